@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QMainWindow>
+
+class TBMainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TBMainWindow(QWidget *parent = nullptr);
+};
