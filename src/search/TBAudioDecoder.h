@@ -1,0 +1,77 @@
+#pragma once
+
+#include "search/TBAudioItemFwd.h"
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class TBDownloadItem;
+
+// Turns VK's parsed answers into track records: audio lists, wall posts with
+// their audio attachments and the posts they share, a list's total count and
+// the owner id behind a screen name. It links each new record to a download
+// of the same track and asks for a size probe for every other record.
+//
+// Its collaborators are given as callables, so it needs no window:
+// - the error check reports (and shows) an error carried by the answer;
+// - the download list is read on every decoding, in its order;
+// - the queue narrowing sets the shared HTTP client to one request at a time;
+// - the size probe is started for every new record that has no download.
+// Any of them may be left unset: no error, no downloads, nothing done.
+//
+// Values that are absent or of the wrong kind never fail the decoding:
+// - a whole number (duration, count) must be a JSON number within the 32-bit
+//   range; fractions are cut toward zero; anything else reads as 0;
+// - an id ("id", "owner_id", "object_id") is a whole JSON number within the
+//   64-bit range, written in decimal, or a text of decimal digits with an
+//   optional leading "-", taken as is; anything else reads as absent (empty);
+// - texts ("artist", "title", "url") that are not JSON strings read as empty;
+// - an element, attachment or shared post that is not an object is skipped,
+//   and so is an audio attachment without an audio object.
+class TBAudioDecoder {
+public:
+    using ErrorCheck = std::function<bool(const QJsonObject &response)>;
+    using DownloadList = std::function<QList<TBDownloadItem *>()>;
+    using QueueNarrowing = std::function<void()>;
+    using SizeProbe = std::function<void(const TBAudioItemPtr &item)>;
+
+    TBAudioDecoder() = default;
+    TBAudioDecoder(ErrorCheck errorCheck, DownloadList downloads, QueueNarrowing narrowQueue,
+                   SizeProbe sizeProbe);
+
+    void setErrorCheck(ErrorCheck errorCheck) { m_errorCheck = std::move(errorCheck); }
+    void setDownloadList(DownloadList downloads) { m_downloads = std::move(downloads); }
+    void setQueueNarrowing(QueueNarrowing narrowQueue) { m_narrowQueue = std::move(narrowQueue); }
+    void setSizeProbe(SizeProbe sizeProbe) { m_sizeProbe = std::move(sizeProbe); }
+
+    // An audio or wall answer in, new records out (possibly none). Records
+    // linked to a download take its size and bitrate; the others are probed.
+    QList<TBAudioItemPtr> audioItemsFromJSON(const QJsonObject &response) const;
+    // One VK audio object in, one new record out, linked to the first download
+    // of the list with the same vkID (that download's back-link moves to it).
+    TBAudioItemPtr audioItemFromJSONItem(const QJsonObject &item) const;
+    // The total count VK reports for the requested list; 0 when absent.
+    static qint32 audioItemsTotalCountFromJSON(const QJsonObject &response);
+    // The owner id behind a "utils.resolveScreenName" answer: the user's
+    // number, the community's number with a leading "-", "1" when nothing was
+    // found and "id1" when the answer has no "response" at all.
+    static QString vkIdFromJSON(const QJsonObject &response);
+
+    // The readings described above, for callers decoding other answers.
+    static qint32 int32Value(const QJsonValue &value);
+    static QString idText(const QJsonValue &value);
+
+private:
+    TBAudioItemPtr decodeItem(const QJsonObject &item, const QList<TBDownloadItem *> &downloads) const;
+    void appendAudioAttachments(const QJsonValue &attachments, const QList<TBDownloadItem *> &downloads,
+                                QList<TBAudioItemPtr> &out) const;
+
+    ErrorCheck m_errorCheck;
+    DownloadList m_downloads;
+    QueueNarrowing m_narrowQueue;
+    SizeProbe m_sizeProbe;
+};
