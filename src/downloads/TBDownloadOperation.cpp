@@ -1,0 +1,299 @@
+#include "downloads/TBDownloadOperation.h"
+
+#include <QFileInfo>
+#include <QNetworkReply>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// Largest amount of the body that may wait in the reply before it is written.
+constexpr qint64 kReadBufferSize = 4 * TBDownloadOperation::ChunkSize;
+
+struct ContentRange {
+    bool valid = false;
+    qint64 first = 0;
+    qint64 total = -1; // -1 for "*"
+};
+
+// "bytes FIRST-LAST/TOTAL" (TOTAL may be "*").
+ContentRange parseContentRange(const QByteArray &value) {
+    static const QRegularExpression re(QStringLiteral(R"(^\s*bytes\s+(\d+)-(\d+)/(\d+|\*)\s*$)"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = re.match(QString::fromLatin1(value));
+    ContentRange range;
+    if (!m.hasMatch()) {
+        return range;
+    }
+    bool okFirst = false;
+    bool okLast = false;
+    range.first = m.captured(1).toLongLong(&okFirst);
+    const qint64 last = m.captured(2).toLongLong(&okLast);
+    if (!okFirst || !okLast || last < range.first) {
+        return range;
+    }
+    if (m.captured(3) != QLatin1String("*")) {
+        bool okTotal = false;
+        range.total = m.captured(3).toLongLong(&okTotal);
+        if (!okTotal || range.total <= last) {
+            return range;
+        }
+    }
+    range.valid = true;
+    return range;
+}
+
+TBError fileError(long code, const QString &description) {
+    return TBError{QString(), code, description};
+}
+
+} // namespace
+
+TBDownloadOperation::TBDownloadOperation(const QUrl &url, const QString &filePath, ReplyFactory factory,
+                                         ErrorMapper errorMapper, QObject *parent)
+    : QObject(parent), m_url(url), m_filePath(filePath), m_factory(std::move(factory)),
+      m_errorMapper(std::move(errorMapper)), m_file(filePath) {}
+
+TBDownloadOperation::~TBDownloadOperation() {
+    dropReply();
+}
+
+void TBDownloadOperation::start() {
+    dropReply();
+    m_file.close();
+    m_bytesWritten = 0;
+    m_etag.clear();
+    m_restarted = false;
+    send(0, false);
+}
+
+void TBDownloadOperation::pause() {
+    if (m_state != Running) {
+        return;
+    }
+    dropReply();
+    m_file.close();
+    m_state = Paused;
+}
+
+void TBDownloadOperation::resume() {
+    if (m_state != Paused) {
+        return;
+    }
+    m_restarted = false;
+    send(m_bytesWritten, true);
+}
+
+void TBDownloadOperation::cancel() {
+    dropReply();
+    m_file.close();
+    if (m_state == Running || m_state == Paused) {
+        m_state = Idle;
+    }
+}
+
+void TBDownloadOperation::send(qint64 offset, bool ranged) {
+    m_requestedOffset = offset;
+    m_responseAccepted = false;
+    m_expectedTotal = -1;
+    m_state = Running;
+
+    QNetworkRequest request(m_url);
+    if (ranged) {
+        request.setRawHeader("Range", "bytes=" + QByteArray::number(offset) + "-");
+        if (!m_etag.isEmpty()) {
+            request.setRawHeader("If-Range", m_etag);
+        }
+    }
+    QNetworkReply *reply = m_factory ? m_factory(request) : nullptr;
+    if (!reply) {
+        // Reported from the event loop, as any other failure of a transfer.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                fail(TBError{QString(), TBErrorCode::BadURL, QStringLiteral("No transfer")});
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    m_reply = reply;
+    reply->setReadBufferSize(kReadBufferSize);
+    connect(reply, &QNetworkReply::readyRead, this, &TBDownloadOperation::onReadyRead);
+    connect(reply, &QNetworkReply::finished, this, &TBDownloadOperation::onFinished);
+}
+
+void TBDownloadOperation::dropReply() {
+    if (!m_reply) {
+        return;
+    }
+    QNetworkReply *reply = m_reply;
+    m_reply = nullptr;
+    disconnect(reply, nullptr, this, nullptr);
+    reply->abort();
+    reply->deleteLater();
+}
+
+bool TBDownloadOperation::acceptResponse() {
+    if (m_responseAccepted) {
+        return true;
+    }
+    QNetworkReply *reply = m_reply;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status < 200 || status > 299) {
+        // The body of a refused answer never reaches the file; the failure
+        // is reported when the reply ends.
+        return false;
+    }
+    const QString contentType =
+        reply->header(QNetworkRequest::ContentTypeHeader).toString().trimmed().toLower();
+    if (contentType.startsWith(QLatin1String("text/html"))) {
+        fail(TBError{QString(), TBErrorCode::BadServerResponse,
+                     QStringLiteral("The server answered a web page instead of the file")});
+        return false;
+    }
+
+    const QVariant lengthHeader = reply->header(QNetworkRequest::ContentLengthHeader);
+    const qint64 contentLength = lengthHeader.isValid() ? lengthHeader.toLongLong() : -1;
+    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+    // A decoded body is longer than the announced length: no check then.
+    const bool lengthIsBody = encoding.isEmpty() || encoding == "identity";
+
+    bool append = false;
+    qint64 first = 0;
+    qint64 total = lengthIsBody ? contentLength : -1;
+    if (status == 206) {
+        const ContentRange range = parseContentRange(reply->rawHeader("Content-Range"));
+        const bool continuesFile = range.valid && range.first == m_requestedOffset &&
+                                   (range.first == 0 || (QFileInfo(m_filePath).exists() &&
+                                                         QFileInfo(m_filePath).size() == range.first));
+        if (!continuesFile) {
+            restartFromZero();
+            return false;
+        }
+        first = range.first;
+        append = first > 0;
+        if (range.total >= 0) {
+            total = range.total;
+        } else {
+            total = lengthIsBody && contentLength >= 0 ? first + contentLength : -1;
+        }
+    }
+    // Any other 2xx answer is the whole file: it is written from byte 0.
+
+    if (!openFile(append)) {
+        return false;
+    }
+    m_etag = reply->rawHeader("ETag");
+    m_bytesWritten = first;
+    m_expectedTotal = total;
+    m_responseAccepted = true;
+    return true;
+}
+
+bool TBDownloadOperation::openFile(bool append) {
+    m_file.close();
+    const QIODevice::OpenMode mode =
+        QIODevice::WriteOnly | QIODevice::Unbuffered | (append ? QIODevice::Append : QIODevice::Truncate);
+    if (!m_file.open(mode)) {
+        fail(fileError(TBErrorCode::FileNotWritable, m_file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+bool TBDownloadOperation::writeAvailable() {
+    QNetworkReply *reply = m_reply;
+    bool wrote = false;
+    while (reply && reply->bytesAvailable() > 0) {
+        const QByteArray chunk = reply->read(ChunkSize);
+        if (chunk.isEmpty()) {
+            break;
+        }
+        errno = 0;
+        const qint64 written = m_file.write(chunk);
+        if (written != chunk.size()) {
+            const int err = errno;
+            // The POSIX error number, as the unwritable-file code is one.
+            const long code = err != 0 ? err : EIO;
+            fail(fileError(code, m_file.errorString()));
+            return false;
+        }
+        m_bytesWritten += written;
+        wrote = true;
+    }
+    if (wrote) {
+        Q_EMIT progress(m_bytesWritten);
+    }
+    return true;
+}
+
+void TBDownloadOperation::onReadyRead() {
+    if (m_state != Running || !m_reply) {
+        return;
+    }
+    if (!acceptResponse()) {
+        if (m_reply && m_state == Running) {
+            m_reply->skip(m_reply->bytesAvailable());
+        }
+        return;
+    }
+    writeAvailable();
+}
+
+void TBDownloadOperation::onFinished() {
+    if (m_state != Running || !m_reply) {
+        return;
+    }
+    QNetworkReply *reply = m_reply;
+    if (reply->error() != QNetworkReply::NoError) {
+        fail(m_errorMapper ? m_errorMapper(reply)
+                           : TBError{QString(), static_cast<long>(reply->error()), reply->errorString()});
+        return;
+    }
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status < 200 || status > 299) {
+        fail(TBError{QStringLiteral("HTTP"), status, QStringLiteral("HTTP status %1").arg(status)});
+        return;
+    }
+    if (!acceptResponse() || !writeAvailable()) {
+        return;
+    }
+    m_file.close();
+    if (m_file.error() != QFileDevice::NoError) {
+        fail(fileError(EIO, m_file.errorString()));
+        return;
+    }
+    if (m_expectedTotal >= 0 && m_bytesWritten != m_expectedTotal) {
+        fail(TBError{QString(), TBErrorCode::ConnectionLost,
+                     QStringLiteral("The transfer ended after %1 of %2 bytes")
+                         .arg(m_bytesWritten)
+                         .arg(m_expectedTotal)});
+        return;
+    }
+    dropReply();
+    m_state = Finished;
+    Q_EMIT succeeded();
+}
+
+void TBDownloadOperation::restartFromZero() {
+    if (m_restarted) {
+        fail(TBError{QString(), TBErrorCode::BadServerResponse,
+                     QStringLiteral("The server's range answer does not continue the file")});
+        return;
+    }
+    m_restarted = true;
+    dropReply();
+    m_file.close();
+    m_bytesWritten = 0;
+    m_etag.clear();
+    send(0, false);
+}
+
+void TBDownloadOperation::fail(const TBError &error) {
+    dropReply();
+    m_file.close();
+    m_state = Failed;
+    Q_EMIT failed(error);
+}
