@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+// One HTTP request as the sandbox's logic sees it: copied out of the server thread, decoded once.
+class TBSandboxRequest {
+public:
+    using Pairs = QList<QPair<QString, QString>>;
+
+    QString method;   // "GET", "HEAD", "POST", ...
+    QString path;     // percent-decoded path without the query
+    QString rawQuery; // the text after '?', as received
+    Pairs query;      // decoded query pairs, in order
+    Pairs form;       // decoded pairs of an application/x-www-form-urlencoded body
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QString remoteAddress; // peer address as text
+
+    // First header of that name (case-insensitive); empty when absent.
+    QByteArray header(const QByteArray &name) const;
+    bool hasHeader(const QByteArray &name) const;
+
+    // A parameter of the form, else of the query (the API takes both).
+    QString value(const QString &key) const;
+    bool has(const QString &key) const;
+
+    // Cookie pairs of the Cookie header(s).
+    Pairs cookies() const;
+    QString cookie(const QString &name) const;
+
+    bool fromLoopback() const;
+
+    // Splits "a=1&b=x+y" into decoded pairs ('+' is a space, %XX escapes decoded as UTF-8).
+    static Pairs parsePairs(const QByteArray &text);
+};

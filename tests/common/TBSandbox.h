@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QNetworkReply>
+#include <QObject>
+#include <QPair>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <memory>
+
+class QNetworkAccessManager;
+
+// Test fixture: one tunebox-sandbox process (the local stand-in for the VK service) on a free port of
+// 127.0.0.1, with its own data folder and request log, stopped in the destructor.
+//
+//     TBSandbox sandbox;
+//     QVERIFY(sandbox.start());                       // or start({"--tracks", "6000"})
+//     QString config = sandbox.configPath();          // for tunebox --config / the configuration loader
+//     QString token = sandbox.tokenFor("demo", "demo");
+//     ... exercise the client against sandbox.baseUrl() ...
+//     QCOMPARE(sandbox.requests("/method/audio.get").size(), 1);
+//
+// The generated mp3 files are kept in audioCacheDir(), shared by every test of the build, so only the
+// first start of a fresh build spends a few seconds making them.
+//
+// Faults are switched with control(), e.g.
+//     sandbox.control({{"faults", QJsonArray{QJsonObject{{"path", "/audio/*"}, {"drop_after", 1000}}}}});
+// Rule keys: "path" (glob, '*' matches anything), "method", "times" (apply to the next N matches only),
+// "delay_ms", "status", "drop_after", "ignore_range", "etag", "no_content_length", "vk_error",
+// "malformed_json", "content_type", "drip_bps". Other commands: "add_faults", "clear_faults": true,
+// "lastVersion": "1.10", "reset": true, "revoke_tokens": true, "end_sessions": true.
+//
+// The synchronous helpers (control, state, tokenFor, api, fetch) spin a local event loop until the
+// answer arrives; they are meant for set-up and checks, not for the code under test.
+class TBSandbox : public QObject {
+    Q_OBJECT
+public:
+    // Facts of the built-in catalogue (sandbox/catalog.json) that tests rely on.
+    static constexpr const char *demoLogin = "demo";
+    static constexpr const char *demoPassword = "demo";
+
+    // A plain HTTP answer, redirects not followed.
+    struct Response {
+        int status = 0; // 0 when no HTTP answer came
+        QNetworkReply::NetworkError error = QNetworkReply::NoError;
+        QList<QPair<QByteArray, QByteArray>> headers;
+        QByteArray body;
+        QByteArray header(const QByteArray &name) const;
+        QJsonObject json() const; // the body as a JSON object (empty if it is not one)
+    };
+
+    explicit TBSandbox(QObject *parent = nullptr);
+    ~TBSandbox() override;
+
+    // Starts the sandbox (--port 0 --data <temp> --audio-cache <shared> --log <temp> plus extraArgs)
+    // and waits for its address. False (with the reason in qWarning) when it did not come up.
+    bool start(const QStringList &extraArgs = {});
+    void stop();
+    bool isRunning() const;
+
+    QUrl baseUrl() const { return m_baseUrl; }
+    QUrl url(const QString &pathAndQuery) const; // baseUrl() + "/method/users.get?..." etc.
+    QString configPath() const;                  // the vkapi.json the sandbox wrote
+    QString dataDir() const;
+    QString logPath() const;
+    QString appId() const; // APP_ID of the configuration
+    static QString audioCacheDir();
+
+    // Requests logged since start() or the last clearLog(), one JSON object per request:
+    // {"time", "method", "path", "query": {..}, "form": {..}, "headers": {"Range", "If-Range",
+    //  "User-Agent", "Accept-Language" when sent}, "cookies": [names]}. Tokens read "token#N".
+    QList<QJsonObject> requests() const;
+    QList<QJsonObject> requests(const QString &path) const; // only those for this path
+    void clearLog();
+
+    // POST /__control with the command; true when the sandbox accepted it.
+    bool control(const QJsonObject &command);
+    QJsonObject state(); // GET /__control
+
+    // Signs in through the OAuth pages with plain HTTP (login form, allow form) and returns the
+    // access token of the new grant; empty when the sign-in failed. userId receives the user id.
+    QString tokenFor(const QString &login, const QString &password, QString *userId = nullptr);
+
+    // POST /method/NAME with the form pairs; the parsed answer ({"response": ..} or {"error": ..}).
+    QJsonObject api(const QString &method, const QList<QPair<QString, QString>> &params);
+
+    // One plain request; redirects are not followed.
+    Response fetch(const QByteArray &verb, const QUrl &url,
+                   const QList<QPair<QByteArray, QByteArray>> &headers = {}, const QByteArray &body = {});
+
+private:
+    QNetworkAccessManager *network();
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QProcess m_process;
+    QUrl m_baseUrl;
+    qint64 m_logOffset = 0;
+    QNetworkAccessManager *m_network = nullptr;
+};
