@@ -1,0 +1,46 @@
+#include "search/TBAlternativeSearchView.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TBAlternativeSearchView::TBAlternativeSearchView(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("altSearchView"));
+    //% "My music"
+    m_myMusic = new QPushButton(qtTrId("ALT_SEARCH_MYMUSIC"), this);
+    //% "Recommendations"
+    m_recommendations = new QPushButton(qtTrId("ALT_SEARCH_RECOMMEND"), this);
+    //% "Search by link"
+    m_linkInfo = new QPushButton(qtTrId("ALT_SEARCH_LINK"), this);
+    m_myMusic->setObjectName(QStringLiteral("myMusicButton"));
+    m_recommendations->setObjectName(QStringLiteral("recommendationsButton"));
+    m_linkInfo->setObjectName(QStringLiteral("linkInfoButton"));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    for (QPushButton *button : {m_myMusic, m_recommendations, m_linkInfo}) {
+        button->setFlat(true);
+        button->setCursor(Qt::PointingHandCursor);
+        layout->addWidget(button);
+    }
+    layout->addStretch(1);
+
+    connect(m_myMusic, &QPushButton::clicked, this, &TBAlternativeSearchView::clickMyMusic);
+    connect(m_recommendations, &QPushButton::clicked, this, &TBAlternativeSearchView::clickRecommendations);
+    connect(m_linkInfo, &QPushButton::clicked, this, &TBAlternativeSearchView::clickLinkInfo);
+}
+
+void TBAlternativeSearchView::showLinkInfo() {
+    if (m_sheet)
+        return;
+    QWidget *owner = window() ? window() : this;
+    auto *sheet = new QMessageBox(owner);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setText(qtTrId("Audios on link"));
+    sheet->setInformativeText(qtTrId("SUPPORTED_FORMATS"));
+    sheet->addButton(qtTrId("Thanks!"), QMessageBox::AcceptRole);
+    connect(sheet, &QMessageBox::finished, this, &TBAlternativeSearchView::linkInfoDismissed);
+    m_sheet = sheet;
+    sheet->open();
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "search/TBAlternativeSearchView.h"
+
+#include <QPixmap>
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QToolButton;
+class QVariantAnimation;
+
+// The search row of the main window: the search field, the button that shows
+// or hides the alternative search panel, and the progress icon that turns
+// while a search runs (one turn every 1.5 s).
+//
+// The progress state is the visible state of these three controls: while
+// searching the field is disabled, the toggle hidden and the icon shown.
+class TBSearchBar : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kTurnMilliseconds = 1500;
+
+    explicit TBSearchBar(QWidget *parent = nullptr);
+
+    QLineEdit *searchField() const { return m_searchField; }
+    QToolButton *altSearchButton() const { return m_altSearchButton; }
+    QLabel *searchProcessAnimatedIcon() const { return m_icon; }
+
+    // Connects the panel's buttons: each hides the panel, enables and empties
+    // the field, then asks for its search (or shows the link help).
+    void attachAlternativeView(TBAlternativeSearchView *view);
+    TBAlternativeSearchView *alternativeView() const { return m_altView; }
+
+    // Shows (true) or ends (false) the progress state. Ending it gives the
+    // field the focus and the "SEARCHFIELD_PLACEHOLDER" text.
+    void setSearchProcess(bool flag);
+    // One turn of the icon; at its end the next starts while the icon shows.
+    void startRefreshAnimation();
+
+    // The time of one turn; tests shorten it.
+    void setTurnDuration(int milliseconds);
+    bool isTurning() const;
+    int turnsCompleted() const { return m_turns; }
+    double rotation() const { return m_angle; }
+
+    void setSearchText(const QString &text);
+    void setPlaceholder(const QString &text);
+
+public Q_SLOTS:
+    // Flips the panel; the field is enabled exactly while the panel is hidden.
+    void clickAltSearchButton();
+
+Q_SIGNALS:
+    // Return in the field (with its text) or a panel button (with its phrase).
+    void searchRequested(const QString &phrase);
+
+private:
+    void searchFieldEnterPressed();
+    void prepareForPanelAction();
+    void animationDidStop();
+    void paintIcon();
+
+    QLineEdit *m_searchField = nullptr;
+    QToolButton *m_altSearchButton = nullptr;
+    QLabel *m_icon = nullptr;
+    QVariantAnimation *m_animation = nullptr;
+    QPointer<TBAlternativeSearchView> m_altView;
+    QPixmap m_iconPixmap;
+    double m_angle = 0;
+    int m_turns = 0;
+};
