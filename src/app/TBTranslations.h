@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+
+#include <type_traits>
+#include <utility>
+
+class QCoreApplication;
+
+// The string table: id-based translations in resources/translations
+// (tunebox_en.ts and tunebox_ru.ts, written by hand in Qt's TS format and
+// compiled to ":/i18n/tunebox_<lang>.qm"). Texts are looked up by key with
+// qtTrId("KEY"); the English table is always installed underneath, so a key
+// missing from the user's language still shows English, never the key.
+//
+// Format keys keep printf-style conversions in their texts, in the order the
+// callers pass the arguments: "%@" (any value as text), "%i" "%d" "%li" "%lu"
+// "%llu" (integers, optional width and "0" flag as in "%02lu"), "%f" with an
+// optional precision ("%.2f"), "%g" ("%0.1g"), and "%%" for a percent sign. A
+// translation may reorder arguments with positional conversions ("%2$@").
+// The formatting is our own and never reads past the arguments given: a
+// missing argument formats as empty text, a mismatched one is converted.
+class TBTranslations {
+public:
+    // Installs the English table and, when the locale's preferred language has
+    // a table of its own (Russian), that one on top. Replaces what an earlier
+    // call installed. Returns false when even the English table is missing.
+    static bool install(const QLocale &locale = QLocale::system());
+    static void uninstall();
+    // The language whose table is on top after install(): "en" or "ru".
+    static QString installedLanguage();
+    // The languages that have a table.
+    static QStringList availableLanguages();
+
+    // printf-style formatting of a (translated) format text, see above.
+    static QString format(const QString &format, const QVariantList &arguments);
+};
+
+// The localised text of a key.
+inline QString tbText(const char *key) {
+    return qtTrId(key);
+}
+
+namespace tbdetail {
+template <typename T> QVariant toFormatArgument(T &&value) {
+    using D = std::decay_t<T>;
+    if constexpr (std::is_same_v<D, const char *> || std::is_same_v<D, char *>)
+        return QString::fromUtf8(value);
+    else if constexpr (std::is_same_v<D, QVariant>)
+        return value;
+    else
+        return QVariant::fromValue(D(std::forward<T>(value)));
+}
+} // namespace tbdetail
+
+// The localised text of a format key, formatted with the arguments in order:
+// tbFormat("API Error Code", tbText("ALERT_CONNECTION_OFF_UNKNOWN"), -1001L).
+template <typename... Args> QString tbFormat(const char *key, Args &&...args) {
+    return TBTranslations::format(qtTrId(key),
+                                  QVariantList{tbdetail::toFormatArgument(std::forward<Args>(args))...});
+}
