@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <QUrl>
+
+// The service configuration "vkapi": the VK application id and the addresses
+// of the services the program talks to. Built in as ":/vkapi.json"; a file
+// given with --config replaces it (that is how the program is pointed at a
+// local stand-in of the service).
+//
+// The file is one JSON object with the text entries
+//   "APP_ID"          the application id sent as client_id at sign-in
+//                     (a JSON number is accepted too),
+//   "API_BASE_URL"    base address of the API ("<base>/method/<name>"),
+//   "OAUTH_BASE_URL"  base address of the sign-in pages,
+//   "VK_DOMAIN"       host name that marks VK links and owns the cookies,
+//   "WEBSITE_URL"     the product website (update check, download page).
+// All five must be present; the three addresses must be http or https.
+class TBConfiguration {
+public:
+    static inline const QString BuiltInPath = QStringLiteral(":/vkapi.json");
+
+    // Reads and checks the file. Returns an empty text on success, otherwise
+    // a message for the user naming the file and the fault; the object is
+    // then left as it was.
+    QString load(const QString &path = BuiltInPath);
+    // The same, from the file's contents; name is used in messages.
+    QString loadFromData(const QByteArray &data, const QString &name);
+
+    bool isLoaded() const { return m_loaded; }
+    QString path() const { return m_path; }
+
+    // The whole object as read.
+    QJsonObject configuration() const { return m_configuration; }
+    QString appId() const { return m_appId; }
+    QUrl apiBaseUrl() const { return m_apiBaseUrl; }
+    QUrl oauthBaseUrl() const { return m_oauthBaseUrl; }
+    QString vkDomain() const { return m_vkDomain; }
+    QUrl websiteUrl() const { return m_websiteUrl; }
+
+    // The configuration of this run. main() loads it (built in, or --config);
+    // when nothing has been loaded yet the first call reads the built-in one.
+    static TBConfiguration &shared();
+
+private:
+    bool m_loaded = false;
+    QString m_path;
+    QJsonObject m_configuration;
+    QString m_appId;
+    QUrl m_apiBaseUrl;
+    QUrl m_oauthBaseUrl;
+    QString m_vkDomain;
+    QUrl m_websiteUrl;
+};
