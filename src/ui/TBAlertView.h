@@ -1,21 +1,88 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
+
+class QPropertyAnimation;
+class QTimer;
 
 // The notification banner at the top of the main window: a coloured message
 // that fades in, optionally hides itself after a while, and a delayed
 // "connection is slow" message for long requests.
+//
+// Its transparency (alpha) is what shows and hides it: 1 shown, 0 hidden.
+// One timer serves both the auto-hide and the delayed message, so arming one
+// cancels the other.
 class TBAlertView : public QWidget {
     Q_OBJECT
+    Q_PROPERTY(qreal alpha READ alpha WRITE setAlpha NOTIFY alphaChanged)
 public:
+    // The message with the font and colour it is drawn in.
+    struct AttributedText {
+        QString string;
+        QFont font;
+        QColor foreground;
+    };
+
+    // Animation and timer lengths in milliseconds; tests make them short.
+    struct Timings {
+        int fadeInMs = 200;
+        int fadeOutMs = 1000;
+        int autoHideMs = 3000;
+        int connectionLagMs = 1000;
+        int lagFadeInMs = 1000;
+    };
+
     explicit TBAlertView(QWidget *parent = nullptr);
+    ~TBAlertView() override;
 
+    // Shows a message at once, replacing the current one; with autoHide it
+    // hides itself after Timings::autoHideMs.
     void showAlert(const QString &text, const QColor &color, bool autoHide);
+    // Fades the banner out and cancels whatever is pending.
     void hideAlert();
+    // Arms the connection-lag message: shown after Timings::connectionLagMs
+    // unless something is shown or hidden before.
+    void showAlert_ConnectionLag();
+    // Shows the connection-lag message now (what the armed timer runs).
+    void connectionLag();
+    // Sets the message without showing it or redrawing.
+    void setText(const QString &text);
 
-    QString text() const;
-    QColor color() const;
-    bool isShown() const;
+    QString text() const { return m_text; }
+    QColor color() const { return m_color; }
+    void setColor(const QColor &color);
+    const AttributedText &atrStr() const { return m_atrStr; }
+    // The pending auto-hide or connection-lag timer, or null.
+    QTimer *timer() const { return m_timer; }
+    qreal alpha() const { return m_alpha; }
+    void setAlpha(qreal alpha);
+    // True from a show until the next hide (also while fading in).
+    bool isShown() const { return m_shown; }
+
+    const Timings &timings() const { return m_timings; }
+    void setTimings(const Timings &timings) { m_timings = timings; }
+
+Q_SIGNALS:
+    void alphaChanged(qreal alpha);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void cancelTimer();
+    void armTimer(int ms, void (TBAlertView::*slot)());
+    void animateAlpha(qreal to, int ms);
+
+    QString m_text;
+    QColor m_color;
+    AttributedText m_atrStr;
+    QTimer *m_timer = nullptr;
+    qreal m_alpha = 0.0;
+    bool m_shown = false;
+    Timings m_timings;
+    QPropertyAnimation *m_animation = nullptr;
 };

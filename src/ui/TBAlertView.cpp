@@ -1,0 +1,117 @@
+#include "ui/TBAlertView.h"
+
+#include "ui/TBColor.h"
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QTimer>
+
+TBAlertView::TBAlertView(QWidget *parent) : QWidget(parent) {
+    m_animation = new QPropertyAnimation(this, "alpha", this);
+}
+
+TBAlertView::~TBAlertView() = default;
+
+void TBAlertView::setText(const QString &text) {
+    m_text = text;
+    QFont font = QApplication::font();
+    font.setPointSizeF(13.0);
+    m_atrStr = AttributedText{text, font, QColor(Qt::white)};
+}
+
+void TBAlertView::setColor(const QColor &color) {
+    m_color = color;
+    update();
+}
+
+void TBAlertView::setAlpha(qreal alpha) {
+    alpha = qBound(0.0, alpha, 1.0);
+    if (qFuzzyCompare(alpha, m_alpha))
+        return;
+    m_alpha = alpha;
+    update();
+    Q_EMIT alphaChanged(m_alpha);
+}
+
+void TBAlertView::cancelTimer() {
+    if (!m_timer)
+        return;
+    m_timer->stop();
+    m_timer->deleteLater();
+    m_timer = nullptr;
+}
+
+void TBAlertView::armTimer(int ms, void (TBAlertView::*slot)()) {
+    cancelTimer();
+    m_timer = new QTimer(this);
+    m_timer->setSingleShot(true);
+    m_timer->setInterval(ms);
+    connect(m_timer, &QTimer::timeout, this, slot);
+    m_timer->start();
+}
+
+void TBAlertView::animateAlpha(qreal to, int ms) {
+    m_animation->stop();
+    m_animation->setDuration(qMax(0, ms));
+    m_animation->setStartValue(m_alpha);
+    m_animation->setEndValue(to);
+    m_animation->start();
+    update();
+}
+
+void TBAlertView::showAlert(const QString &text, const QColor &color, bool autoHide) {
+    setText(text);
+    m_color = color;
+    m_shown = true;
+    animateAlpha(1.0, m_timings.fadeInMs);
+    cancelTimer();
+    if (autoHide)
+        armTimer(m_timings.autoHideMs, &TBAlertView::hideAlert);
+}
+
+void TBAlertView::hideAlert() {
+    cancelTimer();
+    m_shown = false;
+    animateAlpha(0.0, m_timings.fadeOutMs);
+}
+
+void TBAlertView::showAlert_ConnectionLag() {
+    armTimer(m_timings.connectionLagMs, &TBAlertView::connectionLag);
+}
+
+void TBAlertView::connectionLag() {
+    // The timer that ran this is spent.
+    cancelTimer();
+    m_animation->stop();
+    setAlpha(0.0);
+    //% "Trying to connect…"
+    setText(qtTrId("ALERT_CONNECTION_TRY"));
+    m_color = pxColorWithHexValue(QStringLiteral("0099DC"));
+    m_shown = true;
+    animateAlpha(1.0, m_timings.lagFadeInMs);
+}
+
+void TBAlertView::paintEvent(QPaintEvent *event) {
+    QWidget::paintEvent(event);
+    if (m_alpha <= 0.0)
+        return;
+    QPainter painter(this);
+    painter.setOpacity(m_alpha);
+    const QRectF bounds = rect();
+    painter.fillRect(bounds, m_color);
+    if (m_atrStr.string.isEmpty())
+        return;
+
+    // Centred both ways on one line; a text wider than the banner is neither
+    // wrapped nor elided.
+    const QFontMetricsF metrics(m_atrStr.font);
+    const qreal width = metrics.horizontalAdvance(m_atrStr.string);
+    const qreal height = metrics.height();
+    const qreal x = bounds.width() / 2 - width / 2;
+    const qreal y = bounds.height() / 2 - height / 2;
+    painter.setFont(m_atrStr.font);
+    painter.setPen(m_atrStr.foreground);
+    painter.drawText(QPointF(x, y + metrics.ascent()), m_atrStr.string);
+}
