@@ -1,0 +1,253 @@
+#include "app/TBOptionsWindow.h"
+
+#include "app/TBNumberFormatter.h"
+#include "app/TBSettings.h"
+#include "ui/TBColor.h"
+#include "ui/TBImageUtils.h"
+#include "ui/TBToggleSwitch.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMetaMethod>
+#include <QPixmap>
+#include <QPushButton>
+#include <QSlider>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int filterStep = 32;
+constexpr int filterSliderMaximum = 10;
+constexpr int avatarSide = 50;
+
+QLineEdit *makeLimitField(qint64 length, const QString &placeholder, QWidget *parent) {
+    auto *field = new QLineEdit(parent);
+    field->setValidator(TBNumberFormatter::initWithLength(length, field));
+    field->setPlaceholderText(placeholder);
+    field->setMaximumWidth(80);
+    return field;
+}
+
+QString limitText(qint64 value) {
+    const QString text = QString::number(value);
+    return text == QLatin1String("0") ? QString() : text;
+}
+
+QString kbpsText(qint64 kbps) {
+    return QStringLiteral("%1 Kbps").arg(kbps);
+}
+
+} // namespace
+
+TBOptionsWindow::TBOptionsWindow(QWidget *parent) : QDialog(parent) {
+    setWindowTitle(tr("Options"));
+    setWindowModality(Qt::WindowModal);
+
+    m_avatarView = new QLabel(this);
+    m_avatarView->setFixedSize(avatarSide, avatarSide);
+    m_avatarView->setScaledContents(true);
+    m_currentUser = new QLabel(this);
+    QFont userFont = m_currentUser->font();
+    userFont.setBold(true);
+    m_currentUser->setFont(userFont);
+    m_logoutButton = new QPushButton(tr("Sign out"), this);
+    auto *userRow = new QHBoxLayout;
+    userRow->addWidget(m_avatarView);
+    userRow->addWidget(m_currentUser, 1);
+    userRow->addWidget(m_logoutButton);
+
+    m_downloadsPathField = new QLineEdit(this);
+    auto *chooseButton = new QPushButton(tr("Choose…"), this);
+    auto *pathRow = new QHBoxLayout;
+    pathRow->addWidget(m_downloadsPathField, 1);
+    pathRow->addWidget(chooseButton);
+
+    // Maximum lengths are those of the largest accepted values.
+    m_requestLimitField = makeLimitField(3, QStringLiteral("300"), this);
+    m_myMusicLimitField = makeLimitField(4, QStringLiteral("300"), this);
+    m_streamsLimitField = makeLimitField(2, QStringLiteral("5"), this);
+
+    m_filterKbpsSlider = new QSlider(Qt::Horizontal, this);
+    m_filterKbpsSlider->setRange(0, filterSliderMaximum);
+    m_filterKbpsSlider->setTickPosition(QSlider::TicksBelow);
+    m_filterKbpsSlider->setTickInterval(1);
+    m_filterKbpsSlider->setPageStep(1);
+    m_filterKbpsField = new QLabel(this);
+    m_filterKbpsField->setMinimumWidth(70);
+    auto *filterRow = new QHBoxLayout;
+    filterRow->addWidget(m_filterKbpsSlider, 1);
+    filterRow->addWidget(m_filterKbpsField);
+
+    auto *form = new QFormLayout;
+    form->addRow(tr("Download folder"), pathRow);
+    form->addRow(tr("Tracks per search"), m_requestLimitField);
+    form->addRow(tr("Tracks of my music"), m_myMusicLimitField);
+    form->addRow(tr("Parallel downloads"), m_streamsLimitField);
+    form->addRow(tr("Minimum bitrate"), filterRow);
+
+    // Switches, tinted in this order.
+    const QColor tint = pxColorWithHexValue(QStringLiteral("0099DC"));
+    auto *switches = new QGridLayout;
+    auto addSwitch = [&](TBToggleSwitch *&member, const QString &label) {
+        member = new TBToggleSwitch(this);
+        member->setTintColor(tint);
+        member->setAccessibleName(label);
+        const int row = switches->rowCount();
+        switches->addWidget(member, row, 0);
+        auto *text = new QLabel(label, this);
+        text->setBuddy(member);
+        switches->addWidget(text, row, 1);
+    };
+    addSwitch(m_saveHistoryCheckbox, tr("Keep the download list between runs"));
+    addSwitch(m_autoplayCheckbox, tr("Play the next track automatically"));
+    addSwitch(m_correctorCheckbox, tr("Let VK correct the search phrase"));
+    addSwitch(m_fullPathCheckbox, tr("Show full file paths"));
+    addSwitch(m_doubleClickCheckbox, tr("Double click downloads instead of playing"));
+    addSwitch(m_checkUpdatesCheckbox, tr("Check for updates at start"));
+    addSwitch(m_getMyMusicOnLogin, tr("List my music after signing in"));
+    addSwitch(m_globalHotKeys, tr("Global hot keys F7, F8, F9"));
+    switches->setColumnStretch(1, 1);
+
+    auto *websiteButton = new QPushButton(tr("Website"), this);
+    m_doneButton = new QPushButton(tr("Done"), this);
+    m_doneButton->setDefault(true);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(websiteButton);
+    buttons->addStretch(1);
+    buttons->addWidget(m_doneButton);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(userRow);
+    layout->addLayout(form);
+    layout->addLayout(switches);
+    layout->addLayout(buttons);
+
+    connect(chooseButton, &QPushButton::clicked, this, &TBOptionsWindow::choosePath);
+    connect(websiteButton, &QPushButton::clicked, this, &TBOptionsWindow::openWWW);
+    connect(m_filterKbpsSlider, &QSlider::valueChanged, this, &TBOptionsWindow::updateFilterLabel);
+    connect(m_doneButton, &QPushButton::clicked, this, &TBOptionsWindow::closeRequested);
+    connect(m_logoutButton, &QPushButton::clicked, this, &TBOptionsWindow::logoutRequested);
+
+    updateFilterLabel();
+    setUser(QString(), QImage());
+}
+
+void TBOptionsWindow::fillFromSettings() {
+    m_downloadsPathField->setText(TBSettings::stringValue(TBSettings::DownloadPath));
+    m_requestLimitField->setText(limitText(TBSettings::integerValue(TBSettings::RequestLimit)));
+    m_myMusicLimitField->setText(limitText(TBSettings::integerValue(TBSettings::MyMusicLimit)));
+    m_streamsLimitField->setText(limitText(TBSettings::integerValue(TBSettings::StreamLimit)));
+
+    const qint64 kbps = TBSettings::integerValue(TBSettings::FilterKbps);
+    const QSignalBlocker blocker(m_filterKbpsSlider);
+    m_filterKbpsSlider->setMaximum(filterSliderMaximum);
+    m_filterKbpsSlider->setValue(int(std::clamp<qint64>(kbps / filterStep, 0, filterSliderMaximum)));
+    m_filterKbpsField->setText(kbpsText(kbps));
+
+    m_fullPathCheckbox->setChecked(TBSettings::boolValue(TBSettings::UseFullPaths));
+    m_saveHistoryCheckbox->setChecked(TBSettings::boolValue(TBSettings::SaveDownloadsHistory));
+    m_doubleClickCheckbox->setChecked(TBSettings::boolValue(TBSettings::DownloadOnDoubleClick));
+    m_autoplayCheckbox->setChecked(TBSettings::boolValue(TBSettings::AutoPlayNextTrack));
+    m_correctorCheckbox->setChecked(TBSettings::boolValue(TBSettings::CorrectorForSearchRequest));
+    m_checkUpdatesCheckbox->setChecked(TBSettings::boolValue(TBSettings::CheckUpdatesOnStart));
+    m_getMyMusicOnLogin->setChecked(TBSettings::boolValue(TBSettings::GetMyMusicOnLogin));
+    m_globalHotKeys->setChecked(TBSettings::boolValue(TBSettings::GlobalHotKeys));
+}
+
+void TBOptionsWindow::setUser(const QString &username, const QImage &avatar) {
+    m_currentUser->setText(username.isEmpty() ? qtTrId("UNKNOWN_USERNAME") : username);
+    const QImage rounded = roundCorners(avatar);
+    if (!rounded.isNull())
+        m_avatarView->setPixmap(QPixmap::fromImage(rounded));
+    else
+        m_avatarView->setPixmap(QPixmap(QStringLiteral(":/images/avatar@guest.svg")));
+}
+
+void TBOptionsWindow::checkValues() {
+    auto clampField = [](QLineEdit *field, qint64 maximum) {
+        if (TBNumberFormatter::integerValue(field->text()) > maximum)
+            field->setText(QString::number(maximum));
+    };
+    clampField(m_requestLimitField, TBSettings::RequestLimitMaximum);
+    clampField(m_streamsLimitField, TBSettings::StreamsLimitMaximum);
+    clampField(m_myMusicLimitField, TBSettings::MyMusicLimitMaximum);
+
+    for (QLineEdit *field : {m_requestLimitField, m_streamsLimitField, m_myMusicLimitField}) {
+        if (TBNumberFormatter::integerValue(field->text()) == 0)
+            field->clear();
+    }
+    updateFilterLabel();
+    m_downloadsPathField->setFocus();
+}
+
+TBOptionsWindow::Changes TBOptionsWindow::storeValues() {
+    Changes changes;
+    changes.fullPathsChanged =
+        m_fullPathCheckbox->isChecked() != TBSettings::boolValue(TBSettings::UseFullPaths);
+    changes.hotKeysChanged = m_globalHotKeys->isChecked() != TBSettings::boolValue(TBSettings::GlobalHotKeys);
+
+    TBSettings::setValue(TBSettings::DownloadPath, m_downloadsPathField->text());
+    TBSettings::setValue(TBSettings::RequestLimit,
+                         TBNumberFormatter::integerValue(m_requestLimitField->text()));
+    TBSettings::setValue(TBSettings::MyMusicLimit,
+                         TBNumberFormatter::integerValue(m_myMusicLimitField->text()));
+    TBSettings::setValue(TBSettings::StreamLimit,
+                         TBNumberFormatter::integerValue(m_streamsLimitField->text()));
+    TBSettings::setValue(TBSettings::FilterKbps, TBNumberFormatter::integerValue(m_filterKbpsField->text()));
+    TBSettings::setValue(TBSettings::UseFullPaths, m_fullPathCheckbox->isChecked());
+    TBSettings::setValue(TBSettings::SaveDownloadsHistory, m_saveHistoryCheckbox->isChecked());
+    TBSettings::setValue(TBSettings::DownloadOnDoubleClick, m_doubleClickCheckbox->isChecked());
+    TBSettings::setValue(TBSettings::AutoPlayNextTrack, m_autoplayCheckbox->isChecked());
+    TBSettings::setValue(TBSettings::CorrectorForSearchRequest, m_correctorCheckbox->isChecked());
+    TBSettings::setValue(TBSettings::CheckUpdatesOnStart, m_checkUpdatesCheckbox->isChecked());
+    TBSettings::setValue(TBSettings::GetMyMusicOnLogin, m_getMyMusicOnLogin->isChecked());
+    TBSettings::setValue(TBSettings::GlobalHotKeys, m_globalHotKeys->isChecked());
+    TBSettings::synchronize();
+    return changes;
+}
+
+void TBOptionsWindow::choosePath() {
+    auto *panel = new QFileDialog(this);
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->setFileMode(QFileDialog::Directory);
+    panel->setOption(QFileDialog::ShowDirsOnly, true);
+    panel->setOption(QFileDialog::DontResolveSymlinks, false);
+    panel->setOption(QFileDialog::ReadOnly, false); // new folders may be made
+    const QString start = m_downloadsPathField->text();
+    if (!start.isEmpty() && QDir(start).exists())
+        panel->setDirectory(start);
+    panel->setWindowModality(Qt::WindowModal);
+    connect(panel, &QFileDialog::fileSelected, this, &TBOptionsWindow::applyChosenFolder);
+    panel->open();
+}
+
+void TBOptionsWindow::applyChosenFolder(const QString &path) {
+    if (path.isEmpty())
+        return;
+    const QString clean = QDir::cleanPath(QDir(path).absolutePath());
+    m_downloadsPathField->setText(QDir::toNativeSeparators(clean));
+    // The folder's path stands for its bookmark and is kept at once.
+    TBSettings::setValue(TBSettings::DownloadPathSecureBookmark, clean);
+}
+
+void TBOptionsWindow::openWWW() {
+    if (m_websiteUrl.isValid())
+        QDesktopServices::openUrl(m_websiteUrl.resolved(QUrl(QStringLiteral("/"))));
+}
+
+void TBOptionsWindow::reject() {
+    if (isSignalConnected(QMetaMethod::fromSignal(&TBOptionsWindow::closeRequested)))
+        Q_EMIT closeRequested();
+    else
+        QDialog::reject();
+}
+
+void TBOptionsWindow::updateFilterLabel() {
+    m_filterKbpsField->setText(kbpsText(qint64(m_filterKbpsSlider->value()) * filterStep));
+}

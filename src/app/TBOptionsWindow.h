@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QDialog>
+#include <QImage>
+#include <QUrl>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSlider;
+class TBToggleSwitch;
+
+// The options sheet: the signed-in user, the download folder, the three
+// numeric limits, the bitrate filter and eight switches. It is created once
+// and reused; opening, filling, storing and closing are driven by the
+// application controller through the operations below.
+class TBOptionsWindow : public QDialog {
+    Q_OBJECT
+public:
+    // What differed from the stored values when the sheet was stored.
+    struct Changes {
+        bool fullPathsChanged = false;
+        bool hotKeysChanged = false;
+    };
+
+    explicit TBOptionsWindow(QWidget *parent = nullptr);
+
+    // The product website's home page, opened by the website button.
+    void setWebsiteUrl(const QUrl &url) { m_websiteUrl = url; }
+    QUrl websiteUrl() const { return m_websiteUrl; }
+
+    // Fills every control from the settings (done once, at launch).
+    void fillFromSettings();
+    // The user line and the picture shown on each opening: an empty name
+    // shows "UNKNOWN_USERNAME", a null picture the guest picture.
+    void setUser(const QString &username, const QImage &avatar);
+    // Notes which switches differ from the store, then stores every value
+    // and flushes the store. Run checkValues() first.
+    Changes storeValues();
+
+    // Paths chosen in the folder chooser are applied through here.
+    void applyChosenFolder(const QString &path);
+
+    QLineEdit *downloadsPathField() const { return m_downloadsPathField; }
+    QLineEdit *requestLimitField() const { return m_requestLimitField; }
+    QLineEdit *myMusicLimitField() const { return m_myMusicLimitField; }
+    QLineEdit *streamsLimitField() const { return m_streamsLimitField; }
+    TBToggleSwitch *saveHistoryCheckbox() const { return m_saveHistoryCheckbox; }
+    TBToggleSwitch *autoplayCheckbox() const { return m_autoplayCheckbox; }
+    TBToggleSwitch *correctorCheckbox() const { return m_correctorCheckbox; }
+    TBToggleSwitch *fullPathCheckbox() const { return m_fullPathCheckbox; }
+    TBToggleSwitch *doubleClickCheckbox() const { return m_doubleClickCheckbox; }
+    TBToggleSwitch *checkUpdatesCheckbox() const { return m_checkUpdatesCheckbox; }
+    TBToggleSwitch *getMyMusicOnLogin() const { return m_getMyMusicOnLogin; }
+    TBToggleSwitch *globalHotKeys() const { return m_globalHotKeys; }
+    QSlider *filterKbpsSlider() const { return m_filterKbpsSlider; }
+    QLabel *filterKbpsField() const { return m_filterKbpsField; }
+    QLabel *currentUser() const { return m_currentUser; }
+    QLabel *avatarView() const { return m_avatarView; }
+    QPushButton *logoutButton() const { return m_logoutButton; }
+    QPushButton *doneButton() const { return m_doneButton; }
+
+public Q_SLOTS:
+    // Corrects the three limit fields and recomputes the filter label.
+    void checkValues();
+    // The folder chooser, shown as a sheet on this window.
+    void choosePath();
+    // Opens the product website's home page in the default browser.
+    void openWWW();
+
+Q_SIGNALS:
+    // The Done button, Escape or the window's close button: the application
+    // controller applies and closes the sheet (its closeSheet).
+    void closeRequested();
+    // The sign-out button (the controller's logout).
+    void logoutRequested();
+
+protected:
+    void reject() override;
+
+private:
+    void updateFilterLabel();
+
+    QUrl m_websiteUrl;
+    QLineEdit *m_downloadsPathField = nullptr;
+    QLineEdit *m_requestLimitField = nullptr;
+    QLineEdit *m_myMusicLimitField = nullptr;
+    QLineEdit *m_streamsLimitField = nullptr;
+    TBToggleSwitch *m_saveHistoryCheckbox = nullptr;
+    TBToggleSwitch *m_autoplayCheckbox = nullptr;
+    TBToggleSwitch *m_correctorCheckbox = nullptr;
+    TBToggleSwitch *m_fullPathCheckbox = nullptr;
+    TBToggleSwitch *m_doubleClickCheckbox = nullptr;
+    TBToggleSwitch *m_checkUpdatesCheckbox = nullptr;
+    TBToggleSwitch *m_getMyMusicOnLogin = nullptr;
+    TBToggleSwitch *m_globalHotKeys = nullptr;
+    QSlider *m_filterKbpsSlider = nullptr;
+    QLabel *m_filterKbpsField = nullptr;
+    QLabel *m_currentUser = nullptr;
+    QLabel *m_avatarView = nullptr;
+    QPushButton *m_logoutButton = nullptr;
+    QPushButton *m_doneButton = nullptr;
+};
