@@ -1,0 +1,396 @@
+#include "downloads/TBDownloadItem.h"
+#include "search/TBAudioDecoder.h"
+#include "search/TBAudioItem.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+QJsonObject parse(const QByteArray &json) {
+    return QJsonDocument::fromJson(json).object();
+}
+
+QByteArray audio(int id, const QByteArray &extra = {}) {
+    return "{\"id\":" + QByteArray::number(id) + ",\"owner_id\":-7,\"artist\":\"A" + QByteArray::number(id) +
+           "\",\"title\":\"T" + QByteArray::number(id) + "\",\"duration\":200,\"url\":\"http://cs1/" +
+           QByteArray::number(id) + ".mp3?extra=z\"" + extra + "}";
+}
+
+QByteArray listAnswer(const QByteArray &items) {
+    return "{\"response\":{\"count\":100,\"items\":[" + items + "]}}";
+}
+
+QStringList ids(const QList<TBAudioItemPtr> &items) {
+    QStringList out;
+    for (const auto &item : items)
+        out << item->vkID();
+    return out;
+}
+
+// A decoder whose collaborators record what they were asked.
+struct Fixture {
+    QList<TBDownloadItem *> downloads;
+    std::vector<std::unique_ptr<TBDownloadItem>> owned;
+    QList<QJsonObject> checked;
+    bool reportError = false;
+    int narrowed = 0;
+    QStringList probed;
+    TBAudioDecoder decoder;
+
+    Fixture() {
+        decoder.setErrorCheck([this](const QJsonObject &response) {
+            checked << response;
+            return reportError;
+        });
+        decoder.setDownloadList([this] { return downloads; });
+        decoder.setQueueNarrowing([this] { ++narrowed; });
+        decoder.setSizeProbe([this](const TBAudioItemPtr &item) { probed << item->vkID(); });
+    }
+
+    TBDownloadItem *addDownload(const QString &vkID, qint64 size, qint64 kbps) {
+        owned.push_back(std::make_unique<TBDownloadItem>());
+        TBDownloadItem *d = owned.back().get();
+        d->setVkID(vkID);
+        d->setSize(size);
+        d->setKbps(kbps);
+        downloads << d;
+        return d;
+    }
+};
+
+} // namespace
+
+class TestAudioDecoder : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void decodesAudioList();
+    void readsFieldsOfOneItem_data();
+    void readsFieldsOfOneItem();
+    void decodesWallPostWithSharedPost();
+    void answerShapes_data();
+    void answerShapes();
+    void errorAnswerGivesEmptyList();
+    void linksToExistingDownload();
+    void linkReadsAbsentAfterDownloadIsReleased();
+    void totalCount_data();
+    void totalCount();
+    void vkId_data();
+    void vkId();
+    void worksWithoutCollaborators();
+};
+
+void TestAudioDecoder::decodesAudioList() {
+    Fixture f;
+    const QJsonObject answer = parse(listAnswer(audio(11) + "," + audio(12) + "," + audio(13)));
+    const QList<TBAudioItemPtr> items = f.decoder.audioItemsFromJSON(answer);
+
+    QCOMPARE(ids(items), QStringList({"11", "12", "13"}));
+    const TBAudioItem &first = *items.first();
+    QCOMPARE(first.artist(), QString("A11"));
+    QCOMPARE(first.title(), QString("T11"));
+    QCOMPARE(first.duration(), qint64(200));
+    QCOMPARE(first.url(), QString("http://cs1/11.mp3"));
+    QCOMPARE(first.owner_id(), QString("-7"));
+    QCOMPARE(first.size(), qint64(0));
+    QCOMPARE(first.kbps(), qint64(0));
+    QCOMPARE(first.addedToVK(), false);
+    QVERIFY(!first.downloadItem());
+
+    QCOMPARE(f.checked.size(), 1);
+    QCOMPARE(f.checked.first(), answer);
+    QCOMPARE(f.narrowed, 1);
+    QCOMPARE(f.probed, QStringList({"11", "12", "13"}));
+
+    // Narrowing happens on every decoding that reaches the items, even an empty list.
+    QVERIFY(f.decoder.audioItemsFromJSON(parse(listAnswer(""))).isEmpty());
+    QCOMPARE(f.narrowed, 2);
+}
+
+void TestAudioDecoder::readsFieldsOfOneItem_data() {
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<qint64>("duration");
+    QTest::addColumn<QString>("vkID");
+    QTest::addColumn<QString>("ownerId");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("artist");
+
+    const QString u = "http://cs1/a/file.mp3";
+    QTest::newRow("plain")
+        << QByteArray(
+               R"({"id":5,"owner_id":1,"duration":245,"url":"http://cs1/a/file.mp3?extra=abc","artist":"X"})")
+        << qint64(245) << "5"
+        << "1" << u << "X";
+    QTest::newRow("url without query")
+        << QByteArray(R"({"id":5,"url":"http://cs1/a/file.mp3"})") << qint64(0) << "5"
+        << "" << u << "";
+    QTest::newRow("url cut at the first ?")
+        << QByteArray(R"({"url":"http://cs1/a/file.mp3?a=1?b=2"})") << qint64(0) << ""
+        << "" << u << "";
+    QTest::newRow("url only a query") << QByteArray(R"({"url":"?extra=1"})") << qint64(0) << ""
+                                      << ""
+                                      << ""
+                                      << "";
+    QTest::newRow("url not a string") << QByteArray(R"({"url":17})") << qint64(0) << ""
+                                      << ""
+                                      << ""
+                                      << "";
+    QTest::newRow("all keys missing") << QByteArray("{}") << qint64(0) << ""
+                                      << ""
+                                      << ""
+                                      << "";
+    QTest::newRow("all keys null")
+        << QByteArray(R"({"id":null,"owner_id":null,"duration":null,"url":null,"artist":null})") << qint64(0)
+        << ""
+        << ""
+        << ""
+        << "";
+    QTest::newRow("duration as text") << QByteArray(R"({"duration":"245"})") << qint64(0) << ""
+                                      << ""
+                                      << ""
+                                      << "";
+    QTest::newRow("duration fraction cut") << QByteArray(R"({"duration":245.9})") << qint64(245) << ""
+                                           << ""
+                                           << ""
+                                           << "";
+    QTest::newRow("duration beyond 32 bits") << QByteArray(R"({"duration":4294967296})") << qint64(0) << ""
+                                             << ""
+                                             << ""
+                                             << "";
+    QTest::newRow("duration at 32-bit maximum")
+        << QByteArray(R"({"duration":2147483647})") << qint64(2147483647) << ""
+        << ""
+        << ""
+        << "";
+    QTest::newRow("duration as object") << QByteArray(R"({"duration":{"s":1}})") << qint64(0) << ""
+                                        << ""
+                                        << ""
+                                        << "";
+    QTest::newRow("ids as digit texts")
+        << QByteArray(R"({"id":"456","owner_id":"-20"})") << qint64(0) << "456"
+        << "-20"
+        << ""
+        << "";
+    QTest::newRow("ids as other texts") << QByteArray(R"({"id":"45a","owner_id":"-"})") << qint64(0) << ""
+                                        << ""
+                                        << ""
+                                        << "";
+    QTest::newRow("ids beyond 53 bits exact")
+        << QByteArray(R"({"id":9007199254740993,"owner_id":-9007199254740993})") << qint64(0)
+        << "9007199254740993"
+        << "-9007199254740993"
+        << ""
+        << "";
+    QTest::newRow("id beyond 64 bits") << QByteArray(R"({"id":18446744073709551616})") << qint64(0) << ""
+                                       << ""
+                                       << ""
+                                       << "";
+    QTest::newRow("id fraction") << QByteArray(R"({"id":1.5,"owner_id":0})") << qint64(0) << ""
+                                 << "0"
+                                 << ""
+                                 << "";
+    QTest::newRow("id whole float") << QByteArray(R"({"id":1e3})") << qint64(0) << "1000"
+                                    << ""
+                                    << ""
+                                    << "";
+    QTest::newRow("id as array, artist as number")
+        << QByteArray(R"({"id":[1],"artist":12})") << qint64(0) << ""
+        << ""
+        << ""
+        << "";
+    QTest::newRow("artist with non-ASCII")
+        << QByteArray("{\"artist\":\"\xd0\x9a\xd0\xb8\xd0\xbd\xd0\xbe\"}") << qint64(0) << ""
+        << ""
+        << "" << QString::fromUtf8("Кино");
+}
+
+void TestAudioDecoder::readsFieldsOfOneItem() {
+    QFETCH(QByteArray, json);
+    Fixture f;
+    const QJsonObject object = parse(json);
+    QVERIFY2(!object.isEmpty() || json == "{}", "row must be valid JSON");
+
+    const TBAudioItemPtr item = f.decoder.audioItemFromJSONItem(object);
+    QVERIFY(item);
+    QTEST(item->duration(), "duration");
+    QTEST(item->vkID(), "vkID");
+    QTEST(item->owner_id(), "ownerId");
+    QTEST(item->url(), "url");
+    QTEST(item->artist(), "artist");
+    QCOMPARE(item->size(), qint64(0));
+    QCOMPARE(item->kbps(), qint64(0));
+    QVERIFY(!item->addedToVK());
+    QVERIFY(f.probed.isEmpty()); // one item alone starts no probe
+}
+
+void TestAudioDecoder::decodesWallPostWithSharedPost() {
+    Fixture f;
+    const QByteArray post = R"({"id":900,"post_type":"post","attachments":[
+            {"type":"audio","audio":)" +
+                            audio(1) + R"(},
+            {"type":"photo","photo":{"id":3,"duration":9}},
+            {"type":"audio","audio":)" +
+                            audio(2) + R"(}],
+        "copy_history":[{"id":901,"post_type":"post","attachments":[{"type":"audio","audio":)" +
+                            audio(3) + "}]}]}";
+    const QList<TBAudioItemPtr> items = f.decoder.audioItemsFromJSON(parse(listAnswer(post)));
+    QCOMPARE(ids(items), QStringList({"1", "2", "3"}));
+    QCOMPARE(items.at(2)->url(), QString("http://cs1/3.mp3"));
+    QCOMPARE(f.probed, QStringList({"1", "2", "3"}));
+}
+
+void TestAudioDecoder::answerShapes_data() {
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<bool>("narrowed");
+
+    QTest::newRow("not JSON") << QByteArray("<html>") << QStringList() << false;
+    QTest::newRow("array answer") << QByteArray("[1,2]") << QStringList() << false;
+    QTest::newRow("null answer") << QByteArray("null") << QStringList() << false;
+    QTest::newRow("invalid UTF-8 rejects the answer")
+        << listAnswer("{\"id\":1,\"duration\":1,\"artist\":\"a\xff\xfe\"}") << QStringList() << false;
+    QTest::newRow("too deeply nested")
+        << listAnswer(audio(1, ",\"x\":" + QByteArray(4000, '[') + QByteArray(4000, ']'))) << QStringList()
+        << false;
+    QTest::newRow("nested a little") << listAnswer(
+                                            audio(1, ",\"x\":" + QByteArray(200, '[') + QByteArray(200, ']')))
+                                     << QStringList({"1"}) << true;
+    QTest::newRow("response null") << QByteArray(R"({"response":null})") << QStringList() << false;
+    QTest::newRow("response array") << QByteArray(R"({"response":[5,{"duration":1}]})") << QStringList()
+                                    << false;
+    QTest::newRow("no items") << QByteArray(R"({"response":{"count":5}})") << QStringList() << false;
+    QTest::newRow("items an object") << QByteArray(R"({"response":{"items":{"duration":1}}})")
+                                     << QStringList() << false;
+    QTest::newRow("elements of every kind") << listAnswer("null,7,\"x\",[" + audio(1) + "]," + audio(2) +
+                                                          ",{\"id\":3},{\"duration\":null,\"id\":4}")
+                                            << QStringList({"2", "4"}) << true;
+    QTest::newRow("odd wall posts") << listAnswer(R"({"post_type":"post","attachments":{"type":"audio"}},
+                      {"post_type":"post","attachments":[null,{"type":"audio"},{"type":"audio","audio":[1]},
+                                                         {"type":"audio","audio":null},{"type":7},
+                                                         {"type":"audio","audio":)" +
+                                                  audio(5) + R"(}],"copy_history":{"attachments":[]}},
+                      {"post_type":null,"copy_history":[null,5,{"attachments":"x"},
+                                                        {"attachments":[{"type":"audio","audio":)" +
+                                                  audio(6) + "}]}]}")
+                                    << QStringList({"5", "6"}) << true;
+}
+
+void TestAudioDecoder::answerShapes() {
+    QFETCH(QByteArray, answer);
+    QFETCH(QStringList, expected);
+    QFETCH(bool, narrowed);
+    Fixture f;
+    const QList<TBAudioItemPtr> items = f.decoder.audioItemsFromJSON(parse(answer));
+    QCOMPARE(ids(items), expected);
+    QCOMPARE(f.narrowed, narrowed ? 1 : 0);
+    QCOMPARE(f.probed, expected);
+}
+
+void TestAudioDecoder::errorAnswerGivesEmptyList() {
+    Fixture f;
+    f.reportError = true;
+    const QJsonObject answer = parse(R"({"error":{"error_code":5,"error_msg":"User authorization failed"},
+                                         "response":{"items":[)" +
+                                     audio(1) + "]}}");
+    QVERIFY(f.decoder.audioItemsFromJSON(answer).isEmpty());
+    QCOMPARE(f.checked.size(), 1);
+    QCOMPARE(f.checked.first(), answer);
+    QCOMPARE(f.narrowed, 0);
+    QVERIFY(f.probed.isEmpty());
+}
+
+void TestAudioDecoder::linksToExistingDownload() {
+    Fixture f;
+    f.addDownload("", 1, 1); // a download without an id matches nothing
+    TBDownloadItem *first = f.addDownload("12", 5'000'000, 320);
+    TBDownloadItem *second = f.addDownload("12", 7, 64); // later duplicates are not reached
+    const QList<TBAudioItemPtr> items = f.decoder.audioItemsFromJSON(
+        parse(listAnswer(audio(11) + "," + audio(12) + "," + audio(13) + ",{\"duration\":3}")));
+    QCOMPARE(ids(items), QStringList({"11", "12", "13", ""}));
+
+    const TBAudioItemPtr linked = items.at(1);
+    QCOMPARE(linked->downloadItem(), first);
+    QCOMPARE(first->audioItem(), linked);
+    QCOMPARE(linked->size(), qint64(5'000'000));
+    QCOMPARE(linked->kbps(), qint64(320));
+    QVERIFY(!second->audioItem());
+    QVERIFY(!items.at(3)->downloadItem());
+    QCOMPARE(f.probed, QStringList({"11", "13", ""}));
+
+    // A later record of the same track takes the back-link over.
+    const TBAudioItemPtr again = f.decoder.audioItemFromJSONItem(parse(audio(12)));
+    QCOMPARE(again->downloadItem(), first);
+    QCOMPARE(first->audioItem(), again);
+    QCOMPARE(linked->downloadItem(), first);
+    QCOMPARE(again->size(), qint64(0)); // sizes are copied by the list decoding only
+}
+
+void TestAudioDecoder::linkReadsAbsentAfterDownloadIsReleased() {
+    Fixture f;
+    f.addDownload("12", 10, 32);
+    TBAudioItemPtr item = f.decoder.audioItemFromJSONItem(parse(audio(12)));
+    QVERIFY(item->downloadItem());
+    QVERIFY(f.downloads.first()->audioItem());
+
+    f.downloads.clear();
+    f.owned.clear();
+    QVERIFY(!item->downloadItem());
+
+    Fixture g;
+    TBDownloadItem *download = g.addDownload("12", 10, 32);
+    g.decoder.audioItemFromJSONItem(parse(audio(12))); // the record is dropped at once
+    QVERIFY(!download->audioItem());
+}
+
+void TestAudioDecoder::totalCount_data() {
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<qint32>("count");
+    QTest::newRow("count") << QByteArray(R"({"response":{"count":6012,"items":[]}})") << 6012;
+    QTest::newRow("no response") << QByteArray(R"({"error":{}})") << 0;
+    QTest::newRow("no count") << QByteArray(R"({"response":{"items":[]}})") << 0;
+    QTest::newRow("response array") << QByteArray(R"({"response":[12]})") << 0;
+    QTest::newRow("count as text") << QByteArray(R"({"response":{"count":"12"}})") << 0;
+    QTest::newRow("count fraction") << QByteArray(R"({"response":{"count":12.7}})") << 12;
+    QTest::newRow("count beyond 32 bits") << QByteArray(R"({"response":{"count":3000000000}})") << 0;
+    QTest::newRow("count null") << QByteArray(R"({"response":{"count":null}})") << 0;
+}
+
+void TestAudioDecoder::totalCount() {
+    QFETCH(QByteArray, answer);
+    QTEST(TBAudioDecoder::audioItemsTotalCountFromJSON(parse(answer)), "count");
+}
+
+void TestAudioDecoder::vkId_data() {
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("id");
+    QTest::newRow("user") << QByteArray(R"({"response":{"type":"user","object_id":1234}})") << "1234";
+    QTest::newRow("community") << QByteArray(R"({"response":{"type":"group","object_id":5678}})") << "-5678";
+    QTest::newRow("nothing found") << QByteArray(R"({"response":[]})") << "1";
+    QTest::newRow("no response") << QByteArray(R"({"error":{"error_code":5}})") << "id1";
+    QTest::newRow("response null") << QByteArray(R"({"response":null})") << "1";
+    QTest::newRow("no object_id") << QByteArray(R"({"response":{"type":"user"}})") << "1";
+    QTest::newRow("object_id unreadable")
+        << QByteArray(R"({"response":{"type":"group","object_id":"x"}})") << "1";
+    QTest::newRow("object_id as digit text")
+        << QByteArray(R"({"response":{"type":"group","object_id":"42"}})") << "-42";
+    QTest::newRow("application") << QByteArray(R"({"response":{"type":"application","object_id":77}})")
+                                 << "77";
+}
+
+void TestAudioDecoder::vkId() {
+    QFETCH(QByteArray, answer);
+    QTEST(TBAudioDecoder::vkIdFromJSON(parse(answer)), "id");
+}
+
+void TestAudioDecoder::worksWithoutCollaborators() {
+    TBAudioDecoder decoder;
+    const QList<TBAudioItemPtr> items =
+        decoder.audioItemsFromJSON(parse(listAnswer(audio(1) + "," + audio(2))));
+    QCOMPARE(ids(items), QStringList({"1", "2"}));
+}
+
+QTEST_GUILESS_MAIN(TestAudioDecoder)
+#include "tst_audiodecoder.moc"
