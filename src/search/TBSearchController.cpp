@@ -1,0 +1,337 @@
+#include "search/TBSearchController.h"
+
+#include "app/TBConfiguration.h"
+#include "app/TBPlayer.h"
+#include "app/TBSettings.h"
+#include "app/TBTranslations.h"
+#include "search/TBAudioItem.h"
+#include "search/TBBitrate.h"
+#include "search/TBErrorReporter.h"
+#include "search/TBNetworkManager.h"
+#include "search/TBSearchSummary.h"
+#include "ui/TBAlertView.h"
+#include "ui/TBColor.h"
+
+#include <QKeyEvent>
+
+namespace {
+
+const QString kInfoColor = QStringLiteral("0099DC");
+const QString kErrorColor = QStringLiteral("E83425");
+const QString kWarningColor = QStringLiteral("FF9900");
+const QString kAudioGet = QStringLiteral("audio.get");
+
+// The progress message of a planner's key.
+QString messageText(const QString &key) {
+    if (key == QLatin1String("PROCESS_SEARCH_MESSAGE_MYMUSIC"))
+        return tbText("PROCESS_SEARCH_MESSAGE_MYMUSIC");
+    if (key == QLatin1String("PROCESS_SEARCH_MESSAGE_RECOMMEND"))
+        return tbText("PROCESS_SEARCH_MESSAGE_RECOMMEND");
+    if (key == QLatin1String("PROCESS_SEARCH_MESSAGE_OTHER"))
+        return tbText("PROCESS_SEARCH_MESSAGE_OTHER");
+    return tbText("PROCESS_SEARCH_MESSAGE_LINK");
+}
+
+QString format(const char *format, const QVariantList &arguments) {
+    return TBTranslations::format(QString::fromLatin1(format), arguments);
+}
+
+} // namespace
+
+TBSearchController::TBSearchController(TBPlayer *player, QObject *parent)
+    : QObject(parent), m_player(player) {
+    m_decoder.setErrorCheck([this](const QJsonObject &response) {
+        return TBErrorReporter::checkResponseForError(response, m_player ? m_player->alertView() : nullptr);
+    });
+    m_decoder.setDownloadList([this] { return m_downloads ? m_downloads() : QList<TBDownloadItem *>(); });
+    m_decoder.setQueueNarrowing([this] {
+        if (TBNetworkManager *network = m_player ? m_player->networkManager() : nullptr)
+            network->setMaxConcurrentOperationCount(1);
+    });
+    m_decoder.setSizeProbe([this](const TBAudioItemPtr &item) { startSizeProbe(item); });
+}
+
+QString TBSearchController::linkMarker() const {
+    if (!m_linkMarker.isNull())
+        return m_linkMarker;
+    const QString domain = TBConfiguration::shared().vkDomain();
+    return domain.isEmpty() ? QString() : domain + u'/';
+}
+
+TBSearchContext TBSearchController::context() const {
+    TBSearchContext context;
+    const Session session = m_session ? m_session() : Session();
+    context.isUserLoggedIn = session.isUserLoggedIn;
+    context.user_id = session.user_id;
+    context.access_token = session.access_token;
+    context.internetAvailable = m_player && m_player->internetAvailable();
+    context.autoComplete = int(TBSettings::integerValue(TBSettings::CorrectorForSearchRequest));
+    context.requestLimit = TBSettings::requestLimit();
+    context.myMusicLimit = TBSettings::myMusicLimit();
+    context.linkMarker = linkMarker();
+    return context;
+}
+
+void TBSearchController::showAlert(const QString &text, const QString &hexColor, bool autoHide) {
+    const QColor color = pxColorWithHexValue(hexColor);
+    if (TBAlertView *alert = m_player ? m_player->alertView() : nullptr)
+        alert->showAlert(text, color, autoHide);
+    Q_EMIT bannerShown(text, color, autoHide);
+}
+
+void TBSearchController::startSearchWithPhrase(const QString &phrase) {
+    const TBSearchContext now = context();
+    const TBSearchPlan plan = TBSearchPlanner::plan(phrase, now);
+    switch (plan.outcome) {
+    case TBSearchPlan::Outcome::NotLoggedIn:
+        showAlert(tbText("ALERT_CONNECTION_VK_LOGGEDOUT"), kErrorColor, true);
+        qInfo("user is not logged in for search");
+        return;
+    case TBSearchPlan::Outcome::Offline:
+        if (m_player)
+            m_player->showError(TBError{QString(), TBErrorCode::NotConnected, QString()}, NetworkErrorType);
+        return;
+    case TBSearchPlan::Outcome::NothingToFind:
+        showAlert(tbText("PROCESS_SEARCH_EMPTY_TEXT"), kWarningColor, true);
+        return;
+    case TBSearchPlan::Outcome::ResolveScreenName:
+        resolveScreenName(plan.request);
+        return;
+    case TBSearchPlan::Outcome::Search:
+        break;
+    }
+
+    switch (plan.fieldChange) {
+    case TBSearchPlan::FieldChange::ClearTextAndPlaceholder:
+        Q_EMIT searchFieldTextRequested(QString());
+        Q_EMIT searchFieldPlaceholderRequested(QString());
+        break;
+    case TBSearchPlan::FieldChange::SetText:
+        Q_EMIT searchFieldTextRequested(plan.fieldText);
+        break;
+    case TBSearchPlan::FieldChange::Keep:
+        break;
+    }
+    startSearchMethod(plan.request.method, plan.request.parameters, messageText(plan.request.messageKey));
+}
+
+void TBSearchController::setSearchProcess(bool flag) {
+    Q_EMIT searchProcessChanged(flag);
+}
+
+void TBSearchController::searchSucceeded(const QString &method, const QJsonObject &answer) {
+    m_results = m_decoder.audioItemsFromJSON(answer);
+    m_unsortedResults = m_results;
+    sortResults();
+    remakeShuffleResults();
+    m_filteredItems = {};
+    if (!m_results.isEmpty())
+        Q_EMIT scrollToFirstRowRequested();
+    setSearchProcess(false);
+    Q_EMIT playerUiRefreshRequested();
+
+    const qint64 total = TBAudioDecoder::audioItemsTotalCountFromJSON(answer);
+    const qint64 limit = method == kAudioGet ? TBSettings::myMusicLimit() : TBSettings::requestLimit();
+    const qint64 received = m_unsortedResults.size();
+    const std::optional<qint64> hidden = TBSearchSummary::hiddenByCopyright(total, received, limit);
+    if (!hidden) {
+        showAlert(tbText("PROCESS_SEARCH_EMPTY_TEXT"), kWarningColor, true);
+    } else {
+        m_hiddenByCopyright = *hidden;
+        if (m_hiddenByCopyright == 0) {
+            showAlert(format("%@ %lu", {tbText("Recieved:"), received}), kInfoColor, true);
+        } else {
+            showAlert(
+                format("%@ %lu (%@ %lu)", {tbText("Recieved:"), received,
+                                           tbText("PROCESS_SEARCH_FIN_TEXT_COPYRIGHT"), m_hiddenByCopyright}),
+                kInfoColor, true);
+        }
+    }
+    Q_EMIT searchFinished(true);
+}
+
+void TBSearchController::didReceiveResponse(qint64 expectedContentLength, const QString &vkID) {
+    // The last track with this vkID: the one a newer search may have brought.
+    qsizetype index = -1;
+    for (qsizetype i = m_results.size() - 1; i >= 0; --i) {
+        if (m_results.at(i)->vkID() == vkID) {
+            index = i;
+            break;
+        }
+    }
+    if (index < 0)
+        return;
+    const TBAudioItemPtr item = m_results.at(index);
+    item->setSize(expectedContentLength);
+    const qint64 kbps = TBBitrate::kbps(item->size(), item->duration());
+    const qint64 minimum = TBSettings::integerValue(TBSettings::FilterKbps);
+
+    if (TBBitrate::isFilteredOut(kbps, minimum)) {
+        QList<TBAudioItemPtr> results = m_results;
+        results.removeAll(item);
+        QList<TBAudioItemPtr> unsorted = m_unsortedResults;
+        unsorted.removeAll(item);
+        m_results = std::move(results);
+        m_unsortedResults = std::move(unsorted);
+        m_filteredItems.append(item);
+
+        const qint64 shown = m_results.size();
+        const qint64 filtered = m_filteredItems.size();
+        if (m_hiddenByCopyright == 0) {
+            showAlert(format("%@ %lu (%@ %lu)", {tbText("PROCESS_SEARCH_FIN_TEXT"), shown,
+                                                 tbText("PROCESS_SEARCH_FIN_FILTER"), filtered}),
+                      kInfoColor, true);
+        } else {
+            showAlert(format("%@ %lu (%@ %lu, %@ %lu)",
+                             {tbText("PROCESS_SEARCH_FIN_TEXT"), shown, tbText("PROCESS_SEARCH_FIN_FILTER"),
+                              filtered, tbText("PROCESS_SEARCH_FIN_FILTER_COPYRIGHT"), m_hiddenByCopyright}),
+                      kInfoColor, true);
+        }
+        Q_EMIT resultsReloaded();
+        return;
+    }
+
+    item->setKbps(kbps);
+    if (sortedBySizeOrKbps()) {
+        sortResults();
+    } else {
+        Q_EMIT resultCellChanged(int(index), QStringLiteral("Size"));
+        Q_EMIT resultCellChanged(int(index), QStringLiteral("Kbps"));
+    }
+}
+
+bool TBSearchController::sortedBySizeOrKbps() const {
+    return m_sort && (m_sort->key == TBResultOrdering::kKbps || m_sort->key == TBResultOrdering::kSize);
+}
+
+void TBSearchController::restoreSort() {
+    m_sort = TBResultOrdering::sortFromSettings(TBSettings::stringValue(TBSettings::SortDescriptorColumn),
+                                                TBSettings::boolValue(TBSettings::SortDescriptorAscending));
+    Q_EMIT sortChanged(m_sort);
+}
+
+void TBSearchController::clickSortColumn(const QString &key) {
+    if (!TBResultOrdering::isSortKey(key))
+        return;
+    m_sort = TBResultOrdering::sortAfterHeaderClick(m_sort, key);
+    TBSettings::setValue(TBSettings::SortDescriptorColumn, TBResultOrdering::settingsColumn(m_sort));
+    TBSettings::setValue(TBSettings::SortDescriptorAscending, TBResultOrdering::settingsAscending(m_sort));
+    Q_EMIT sortChanged(m_sort);
+    sortResults();
+}
+
+void TBSearchController::sortResults() {
+    m_results = TBResultOrdering::sorted(m_unsortedResults, m_sort);
+    Q_EMIT resultsReloaded();
+    Q_EMIT playerUiRefreshRequested();
+}
+
+void TBSearchController::remakeShuffleResults() {
+    QList<TBAudioItemPtr> shuffled = m_results;
+    TBResultOrdering::shuffle(shuffled);
+    m_shuffleResults = std::move(shuffled);
+}
+
+void TBSearchController::doubleClickOnResult(int row) {
+    const TBDoubleClickAction action = TBResultOrdering::doubleClickAction(
+        row, m_results.size(), TBSettings::integerValue(TBSettings::DownloadOnDoubleClick), m_alt);
+    if (action == TBDoubleClickAction::Nothing || !m_player)
+        return;
+    const TBAudioItemPtr item = m_results.at(row);
+    if (action == TBDoubleClickAction::Play)
+        m_player->playFromActionsCell(TBActionsCellRef{row, item});
+    else
+        m_player->addDownloadFromAudioItem(item);
+}
+
+void TBSearchController::flagsChanged(Qt::KeyboardModifiers modifiers, int key) {
+    m_alt = TBResultOrdering::altAfterKeyEvent(m_alt, modifiers, key);
+}
+
+bool TBSearchController::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        flagsChanged(key->modifiers(), key->key());
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void TBSearchController::updateAddListButton(const QList<int> &selectedRows) {
+    Q_EMIT addListButtonEnabledChanged(TBResultOrdering::addListButtonEnabled(m_results, selectedRows));
+}
+
+void TBSearchController::resolveScreenName(const TBSearchRequest &request) {
+    TBNetworkManager *network = m_player ? m_player->networkManager() : nullptr;
+    if (!network)
+        return;
+    network->callMethod(
+        request.method, request.parameters, this,
+        [this](const QJsonObject &answer) {
+            // A name VK cannot resolve (an error, no answer, an empty one)
+            // names no owner: nothing is listed in its place.
+            if (TBErrorReporter::checkResponseForError(answer, m_player ? m_player->alertView() : nullptr)) {
+                Q_EMIT searchFinished(false);
+                return;
+            }
+            const QJsonValue response = answer.value(QLatin1String("response"));
+            if (!response.isObject() ||
+                TBAudioDecoder::idText(response.toObject().value(QLatin1String("object_id"))).isEmpty()) {
+                showAlert(tbText("PROCESS_SEARCH_EMPTY_TEXT"), kWarningColor, true);
+                Q_EMIT searchFinished(false);
+                return;
+            }
+            const TBSearchContext now = context();
+            if (!now.isUserLoggedIn) {
+                Q_EMIT searchFinished(false);
+                return;
+            }
+            const TBSearchRequest list =
+                TBSearchPlanner::ownerTrackList(TBAudioDecoder::vkIdFromJSON(answer), now);
+            startSearchMethod(list.method, list.parameters, messageText(list.messageKey));
+        },
+        [this](const TBError &error) {
+            setSearchProcess(false);
+            if (m_player)
+                m_player->showError(error, NetworkErrorType);
+            Q_EMIT searchFinished(false);
+        });
+}
+
+void TBSearchController::startSearchMethod(const QString &method, const QMap<QString, QString> &parameters,
+                                           const QString &searchMessage) {
+    setSearchProcess(true);
+    showAlert(searchMessage, kInfoColor, false);
+    TBNetworkManager *network = m_player ? m_player->networkManager() : nullptr;
+    if (!network) {
+        setSearchProcess(false);
+        Q_EMIT searchFinished(false);
+        return;
+    }
+    network->callMethod(
+        method, parameters, this,
+        [this, method](const QJsonObject &answer) { searchSucceeded(method, answer); },
+        [this](const TBError &error) {
+            setSearchProcess(false);
+            if (m_player)
+                m_player->showError(error, NetworkErrorType);
+            Q_EMIT searchFinished(false);
+        });
+}
+
+void TBSearchController::startSizeProbe(const TBAudioItemPtr &item) {
+    TBNetworkManager *network = m_player ? m_player->networkManager() : nullptr;
+    if (!network || !item)
+        return;
+    // Only the vkID travels: the track is looked up again on the answer.
+    const QString vkID = item->vkID();
+    network->head(
+        QUrl(item->url()), this,
+        [this, vkID](const TBHeadResponse &response) {
+            didReceiveResponse(response.expectedContentLength, vkID);
+            Q_EMIT probeFinished(vkID);
+        },
+        [this, vkID](const TBError &error) {
+            qInfo("Error: %s", qUtf8Printable(error.description));
+            Q_EMIT probeFinished(vkID);
+        });
+}

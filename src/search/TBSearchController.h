@@ -1,0 +1,144 @@
+#pragma once
+
+#include "search/TBAudioDecoder.h"
+#include "search/TBAudioItemFwd.h"
+#include "search/TBResultOrdering.h"
+#include "search/TBSearchPlanner.h"
+
+#include <QColor>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class TBDownloadItem;
+class TBPlayer;
+
+// The search and its results, without widgets: turns a phrase into a VK
+// request, fetches it, decodes the tracks, probes their sizes, drops tracks
+// below the minimum bitrate, and keeps the result lists in order.
+//
+// It reaches the main window through TBPlayer (banner, errors, the shared
+// HTTP client, reachability) and through small seams: the signed-in session,
+// the download list, and the signals below that the window turns into widget
+// updates.
+//
+// Lists (all replaced as whole lists, never edited in place):
+// - unsortedResults: the tracks in VK's order;
+// - results: the same tracks in display order (the current sort);
+// - shuffleResults: the same tracks in random order, for shuffle playback;
+// - filteredItems: tracks dropped by the bitrate filter since this search;
+// - hiddenByCopyright: how many tracks of the requested list VK withheld.
+class TBSearchController : public QObject {
+    Q_OBJECT
+public:
+    // The signed-in state that searches need.
+    struct Session {
+        bool isUserLoggedIn = false;
+        QString user_id;
+        QString access_token;
+    };
+    using SessionProvider = std::function<Session()>;
+    using DownloadList = std::function<QList<TBDownloadItem *>()>;
+
+    explicit TBSearchController(TBPlayer *player, QObject *parent = nullptr);
+
+    void setSessionProvider(SessionProvider provider) { m_session = std::move(provider); }
+    void setDownloadList(DownloadList downloads) { m_downloads = std::move(downloads); }
+    // The marker that makes a phrase a link; by default the configured VK
+    // domain followed by "/".
+    void setLinkMarker(const QString &marker) { m_linkMarker = marker; }
+    QString linkMarker() const;
+
+    const QList<TBAudioItemPtr> &results() const { return m_results; }
+    const QList<TBAudioItemPtr> &unsortedResults() const { return m_unsortedResults; }
+    const QList<TBAudioItemPtr> &shuffleResults() const { return m_shuffleResults; }
+    const QList<TBAudioItemPtr> &filteredItems() const { return m_filteredItems; }
+    qint64 hiddenByCopyright() const { return m_hiddenByCopyright; }
+
+    // Plans and starts a search (the search field's Return, the panel's
+    // buttons, sign-in asking for "%mymusic%").
+    void startSearchWithPhrase(const QString &phrase);
+    // Sends one VK request and replaces the results with its tracks.
+    void startSearchMethod(const QString &method, const QMap<QString, QString> &parameters,
+                           const QString &searchMessage);
+    // Shows (true) or ends (false) the progress state: searchProcessChanged.
+    void setSearchProcess(bool flag);
+
+    // A probe's answer for the track with this vkID: its file length (-1 when
+    // the server did not tell). Also fed by the download queue's own probes.
+    void didReceiveResponse(qint64 expectedContentLength, const QString &vkID);
+
+    // Ordering.
+    TBSort sort() const { return m_sort; }
+    // Takes the sort stored in the settings (at start).
+    void restoreSort();
+    // A click on the header of the column sorted by `key`: the three-step
+    // cycle, stored in the settings, then sortResults().
+    void clickSortColumn(const QString &key);
+    // Rebuilds results from unsortedResults in the current sort.
+    void sortResults();
+    // A new random order of the current results (also on the shuffle switch).
+    void remakeShuffleResults();
+
+    // Double click on a result row: plays or downloads by the setting and Alt.
+    void doubleClickOnResult(int row);
+    // A key event's modifiers and key: follows the Alt key.
+    void flagsChanged(Qt::KeyboardModifiers modifiers, int key);
+    bool isAltPressed() const { return m_alt; }
+    // Recomputes the enabling of the button that downloads a selection.
+    void updateAddListButton(const QList<int> &selectedRows);
+
+    // Follows Alt from the key events of every widget it is installed on.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+Q_SIGNALS:
+    // Progress state: field disabled, toggle hidden and the icon turning
+    // while true.
+    void searchProcessChanged(bool searching);
+    // The planner's changes to the search field.
+    void searchFieldTextRequested(const QString &text);
+    void searchFieldPlaceholderRequested(const QString &text);
+    // results was replaced: reload the whole table.
+    void resultsReloaded();
+    // One cell of a row of results changed ("Size" or "Kbps").
+    void resultCellChanged(int row, const QString &columnIdentifier);
+    // Row 0 of a new result list should be scrolled into view.
+    void scrollToFirstRowRequested();
+    // The player panel should refresh (the playing row may have moved).
+    void playerUiRefreshRequested();
+    void sortChanged(const TBSort &sort);
+    void addListButtonEnabledChanged(bool enabled);
+    // Every banner the search shows, as shown (for logs and tests).
+    void bannerShown(const QString &text, const QColor &color, bool autoHide);
+    // A search answer has been handled (success or failure).
+    void searchFinished(bool succeeded);
+    // A size probe's answer (or failure) has been handled.
+    void probeFinished(const QString &vkID);
+
+private:
+    TBSearchContext context() const;
+    void showAlert(const QString &text, const QString &hexColor, bool autoHide);
+    void resolveScreenName(const TBSearchRequest &request);
+    void searchSucceeded(const QString &method, const QJsonObject &answer);
+    void startSizeProbe(const TBAudioItemPtr &item);
+    bool sortedBySizeOrKbps() const;
+
+    TBPlayer *m_player = nullptr;
+    SessionProvider m_session;
+    DownloadList m_downloads;
+    QString m_linkMarker;
+    TBAudioDecoder m_decoder;
+
+    QList<TBAudioItemPtr> m_results;
+    QList<TBAudioItemPtr> m_unsortedResults;
+    QList<TBAudioItemPtr> m_shuffleResults;
+    QList<TBAudioItemPtr> m_filteredItems;
+    qint64 m_hiddenByCopyright = 0;
+
+    TBSort m_sort;
+    bool m_alt = false;
+};

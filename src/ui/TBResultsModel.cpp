@@ -1,0 +1,222 @@
+#include "ui/TBResultsModel.h"
+
+#include "player/TBPlaybackMath.h"
+#include "search/TBAudioItem.h"
+#include "search/TBSearchController.h"
+
+#include <QHash>
+#include <QHeaderView>
+
+namespace {
+
+const QString kIdentifiers[TBResultsModel::ColumnCount] = {
+    QStringLiteral("Actions"),  QStringLiteral("Artist"), QStringLiteral("Title"),
+    QStringLiteral("Duration"), QStringLiteral("Kbps"),   QStringLiteral("Size"),
+};
+
+} // namespace
+
+TBResultsModel::TBResultsModel(TBSearchController *controller, QObject *parent)
+    : QAbstractTableModel(parent), m_controller(controller) {
+    if (!controller)
+        return;
+    m_rows = controller->results();
+    connect(controller, &TBSearchController::resultsReloaded, this, &TBResultsModel::reload);
+    connect(controller, &TBSearchController::resultCellChanged, this, &TBResultsModel::refreshCell);
+    connect(controller, &TBSearchController::sortChanged, this, &TBResultsModel::applySort);
+}
+
+QString TBResultsModel::columnIdentifier(int column) {
+    return column >= 0 && column < ColumnCount ? kIdentifiers[column] : QString();
+}
+
+int TBResultsModel::columnForIdentifier(const QString &identifier) {
+    for (int column = 0; column < ColumnCount; ++column) {
+        if (kIdentifiers[column] == identifier)
+            return column;
+    }
+    return -1;
+}
+
+QString TBResultsModel::sortKey(int column) {
+    switch (column) {
+    case ArtistColumn:
+        return TBResultOrdering::kArtist;
+    case TitleColumn:
+        return TBResultOrdering::kTitle;
+    case DurationColumn:
+        return TBResultOrdering::kDuration;
+    case KbpsColumn:
+        return TBResultOrdering::kKbps;
+    case SizeColumn:
+        return TBResultOrdering::kSize;
+    default:
+        return {};
+    }
+}
+
+int TBResultsModel::columnForSortKey(const QString &key) {
+    for (int column = 0; column < ColumnCount; ++column) {
+        if (!key.isEmpty() && sortKey(column) == key)
+            return column;
+    }
+    return -1;
+}
+
+QString TBResultsModel::kbpsText(qint64 kbps, bool hovered) {
+    if (kbps != 0)
+        return QStringLiteral("%1 kbps").arg(kbps);
+    return hovered ? QStringLiteral("?") : QString();
+}
+
+QString TBResultsModel::sizeText(qint64 size, bool hovered) {
+    // A length the server did not tell (-1) is as unknown as one not asked yet.
+    if (size > 0) {
+        const float megabytes = float(size) / 1024.0f / 1024.0f;
+        return QString::number(double(megabytes), 'f', 2) + QStringLiteral(" Мб");
+    }
+    return hovered ? QStringLiteral("?") : QString();
+}
+
+TBAudioItemPtr TBResultsModel::audioItem(int row) const {
+    return row >= 0 && row < m_rows.size() ? m_rows.at(row) : nullptr;
+}
+
+void TBResultsModel::setHoverRow(int row) {
+    if (row < 0 || row >= m_rows.size())
+        row = -1;
+    if (row == m_hoverRow)
+        return;
+    const int previous = m_hoverRow;
+    m_hoverRow = row;
+    for (int changed : {previous, row}) {
+        if (changed < 0)
+            continue;
+        Q_EMIT dataChanged(index(changed, ActionsColumn), index(changed, ActionsColumn));
+        Q_EMIT dataChanged(index(changed, KbpsColumn), index(changed, SizeColumn));
+    }
+}
+
+void TBResultsModel::attachHeader(QHeaderView *header) {
+    if (!header)
+        return;
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    connect(header, &QHeaderView::sectionClicked, this, &TBResultsModel::headerClicked);
+    connect(this, &TBResultsModel::sortIndicatorChanged, header,
+            [header](int column, Qt::SortOrder order) { header->setSortIndicator(column, order); });
+    if (m_controller)
+        applySort(m_controller->sort());
+}
+
+void TBResultsModel::headerClicked(int section) {
+    const QString key = sortKey(section);
+    if (m_controller && !key.isEmpty())
+        m_controller->clickSortColumn(key);
+    else if (m_controller)
+        // The header may have moved its indicator on its own: put it back.
+        applySort(m_controller->sort());
+}
+
+void TBResultsModel::applySort(const TBSort &sort) {
+    const int column = sort ? columnForSortKey(sort->key) : -1;
+    const Qt::SortOrder order = sort && !sort->ascending ? Qt::DescendingOrder : Qt::AscendingOrder;
+    Q_EMIT sortIndicatorChanged(column, order);
+}
+
+int TBResultsModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int TBResultsModel::columnCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant TBResultsModel::data(const QModelIndex &index, int role) const {
+    if (!index.isValid() || index.row() >= m_rows.size() || role != Qt::DisplayRole)
+        return {};
+    const TBAudioItem &item = *m_rows.at(index.row());
+    const bool hovered = index.row() == m_hoverRow;
+    switch (index.column()) {
+    case ArtistColumn:
+        return item.artist();
+    case TitleColumn:
+        return item.title();
+    case DurationColumn:
+        return TBPlaybackMath::stringFromDuration(item.duration());
+    case KbpsColumn:
+        return kbpsText(item.kbps(), hovered);
+    case SizeColumn:
+        return sizeText(item.size(), hovered);
+    default:
+        return {};
+    }
+}
+
+QVariant TBResultsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section == ActionsColumn)
+        return {};
+    return columnIdentifier(section);
+}
+
+void TBResultsModel::reload() {
+    const QList<TBAudioItemPtr> next = m_controller ? m_controller->results() : QList<TBAudioItemPtr>();
+    if (m_hoverRow >= next.size())
+        m_hoverRow = -1;
+
+    // The same tracks in another order: move the rows.
+    if (next.size() == m_rows.size() && !next.isEmpty()) {
+        QHash<const TBAudioItem *, int> position;
+        position.reserve(next.size());
+        for (int row = 0; row < next.size(); ++row)
+            position.insert(next.at(row).get(), row);
+        bool permutation = position.size() == next.size();
+        for (int row = 0; permutation && row < m_rows.size(); ++row)
+            permutation = position.contains(m_rows.at(row).get());
+        if (permutation) {
+            if (next == m_rows) {
+                Q_EMIT dataChanged(index(0, 0), index(int(next.size()) - 1, ColumnCount - 1));
+                return;
+            }
+            Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+            const QModelIndexList before = persistentIndexList();
+            QModelIndexList after;
+            after.reserve(before.size());
+            for (const QModelIndex &old : before)
+                after << index(position.value(m_rows.at(old.row()).get()), old.column());
+            m_rows = next;
+            changePersistentIndexList(before, after);
+            Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+            return;
+        }
+    }
+
+    // One track dropped (the bitrate filter): remove its row.
+    if (next.size() + 1 == m_rows.size()) {
+        int removed = 0;
+        while (removed < next.size() && next.at(removed) == m_rows.at(removed))
+            ++removed;
+        bool rest = true;
+        for (int row = removed; rest && row < next.size(); ++row)
+            rest = next.at(row) == m_rows.at(row + 1);
+        if (rest) {
+            beginRemoveRows(QModelIndex(), removed, removed);
+            m_rows = next;
+            if (m_hoverRow >= m_rows.size())
+                m_hoverRow = -1;
+            endRemoveRows();
+            return;
+        }
+    }
+
+    beginResetModel();
+    m_rows = next;
+    endResetModel();
+}
+
+void TBResultsModel::refreshCell(int row, const QString &columnIdentifier) {
+    const int column = columnForIdentifier(columnIdentifier);
+    if (row < 0 || row >= m_rows.size() || column < 0)
+        return;
+    Q_EMIT dataChanged(index(row, column), index(row, column));
+}
