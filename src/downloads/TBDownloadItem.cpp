@@ -1,5 +1,335 @@
 #include "downloads/TBDownloadItem.h"
 
+#include "app/TBPlayer.h"
+#include "app/TBTranslations.h"
+#include "downloads/TBDownloadOperation.h"
+#include "search/TBAudioItem.h"
+#include "search/TBNetworkManager.h"
+#include "search/TBTextCleaner.h"
+#include "ui/TBAlertView.h"
+#include "ui/TBColor.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+
+namespace {
+
+const QString kKeyPath = QStringLiteral("path");
+const QString kKeyDuration = QStringLiteral("duration");
+const QString kKeySize = QStringLiteral("size");
+const QString kKeyKbps = QStringLiteral("kbps");
+const QString kKeyVkID = QStringLiteral("vkID");
+const QString kKeyUrl = QStringLiteral("url");
+const QString kKeyStatus = QStringLiteral("status");
+const QString kKeySizeDownloaded = QStringLiteral("sizeDownloaded");
+
+// Control characters (line breaks, NUL, ...) have no place in a file name: a
+// NUL would even cut the name short at the system call.
+QString withoutControlCharacters(const QString &text) {
+    QString result = text;
+    for (QChar &ch : result) {
+        if (ch.category() == QChar::Other_Control) {
+            ch = QLatin1Char(' ');
+        }
+    }
+    return result;
+}
+
+QString cleanPart(const QString &text) {
+    return TBTextCleaner::clearBadPathSymbols(withoutControlCharacters(text));
+}
+
+// The longest prefix of name that fits both limits, never splitting a
+// surrogate pair.
+QString cutToStem(const QString &name) {
+    int units = 0;
+    int bytes = 0;
+    while (units < name.size()) {
+        const bool pair = name.at(units).isHighSurrogate() && units + 1 < name.size() &&
+                          name.at(units + 1).isLowSurrogate();
+        const int width = pair ? 2 : 1;
+        const int utf8 = QStringView(name).mid(units, width).toUtf8().size();
+        if (units + width > TBDownloadItem::MaxFileNameStem ||
+            bytes + utf8 > TBDownloadItem::MaxFileNameStem) {
+            break;
+        }
+        units += width;
+        bytes += utf8;
+    }
+    return name.left(units);
+}
+
+qint64 integerOf(const QJsonObject &record, const QString &key) {
+    return record.value(key).toInteger(0);
+}
+
+QUrl pathFromRecord(const QJsonValue &value) {
+    if (!value.isString()) {
+        return QUrl();
+    }
+    const QString text = value.toString();
+    const QUrl url(text, QUrl::StrictMode);
+    if (url.isValid() && url.isLocalFile()) {
+        return url;
+    }
+    // A plain path, as older records may hold.
+    if (QDir::isAbsolutePath(text)) {
+        return QUrl::fromLocalFile(text);
+    }
+    return QUrl();
+}
+
+} // namespace
+
 TBDownloadItem::TBDownloadItem(QObject *parent) : QObject(parent) {}
 
-TBDownloadItem::~TBDownloadItem() = default;
+TBDownloadItem::~TBDownloadItem() {
+    dropOperation();
+}
+
+QString TBDownloadItem::fileNameForTrack(const QString &artist, const QString &title) {
+    QString name = QStringLiteral("%1 - %2").arg(cleanPart(artist), cleanPart(title));
+    // A leading dot would hide the file in the download folder.
+    if (name.startsWith(QLatin1Char('.'))) {
+        qsizetype first = 0;
+        while (first < name.size() &&
+               (name.at(first) == QLatin1Char('.') || name.at(first) == QLatin1Char(' '))) {
+            ++first;
+        }
+        name.remove(0, first);
+    }
+    return QStringLiteral("%1.mp3").arg(cutToStem(name));
+}
+
+TBDownloadItem *TBDownloadItem::initWithAudioItem(const TBAudioItemPtr &audioItem,
+                                                  const QString &downloadsDirectory, QObject *parent) {
+    if (!audioItem) {
+        return nullptr;
+    }
+    auto *item = new TBDownloadItem(parent);
+    const QString fileName = fileNameForTrack(audioItem->artist(), audioItem->title());
+    item->m_path = QUrl::fromLocalFile(QDir(downloadsDirectory).filePath(fileName));
+    item->m_duration = audioItem->duration();
+    item->m_kbps = audioItem->kbps();
+    item->m_size = audioItem->size();
+    item->m_url = audioItem->url();
+    item->m_vkID = audioItem->vkID();
+    item->m_sizeDownloaded = 0;
+    item->m_status = DownloadStatusConnecting;
+    item->m_audioItem = audioItem;
+    return item;
+}
+
+QString TBDownloadItem::localPath() const {
+    return m_path.isLocalFile() ? m_path.toLocalFile() : QString();
+}
+
+void TBDownloadItem::start() {
+    if (!m_delegate) {
+        return;
+    }
+    // The entry counts itself among the active ones while it asks, whatever
+    // state it comes from, so a stream limit of N never admits N + 1.
+    m_status = DownloadStatusConnecting;
+    if (!m_delegate->readyForStartDownload()) {
+        m_status = DownloadStatusInQueue;
+        return;
+    }
+    if (!m_delegate->internetAvailable()) {
+        showBanner(tbText("ALERT_CONNECTION_OFF"));
+        m_status = DownloadStatusInQueue;
+        return;
+    }
+    TBNetworkManager *manager = m_delegate->networkManager();
+    if (!manager) {
+        m_status = DownloadStatusInQueue;
+        return;
+    }
+
+    // A new transfer from byte 0; an earlier one of this entry is dropped.
+    dropOperation();
+    QPointer<TBNetworkManager> client(manager);
+    m_operation = new TBDownloadOperation(
+        QUrl(m_url), localPath(),
+        [client](const QNetworkRequest &request) {
+            return client ? client->startTransfer(request) : nullptr;
+        },
+        &TBNetworkManager::errorFromReply, this);
+    connect(m_operation, &TBDownloadOperation::progress, this, &TBDownloadItem::onProgress);
+    connect(m_operation, &TBDownloadOperation::succeeded, this, &TBDownloadItem::onSucceeded);
+    connect(m_operation, &TBDownloadOperation::failed, this, &TBDownloadItem::onFailed);
+    m_sizeDownloaded = 0;
+    m_operation->start();
+}
+
+void TBDownloadItem::pause() {
+    if (!m_operation || !m_operation->isRunning()) {
+        return;
+    }
+    m_operation->pause();
+    m_status = DownloadStatusPaused;
+    if (m_delegate) {
+        m_delegate->updateDownloadItem(this);
+    }
+}
+
+void TBDownloadItem::resume() {
+    if (!m_operation || !m_operation->isPaused()) {
+        qInfo("Resume download Error");
+        return;
+    }
+    if (!m_delegate) {
+        return;
+    }
+    if (!m_delegate->internetAvailable()) {
+        m_delegate->showError(TBError{QString(), TBErrorCode::NotConnected, QString()}, NetworkErrorType);
+        return;
+    }
+    m_operation->resume();
+    m_status = DownloadStatusDownloading;
+    m_delegate->updateDownloadItem(this);
+}
+
+void TBDownloadItem::resetWithNoFile() {
+    m_status = DownloadStatusFileNotFound;
+    m_sizeDownloaded = 0;
+    if (m_delegate) {
+        m_delegate->updateDownloadItem(this);
+        m_delegate->updateAudioItem(audioItem());
+    }
+}
+
+void TBDownloadItem::removeFile() {
+    const QString file = localPath();
+    if (file.isEmpty() || !QFileInfo::exists(file)) {
+        return;
+    }
+    QFile target(file);
+    if (!target.remove()) {
+        qInfo().noquote() << QStringLiteral("Error removing file at path: %1").arg(target.errorString());
+    }
+}
+
+void TBDownloadItem::cancelOperation() {
+    if (m_operation) {
+        m_operation->cancel();
+    }
+}
+
+void TBDownloadItem::dropOperation() {
+    if (!m_operation) {
+        return;
+    }
+    TBDownloadOperation *operation = m_operation;
+    m_operation = nullptr;
+    disconnect(operation, nullptr, this, nullptr);
+    operation->cancel();
+    operation->deleteLater();
+}
+
+void TBDownloadItem::showBanner(const QString &text) {
+    if (m_delegate && m_delegate->alertView()) {
+        m_delegate->alertView()->showAlert(text, pxColorWithHexValue(QStringLiteral("E83425")), true);
+    }
+}
+
+void TBDownloadItem::onProgress(qint64 totalBytes) {
+    if (m_status == DownloadStatusConnecting) {
+        m_status = DownloadStatusDownloading;
+        if (m_delegate) {
+            m_delegate->updateDownloadsButtons();
+        }
+    }
+    m_sizeDownloaded = totalBytes;
+    if (m_delegate) {
+        m_delegate->updateDownloadItem(this);
+    }
+}
+
+void TBDownloadItem::onSucceeded() {
+    m_status = DownloadStatusCompleted;
+    dropOperation();
+    if (m_delegate) {
+        m_delegate->updateDownloadItem(this);
+        m_delegate->downloadCompleted();
+    }
+}
+
+void TBDownloadItem::onFailed(const TBError &error) {
+    // Whatever the failure, the entry waits in the queue again with its
+    // connection gone, so Start can retry it; the idle transfer stays to mark
+    // the partial file as the entry's own.
+    if (error.code == TBErrorCode::ConnectionLost) {
+        showBanner(tbText("ALERT_CONNECTION_OFF"));
+    } else if (error.code == TBErrorCode::FileNotWritable) {
+        showBanner(tbText("ALERT_DOWNLOADS_PATH"));
+    } else if (m_delegate) {
+        m_delegate->showError(error, NetworkErrorType);
+    }
+    m_status = DownloadStatusInQueue;
+    m_sizeDownloaded = 0;
+    if (m_delegate) {
+        m_delegate->updateDownloadItem(this);
+        m_delegate->updateDownloadsButtons();
+    }
+}
+
+QJsonObject TBDownloadItem::encodeWithCoder() const {
+    QJsonObject record;
+    if (!m_path.isEmpty()) {
+        record.insert(kKeyPath, m_path.toString(QUrl::FullyEncoded));
+    }
+    record.insert(kKeyDuration, m_duration);
+    record.insert(kKeySize, m_size);
+    record.insert(kKeyKbps, m_kbps);
+    record.insert(kKeyVkID, m_vkID);
+    record.insert(kKeyUrl, m_url);
+    record.insert(kKeyStatus, static_cast<qint64>(m_status));
+    record.insert(kKeySizeDownloaded, m_sizeDownloaded);
+    return record;
+}
+
+TBDownloadItem *TBDownloadItem::initWithCoder(const QJsonObject &record, QObject *parent) {
+    auto *item = new TBDownloadItem(parent);
+    item->m_path = pathFromRecord(record.value(kKeyPath));
+    item->m_duration = integerOf(record, kKeyDuration);
+    item->m_size = integerOf(record, kKeySize);
+    item->m_kbps = integerOf(record, kKeyKbps);
+    item->m_vkID = record.value(kKeyVkID).toString();
+    item->m_url = record.value(kKeyUrl).toString();
+    const qint64 status = integerOf(record, kKeyStatus);
+    item->m_status = status >= 0 && status <= static_cast<qint64>(DownloadStatusFileNotFound)
+                         ? static_cast<DownloadStatus>(status)
+                         : DownloadStatusFileNotFound;
+    item->m_sizeDownloaded = integerOf(record, kKeySizeDownloaded);
+    return item;
+}
+
+QJsonArray TBDownloadItem::encodeHistory(const QList<TBDownloadItem *> &items) {
+    QJsonArray history;
+    for (const TBDownloadItem *item : items) {
+        if (item) {
+            history.append(item->encodeWithCoder());
+        }
+    }
+    return history;
+}
+
+QList<TBDownloadItem *> TBDownloadItem::decodeHistory(const QJsonValue &history, QObject *parent, bool *ok) {
+    QList<TBDownloadItem *> items;
+    if (ok) {
+        *ok = history.isArray();
+    }
+    if (!history.isArray()) {
+        return items;
+    }
+    for (const QJsonValue &value : history.toArray()) {
+        if (value.isObject()) {
+            items.append(initWithCoder(value.toObject(), parent));
+        }
+    }
+    return items;
+}

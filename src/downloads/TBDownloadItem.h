@@ -1,11 +1,17 @@
 #pragma once
 
 #include "search/TBAudioItemFwd.h"
+#include "search/TBError.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QUrl>
 
+class TBDownloadOperation;
 class TBPlayer;
 
 enum DownloadStatus : quint64 {
@@ -19,14 +25,61 @@ enum DownloadStatus : quint64 {
 
 // One entry of the download list: the transfer of one track's file into the
 // download folder. The list owns the items; links to tracks are weak.
+//
+// The item does not schedule itself: the queue starts, pauses, resumes and
+// removes it; the item asks the queue (through its delegate) whether a stream
+// is free and reports progress, completion and failure back.
 class TBDownloadItem : public QObject {
     Q_OBJECT
 public:
+    // Longest file name stem, before ".mp3", in UTF-16 units and in UTF-8 bytes
+    // (the file system's limit is 255 bytes for the whole name).
+    static constexpr int MaxFileNameStem = 251;
+
     explicit TBDownloadItem(QObject *parent = nullptr);
     ~TBDownloadItem() override;
 
+    // A new entry for the track, in the Connecting state, with no transfer and
+    // no delegate; its file is "<artist> - <title>.mp3" in downloadsDirectory.
+    // Null for a null track.
+    static TBDownloadItem *initWithAudioItem(const TBAudioItemPtr &audioItem,
+                                             const QString &downloadsDirectory, QObject *parent = nullptr);
+    // The file name made from a track's artist and title.
+    static QString fileNameForTrack(const QString &artist, const QString &title);
+
+    // Asks for a stream and, when one is free and the network is up, begins
+    // the transfer from byte 0 (an earlier transfer of this entry is dropped).
+    void start();
+    // Pauses a running (or still connecting) transfer.
+    void pause();
+    // Resumes a paused transfer; otherwise only logs "Resume download Error".
+    void resume();
+    // No usable file: File not found, 0 bytes. The file is not touched.
+    void resetWithNoFile();
+    // Deletes the file at path if there is one; the state is not changed.
+    void removeFile();
+    // Drops the transfer without any further report (the entry is leaving the
+    // list or being replaced); the partial file stays.
+    void cancelOperation();
+
+    // History record: the eight stored fields as one JSON object.
+    QJsonObject encodeWithCoder() const;
+    // A new entry from a history record: no transfer, no delegate, no track.
+    // Absent or mistyped integers read as 0, absent texts as empty; "path" may
+    // be a file address or a plain absolute path. An unknown status reads as
+    // File not found.
+    static TBDownloadItem *initWithCoder(const QJsonObject &record, QObject *parent = nullptr);
+    // The whole list as a JSON array of records, and back. Elements that are
+    // not objects are skipped; anything but an array gives an empty list and
+    // *ok false. The caller owns the new entries (or parent does).
+    static QJsonArray encodeHistory(const QList<TBDownloadItem *> &items);
+    static QList<TBDownloadItem *> decodeHistory(const QJsonValue &history, QObject *parent = nullptr,
+                                                 bool *ok = nullptr);
+
     QUrl path() const { return m_path; }
     void setPath(const QUrl &path) { m_path = path; }
+    // The target as a local file path (empty when path is not a file address).
+    QString localPath() const;
     qint64 duration() const { return m_duration; }
     void setDuration(qint64 duration) { m_duration = duration; }
     qint64 sizeDownloaded() const { return m_sizeDownloaded; }
@@ -37,6 +90,9 @@ public:
     void setKbps(qint64 kbps) { m_kbps = kbps; }
     QString url() const { return m_url; }
     void setUrl(const QString &url) { m_url = url; }
+    // The transfer: present from start() until it succeeds; kept (idle) after
+    // a pause or a failure, so the entry is known to own a partial file.
+    TBDownloadOperation *operation() const { return m_operation; }
     DownloadStatus status() const { return m_status; }
     void setStatus(DownloadStatus status) { m_status = status; }
     TBPlayer *delegate() const { return m_delegate; }
@@ -47,12 +103,19 @@ public:
     void setVkID(const QString &vkID) { m_vkID = vkID; }
 
 private:
+    void onProgress(qint64 totalBytes);
+    void onSucceeded();
+    void onFailed(const TBError &error);
+    void showBanner(const QString &text);
+    void dropOperation();
+
     QUrl m_path;
     qint64 m_duration = 0;
     qint64 m_sizeDownloaded = 0;
     qint64 m_size = 0;
     qint64 m_kbps = 0;
     QString m_url;
+    TBDownloadOperation *m_operation = nullptr;
     DownloadStatus m_status = DownloadStatusConnecting;
     TBPlayer *m_delegate = nullptr;
     TBAudioItemWeak m_audioItem;

@@ -247,14 +247,18 @@ void TBDownloadOperation::onFinished() {
         return;
     }
     QNetworkReply *reply = m_reply;
-    if (reply->error() != QNetworkReply::NoError) {
-        fail(m_errorMapper ? m_errorMapper(reply)
-                           : TBError{QString(), static_cast<long>(reply->error()), reply->errorString()});
+    const TBError error = m_errorMapper ? m_errorMapper(reply)
+                          : reply->error() != QNetworkReply::NoError
+                              ? TBError{QString(), static_cast<long>(reply->error()), reply->errorString()}
+                              : TBError{};
+    if (error.code != 0) {
+        fail(error);
         return;
     }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status < 200 || status > 299) {
-        fail(TBError{QStringLiteral("HTTP"), status, QStringLiteral("HTTP status %1").arg(status)});
+        fail(
+            TBError{QString(), TBErrorCode::BadServerResponse, QStringLiteral("HTTP status %1").arg(status)});
         return;
     }
     if (!acceptResponse() || !writeAvailable()) {

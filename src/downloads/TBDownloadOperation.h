@@ -33,7 +33,8 @@ public:
     // Starts a request outside the client's API queue; the reply is owned by
     // the operation from then on.
     using ReplyFactory = std::function<QNetworkReply *(const QNetworkRequest &)>;
-    // Turns a failed reply into the program's error codes.
+    // Turns a finished reply into the program's error codes (code 0: it
+    // succeeded at the transport level with a status 200..299).
     using ErrorMapper = std::function<TBError(QNetworkReply *)>;
 
     TBDownloadOperation(const QUrl &url, const QString &filePath, ReplyFactory factory,

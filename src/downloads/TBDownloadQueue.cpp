@@ -1,0 +1,451 @@
+#include "downloads/TBDownloadQueue.h"
+
+#include "app/TBPlayer.h"
+#include "app/TBSettings.h"
+#include "app/TBTranslations.h"
+#include "downloads/TBDownloadItem.h"
+#include "downloads/TBDownloadOperation.h"
+#include "platform/TBFileRevealer.h"
+#include "search/TBAudioItem.h"
+#include "search/TBNetworkManager.h"
+#include "ui/TBAlertView.h"
+#include "ui/TBColor.h"
+
+#include <QAbstractItemModel>
+#include <QDebug>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QSet>
+
+#include <algorithm>
+
+TBDownloadQueue::TBDownloadQueue(TBPlayer *player, QObject *parent)
+    : QObject(parent), m_player(player), m_revealer(new TBFileRevealer(this)) {}
+
+TBDownloadQueue::~TBDownloadQueue() {
+    // Entries are children; their transfers stop with them.
+    const QList<TBDownloadItem *> items = m_downloads;
+    m_downloads.clear();
+    qDeleteAll(items);
+}
+
+void TBDownloadQueue::setDownloadsDirectory(std::function<QString()> provider) {
+    m_downloadsDirectory = std::move(provider);
+}
+
+void TBDownloadQueue::setSelectionModel(QItemSelectionModel *selection) {
+    m_selection = selection;
+}
+
+void TBDownloadQueue::setSignInPageShown(bool shown) {
+    m_signInPageShown = shown;
+    updateDownloadsButtons();
+}
+
+void TBDownloadQueue::setSizeProbeHandler(
+    std::function<void(const TBHeadResponse &, const QString &)> handler) {
+    m_sizeProbeHandler = std::move(handler);
+}
+
+void TBDownloadQueue::setFileRevealer(TBFileRevealer *revealer) {
+    if (!revealer || revealer == m_revealer) {
+        return;
+    }
+    if (m_revealer && m_revealer->parent() == this) {
+        delete m_revealer;
+    }
+    m_revealer = revealer;
+}
+
+QString TBDownloadQueue::downloadsDirectory() const {
+    return m_downloadsDirectory ? m_downloadsDirectory() : TBSettings::downloadsLocation();
+}
+
+int TBDownloadQueue::streamsLimit() const {
+    return TBSettings::streamsLimit();
+}
+
+int TBDownloadQueue::rowOfItem(const TBDownloadItem *item) const {
+    return static_cast<int>(m_downloads.indexOf(const_cast<TBDownloadItem *>(item)));
+}
+
+void TBDownloadQueue::setDownloads(const QList<TBDownloadItem *> &items) {
+    Q_EMIT listAboutToBeReset();
+    const QList<TBDownloadItem *> old = m_downloads;
+    m_downloads.clear();
+    for (TBDownloadItem *item : items) {
+        if (!item || m_downloads.contains(item)) {
+            continue;
+        }
+        item->setParent(this);
+        item->setDelegate(m_player);
+        m_downloads.append(item);
+    }
+    for (TBDownloadItem *item : old) {
+        if (!m_downloads.contains(item)) {
+            item->cancelOperation();
+            item->deleteLater();
+        }
+    }
+    Q_EMIT listReset();
+    updateDownloadsButtons();
+}
+
+qint64 TBDownloadQueue::countWithStatus(quint64 status) const {
+    return std::count_if(m_downloads.cbegin(), m_downloads.cend(),
+                         [status](const TBDownloadItem *item) { return item->status() == status; });
+}
+
+QList<int> TBDownloadQueue::selectedRows() const {
+    QList<int> rows;
+    if (!m_selection) {
+        return rows;
+    }
+    QSet<int> seen;
+    const QModelIndexList indexes = m_selection->selectedIndexes();
+    for (const QModelIndex &index : indexes) {
+        const int row = index.row();
+        if (row >= 0 && row < m_downloads.size() && !seen.contains(row)) {
+            seen.insert(row);
+            rows.append(row);
+        }
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void TBDownloadQueue::selectRows(const QList<int> &rows) {
+    if (!m_selection || !m_selection->model()) {
+        return;
+    }
+    const QAbstractItemModel *model = m_selection->model();
+    QItemSelection selection;
+    for (const int row : rows) {
+        if (row >= 0 && row < model->rowCount()) {
+            const QModelIndex index = model->index(row, 0);
+            selection.select(index, index);
+        }
+    }
+    m_selection->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+// --- adding ---
+
+void TBDownloadQueue::addDownloadFromAudioItem(const TBAudioItemPtr &audioItem) {
+    if (!audioItem || !m_player) {
+        return;
+    }
+    if (!m_player->internetAvailable()) {
+        m_player->showError(TBError{QString(), TBErrorCode::NotConnected, QString()}, NetworkErrorType);
+        return;
+    }
+    if (audioItem->size() != 0) {
+        startDownloadItem(TBDownloadItem::initWithAudioItem(audioItem, downloadsDirectory(), this));
+    } else {
+        probeAndDownload(audioItem);
+    }
+    Q_EMIT playerUIUpdateRequested();
+    m_player->updateAudioItem(audioItem);
+}
+
+void TBDownloadQueue::probeAndDownload(const TBAudioItemPtr &audioItem) {
+    TBNetworkManager *manager = m_player->networkManager();
+    if (!manager) {
+        return;
+    }
+    const TBAudioItemWeak weakTrack = audioItem;
+    const QString vkID = audioItem->vkID();
+    manager->head(
+        QUrl(audioItem->url()), this,
+        [this, weakTrack, vkID](const TBHeadResponse &response) {
+            if (m_sizeProbeHandler) {
+                m_sizeProbeHandler(response, vkID);
+            }
+            // The track may have gone with its result list meanwhile.
+            if (const TBAudioItemPtr track = weakTrack.lock()) {
+                startDownloadItem(TBDownloadItem::initWithAudioItem(track, downloadsDirectory(), this));
+            }
+        },
+        [](const TBError &error) {
+            qInfo().noquote() << QStringLiteral("Error: %1").arg(error.description);
+        });
+}
+
+void TBDownloadQueue::startDownloadItem(TBDownloadItem *item) {
+    if (!item || m_downloads.contains(item)) {
+        return;
+    }
+    item->setParent(this);
+    item->setDelegate(m_player);
+
+    const TBAudioItemPtr track = item->audioItem();
+    if (track) {
+        TBDownloadItem *old = track->downloadItem();
+        const int oldRow = old ? rowOfItem(old) : -1;
+        if (oldRow >= 0) {
+            // The old entry's transfer stops before the new one writes the
+            // same file; its bytes stay for the new transfer to replace.
+            old->cancelOperation();
+            removeRow(oldRow);
+            old->deleteLater();
+        }
+        track->setDownloadItem(item);
+    }
+
+    Q_EMIT rowAboutToBeInserted(0);
+    m_downloads.prepend(item);
+    Q_EMIT rowInserted(0);
+
+    startEntry(item);
+    updateDownloadsButtons();
+    Q_EMIT scrollToTopRequested();
+}
+
+void TBDownloadQueue::removeRow(int row) {
+    Q_EMIT rowAboutToBeRemoved(row);
+    m_downloads.removeAt(row);
+    Q_EMIT rowRemoved(row);
+}
+
+bool TBDownloadQueue::fileHeldByOther(const TBDownloadItem *item) const {
+    const QString path = item->localPath();
+    return std::any_of(m_downloads.cbegin(), m_downloads.cend(), [item, &path](const TBDownloadItem *other) {
+        return other != item && other->operation() &&
+               (other->operation()->isRunning() || other->operation()->isPaused()) &&
+               other->localPath() == path;
+    });
+}
+
+void TBDownloadQueue::startEntry(TBDownloadItem *item) {
+    if (fileHeldByOther(item)) {
+        // Two transfers never write one file: this one waits its turn.
+        item->setStatus(DownloadStatusInQueue);
+        updateDownloadItem(item);
+        return;
+    }
+    item->start();
+}
+
+// --- the stream limit ---
+
+bool TBDownloadQueue::readyForStartDownload() const {
+    qint64 n = -1;
+    for (const TBDownloadItem *item : m_downloads) {
+        if (item->status() == DownloadStatusConnecting || item->status() == DownloadStatusDownloading) {
+            ++n;
+        }
+    }
+    return n < streamsLimit();
+}
+
+void TBDownloadQueue::downloadCompleted() {
+    const qint64 active = countWithStatus(DownloadStatusDownloading);
+    if (active < streamsLimit()) {
+        // The oldest waiting entry is the last one in the list.
+        for (auto it = m_downloads.crbegin(); it != m_downloads.crend(); ++it) {
+            TBDownloadItem *item = *it;
+            if (item->status() == DownloadStatusInQueue && !fileHeldByOther(item)) {
+                item->start();
+                break;
+            }
+        }
+    }
+    updateDownloadsButtons();
+}
+
+void TBDownloadQueue::updateDownloadItem(TBDownloadItem *item) {
+    if (!item) {
+        qInfo("! updateDownloadItem: nil");
+        return;
+    }
+    const int row = rowOfItem(item);
+    if (row >= 0) {
+        Q_EMIT rowChanged(row);
+    }
+}
+
+void TBDownloadQueue::updateDownloadsButtons() {
+    ButtonsState state;
+    if (!m_signInPageShown) {
+        state.selectAll = !m_downloads.isEmpty();
+        const QList<int> rows = selectedRows();
+        state.remove = !rows.isEmpty();
+        if (!rows.isEmpty()) {
+            qint64 startable = 0;
+            qint64 pausable = 0;
+            for (const int row : rows) {
+                const DownloadStatus status = m_downloads.at(row)->status();
+                if (status == DownloadStatusInQueue || status == DownloadStatusPaused ||
+                    status == DownloadStatusFileNotFound) {
+                    ++startable;
+                } else if (status == DownloadStatusDownloading) {
+                    ++pausable;
+                }
+            }
+            const qint64 active = countWithStatus(DownloadStatusDownloading);
+            state.start = startable > 0 && active < streamsLimit();
+            state.pause = pausable > 0;
+        }
+    }
+    m_buttons = state;
+    Q_EMIT buttonsChanged(state);
+}
+
+// --- buttons ---
+
+void TBDownloadQueue::clickDownloadsStartButton() {
+    const QList<int> rows = selectedRows();
+    if (rows.isEmpty()) {
+        updateDownloadsButtons();
+        return;
+    }
+    qint64 active = countWithStatus(DownloadStatusDownloading);
+    QList<QPointer<TBDownloadItem>> candidates;
+    for (const int row : rows) {
+        TBDownloadItem *item = m_downloads.at(row);
+        const DownloadStatus status = item->status();
+        if (status == DownloadStatusInQueue || status == DownloadStatusPaused ||
+            status == DownloadStatusFileNotFound) {
+            candidates.append(item);
+        }
+    }
+    // Oldest first.
+    for (auto it = candidates.crbegin(); it != candidates.crend(); ++it) {
+        TBDownloadItem *item = *it;
+        if (!item || active >= streamsLimit()) {
+            continue;
+        }
+        if (item->status() == DownloadStatusPaused && item->operation() && item->operation()->isPaused() &&
+            QFileInfo::exists(item->localPath())) {
+            item->resume();
+        } else {
+            startEntry(item);
+        }
+        if (m_player) {
+            m_player->updateAudioItem(item->audioItem());
+        }
+        ++active;
+    }
+    updateDownloadsButtons();
+}
+
+void TBDownloadQueue::clickDownloadsPauseButton() {
+    for (const int row : selectedRows()) {
+        TBDownloadItem *item = m_downloads.at(row);
+        if (item->status() == DownloadStatusDownloading) {
+            item->pause();
+        }
+    }
+    updateDownloadsButtons();
+}
+
+void TBDownloadQueue::clickDownloadsRemoveButton() {
+    const QList<int> rows = selectedRows();
+    if (rows.isEmpty()) {
+        return;
+    }
+    QList<TBDownloadItem *> removed;
+    for (const int row : rows) {
+        TBDownloadItem *item = m_downloads.at(row);
+        if (item->operation()) {
+            // Started and not completed: its file is partial.
+            item->pause();
+            item->cancelOperation();
+            item->removeFile();
+        }
+        const TBAudioItemPtr track = item->audioItem();
+        if (track) {
+            if (track->downloadItem() == item) {
+                track->setDownloadItem(nullptr);
+            }
+            if (m_player) {
+                m_player->updateAudioItem(track);
+            }
+        }
+        removed.append(item);
+    }
+    for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
+        removeRow(*it);
+    }
+    for (TBDownloadItem *item : removed) {
+        item->deleteLater();
+    }
+    updateDownloadsButtons();
+    Q_EMIT playerUIUpdateRequested();
+}
+
+void TBDownloadQueue::clickDownloadsSelectAllButton() {
+    if (m_selection) {
+        if (selectedRows().size() == m_downloads.size()) {
+            m_selection->clearSelection();
+        } else {
+            QList<int> all;
+            for (int row = 0; row < m_downloads.size(); ++row) {
+                all.append(row);
+            }
+            selectRows(all);
+        }
+    }
+    updateDownloadsButtons();
+}
+
+void TBDownloadQueue::clickDownloadTheList(const QList<TBAudioItemPtr> &selectedResults) {
+    if (selectedResults.isEmpty()) {
+        return;
+    }
+    for (const TBAudioItemPtr &track : selectedResults) {
+        if (track && !track->downloadItem()) {
+            addDownloadFromAudioItem(track);
+        }
+    }
+    Q_EMIT addListButtonUpdateRequested();
+}
+
+// --- menu commands ---
+
+void TBDownloadQueue::runOnAllRows(void (TBDownloadQueue::*action)()) {
+    const QList<int> remembered = selectedRows();
+    QList<int> all;
+    for (int row = 0; row < m_downloads.size(); ++row) {
+        all.append(row);
+    }
+    selectRows(all);
+    (this->*action)();
+    selectRows(remembered);
+    updateDownloadsButtons();
+}
+
+void TBDownloadQueue::startAllDownloads() {
+    runOnAllRows(&TBDownloadQueue::clickDownloadsStartButton);
+}
+
+void TBDownloadQueue::pauseAllDownloads() {
+    runOnAllRows(&TBDownloadQueue::clickDownloadsPauseButton);
+}
+
+void TBDownloadQueue::removeAllDownloads() {
+    runOnAllRows(&TBDownloadQueue::clickDownloadsRemoveButton);
+}
+
+// --- double click ---
+
+void TBDownloadQueue::doubleClickOnDownload(int row) {
+    if (row < 0 || row >= m_downloads.size()) {
+        return;
+    }
+    TBDownloadItem *item = m_downloads.at(row);
+    if (item->status() != DownloadStatusCompleted) {
+        return;
+    }
+    const QString file = item->localPath();
+    if (!file.isEmpty() && QFileInfo(file).isFile()) {
+        m_revealer->showItem(file);
+        return;
+    }
+    item->resetWithNoFile();
+    updateDownloadsButtons();
+    if (m_player && m_player->alertView()) {
+        m_player->alertView()->showAlert(tbText("File not found"),
+                                         pxColorWithHexValue(QStringLiteral("FF9900")), true);
+    }
+}

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "search/TBAudioItemFwd.h"
+
+#include <QItemSelectionModel>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+struct TBHeadResponse;
+class TBDownloadItem;
+class TBFileRevealer;
+class TBPlayer;
+
+// The download list run as a queue: tracks become entries (newest first), no
+// more than "Stream Limit" transfers run at once, a completed transfer starts
+// the oldest waiting entry, and the download buttons and menu commands act on
+// the selected rows of the download table.
+//
+// Widget-free: the table's selection is a QItemSelectionModel over a model of
+// this list (row i is downloads()[i]); everything the window shows is asked
+// for through signals. Entries reach the queue through the TBPlayer given
+// here, which the main window implements by forwarding to this object.
+class TBDownloadQueue : public QObject {
+    Q_OBJECT
+public:
+    // Enabled state of the four download buttons.
+    struct ButtonsState {
+        bool selectAll = false;
+        bool start = false;
+        bool pause = false;
+        bool remove = false;
+        bool operator==(const ButtonsState &) const = default;
+    };
+
+    explicit TBDownloadQueue(TBPlayer *player, QObject *parent = nullptr);
+    ~TBDownloadQueue() override;
+
+    // --- set-up ---
+    // The download folder, asked each time an entry is made.
+    void setDownloadsDirectory(std::function<QString()> provider);
+    // The download table's selection (rows of this list); may be null.
+    void setSelectionModel(QItemSelectionModel *selection);
+    QItemSelectionModel *selectionModel() const { return m_selection; }
+    // While the sign-in page is shown every download button is disabled.
+    void setSignInPageShown(bool shown);
+    // Gets the answer of the size probe made before downloading a track of
+    // unknown size, with the track's vkID, before the entry is made (the
+    // search code fills in the track's size and bitrate from it).
+    void
+    setSizeProbeHandler(std::function<void(const TBHeadResponse &response, const QString &vkID)> handler);
+    // Shows completed files in the file manager; the queue owns a default one.
+    void setFileRevealer(TBFileRevealer *revealer);
+    TBFileRevealer *fileRevealer() const { return m_revealer; }
+
+    // --- the list ---
+    const QList<TBDownloadItem *> &downloads() const { return m_downloads; }
+    int rowOfItem(const TBDownloadItem *item) const;
+    // Replaces the whole list (the history restore); takes ownership, sets
+    // each entry's delegate, and deletes the previous entries.
+    void setDownloads(const QList<TBDownloadItem *> &items);
+
+    // --- TBPlayer operations the main window forwards here ---
+    void addDownloadFromAudioItem(const TBAudioItemPtr &audioItem);
+    void updateDownloadItem(TBDownloadItem *item);
+    bool readyForStartDownload() const;
+    void downloadCompleted();
+    void updateDownloadsButtons();
+
+    // --- operations of the window ---
+    void startDownloadItem(TBDownloadItem *item);
+    void clickDownloadsStartButton();
+    void clickDownloadsPauseButton();
+    void clickDownloadsRemoveButton();
+    void clickDownloadsSelectAllButton();
+    // Downloads the given tracks (the selected results, in results order),
+    // skipping those that already have an entry.
+    void clickDownloadTheList(const QList<TBAudioItemPtr> &selectedResults);
+    void startAllDownloads();
+    void pauseAllDownloads();
+    void removeAllDownloads();
+    bool downloadsMenuOperationsEnabled() const { return !m_downloads.isEmpty(); }
+    // The double click on a row of the download table (negative: no row).
+    void doubleClickOnDownload(int row);
+
+    ButtonsState buttonsState() const { return m_buttons; }
+    QList<int> selectedRows() const;
+
+Q_SIGNALS:
+    // Model notifications, in the order a QAbstractItemModel needs them.
+    void rowAboutToBeInserted(int row);
+    void rowInserted(int row);
+    void rowAboutToBeRemoved(int row);
+    void rowRemoved(int row);
+    void listAboutToBeReset();
+    void listReset();
+    // The progress cell of this row needs a redraw.
+    void rowChanged(int row);
+    // The download buttons were recomputed.
+    void buttonsChanged(const TBDownloadQueue::ButtonsState &state);
+    // The player panel should refresh (its download button).
+    void playerUIUpdateRequested();
+    // The results' download-the-list button should refresh.
+    void addListButtonUpdateRequested();
+    // A new entry was put in front: show the table from its top.
+    void scrollToTopRequested();
+
+private:
+    QString downloadsDirectory() const;
+    // Starts an entry unless another entry's transfer holds the same file.
+    void startEntry(TBDownloadItem *item);
+    bool fileHeldByOther(const TBDownloadItem *item) const;
+    void removeRow(int row);
+    void selectRows(const QList<int> &rows);
+    // Runs a button action with every row selected, then restores the selection.
+    void runOnAllRows(void (TBDownloadQueue::*action)());
+    qint64 countWithStatus(quint64 status) const;
+    int streamsLimit() const;
+    void probeAndDownload(const TBAudioItemPtr &audioItem);
+
+    TBPlayer *m_player = nullptr;
+    QList<TBDownloadItem *> m_downloads;
+    std::function<QString()> m_downloadsDirectory;
+    std::function<void(const TBHeadResponse &, const QString &)> m_sizeProbeHandler;
+    QPointer<QItemSelectionModel> m_selection;
+    TBFileRevealer *m_revealer = nullptr;
+    bool m_signInPageShown = false;
+    ButtonsState m_buttons;
+};

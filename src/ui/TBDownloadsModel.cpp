@@ -1,0 +1,183 @@
+#include "ui/TBDownloadsModel.h"
+
+#include "app/TBSettings.h"
+#include "app/TBTranslations.h"
+#include "downloads/TBDownloadItem.h"
+#include "downloads/TBDownloadQueue.h"
+#include "player/TBPlaybackMath.h"
+#include "ui/TBColor.h"
+
+#include <QFileInfo>
+
+namespace {
+
+const char *const kIdentifiers[TBDownloadsModel::ColumnCount] = {"DownloadBar", "File", "Duration", "Kbps",
+                                                                 "Size"};
+
+float megabytes(qint64 bytes) {
+    return static_cast<float>(bytes) / 1024.0f / 1024.0f;
+}
+
+} // namespace
+
+TBDownloadsModel::TBDownloadsModel(TBDownloadQueue *queue, QObject *parent)
+    : QAbstractTableModel(parent), m_queue(queue) {
+    connect(queue, &TBDownloadQueue::rowAboutToBeInserted, this,
+            [this](int row) { beginInsertRows(QModelIndex(), row, row); });
+    connect(queue, &TBDownloadQueue::rowInserted, this, [this](int) { endInsertRows(); });
+    connect(queue, &TBDownloadQueue::rowAboutToBeRemoved, this,
+            [this](int row) { beginRemoveRows(QModelIndex(), row, row); });
+    connect(queue, &TBDownloadQueue::rowRemoved, this, [this](int) { endRemoveRows(); });
+    connect(queue, &TBDownloadQueue::listAboutToBeReset, this, [this] { beginResetModel(); });
+    connect(queue, &TBDownloadQueue::listReset, this, [this] { endResetModel(); });
+    connect(queue, &TBDownloadQueue::rowChanged, this, [this](int row) {
+        const QModelIndex cell = index(row, DownloadBarColumn);
+        Q_EMIT dataChanged(cell, cell);
+    });
+}
+
+QString TBDownloadsModel::columnIdentifier(int column) {
+    return column >= 0 && column < ColumnCount ? QString::fromLatin1(kIdentifiers[column]) : QString();
+}
+
+int TBDownloadsModel::columnForIdentifier(const QString &identifier) {
+    for (int column = 0; column < ColumnCount; ++column) {
+        if (identifier == QLatin1String(kIdentifiers[column])) {
+            return column;
+        }
+    }
+    return -1;
+}
+
+float TBDownloadsModel::progress(const TBDownloadItem &item) {
+    if (item.size() == 0) {
+        return 0.0f;
+    }
+    return static_cast<float>(item.sizeDownloaded()) / static_cast<float>(item.size());
+}
+
+QString TBDownloadsModel::statusText(const TBDownloadItem &item) {
+    switch (item.status()) {
+    case DownloadStatusInQueue:
+        return tbFormat("In queue");
+    case DownloadStatusConnecting:
+        return tbText("Connecting...");
+    case DownloadStatusDownloading:
+        return tbFormat("%.2f Mb [%.0f%%]", megabytes(item.sizeDownloaded()), progress(item) * 100.0f);
+    case DownloadStatusPaused:
+        return tbFormat("Pause %.2f Mb [%.0f%%]", megabytes(item.sizeDownloaded()), progress(item) * 100.0f);
+    case DownloadStatusCompleted:
+        return tbFormat("%.2f Mb", megabytes(item.size()));
+    case DownloadStatusFileNotFound:
+        return tbText("File not found");
+    }
+    return tbText("In queue");
+}
+
+QColor TBDownloadsModel::emptyColor(const TBDownloadItem &item) {
+    return pxColorWithHexValue(item.status() == DownloadStatusFileNotFound ? QStringLiteral("D1868F")
+                                                                           : QStringLiteral("CDD5DA"));
+}
+
+QColor TBDownloadsModel::barColor(const TBDownloadItem &item) {
+    switch (item.status()) {
+    case DownloadStatusDownloading:
+        return pxColorWithHexValue(QStringLiteral("0099DC"));
+    case DownloadStatusPaused:
+        return pxColorWithHexValue(QStringLiteral("CEDC00"));
+    case DownloadStatusCompleted:
+        return pxColorWithHexValue(QStringLiteral("4CDC00"));
+    default:
+        return QColor();
+    }
+}
+
+QString TBDownloadsModel::fileText(const TBDownloadItem &item) {
+    const QString path = item.localPath();
+    if (TBSettings::integerValue(TBSettings::UseFullPaths) != 0) {
+        return path;
+    }
+    return QFileInfo(path).fileName();
+}
+
+QString TBDownloadsModel::durationText(qint64 duration) {
+    // Taken as a 32-bit number, as the column always has; never negative.
+    const qint32 seconds = static_cast<qint32>(duration);
+    return TBPlaybackMath::stringFromDuration(seconds < 0 ? 0 : seconds);
+}
+
+QString TBDownloadsModel::kbpsText(qint64 kbps) {
+    return QStringLiteral("%1 kbps").arg(kbps);
+}
+
+QString TBDownloadsModel::sizeText(qint64 size) {
+    return tbFormat("%.2f Mb", megabytes(size));
+}
+
+TBDownloadItem *TBDownloadsModel::itemAt(int row) const {
+    const QList<TBDownloadItem *> &downloads = m_queue->downloads();
+    return row >= 0 && row < downloads.size() ? downloads.at(row) : nullptr;
+}
+
+int TBDownloadsModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_queue->downloads().size());
+}
+
+int TBDownloadsModel::columnCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant TBDownloadsModel::data(const QModelIndex &index, int role) const {
+    const TBDownloadItem *item = index.isValid() ? itemAt(index.row()) : nullptr;
+    if (!item) {
+        return QVariant();
+    }
+    const int column = index.column();
+    if (role == Qt::ForegroundRole) {
+        return QColor(column == DownloadBarColumn ? Qt::white : Qt::black);
+    }
+    if (column == DownloadBarColumn) {
+        switch (role) {
+        case Qt::DisplayRole:
+            return statusText(*item);
+        case ProgressRole:
+            return progress(*item);
+        case EmptyColorRole:
+            return emptyColor(*item);
+        case BarColorRole:
+            return barColor(*item);
+        case StatusRole:
+            return static_cast<quint64>(item->status());
+        default:
+            return QVariant();
+        }
+    }
+    if (role != Qt::DisplayRole) {
+        return QVariant();
+    }
+    switch (column) {
+    case FileColumn:
+        return fileText(*item);
+    case DurationColumn:
+        return durationText(item->duration());
+    case KbpsColumn:
+        return kbpsText(item->kbps());
+    case SizeColumn:
+        return sizeText(item->size());
+    default:
+        return QVariant();
+    }
+}
+
+QVariant TBDownloadsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= ColumnCount) {
+        return QVariant();
+    }
+    return columnIdentifier(section);
+}
+
+void TBDownloadsModel::reloadFileColumn() {
+    if (rowCount() > 0) {
+        Q_EMIT dataChanged(index(0, FileColumn), index(rowCount() - 1, FileColumn));
+    }
+}
