@@ -73,8 +73,11 @@ TBAudioItemPtr TBAudioDecoder::decodeItem(const QJsonObject &item,
                                           const QList<TBDownloadItem *> &downloads) const {
     QString url = item.value(kUrl).toString();
     const qsizetype query = url.indexOf(u'?');
-    if (query >= 0)
+    if (query >= 0) {
+        // The query part is usually longer than the address: give its memory back.
         url.truncate(query);
+        url.squeeze();
+    }
 
     TBAudioItemPtr audio = TBAudioItem::initWithArtist(
         item.value(kArtist).toString(), item.value(kTitle).toString(), int32Value(item.value(kDuration)), 0,
