@@ -1,0 +1,177 @@
+#include "app/TBTranslations.h"
+#include "search/TBErrorReporter.h"
+#include "ui/TBAlertView.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+#include <QTimer>
+
+class TestErrorReporter : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void networkErrors_data();
+    void networkErrors();
+    void vkErrorTypeOnlyLogs();
+    void unknownTypeDoesNothing();
+    void withoutBannerOnlyLogs();
+    void responseWithError_data();
+    void responseWithError();
+    void responseWithoutError_data();
+    void responseWithoutError();
+
+private:
+    static void captureMessage(QtMsgType type, const QMessageLogContext &, const QString &message);
+    static QStringList s_log;
+    QtMessageHandler m_previousHandler = nullptr;
+    TBAlertView *m_alert = nullptr;
+};
+
+QStringList TestErrorReporter::s_log;
+
+void TestErrorReporter::captureMessage(QtMsgType type, const QMessageLogContext &, const QString &message) {
+    if (type == QtInfoMsg)
+        s_log << message;
+}
+
+void TestErrorReporter::initTestCase() {
+    QVERIFY(TBTranslations::install(QLocale(QLocale::English)));
+}
+
+void TestErrorReporter::init() {
+    s_log.clear();
+    m_previousHandler = qInstallMessageHandler(captureMessage);
+    m_alert = new TBAlertView;
+    TBAlertView::Timings fast;
+    fast.fadeInMs = 1;
+    fast.fadeOutMs = 1;
+    fast.autoHideMs = 20;
+    fast.connectionLagMs = 20;
+    fast.lagFadeInMs = 1;
+    m_alert->setTimings(fast);
+}
+
+void TestErrorReporter::cleanup() {
+    qInstallMessageHandler(m_previousHandler);
+    delete m_alert;
+    m_alert = nullptr;
+}
+
+void TestErrorReporter::networkErrors_data() {
+    QTest::addColumn<QString>("domain");
+    QTest::addColumn<long>("code");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QColor>("color");
+    QTest::addColumn<bool>("hidesItself");
+    const QColor red(0xE8, 0x34, 0x25);
+    QTest::newRow("offline, empty domain") << "" << -1009L << "No internet connection" << red << false;
+    QTest::newRow("offline, network domain")
+        << "TBNetworkManager" << -1009L << "No internet connection" << red << false;
+    QTest::newRow("time-out") << "TBNetworkManager" << -1001L << "Connection error (code -1001)"
+                              << QColor(255, 0, 0) << true;
+    QTest::newRow("connection lost") << "" << -1005L << "Connection error (code -1005)" << QColor(Qt::red)
+                                     << true;
+    QTest::newRow("refused") << "x" << -1004L << "Connection error (code -1004)" << QColor(Qt::red) << true;
+    QTest::newRow("unwritable file") << "posix" << 2L << "Connection error (code 2)" << QColor(Qt::red)
+                                     << true;
+}
+
+void TestErrorReporter::networkErrors() {
+    QFETCH(QString, domain);
+    QFETCH(long, code);
+    QFETCH(QString, text);
+    QFETCH(QColor, color);
+    QFETCH(bool, hidesItself);
+
+    TBErrorReporter::showError({domain, code, QStringLiteral("The request timed out.")}, NetworkErrorType,
+                               m_alert);
+    QCOMPARE(s_log, QStringList{QStringLiteral("###NETWORK_ERROR: The request timed out.")});
+    QVERIFY(m_alert->isShown());
+    QCOMPARE(m_alert->text(), text);
+    QCOMPARE(m_alert->color(), color);
+    if (hidesItself) {
+        QVERIFY(m_alert->timer());
+        QTRY_VERIFY(!m_alert->isShown());
+    } else {
+        // No pending auto-hide: the banner stays until something replaces it.
+        QVERIFY(!m_alert->timer() || !m_alert->timer()->isActive());
+        QVERIFY(m_alert->isShown());
+    }
+}
+
+void TestErrorReporter::vkErrorTypeOnlyLogs() {
+    TBErrorReporter::showError({QString(), 15, QStringLiteral("Access denied")}, VKErrorType, m_alert);
+    QCOMPARE(s_log, QStringList{QStringLiteral("###VK_ERROR 15,: Access denied")});
+    QVERIFY(!m_alert->isShown());
+    QVERIFY(m_alert->text().isEmpty());
+}
+
+void TestErrorReporter::unknownTypeDoesNothing() {
+    TBErrorReporter::showError({QString(), -1009, QStringLiteral("x")}, static_cast<TBErrorType>(7), m_alert);
+    QVERIFY(s_log.isEmpty());
+    QVERIFY(!m_alert->isShown());
+}
+
+void TestErrorReporter::withoutBannerOnlyLogs() {
+    TBErrorReporter::showError({QString(), -1001, QStringLiteral("late")}, NetworkErrorType, nullptr);
+    QCOMPARE(s_log, QStringList{QStringLiteral("###NETWORK_ERROR: late")});
+    QVERIFY(TBErrorReporter::checkResponseForError(
+        QJsonObject{{QStringLiteral("error"), QJsonObject{{QStringLiteral("error_code"), 6}}}}, nullptr));
+}
+
+void TestErrorReporter::responseWithError_data() {
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("logLine");
+    QTest::newRow("vk error") << QByteArray(
+                                     R"({"error":{"error_code":5,"error_msg":"User authorization failed"}})")
+                              << "VK error 5"
+                              << "VK API Error Code: 5, description: User authorization failed";
+    QTest::newRow("with response too")
+        << QByteArray(R"({"response":[],"error":{"error_code":201,"error_msg":"Access denied"}})")
+        << "VK error 201"
+        << "VK API Error Code: 201, description: Access denied";
+    QTest::newRow("code as text") << QByteArray(R"({"error":{"error_code":"6","error_msg":"Too many"}})")
+                                  << "VK error 6"
+                                  << "VK API Error Code: 6, description: Too many";
+    QTest::newRow("no details") << QByteArray(R"({"error":{}})") << "VK error (null)"
+                                << "VK API Error Code: (null), description: (null)";
+    QTest::newRow("error is not an object") << QByteArray(R"({"error":"boom"})") << "VK error (null)"
+                                            << "VK API Error Code: (null), description: (null)";
+    QTest::newRow("error is null") << QByteArray(R"({"error":null})") << "VK error (null)"
+                                   << "VK API Error Code: (null), description: (null)";
+}
+
+void TestErrorReporter::responseWithError() {
+    QFETCH(QByteArray, json);
+    QFETCH(QString, text);
+    QFETCH(QString, logLine);
+    QVERIFY(TBErrorReporter::checkResponseForError(QJsonDocument::fromJson(json).object(), m_alert));
+    QCOMPARE(s_log, QStringList{logLine});
+    QVERIFY(m_alert->isShown());
+    QCOMPARE(m_alert->text(), text);
+    QCOMPARE(m_alert->color(), QColor(0xE8, 0x34, 0x25));
+    QTRY_VERIFY(!m_alert->isShown());
+}
+
+void TestErrorReporter::responseWithoutError_data() {
+    QTest::addColumn<QByteArray>("json");
+    QTest::newRow("response") << QByteArray(R"({"response":{"count":0,"items":[]}})");
+    QTest::newRow("empty") << QByteArray("{}");
+    QTest::newRow("nested error only") << QByteArray(R"({"response":{"error":{"error_code":5}}})");
+    QTest::newRow("other case") << QByteArray(R"({"Error":{"error_code":5}})");
+}
+
+void TestErrorReporter::responseWithoutError() {
+    QFETCH(QByteArray, json);
+    QVERIFY(!TBErrorReporter::checkResponseForError(QJsonDocument::fromJson(json).object(), m_alert));
+    QVERIFY(s_log.isEmpty());
+    QVERIFY(!m_alert->isShown());
+}
+
+QTEST_MAIN(TestErrorReporter)
+#include "tst_errorreporter.moc"
