@@ -1,0 +1,370 @@
+#include "search/TBNetworkManager.h"
+
+#include "app/TBConfiguration.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QLocale>
+#include <QNetworkAccessManager>
+#include <QSysInfo>
+
+#include <utility>
+
+namespace {
+
+const char *const kCancelledProperty = "tbCancelled";
+
+bool isSuccessStatus(int status) {
+    return status >= 200 && status <= 299;
+}
+
+// Printable ASCII only: accents are dropped with their letters kept, other
+// characters (and every control character) are removed.
+QByteArray printableAscii(const QString &text) {
+    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
+    QByteArray out;
+    out.reserve(decomposed.size());
+    for (const QChar ch : decomposed) {
+        const char16_t u = ch.unicode();
+        if (u >= 0x20 && u < 0x7F)
+            out.append(char(u));
+    }
+    return out;
+}
+
+QString httpFailureDescription(QNetworkReply *reply, int status) {
+    QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().trimmed();
+    if (reason.isEmpty())
+        reason = QStringLiteral("HTTP error");
+    return QStringLiteral("Request failed: %1 (%2)").arg(reason).arg(status);
+}
+
+} // namespace
+
+QByteArray TBHeadResponse::header(const QByteArray &name) const {
+    for (const auto &pair : headers) {
+        if (pair.first.compare(name, Qt::CaseInsensitive) == 0)
+            return pair.second;
+    }
+    return {};
+}
+
+TBNetworkManager::TBNetworkManager(QObject *parent)
+    : TBNetworkManager(TBConfiguration::shared().apiBaseUrl(), parent) {}
+
+TBNetworkManager::TBNetworkManager(const QUrl &apiBaseUrl, QObject *parent)
+    : QObject(parent), m_manager(new QNetworkAccessManager(this)), m_apiBaseUrl(apiBaseUrl) {
+    QString name = QCoreApplication::applicationName();
+    if (name.isEmpty())
+        name = QStringLiteral("tunebox");
+    QString version = QCoreApplication::applicationVersion();
+    if (version.isEmpty())
+        version = QStringLiteral(TB_VERSION);
+    QString system = QSysInfo::kernelType();
+    if (!system.isEmpty())
+        system[0] = system.at(0).toUpper();
+    m_userAgent = makeUserAgent(name, version, system, QSysInfo::kernelVersion());
+    m_acceptLanguage = makeAcceptLanguage(QLocale::system().uiLanguages());
+}
+
+TBNetworkManager::~TBNetworkManager() {
+    cancelAll();
+}
+
+void TBNetworkManager::setMaxConcurrentOperationCount(int count) {
+    m_maxConcurrent = qMax(1, count);
+    startNext();
+}
+
+QByteArray TBNetworkManager::makeUserAgent(const QString &name, const QString &version, const QString &system,
+                                           const QString &systemVersion) {
+    return printableAscii(QStringLiteral("%1/%2 (%3 %4)").arg(name, version, system, systemVersion));
+}
+
+QByteArray TBNetworkManager::makeAcceptLanguage(const QStringList &languages) {
+    QList<QByteArray> parts;
+    for (const QString &language : languages) {
+        const QByteArray tag = printableAscii(language).trimmed();
+        // The C locale names no language.
+        if (tag.isEmpty() || tag == "C" || tag == "POSIX" || tag.contains(',') || tag.contains(';'))
+            continue;
+        const int tenths = 10 - int(parts.size());
+        if (tenths <= 5)
+            break;
+        parts << tag + ";q=" + (tenths == 10 ? QByteArray("1") : "0." + QByteArray::number(tenths));
+    }
+    if (parts.isEmpty())
+        parts << "en;q=1";
+    return parts.join(", ");
+}
+
+QByteArray TBNetworkManager::formEncode(const QMap<QString, QString> &parameters) {
+    QByteArray body;
+    for (auto it = parameters.cbegin(); it != parameters.cend(); ++it) {
+        if (!body.isEmpty())
+            body += '&';
+        body += QUrl::toPercentEncoding(it.key()) + '=' + QUrl::toPercentEncoding(it.value());
+    }
+    return body;
+}
+
+QUrl TBNetworkManager::methodUrl(const QUrl &apiBaseUrl, const QString &method) {
+    QUrl url = apiBaseUrl;
+    QString path = url.path();
+    while (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    url.setPath(path + QStringLiteral("/method/") + method);
+    url.setQuery(QString());
+    url.setFragment(QString());
+    return url;
+}
+
+QNetworkRequest TBNetworkManager::apiRequest(const QUrl &url) const {
+    QNetworkRequest request(url);
+    request.setRawHeader("User-Agent", m_userAgent);
+    request.setRawHeader("Accept-Language", m_acceptLanguage);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    if (m_requestTimeoutMs > 0)
+        request.setTransferTimeout(m_requestTimeoutMs);
+    return request;
+}
+
+void TBNetworkManager::callMethod(const QString &method, QMap<QString, QString> parameters, QObject *context,
+                                  JsonHandler success, FailureHandler failure) {
+    parameters.insert(QStringLiteral("v"), ApiVersion);
+    auto operation = std::make_shared<Operation>();
+    operation->kind = Kind::Api;
+    operation->request = apiRequest(methodUrl(m_apiBaseUrl, method));
+    operation->request.setHeader(QNetworkRequest::ContentTypeHeader,
+                                 QByteArrayLiteral("application/x-www-form-urlencoded"));
+    operation->body = formEncode(parameters);
+    operation->hasContext = context != nullptr;
+    operation->context = context;
+    operation->jsonSuccess = std::move(success);
+    operation->failure = std::move(failure);
+    enqueue(std::move(operation));
+}
+
+void TBNetworkManager::head(const QUrl &url, QObject *context, HeadHandler success, FailureHandler failure) {
+    auto operation = std::make_shared<Operation>();
+    operation->kind = Kind::Head;
+    operation->request = apiRequest(url);
+    operation->hasContext = context != nullptr;
+    operation->context = context;
+    operation->headSuccess = std::move(success);
+    operation->failure = std::move(failure);
+    enqueue(std::move(operation));
+}
+
+void TBNetworkManager::get(const QUrl &url, QObject *context, DataHandler success, FailureHandler failure) {
+    auto operation = std::make_shared<Operation>();
+    operation->kind = Kind::Get;
+    operation->request = QNetworkRequest(url);
+    operation->request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                                    QNetworkRequest::AlwaysNetwork);
+    operation->request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                                    QNetworkRequest::NoLessSafeRedirectPolicy);
+    if (m_requestTimeoutMs > 0)
+        operation->request.setTransferTimeout(m_requestTimeoutMs);
+    operation->hasContext = context != nullptr;
+    operation->context = context;
+    operation->dataSuccess = std::move(success);
+    operation->failure = std::move(failure);
+    enqueue(std::move(operation));
+}
+
+QNetworkReply *TBNetworkManager::startTransfer(QNetworkRequest request) {
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    return m_manager->get(request);
+}
+
+void TBNetworkManager::cancelTransfer(QNetworkReply *reply) {
+    if (!reply)
+        return;
+    reply->setProperty(kCancelledProperty, true);
+    reply->abort();
+}
+
+void TBNetworkManager::cancelAll() {
+    m_pending.clear();
+    const auto running = std::exchange(m_running, {});
+    for (auto it = running.cbegin(); it != running.cend(); ++it) {
+        QNetworkReply *reply = it.key();
+        disconnect(reply, nullptr, this, nullptr);
+        reply->setProperty(kCancelledProperty, true);
+        reply->abort();
+        reply->deleteLater();
+    }
+}
+
+void TBNetworkManager::enqueue(OperationPtr operation) {
+    m_pending.push_back(std::move(operation));
+    startNext();
+}
+
+void TBNetworkManager::startNext() {
+    while (int(m_running.size()) < m_maxConcurrent && !m_pending.empty()) {
+        const OperationPtr operation = std::move(m_pending.front());
+        m_pending.pop_front();
+        if (contextGone(*operation))
+            continue;
+        QNetworkReply *reply = nullptr;
+        switch (operation->kind) {
+        case Kind::Api:
+            reply = m_manager->post(operation->request, operation->body);
+            break;
+        case Kind::Head:
+            reply = m_manager->head(operation->request);
+            break;
+        case Kind::Get:
+            reply = m_manager->get(operation->request);
+            break;
+        }
+        m_running.insert(reply, operation);
+        connect(reply, &QNetworkReply::finished, this, [this, reply] { finished(reply); });
+        if (reply->isFinished())
+            QMetaObject::invokeMethod(
+                this, [this, reply] { finished(reply); }, Qt::QueuedConnection);
+    }
+}
+
+void TBNetworkManager::finished(QNetworkReply *reply) {
+    const OperationPtr operation = m_running.take(reply);
+    if (!operation)
+        return;
+    reply->deleteLater();
+    startNext();
+    // Last: a handler may cancel everything or even destroy this manager.
+    deliver(operation, reply);
+}
+
+void TBNetworkManager::deliver(const OperationPtr &operation, QNetworkReply *reply) {
+    if (contextGone(*operation))
+        return;
+    const auto fail = [&operation](const TBError &error) {
+        if (operation->failure)
+            operation->failure(error);
+    };
+    const TBError transportError = errorFromReply(reply);
+    if (transportError.code != 0) {
+        fail(transportError);
+        return;
+    }
+    switch (operation->kind) {
+    case Kind::Api: {
+        const QByteArray contentType = reply->rawHeader("Content-Type");
+        const QByteArray mediaType = contentType.split(';').first().trimmed().toLower();
+        if (mediaType != "application/json" && mediaType != "text/json" && mediaType != "text/javascript") {
+            fail(makeError(TBErrorCode::CannotParseResponse,
+                           QStringLiteral("Request failed: unacceptable content-type: %1")
+                               .arg(contentType.isEmpty() ? QStringLiteral("(none)")
+                                                          : QString::fromLatin1(contentType))));
+            return;
+        }
+        QJsonParseError parseError;
+        const QJsonDocument document = QJsonDocument::fromJson(reply->readAll(), &parseError);
+        if (parseError.error != QJsonParseError::NoError) {
+            fail(makeError(TBErrorCode::CannotParseResponse,
+                           QStringLiteral("The answer is not valid JSON: %1 at offset %2")
+                               .arg(parseError.errorString())
+                               .arg(parseError.offset)));
+            return;
+        }
+        if (!document.isObject()) {
+            fail(makeError(TBErrorCode::CannotParseResponse,
+                           QStringLiteral("The answer is not a JSON object")));
+            return;
+        }
+        if (operation->jsonSuccess)
+            operation->jsonSuccess(document.object());
+        return;
+    }
+    case Kind::Head: {
+        TBHeadResponse response;
+        response.url = reply->url();
+        response.statusCode = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        bool ok = false;
+        const qint64 length = reply->rawHeader("Content-Length").trimmed().toLongLong(&ok);
+        response.expectedContentLength = ok && length >= 0 ? length : -1;
+        response.headers = reply->rawHeaderPairs();
+        if (operation->headSuccess)
+            operation->headSuccess(response);
+        return;
+    }
+    case Kind::Get: {
+        const QByteArray body = reply->readAll();
+        if (operation->dataSuccess)
+            operation->dataSuccess(body);
+        return;
+    }
+    }
+}
+
+TBError TBNetworkManager::makeError(long code, const QString &description) {
+    return TBError{ErrorDomain, code, description};
+}
+
+long TBNetworkManager::errorCode(QNetworkReply::NetworkError error, bool timedOut) {
+    switch (error) {
+    case QNetworkReply::NoError:
+        return 0;
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+        return TBErrorCode::CannotConnect;
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+        return TBErrorCode::ConnectionLost;
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::ProxyNotFoundError:
+        return TBErrorCode::HostNotFound;
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::ProxyTimeoutError:
+        return TBErrorCode::TimedOut;
+    case QNetworkReply::OperationCanceledError:
+        return timedOut ? TBErrorCode::TimedOut : TBErrorCode::Cancelled;
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::BackgroundRequestNotAllowedError:
+    case QNetworkReply::UnknownNetworkError:
+        return TBErrorCode::NotConnected;
+    case QNetworkReply::SslHandshakeFailedError:
+        return SecureConnectionFailed;
+    case QNetworkReply::TooManyRedirectsError:
+        return TooManyRedirects;
+    case QNetworkReply::ProtocolUnknownError:
+        return UnsupportedURL;
+    default:
+        // HTTP statuses, protocol failures, insecure redirects, proxy
+        // authentication and anything newer.
+        return TBErrorCode::BadServerResponse;
+    }
+}
+
+TBError TBNetworkManager::errorFromReply(QNetworkReply *reply) {
+    if (!reply)
+        return makeError(TBErrorCode::BadServerResponse, QStringLiteral("No reply"));
+    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
+    const QNetworkReply::NetworkError error = reply->error();
+    if (error == QNetworkReply::NoError) {
+        if (statusAttribute.isValid() && !isSuccessStatus(status))
+            return makeError(TBErrorCode::BadServerResponse, httpFailureDescription(reply, status));
+        return TBError{};
+    }
+    // An answer came with a failing HTTP status: the status is what matters.
+    if (status > 0 && !isSuccessStatus(status))
+        return makeError(TBErrorCode::BadServerResponse, httpFailureDescription(reply, status));
+    const bool cancelled = reply->property(kCancelledProperty).toBool();
+    const bool timedOut = error == QNetworkReply::OperationCanceledError && !cancelled &&
+                          reply->request().transferTimeout() > 0;
+    const long code = errorCode(error, timedOut);
+    QString description = reply->errorString();
+    if (timedOut)
+        description = QStringLiteral("The request timed out.");
+    else if (code == TBErrorCode::Cancelled)
+        description = QStringLiteral("cancelled");
+    return makeError(code, description);
+}

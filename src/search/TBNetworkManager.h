@@ -1,0 +1,180 @@
+#pragma once
+
+#include "search/TBError.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <deque>
+#include <functional>
+#include <memory>
+
+class QNetworkAccessManager;
+
+// What a HEAD request learnt about a file.
+struct TBHeadResponse {
+    QUrl url; // the address answered (after redirects)
+    int statusCode = 0;
+    qint64 expectedContentLength = -1; // Content-Length, or -1 without one
+    QList<QPair<QByteArray, QByteArray>> headers;
+
+    // The value of a header (name compared without case), or empty.
+    QByteArray header(const QByteArray &name) const;
+};
+
+// The shared HTTP client: one QNetworkAccessManager and our own request queue
+// of settable width.
+//
+// API calls, HEAD requests and plain GETs wait in the queue and start in the
+// order they were made, at most maxConcurrentOperationCount() at a time; file
+// transfers (startTransfer) start at once, outside the queue.
+//
+// Handlers run on the GUI thread and are bound to a context object: when the
+// context has been destroyed by the time the answer arrives, neither handler
+// runs (and a request still waiting in the queue is dropped unsent). A null
+// context binds the handlers to nothing; then they always run.
+//
+// Error codes (TBError::code), mapped here and nowhere else:
+//   -1009 no connection: network unreachable, temporary network failure,
+//         network session failed, any other socket-level network error
+//   -1005 the remote side closed the connection
+//   -1004 connection refused (also by a proxy)
+//   -1003 host not found (also the proxy)
+//   -1001 timed out: a socket time-out or the request's transfer time-out
+//   -999  cancelled (cancelAll, cancelTransfer, context gone)
+//   -1002 unsupported address scheme
+//   -1007 too many redirects
+//   -1200 TLS handshake failed
+//   -1011 bad server response: any HTTP status outside 200..299 (the status
+//         and its reason are in the description, "Request failed: Not Found
+//         (404)"), protocol failures, refused insecure redirects
+//   -1017 an API answer that is not JSON: wrong content type, a body that
+//         does not parse, or JSON that is not an object
+class TBNetworkManager : public QObject {
+    Q_OBJECT
+public:
+    using JsonHandler = std::function<void(const QJsonObject &)>;
+    using DataHandler = std::function<void(const QByteArray &)>;
+    using HeadHandler = std::function<void(const TBHeadResponse &)>;
+    using FailureHandler = std::function<void(const TBError &)>;
+
+    static inline const QString ApiVersion = QStringLiteral("5.24");
+    static inline const QString ErrorDomain = QStringLiteral("TBNetworkManager");
+    // Codes beyond the shared table in TBError.h.
+    static constexpr long UnsupportedURL = -1002;
+    static constexpr long TooManyRedirects = -1007;
+    static constexpr long SecureConnectionFailed = -1200;
+
+    // Width of the queue until told otherwise.
+    static constexpr int DefaultMaxConcurrentOperationCount = 6;
+    // Transfer time-out of queued requests: a request is abandoned when no
+    // byte has moved for this long.
+    static constexpr int DefaultRequestTimeoutMs = 30000;
+
+    // The API base address comes from TBConfiguration::shared().
+    explicit TBNetworkManager(QObject *parent = nullptr);
+    explicit TBNetworkManager(const QUrl &apiBaseUrl, QObject *parent = nullptr);
+    ~TBNetworkManager() override;
+
+    QUrl apiBaseUrl() const { return m_apiBaseUrl; }
+    void setApiBaseUrl(const QUrl &url) { m_apiBaseUrl = url; }
+
+    // How many queued requests may run at the same time; at least 1.
+    int maxConcurrentOperationCount() const { return m_maxConcurrent; }
+    void setMaxConcurrentOperationCount(int count);
+    // Transfer time-out of queued requests in ms; 0 disables it.
+    int requestTimeout() const { return m_requestTimeoutMs; }
+    void setRequestTimeout(int ms) { m_requestTimeoutMs = qMax(0, ms); }
+    // Queued requests, waiting or running.
+    int operationCount() const { return int(m_pending.size()) + int(m_running.size()); }
+
+    // POSTs "<apiBase>/method/<method>" with the parameters (and "v" = "5.24")
+    // form-encoded, sorted by key. Success gets the answer's JSON object.
+    void callMethod(const QString &method, QMap<QString, QString> parameters, QObject *context,
+                    JsonHandler success, FailureHandler failure);
+    // HEAD of a file; success for any status 200..299.
+    void head(const QUrl &url, QObject *context, HeadHandler success, FailureHandler failure);
+    // A plain GET (no headers of ours); success gets the body of any answer
+    // with a status 200..299, whatever its content type.
+    void get(const QUrl &url, QObject *context, DataHandler success, FailureHandler failure);
+
+    // Starts a file transfer at once, outside the queue, and hands the reply
+    // to the caller, who owns it from then on (deleteLater it when finished).
+    // The request goes out as given (no header of ours), with the always-
+    // reload cache policy and the redirect policy set. Map its failure with
+    // errorFromReply().
+    QNetworkReply *startTransfer(QNetworkRequest request);
+    // Aborts a transfer so that errorFromReply() reports it as cancelled
+    // (-999) rather than timed out.
+    static void cancelTransfer(QNetworkReply *reply);
+
+    // Drops every waiting request and aborts every running one; no handler
+    // runs for them. For sign-out and shutdown.
+    void cancelAll();
+
+    QNetworkAccessManager *accessManager() const { return m_manager; }
+
+    // A request carrying our two headers, the cache and redirect policies and
+    // the request time-out.
+    QNetworkRequest apiRequest(const QUrl &url) const;
+    QByteArray userAgent() const { return m_userAgent; }
+    QByteArray acceptLanguage() const { return m_acceptLanguage; }
+
+    // "<name>/<version> (<system> <system version>)", reduced to printable
+    // ASCII (accents dropped, other characters removed).
+    static QByteArray makeUserAgent(const QString &name, const QString &version, const QString &system,
+                                    const QString &systemVersion);
+    // "l1;q=1, l2;q=0.9, ..." with at most five languages (quality above 0.5).
+    static QByteArray makeAcceptLanguage(const QStringList &languages);
+    // The application/x-www-form-urlencoded body: key=value pairs sorted by
+    // key, every byte but A-Z a-z 0-9 - . _ ~ percent-escaped as UTF-8.
+    static QByteArray formEncode(const QMap<QString, QString> &parameters);
+    static QUrl methodUrl(const QUrl &apiBaseUrl, const QString &method);
+
+    // The error a finished reply stands for (code 0 when it succeeded at the
+    // transport level with a status 200..299).
+    static TBError errorFromReply(QNetworkReply *reply);
+    static long errorCode(QNetworkReply::NetworkError error, bool timedOut);
+    static TBError makeError(long code, const QString &description);
+
+private:
+    enum class Kind { Api, Head, Get };
+    struct Operation {
+        Kind kind = Kind::Api;
+        QNetworkRequest request;
+        QByteArray body;
+        bool hasContext = false;
+        QPointer<QObject> context;
+        JsonHandler jsonSuccess;
+        HeadHandler headSuccess;
+        DataHandler dataSuccess;
+        FailureHandler failure;
+    };
+    using OperationPtr = std::shared_ptr<Operation>;
+
+    void enqueue(OperationPtr operation);
+    void startNext();
+    void finished(QNetworkReply *reply);
+    static void deliver(const OperationPtr &operation, QNetworkReply *reply);
+    static bool contextGone(const Operation &operation) { return operation.hasContext && !operation.context; }
+
+    QNetworkAccessManager *m_manager = nullptr;
+    QUrl m_apiBaseUrl;
+    int m_maxConcurrent = DefaultMaxConcurrentOperationCount;
+    int m_requestTimeoutMs = DefaultRequestTimeoutMs;
+    QByteArray m_userAgent;
+    QByteArray m_acceptLanguage;
+    std::deque<OperationPtr> m_pending;
+    QHash<QNetworkReply *, OperationPtr> m_running;
+};
