@@ -205,6 +205,11 @@ QString TBTranslations::format(const QString &format, const QVariantList &argume
             break;
         }
         const QChar conversion = format.at(i++);
+        if (!QStringLiteral("@sdiufFgGeE").contains(conversion)) {
+            // Not a conversion we know: keep it as written, take no argument.
+            out.append(QStringView(format).mid(start, i - start));
+            continue;
+        }
         const qsizetype index = position >= 0 ? position : next++;
         const QVariant arg = index < arguments.size() ? arguments.at(index) : QVariant();
         QString text;
@@ -237,8 +242,6 @@ QString TBTranslations::format(const QString &format, const QVariantList &argume
                                             : QString();
             break;
         default:
-            // Not a conversion we know: keep it as written.
-            text = format.mid(start, i - start);
             break;
         }
         if (text.size() < width) {

@@ -1,8 +1,12 @@
+#include "app/TBConfiguration.h"
 #include "app/TBMainWindow.h"
+#include "app/TBTranslations.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 
 #include <clocale>
+#include <cstdio>
 
 int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
@@ -12,6 +16,27 @@ int main(int argc, char *argv[]) {
     QApplication::setApplicationVersion(QStringLiteral(TB_VERSION));
     // libmpv refuses to start under a locale whose decimal point is not '.'.
     std::setlocale(LC_NUMERIC, "C");
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Tunebox, a music client for VK's audio."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption configOption(
+        QStringLiteral("config"),
+        QStringLiteral("Read the service configuration from <file> instead of the built-in one."),
+        QStringLiteral("file"));
+    parser.addOption(configOption);
+    parser.process(app);
+
+    const QString configPath =
+        parser.isSet(configOption) ? parser.value(configOption) : TBConfiguration::BuiltInPath;
+    const QString configError = TBConfiguration::shared().load(configPath);
+    if (!configError.isEmpty()) {
+        std::fprintf(stderr, "tunebox: %s\n", qPrintable(configError));
+        return 2;
+    }
+
+    TBTranslations::install();
 
     TBMainWindow window;
     window.show();

@@ -1,0 +1,152 @@
+#include "TestEnv.h"
+#include "app/TBConfiguration.h"
+
+#include <QFileInfo>
+#include <QProcess>
+
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestConfiguration : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void builtIn();
+    void fromFile();
+    void numericAppId();
+    void rejected_data();
+    void rejected();
+    void missingFile();
+    void failedLoadKeepsPrevious();
+    void programRefusesBadConfiguration_data();
+    void programRefusesBadConfiguration();
+};
+
+namespace {
+const QByteArray kValid = R"({"APP_ID": "123", "API_BASE_URL": "http://127.0.0.1:8080",
+    "OAUTH_BASE_URL": "http://127.0.0.1:8080/oauth", "VK_DOMAIN": "localhost",
+    "WEBSITE_URL": "http://127.0.0.1:8081", "EXTRA": 1})";
+}
+
+void TestConfiguration::builtIn() {
+    TBConfiguration config;
+    QCOMPARE(config.load(), QString());
+    QVERIFY(config.isLoaded());
+    QVERIFY(!config.appId().isEmpty());
+    QCOMPARE(config.apiBaseUrl().scheme(), QStringLiteral("https"));
+    QCOMPARE(config.oauthBaseUrl().scheme(), QStringLiteral("https"));
+    QVERIFY(!config.vkDomain().isEmpty());
+    QVERIFY(config.websiteUrl().isValid());
+    QVERIFY(TBConfiguration::shared().isLoaded());
+}
+
+void TestConfiguration::fromFile() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("local.json"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(kValid);
+    file.close();
+
+    TBConfiguration config;
+    QCOMPARE(config.load(path), QString());
+    QCOMPARE(config.path(), path);
+    QCOMPARE(config.appId(), QStringLiteral("123"));
+    QCOMPARE(config.apiBaseUrl(), QUrl(QStringLiteral("http://127.0.0.1:8080")));
+    QCOMPARE(config.oauthBaseUrl(), QUrl(QStringLiteral("http://127.0.0.1:8080/oauth")));
+    QCOMPARE(config.vkDomain(), QStringLiteral("localhost"));
+    QCOMPARE(config.websiteUrl(), QUrl(QStringLiteral("http://127.0.0.1:8081")));
+    QCOMPARE(config.configuration().value(QStringLiteral("EXTRA")).toInt(), 1);
+}
+
+void TestConfiguration::numericAppId() {
+    QByteArray data = kValid;
+    data.replace(R"("APP_ID": "123")", R"("APP_ID": 4837207)");
+    TBConfiguration config;
+    QCOMPARE(config.loadFromData(data, QStringLiteral("n")), QString());
+    QCOMPARE(config.appId(), QStringLiteral("4837207"));
+}
+
+void TestConfiguration::rejected_data() {
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("messagePart");
+    QTest::newRow("empty") << QByteArray() << "not valid JSON";
+    QTest::newRow("truncated") << kValid.left(40) << "not valid JSON";
+    QTest::newRow("array") << QByteArray("[1,2]") << "must hold a JSON object";
+    QTest::newRow("no app id") << QByteArray(kValid).replace("\"APP_ID\"", "\"APPID\"")
+                               << "no \"APP_ID\" entry";
+    QTest::newRow("fractional app id") << QByteArray(kValid).replace("\"123\"", "1.5") << "\"APP_ID\"";
+    QTest::newRow("empty app id") << QByteArray(kValid).replace("\"123\"", "\" \"") << "is empty";
+    QTest::newRow("no api") << QByteArray(kValid).replace("API_BASE_URL", "X") << "\"API_BASE_URL\"";
+    QTest::newRow("api not text") << QByteArray(kValid).replace("\"http://127.0.0.1:8080\"", "8080")
+                                  << "must be a text";
+    QTest::newRow("oauth ftp") << QByteArray(kValid).replace("http://127.0.0.1:8080/oauth", "ftp://x/oauth")
+                               << "not an http or https address";
+    QTest::newRow("website no host") << QByteArray(kValid).replace("http://127.0.0.1:8081", "http://")
+                                     << "\"WEBSITE_URL\"";
+    QTest::newRow("no domain") << QByteArray(kValid).replace("VK_DOMAIN", "DOMAIN") << "\"VK_DOMAIN\"";
+    QTest::newRow("invalid utf-8") << QByteArray("{\"APP_ID\": \"\xff\"}") << "not valid JSON";
+}
+
+void TestConfiguration::rejected() {
+    QFETCH(QByteArray, data);
+    QFETCH(QString, messagePart);
+    TBConfiguration config;
+    const QString message = config.loadFromData(data, QStringLiteral("bad.json"));
+    QVERIFY2(message.contains(messagePart), qPrintable(message));
+    QVERIFY(message.contains(QStringLiteral("bad.json")));
+    QVERIFY(!config.isLoaded());
+    QVERIFY(config.appId().isEmpty());
+}
+
+void TestConfiguration::missingFile() {
+    TBConfiguration config;
+    const QString message = config.load(QStringLiteral("/nonexistent/tunebox.json"));
+    QVERIFY2(message.startsWith(
+                 QStringLiteral("Cannot read the configuration file \"/nonexistent/tunebox.json\"")),
+             qPrintable(message));
+    QVERIFY(!config.isLoaded());
+}
+
+void TestConfiguration::failedLoadKeepsPrevious() {
+    TBConfiguration config;
+    QCOMPARE(config.loadFromData(kValid, QStringLiteral("good")), QString());
+    QVERIFY(!config.loadFromData("{}", QStringLiteral("bad")).isEmpty());
+    QCOMPARE(config.appId(), QStringLiteral("123"));
+    QCOMPARE(config.path(), QStringLiteral("good"));
+}
+
+void TestConfiguration::programRefusesBadConfiguration_data() {
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QString>("messagePart");
+    QTest::newRow("missing file") << QByteArray() << "Cannot read the configuration file";
+    QTest::newRow("malformed") << QByteArray("{\"APP_ID\": ") << "is not valid JSON";
+    QTest::newRow("no api address") << QByteArray(kValid).replace("API_BASE_URL", "X") << "\"API_BASE_URL\"";
+}
+
+void TestConfiguration::programRefusesBadConfiguration() {
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, messagePart);
+    QVERIFY2(QFileInfo::exists(QString::fromUtf8(TestEnv::tuneboxBinary)), TestEnv::tuneboxBinary);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("config.json"));
+    if (!contents.isEmpty()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+    }
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("HOME"), dir.path());
+    process.setProcessEnvironment(env);
+    process.start(QString::fromUtf8(TestEnv::tuneboxBinary), {QStringLiteral("--config"), path});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 2);
+    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+    QVERIFY2(err.contains(QStringLiteral("tunebox: ")) && err.contains(messagePart) && err.contains(path),
+             qPrintable(err));
+}
+
+QTEST_GUILESS_MAIN(TestConfiguration)
+#include "tst_configuration.moc"

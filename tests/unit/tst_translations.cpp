@@ -1,0 +1,202 @@
+#include "app/TBTranslations.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QTest>
+
+class TestTranslations : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup();
+    void everyKeyResolves_data();
+    void everyKeyResolves();
+    void formatKeysTakeTheirArguments_data();
+    void formatKeysTakeTheirArguments();
+    void format_data();
+    void format();
+    void languageChoice_data();
+    void languageChoice();
+};
+
+namespace {
+
+// Every key the program looks up, with the conversions its text must take.
+const QList<std::pair<const char *, QString>> kKeys = {
+    {"UNKNOWN_USERNAME", {}},
+    {"ALERT_CONNECTION_TRY", {}},
+    {"ALERT_CONNECTION_TRY_API", {}},
+    {"ALERT_CONNECTION_ON", {}},
+    {"ALERT_CONNECTION_OFF", {}},
+    {"ALERT_CONNECTION_OFF_UNKNOWN", {}},
+    {"ALERT_CONNECTION_VK_ERROR", {}},
+    {"ALERT_CONNECTION_VK_DENIED", {}},
+    {"ALERT_CONNECTION_VK_LOGGEDOUT", {}},
+    {"ALERT_LOGOUT", {}},
+    {"ALERT_CHECK_UPDATES_FAIL", {}},
+    {"ALERT_DOWNLOADS_PATH", {}},
+    {"ALERT_ADDTOVK_SUCCESS", {}},
+    {"ALERT_ADDTOVK_FAILURE", {}},
+    {"ALERT_BROADCAST_ON", {}},
+    {"ALERT_BROADCAST_OFF", {}},
+    {"API Error", QStringLiteral("%@")},
+    {"API Error Code", QStringLiteral("%@ %li")},
+    {"UPDATE_TITLE", {}},
+    {"UPDATE_TEXT", QStringLiteral("%@")},
+    {"VERSION_TEXT", QStringLiteral("%@ %@")},
+    {"Download", {}},
+    {"Later", {}},
+    {"PROCESS_SEARCH_MESSAGE_MYMUSIC", {}},
+    {"PROCESS_SEARCH_MESSAGE_RECOMMEND", {}},
+    {"PROCESS_SEARCH_MESSAGE_OTHER", {}},
+    {"PROCESS_SEARCH_MESSAGE_LINK", {}},
+    {"PROCESS_SEARCH_EMPTY_TEXT", {}},
+    {"Recieved:", {}},
+    {"PROCESS_SEARCH_FIN_TEXT_COPYRIGHT", {}},
+    {"PROCESS_SEARCH_FIN_TEXT", {}},
+    {"PROCESS_SEARCH_FIN_FILTER", {}},
+    {"PROCESS_SEARCH_FIN_FILTER_COPYRIGHT", {}},
+    {"SEARCHFIELD_PLACEHOLDER", {}},
+    {"Audios on link", {}},
+    {"SUPPORTED_FORMATS", {}},
+    {"Thanks!", {}},
+    {"Just paste the link here", {}},
+    {"Welcome to Tunebox!", {}},
+    {"In queue", {}},
+    {"Connecting...", {}},
+    {"%.2f Mb [%.0f%%]", QStringLiteral("%.2f %.0f")},
+    {"Pause %.2f Mb [%.0f%%]", QStringLiteral("%.2f %.0f")},
+    {"%.2f Mb", QStringLiteral("%.2f")},
+    {"File not found", {}},
+};
+
+QString conversions(const QString &text) {
+    static const QRegularExpression re(
+        QStringLiteral("%(?:\\d+\\$)?[-0 +#]*\\d*(?:\\.\\d+)?[hlqLzjt]*[@sdiufFgGeE]"));
+    QStringList found;
+    QString withoutPercent = text;
+    withoutPercent.replace(QStringLiteral("%%"), QString());
+    for (const auto &match : re.globalMatch(withoutPercent))
+        found << match.captured(0);
+    return found.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+void TestTranslations::cleanup() {
+    TBTranslations::uninstall();
+}
+
+void TestTranslations::everyKeyResolves_data() {
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QString>("conversionList");
+    for (const auto &[key, list] : kKeys)
+        QTest::newRow(key) << QByteArray(key) << list;
+}
+
+void TestTranslations::everyKeyResolves() {
+    QFETCH(QByteArray, key);
+    QFETCH(QString, conversionList);
+    QVERIFY(TBTranslations::install(QLocale(QLocale::English, QLocale::UnitedStates)));
+    QCOMPARE(TBTranslations::installedLanguage(), QStringLiteral("en"));
+    const QString english = qtTrId(key.constData());
+    QVERIFY(!english.isEmpty());
+    QCOMPARE(conversions(english), conversionList);
+    // Keys that are not texts themselves must not show as the key.
+    if (key.contains('_') || key == "API Error" || key == "API Error Code" || key.startsWith('%') ||
+        key.startsWith("Pause"))
+        QVERIFY2(english != QString::fromLatin1(key), key.constData());
+
+    QVERIFY(TBTranslations::install(QLocale(QLocale::Russian, QLocale::Russia)));
+    QCOMPARE(TBTranslations::installedLanguage(), QStringLiteral("ru"));
+    const QString russian = qtTrId(key.constData());
+    QVERIFY(russian != english);
+    static const QRegularExpression cyrillic(QStringLiteral("\\p{Cyrillic}"));
+    QVERIFY2(russian.contains(cyrillic), qPrintable(russian));
+    QCOMPARE(conversions(russian), conversionList);
+}
+
+void TestTranslations::formatKeysTakeTheirArguments_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("actual");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("en") << "en" << QString() << QString();
+    QTest::newRow("ru") << "ru" << QString() << QString();
+}
+
+void TestTranslations::formatKeysTakeTheirArguments() {
+    QFETCH(QString, language);
+    QVERIFY(TBTranslations::install(QLocale(language)));
+    const bool en = language == QLatin1String("en");
+    QCOMPARE(tbFormat("API Error", 5),
+             en ? QStringLiteral("VK error 5") : QString::fromUtf8("Ошибка ВКонтакте 5"));
+    QCOMPARE(tbFormat("API Error Code", tbText("ALERT_CONNECTION_OFF_UNKNOWN"), -1001L),
+             en ? QStringLiteral("Connection error (code -1001)")
+                : QString::fromUtf8("Ошибка соединения (код -1001)"));
+    QVERIFY(tbFormat("UPDATE_TEXT", QStringLiteral("1.4")).contains(QStringLiteral("Tunebox 1.4")));
+    const QString version = tbFormat("VERSION_TEXT", QStringLiteral("1.3"), QStringLiteral("1.2"));
+    QVERIFY(version.indexOf(QStringLiteral("1.3")) < version.indexOf(QStringLiteral("1.2")));
+    QCOMPARE(tbFormat("%.2f Mb [%.0f%%]", 3.14159f, 42.6),
+             en ? QStringLiteral("3.14 MB [43%]") : QString::fromUtf8("3.14 МБ [43%]"));
+    QCOMPARE(tbFormat("Pause %.2f Mb [%.0f%%]", 0.5, 0.0),
+             en ? QStringLiteral("Paused 0.50 MB [0%]") : QString::fromUtf8("Пауза 0.50 МБ [0%]"));
+    QCOMPARE(tbFormat("%.2f Mb", 9.155), en ? QStringLiteral("9.15 MB") : QString::fromUtf8("9.15 МБ"));
+    QCOMPARE(tbFormat("In queue"), tbText("In queue"));
+}
+
+void TestTranslations::format_data() {
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QVariantList>("arguments");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("objects") << "%@: %@, %@" << QVariantList{"a", 2, 2.5} << "a: 2, 2.5";
+    QTest::newRow("integer-valued real as object") << "%@" << QVariantList{3.0} << "3";
+    QTest::newRow("counts") << "%@ %lu (%@ %lu)" << QVariantList{"R:", 10u, "C:", qulonglong(3)}
+                            << "R: 10 (C: 3)";
+    QTest::newRow("duration") << "%lu:%02lu:%02lu" << QVariantList{1, 2, 3} << "1:02:03";
+    QTest::newRow("negative zero-padded") << "%03li" << QVariantList{-5} << "-05";
+    QTest::newRow("width") << "[%4i|%-4i]" << QVariantList{7, 8} << "[   7|8   ]";
+    QTest::newRow("quality") << "%@;q=%0.1g" << QVariantList{"en", 0.9} << "en;q=0.9";
+    QTest::newRow("quality one") << "%0.1g" << QVariantList{1.0} << "1";
+    QTest::newRow("percent") << "100%%" << QVariantList{} << "100%";
+    QTest::newRow("positional") << "%2$@ %1$@" << QVariantList{"b", "a"} << "a b";
+    QTest::newRow("missing arguments") << "%@ and %li and %.2f" << QVariantList{"x"} << "x and  and ";
+    QTest::newRow("extra arguments") << "%@" << QVariantList{"x", "y"} << "x";
+    QTest::newRow("text for integer") << "%li" << QVariantList{"12"} << "12";
+    QTest::newRow("garbage for integer") << "%li" << QVariantList{"abc"} << "0";
+    QTest::newRow("real for integer") << "%li" << QVariantList{9.7} << "9";
+    QTest::newRow("text for real") << "%.1f" << QVariantList{"2.26"} << "2.3";
+    QTest::newRow("absent object") << "%@" << QVariantList{QVariant()} << "(null)";
+    QTest::newRow("unknown conversion kept") << "%y %@" << QVariantList{"a"} << "%y a";
+    QTest::newRow("trailing percent") << "50%" << QVariantList{} << "50%";
+    QTest::newRow("trailing flags") << "5%0" << QVariantList{} << "5%0";
+    QTest::newRow("huge width capped") << "%99999999i" << QVariantList{1} << QString(1000 - 1, ' ') + "1";
+    QTest::newRow("unsigned of negative") << "%lu" << QVariantList{-1} << "18446744073709551615";
+}
+
+void TestTranslations::format() {
+    QFETCH(QString, format);
+    QFETCH(QVariantList, arguments);
+    QFETCH(QString, expected);
+    QCOMPARE(TBTranslations::format(format, arguments), expected);
+}
+
+void TestTranslations::languageChoice_data() {
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("language");
+    QTest::newRow("russian") << QLocale(QLocale::Russian, QLocale::Ukraine) << "ru";
+    QTest::newRow("english") << QLocale(QLocale::English, QLocale::UnitedKingdom) << "en";
+    QTest::newRow("german falls back to english") << QLocale(QLocale::German) << "en";
+    QTest::newRow("C") << QLocale::c() << "en";
+}
+
+void TestTranslations::languageChoice() {
+    QFETCH(QLocale, locale);
+    QFETCH(QString, language);
+    QVERIFY(TBTranslations::install(locale));
+    QCOMPARE(TBTranslations::installedLanguage(), language);
+    QVERIFY(tbText("ALERT_CONNECTION_OFF") != QLatin1String("ALERT_CONNECTION_OFF"));
+    TBTranslations::uninstall();
+    QCOMPARE(tbText("ALERT_CONNECTION_OFF"), QStringLiteral("ALERT_CONNECTION_OFF"));
+}
+
+QTEST_GUILESS_MAIN(TestTranslations)
+#include "tst_translations.moc"
