@@ -2,16 +2,16 @@
 
 #include "search/TBError.h"
 
+#include <QLabel>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <QWebEngineView>
 
-class QLabel;
 class QNetworkReply;
 class QVariantAnimation;
 class QWebEngineProfile;
-class QWebEngineView;
 class QWidget;
 class TBCookieJar;
 class TBPlayer;
