@@ -52,7 +52,8 @@ struct TBHeadResponse {
 //   -1004 connection refused (also by a proxy)
 //   -1003 host not found (also the proxy)
 //   -1001 timed out: a socket time-out or the request's transfer time-out
-//   -999  cancelled (cancelAll, cancelTransfer, context gone)
+//   -999  cancelled: a transfer stopped with cancelTransfer (requests dropped
+//         by cancelAll or for a destroyed context report nothing at all)
 //   -1002 unsupported address scheme
 //   -1007 too many redirects
 //   -1200 TLS handshake failed
