@@ -15,6 +15,7 @@ public:
     QString rawQuery; // the text after '?', as received
     Pairs query;      // decoded query pairs, in order
     Pairs form;       // decoded pairs of an application/x-www-form-urlencoded body
+    QByteArray body;  // the raw body
     QList<QPair<QByteArray, QByteArray>> headers;
     QString remoteAddress; // peer address as text
 

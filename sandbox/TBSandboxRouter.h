@@ -1,5 +1,13 @@
 #pragma once
 
+#include "TBSandboxApi.h"
+#include "TBSandboxAudioCache.h"
+#include "TBSandboxAuth.h"
+#include "TBSandboxCatalog.h"
+#include "TBSandboxErrors.h"
+#include "TBSandboxFaults.h"
+#include "TBSandboxFileServer.h"
+#include "TBSandboxOAuth.h"
 #include "TBSandboxReply.h"
 #include "TBSandboxRequestLog.h"
 #include "TBSandboxWebsite.h"
@@ -8,24 +16,40 @@
 
 class TBSandboxRequest;
 
-// Decides every answer of the sandbox. Lives on the main thread; the server's workers call handle()
-// through a blocking queued call, so everything it owns is touched by one thread only.
+// Decides every answer of the sandbox: logs the request, applies the fault rules, and hands it to the
+// API, the OAuth pages, the file server or the website. Lives on the main thread; the server's workers
+// call handle() through a blocking queued call, so all sandbox state is touched by one thread only.
+//
+// POST /__control (loopback only, never logged) takes a JSON object of commands:
+//   "faults": [rules] replaces the fault rules, "add_faults": [rules] appends, "clear_faults": true,
+//   "lastVersion": "1.10", "reset": true (undo audio.add, broadcasts and visit counts),
+//   "revoke_tokens": true, "end_sessions": true.
+// It answers {"ok": true, "state": {...}} (or 400 {"ok": false, "error": "..."}); GET /__control
+// answers the state alone.
 class TBSandboxRouter : public QObject {
     Q_OBJECT
 public:
-    explicit TBSandboxRouter(QObject *parent = nullptr);
+    TBSandboxRouter(TBSandboxCatalog *catalog, const TBSandboxErrors *errors,
+                    const TBSandboxAudioCache *audio, const QString &imageDir, QObject *parent = nullptr);
 
-    void setBaseUrl(const QString &baseUrl) { m_baseUrl = baseUrl; }
+    void setBaseUrl(const QString &baseUrl);
     TBSandboxRequestLog &requestLog() { return m_log; }
     TBSandboxWebsite &website() { return m_website; }
+    bool setFaults(const QJsonArray &rules, QString *error) { return m_faults.setRules(rules, error); }
 
     TBSandboxReply handle(const TBSandboxRequest &request);
 
 private:
-    TBSandboxReply route(const TBSandboxRequest &request);
+    TBSandboxReply route(const TBSandboxRequest &request, const TBSandboxFaults::Effect &effect);
     TBSandboxReply control(const TBSandboxRequest &request);
+    QJsonObject state() const;
 
-    QString m_baseUrl;
-    TBSandboxRequestLog m_log;
+    TBSandboxCatalog *m_catalog;
+    TBSandboxAuth m_auth;
+    TBSandboxApi m_api;
+    TBSandboxOAuth m_oauth;
+    TBSandboxFileServer m_files;
     TBSandboxWebsite m_website;
+    TBSandboxFaults m_faults;
+    TBSandboxRequestLog m_log;
 };

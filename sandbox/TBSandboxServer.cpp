@@ -72,8 +72,9 @@ TBSandboxRequest toSandboxRequest(const httplib::Request &req) {
     }
     for (const auto &h : req.headers)
         request.headers.append({QByteArray::fromStdString(h.first), QByteArray::fromStdString(h.second)});
+    request.body = QByteArray::fromStdString(req.body);
     if (request.header("Content-Type").toLower().startsWith("application/x-www-form-urlencoded"))
-        request.form = TBSandboxRequest::parsePairs(QByteArray::fromStdString(req.body));
+        request.form = TBSandboxRequest::parsePairs(request.body);
     request.remoteAddress = QString::fromStdString(req.remote_addr);
     return request;
 }

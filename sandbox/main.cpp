@@ -1,3 +1,6 @@
+#include "TBSandboxAudioCache.h"
+#include "TBSandboxCatalog.h"
+#include "TBSandboxErrors.h"
 #include "TBSandboxOptions.h"
 #include "TBSandboxRouter.h"
 #include "TBSandboxServer.h"
@@ -13,6 +16,7 @@
 
 namespace {
 
+// The catalogue, error table and pictures: next to the sources in a build tree, else where installed.
 QString resourceDirectory() {
     const QString source = QStringLiteral(TB_SANDBOX_SOURCE_DIR);
     if (QFile::exists(source + QStringLiteral("/catalog.json")))
@@ -23,6 +27,19 @@ QString resourceDirectory() {
 int fail(const QString &message) {
     std::fprintf(stderr, "tunebox-sandbox: %s\n", qPrintable(message));
     return 2;
+}
+
+bool writeConfiguration(const QString &path, const QString &appId, const QString &base) {
+    QSaveFile config(path);
+    if (!config.open(QIODevice::WriteOnly))
+        return false;
+    config.write(QJsonDocument(QJsonObject{{QStringLiteral("APP_ID"), appId},
+                                           {QStringLiteral("API_BASE_URL"), base},
+                                           {QStringLiteral("OAUTH_BASE_URL"), base},
+                                           {QStringLiteral("VK_DOMAIN"), QStringLiteral("vk.com")},
+                                           {QStringLiteral("WEBSITE_URL"), base}})
+                     .toJson());
+    return config.commit();
 }
 
 } // namespace
@@ -42,39 +59,44 @@ int main(int argc, char *argv[]) {
     }
     if (!QDir().mkpath(options.dataDir))
         return fail(QStringLiteral("cannot create %1").arg(options.dataDir));
+    const QString resources = resourceDirectory();
 
-    const QString catalogPath = options.catalogPath.isEmpty()
-                                    ? resourceDirectory() + QStringLiteral("/catalog.json")
-                                    : options.catalogPath;
-    QFile catalogFile(catalogPath);
-    if (!catalogFile.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("cannot read %1").arg(catalogPath));
-    const QJsonObject catalog = QJsonDocument::fromJson(catalogFile.readAll()).object();
+    auto *catalog = new TBSandboxCatalog;
+    const QString catalogPath =
+        options.catalogPath.isEmpty() ? resources + QStringLiteral("/catalog.json") : options.catalogPath;
+    if (!catalog->load(catalogPath, &message))
+        return fail(message);
+    if (options.tracks >= 0)
+        catalog->setFirstUserTrackCount(options.tracks);
 
-    auto *router = new TBSandboxRouter(&app);
+    auto *errors = new TBSandboxErrors;
+    if (!errors->load(resources + QStringLiteral("/vk-errors.json"), &message))
+        return fail(message);
+
+    auto *audio = new TBSandboxAudioCache(options.audioCacheDir.isEmpty()
+                                              ? QDir(options.dataDir).filePath(QStringLiteral("audio"))
+                                              : options.audioCacheDir);
+    if (!audio->prepare(catalog->audioFormats(), &message))
+        return fail(message);
+
+    auto *router = new TBSandboxRouter(catalog, errors, audio, resources + QStringLiteral("/images"), &app);
+    if (!router->setFaults(options.faults, &message))
+        return fail(QStringLiteral("bad fault: %1").arg(message));
+    if (!options.lastVersion.isEmpty())
+        router->website().setLastVersion(options.lastVersion);
     if (!options.logPath.isEmpty() && !router->requestLog().open(options.logPath, &message))
         return fail(QStringLiteral("cannot open the log %1: %2").arg(options.logPath, message));
 
+    // Never deleted: the process ends by a signal while the server's threads still run.
     auto *server = new TBSandboxServer(router);
     const int port = server->bind(options.port);
     if (port <= 0)
         return fail(QStringLiteral("cannot bind 127.0.0.1:%1").arg(options.port));
     const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
     router->setBaseUrl(base);
-
-    QSaveFile config(QDir(options.dataDir).filePath(QStringLiteral("vkapi.json")));
-    if (!config.open(QIODevice::WriteOnly))
-        return fail(QStringLiteral("cannot write %1").arg(config.fileName()));
-    config.write(
-        QJsonDocument(QJsonObject{{QStringLiteral("APP_ID"),
-                                   QString::number(catalog.value(QStringLiteral("app_id")).toInteger())},
-                                  {QStringLiteral("API_BASE_URL"), base},
-                                  {QStringLiteral("OAUTH_BASE_URL"), base},
-                                  {QStringLiteral("VK_DOMAIN"), QStringLiteral("vk.com")},
-                                  {QStringLiteral("WEBSITE_URL"), base}})
-            .toJson());
-    if (!config.commit())
-        return fail(QStringLiteral("cannot write %1").arg(config.fileName()));
+    if (!writeConfiguration(QDir(options.dataDir).filePath(QStringLiteral("vkapi.json")), catalog->appId(),
+                            base))
+        return fail(QStringLiteral("cannot write %1/vkapi.json").arg(options.dataDir));
 
     server->start();
     std::printf("%s\n", qPrintable(base));

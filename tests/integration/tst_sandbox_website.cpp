@@ -7,7 +7,7 @@
 // The sandbox's start-up contract and its product website.
 class TestSandboxWebsite : public QObject {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase() { QVERIFY(m_sandbox.start()); }
 
     void writesConfiguration() {

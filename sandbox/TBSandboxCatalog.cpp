@@ -1,0 +1,316 @@
+#include "TBSandboxCatalog.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+
+namespace {
+
+// Bitrates lame can write as constant-bitrate MPEG-1 Layer III.
+const QSet<int> kBitrates{32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+constexpr int kMaxDuration = 3600;
+constexpr qint64 kGeneratedFirstId = 1000001;
+
+bool parseRef(const QString &text, qint64 *ownerId, qint64 *id) {
+    const qsizetype underscore = text.lastIndexOf(QLatin1Char('_'));
+    if (underscore <= 0)
+        return false;
+    bool ok1 = false;
+    bool ok2 = false;
+    *ownerId = text.left(underscore).toLongLong(&ok1);
+    *id = text.mid(underscore + 1).toLongLong(&ok2);
+    return ok1 && ok2 && *ownerId != 0 && *id > 0;
+}
+
+QList<qint64> idList(const QJsonValue &value) {
+    QList<qint64> ids;
+    for (const QJsonValue &v : value.toArray())
+        ids.append(v.toInteger());
+    return ids;
+}
+
+} // namespace
+
+bool TBSandboxCatalog::load(const QString &path, QString *error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    if (!document.isObject()) {
+        *error = QStringLiteral("%1 is not a JSON object: %2").arg(path, parseError.errorString());
+        return false;
+    }
+    const QJsonObject root = document.object();
+    m_appId = QString::number(root.value(QStringLiteral("app_id")).toInteger());
+    m_lastVersion = root.value(QStringLiteral("last_version")).toString(QStringLiteral("1.0"));
+    m_owners.clear();
+
+    const auto fail = [error](const QString &why) {
+        *error = why;
+        return false;
+    };
+    const auto readOwner = [&](const QJsonObject &o, qint64 ownerId, Owner *owner) {
+        owner->id = ownerId;
+        owner->screenName = o.value(QStringLiteral("screen_name")).toString();
+        owner->photo = o.value(QStringLiteral("photo")).toString();
+        for (const QJsonValue &tv : o.value(QStringLiteral("tracks")).toArray()) {
+            const QJsonObject t = tv.toObject();
+            Track track;
+            track.id = t.value(QStringLiteral("id")).toInteger();
+            track.ownerId = ownerId;
+            track.artist = t.value(QStringLiteral("artist")).toString();
+            track.title = t.value(QStringLiteral("title")).toString();
+            track.duration = t.value(QStringLiteral("duration")).toInt();
+            track.kbps = t.value(QStringLiteral("kbps")).toInt();
+            track.date = t.value(QStringLiteral("date")).toInteger();
+            track.albumId = t.value(QStringLiteral("album_id")).toInteger();
+            track.withheld = t.value(QStringLiteral("withheld")).toBool();
+            if (track.id <= 0 || track.duration <= 0 || track.duration > kMaxDuration ||
+                !kBitrates.contains(track.kbps))
+                return fail(
+                    QStringLiteral("track %1_%2: needs an id, a duration of 1..%3 s and an mp3 bitrate")
+                        .arg(ownerId)
+                        .arg(track.id)
+                        .arg(kMaxDuration));
+            owner->tracks.append(track);
+        }
+        for (const QJsonValue &av : o.value(QStringLiteral("albums")).toArray()) {
+            const QJsonObject a = av.toObject();
+            owner->albums.append(
+                {a.value(QStringLiteral("id")).toInteger(), a.value(QStringLiteral("title")).toString()});
+        }
+        for (const QJsonValue &pv : o.value(QStringLiteral("wall")).toArray()) {
+            const QJsonObject p = pv.toObject();
+            Post post;
+            post.id = p.value(QStringLiteral("id")).toInteger();
+            post.ownerId = ownerId;
+            post.date = p.value(QStringLiteral("date")).toInteger();
+            post.text = p.value(QStringLiteral("text")).toString();
+            const QString copyOf = p.value(QStringLiteral("copy_of")).toString();
+            if (!copyOf.isEmpty() && !parseRef(copyOf, &post.copyOwnerId, &post.copyId))
+                return fail(
+                    QStringLiteral("post %1_%2: bad copy_of %3").arg(ownerId).arg(post.id).arg(copyOf));
+            for (const QJsonValue &attachmentValue : p.value(QStringLiteral("attachments")).toArray()) {
+                const QJsonObject a = attachmentValue.toObject();
+                Attachment attachment;
+                attachment.type = a.value(QStringLiteral("type")).toString();
+                if (attachment.type == QLatin1String("audio") &&
+                    !parseRef(a.value(QStringLiteral("audio")).toString(), &attachment.audioOwnerId,
+                              &attachment.audioId))
+                    return fail(QStringLiteral("post %1_%2: bad audio attachment").arg(ownerId).arg(post.id));
+                attachment.photoId = a.value(QStringLiteral("id")).toInteger();
+                attachment.file = a.value(QStringLiteral("file")).toString();
+                attachment.url = a.value(QStringLiteral("url")).toString();
+                attachment.title = a.value(QStringLiteral("title")).toString();
+                post.attachments.append(attachment);
+            }
+            owner->wall.append(post);
+        }
+        for (const QJsonValue &rv : o.value(QStringLiteral("recommendations")).toArray()) {
+            qint64 refOwner = 0;
+            qint64 refId = 0;
+            if (!parseRef(rv.toString(), &refOwner, &refId))
+                return fail(
+                    QStringLiteral("owner %1: bad recommendation %2").arg(ownerId).arg(rv.toString()));
+            owner->recommendations.append({refOwner, refId});
+        }
+        return true;
+    };
+
+    for (const QJsonValue &uv : root.value(QStringLiteral("users")).toArray()) {
+        const QJsonObject u = uv.toObject();
+        Owner owner;
+        const qint64 id = u.value(QStringLiteral("id")).toInteger();
+        if (id <= 0)
+            return fail(QStringLiteral("every user needs a positive id"));
+        if (!readOwner(u, id, &owner))
+            return false;
+        owner.firstName = u.value(QStringLiteral("first_name")).toString();
+        owner.lastName = u.value(QStringLiteral("last_name")).toString();
+        owner.login = u.value(QStringLiteral("login")).toString();
+        owner.password = u.value(QStringLiteral("password")).toString();
+        owner.friends = idList(u.value(QStringLiteral("friends")));
+        owner.audioPrivate = u.value(QStringLiteral("audio_private")).toBool();
+        m_owners.append(owner);
+    }
+    for (const QJsonValue &cv : root.value(QStringLiteral("communities")).toArray()) {
+        const QJsonObject c = cv.toObject();
+        Owner owner;
+        const qint64 id = c.value(QStringLiteral("id")).toInteger();
+        if (id <= 0)
+            return fail(QStringLiteral("every community needs a positive id"));
+        if (!readOwner(c, -id, &owner))
+            return false;
+        owner.name = c.value(QStringLiteral("name")).toString();
+        owner.groupType = c.value(QStringLiteral("type")).toString(QStringLiteral("page"));
+        m_owners.append(owner);
+    }
+    if (m_owners.isEmpty() || m_owners.first().isGroup() || m_owners.first().login.isEmpty())
+        return fail(QStringLiteral("the catalogue's first entry must be a user with a login"));
+    m_loadedOwners = m_owners;
+    m_broadcasts.clear();
+    reindex();
+    return true;
+}
+
+void TBSandboxCatalog::setFirstUserTrackCount(int n) {
+    Owner &user = m_owners.first();
+    if (n <= user.tracks.size()) {
+        user.tracks.resize(n);
+    } else {
+        QList<QPair<int, int>> formats = audioFormats().values();
+        std::sort(formats.begin(), formats.end());
+        if (formats.isEmpty())
+            formats.append({60, 128});
+        const qint64 newest = user.tracks.isEmpty() ? 1717000000 : user.tracks.last().date;
+        for (qsizetype i = user.tracks.size(); i < n; ++i) {
+            Track track;
+            track.id = kGeneratedFirstId + i;
+            track.ownerId = user.id;
+            track.artist = QStringLiteral("Generated Artist %1").arg(i % 97 + 1);
+            track.title = QStringLiteral("Generated Track %1").arg(i + 1);
+            track.duration = formats.at(i % formats.size()).first;
+            track.kbps = formats.at(i % formats.size()).second;
+            track.date = newest - (i + 1) * 60;
+            track.withheld = i % 17 == 16;
+            user.tracks.append(track);
+        }
+    }
+    m_loadedOwners = m_owners;
+    reindex();
+}
+
+void TBSandboxCatalog::reindex() {
+    m_ownerIndex.clear();
+    m_trackIndex.clear();
+    m_postIndex.clear();
+    for (qsizetype o = 0; o < m_owners.size(); ++o) {
+        const Owner &owner = m_owners.at(o);
+        m_ownerIndex.insert(owner.id, o);
+        for (qsizetype t = 0; t < owner.tracks.size(); ++t)
+            m_trackIndex.insert({owner.id, owner.tracks.at(t).id}, {o, t});
+        for (qsizetype p = 0; p < owner.wall.size(); ++p)
+            m_postIndex.insert({owner.id, owner.wall.at(p).id}, {o, p});
+    }
+}
+
+const TBSandboxCatalog::Owner *TBSandboxCatalog::firstUser() const {
+    return m_owners.isEmpty() ? nullptr : &m_owners.first();
+}
+
+const TBSandboxCatalog::Owner *TBSandboxCatalog::owner(qint64 ownerId) const {
+    const auto it = m_ownerIndex.constFind(ownerId);
+    return it == m_ownerIndex.constEnd() ? nullptr : &m_owners.at(*it);
+}
+
+const TBSandboxCatalog::Owner *TBSandboxCatalog::userByLogin(const QString &login) const {
+    for (const Owner &o : m_owners) {
+        if (!o.isGroup() && !o.login.isEmpty() && o.login.compare(login, Qt::CaseInsensitive) == 0)
+            return &o;
+    }
+    return nullptr;
+}
+
+const TBSandboxCatalog::Track *TBSandboxCatalog::track(qint64 ownerId, qint64 trackId) const {
+    const auto it = m_trackIndex.constFind({ownerId, trackId});
+    return it == m_trackIndex.constEnd() ? nullptr : &m_owners.at(it->first).tracks.at(it->second);
+}
+
+const TBSandboxCatalog::Post *TBSandboxCatalog::post(qint64 ownerId, qint64 postId) const {
+    const auto it = m_postIndex.constFind({ownerId, postId});
+    return it == m_postIndex.constEnd() ? nullptr : &m_owners.at(it->first).wall.at(it->second);
+}
+
+qint64 TBSandboxCatalog::resolveScreenName(const QString &name) const {
+    const QString lower = name.toLower();
+    for (const Owner &o : m_owners) {
+        if (!o.screenName.isEmpty() && o.screenName.toLower() == lower)
+            return o.id;
+    }
+    for (const auto &prefix : {QStringLiteral("id"), QStringLiteral("club"), QStringLiteral("public")}) {
+        if (!lower.startsWith(prefix))
+            continue;
+        bool ok = false;
+        const qint64 number = lower.mid(prefix.size()).toLongLong(&ok);
+        if (!ok || number <= 0 || lower.mid(prefix.size()) != QString::number(number))
+            continue;
+        const qint64 id = prefix == QLatin1String("id") ? number : -number;
+        if (owner(id))
+            return id;
+    }
+    return 0;
+}
+
+bool TBSandboxCatalog::canListTracks(qint64 viewerId, const Owner &owner) const {
+    return !owner.audioPrivate || viewerId == owner.id || owner.friends.contains(viewerId);
+}
+
+QSet<QPair<int, int>> TBSandboxCatalog::audioFormats() const {
+    QSet<QPair<int, int>> formats;
+    for (const Owner &o : m_owners) {
+        for (const Track &t : o.tracks)
+            formats.insert({t.duration, t.kbps});
+    }
+    return formats;
+}
+
+qint64 TBSandboxCatalog::addTrack(qint64 userId, const Track &source, qint64 now) {
+    const auto it = m_ownerIndex.constFind(userId);
+    if (it == m_ownerIndex.constEnd())
+        return 0;
+    // The original of a copy is what counts: adding a copy again, or one's own track, is a duplicate.
+    const qint64 originOwner = source.sourceOwnerId ? source.sourceOwnerId : source.ownerId;
+    const qint64 originId = source.sourceOwnerId ? source.sourceId : source.id;
+    Owner &user = m_owners[*it];
+    for (const Track &t : user.tracks) {
+        if ((t.ownerId == originOwner && t.id == originId) ||
+            (t.sourceOwnerId == originOwner && t.sourceId == originId))
+            return 0;
+    }
+    Track copy = source;
+    copy.id = m_nextAddedId++;
+    copy.ownerId = userId;
+    copy.date = now;
+    copy.albumId = 0;
+    copy.withheld = false;
+    copy.sourceOwnerId = originOwner;
+    copy.sourceId = originId;
+    user.tracks.prepend(copy);
+    reindex();
+    return copy.id;
+}
+
+QList<const TBSandboxCatalog::Track *> TBSandboxCatalog::addedTracks(qint64 userId) const {
+    QList<const Track *> result;
+    if (const Owner *o = owner(userId)) {
+        for (const Track &t : o->tracks) {
+            if (t.sourceOwnerId != 0)
+                result.append(&t);
+        }
+    }
+    return result;
+}
+
+void TBSandboxCatalog::setBroadcast(qint64 userId, qint64 ownerId, qint64 trackId) {
+    if (ownerId == 0)
+        m_broadcasts.remove(userId);
+    else
+        m_broadcasts.insert(userId, {ownerId, trackId});
+}
+
+QPair<qint64, qint64> TBSandboxCatalog::broadcast(qint64 userId) const {
+    return m_broadcasts.value(userId);
+}
+
+void TBSandboxCatalog::reset() {
+    m_owners = m_loadedOwners;
+    m_broadcasts.clear();
+    m_nextAddedId = 900001;
+    reindex();
+}

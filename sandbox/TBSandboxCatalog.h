@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QSet>
+#include <QString>
+
+// The sandbox's world: users (with passwords), communities, their tracks, albums, friends, walls and
+// recommendations, loaded from the catalogue JSON, plus what clients change at run time (tracks added
+// with audio.add, broadcast statuses). Owner ids follow VK: users positive, communities negative.
+class TBSandboxCatalog {
+public:
+    struct Track {
+        qint64 id = 0;
+        qint64 ownerId = 0;
+        QString artist;
+        QString title;
+        int duration = 0; // seconds; the served file lasts exactly this long
+        int kbps = 0;     // bitrate of the served file
+        qint64 date = 0;
+        qint64 albumId = 0;
+        bool withheld = false;    // counted in totals, never delivered
+        qint64 sourceOwnerId = 0; // for a track added with audio.add: the track it was added from
+        qint64 sourceId = 0;
+    };
+    struct Attachment {
+        QString type; // "audio", "photo", "link"
+        qint64 audioOwnerId = 0;
+        qint64 audioId = 0;
+        qint64 photoId = 0;
+        QString file;  // picture file for a photo
+        QString url;   // link address
+        QString title; // link title
+    };
+    struct Post {
+        qint64 id = 0;
+        qint64 ownerId = 0;
+        qint64 date = 0;
+        QString text;
+        QList<Attachment> attachments;
+        qint64 copyOwnerId = 0; // the post this one shares, if any
+        qint64 copyId = 0;
+    };
+    struct Album {
+        qint64 id = 0;
+        QString title;
+    };
+    struct Owner {
+        qint64 id = 0; // negative for a community
+        bool isGroup() const { return id < 0; }
+        QString firstName; // users
+        QString lastName;
+        QString name;      // communities
+        QString groupType; // "page" or "group"
+        QString login;
+        QString password;
+        QString screenName;
+        QString photo; // picture file name
+        QList<qint64> friends;
+        bool audioPrivate = false; // only the owner and friends may list the tracks
+        QList<Track> tracks;
+        QList<Album> albums;
+        QList<Post> wall; // in the catalogue's order; walls are served newest (highest id) first
+        QList<QPair<qint64, qint64>> recommendations; // (owner id, track id)
+    };
+
+    bool load(const QString &path, QString *error);
+    // Gives the first user exactly n tracks: the catalogue's own first, then generated ones.
+    void setFirstUserTrackCount(int n);
+
+    QString appId() const { return m_appId; }
+    QString lastVersion() const { return m_lastVersion; }
+    const QList<Owner> &owners() const { return m_owners; }
+    const Owner *firstUser() const;
+
+    const Owner *owner(qint64 ownerId) const;
+    const Owner *userByLogin(const QString &login) const;
+    const Track *track(qint64 ownerId, qint64 trackId) const;
+    const Post *post(qint64 ownerId, qint64 postId) const;
+    // "demo", "id1001", "club2001", "public2001": the owner id (negative for communities), or 0.
+    qint64 resolveScreenName(const QString &name) const;
+    bool canListTracks(qint64 viewerId, const Owner &owner) const;
+    // Every (duration, kbps) pair a served file is needed for.
+    QSet<QPair<int, int>> audioFormats() const;
+
+    // audio.add: copies the track to the top of the user's list; returns the new track id, or 0 when
+    // the user already has it (as its owner or from an earlier add).
+    qint64 addTrack(qint64 userId, const Track &source, qint64 now);
+    QList<const Track *> addedTracks(qint64 userId) const;
+    void setBroadcast(qint64 userId, qint64 ownerId, qint64 trackId); // (0, 0) clears
+    QPair<qint64, qint64> broadcast(qint64 userId) const;
+    QHash<qint64, QPair<qint64, qint64>> broadcasts() const { return m_broadcasts; }
+    // Undoes every run-time change.
+    void reset();
+
+private:
+    void reindex();
+
+    QString m_appId;
+    QString m_lastVersion;
+    QList<Owner> m_owners;
+    QList<Owner> m_loadedOwners;
+    QHash<qint64, qsizetype> m_ownerIndex;
+    QHash<QPair<qint64, qint64>, QPair<qsizetype, qsizetype>> m_trackIndex;
+    QHash<QPair<qint64, qint64>, QPair<qsizetype, qsizetype>> m_postIndex;
+    QHash<qint64, QPair<qint64, qint64>> m_broadcasts;
+    qint64 m_nextAddedId = 900001;
+};
