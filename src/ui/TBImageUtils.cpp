@@ -26,7 +26,8 @@ QImage imageRotated(const QImage &image, qreal degrees) {
     QImage result(canvas, QImage::Format_ARGB32_Premultiplied);
     result.fill(Qt::transparent);
     QPainter painter(&result);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // Quarter and half turns move whole pixels: no smoothing, exact copies.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, std::fmod(degrees, 90.0) != 0.0);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.translate(canvas.width() / 2.0, canvas.height() / 2.0);
     // Counter-clockwise on screen: the y axis points down here.
