@@ -91,12 +91,17 @@ void TBSignIn::showBanner(const QString &text, const char *hex, bool autoHide) {
 }
 
 void TBSignIn::login() {
+    startSignIn(true);
+}
+
+void TBSignIn::startSignIn(bool announce) {
     if (!isUsableAppId(m_appId)) {
         qInfo().noquote() << "Sign-in is not possible: the configuration has no usable APP_ID";
         showBanner(tbText("ALERT_CONNECTION_VK_ERROR"), "E83425", false);
         return;
     }
-    showBanner(tbText("ALERT_CONNECTION_TRY_API"), "0099DC", false);
+    if (announce)
+        showBanner(tbText("ALERT_CONNECTION_TRY_API"), "0099DC", false);
     TBNetworkManager *network = m_player ? m_player->networkManager() : nullptr;
     if (!network)
         return;
@@ -194,7 +199,7 @@ void TBSignIn::processRedirect(const QString &fragment) {
         m_immediateFailures = 0;
         return;
     }
-    login();
+    startSignIn(false);
 }
 
 void TBSignIn::logout() {
@@ -206,7 +211,7 @@ void TBSignIn::logout() {
     m_userId.clear();
     m_immediateFailures = 0;
     Q_EMIT signedOut();
-    login();
+    startSignIn(false);
 }
 
 void TBSignIn::placeOverCovered(QWidget *widget) const {

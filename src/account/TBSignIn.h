@@ -99,6 +99,9 @@ Q_SIGNALS:
     void webViewCreated();
 
 private:
+    // announce: show "ALERT_CONNECTION_TRY_API"; a sign-in restarted after a
+    // failure or a sign-out keeps the banner that tells why instead.
+    void startSignIn(bool announce);
     void prefetchFinished(QNetworkReply *reply);
     void pageLoadFinished();
     void processRedirect(const QString &fragment);
