@@ -34,7 +34,15 @@ void TBDownloadQueue::setDownloadsDirectory(std::function<QString()> provider) {
 }
 
 void TBDownloadQueue::setSelectionModel(QItemSelectionModel *selection) {
+    if (m_selection) {
+        disconnect(m_selection, nullptr, this, nullptr);
+    }
     m_selection = selection;
+    if (selection) {
+        // A change of the table's selection recomputes the buttons.
+        connect(selection, &QItemSelectionModel::selectionChanged, this,
+                &TBDownloadQueue::updateDownloadsButtons);
+    }
 }
 
 void TBDownloadQueue::setSignInPageShown(bool shown) {

@@ -42,7 +42,8 @@ public:
     // --- set-up ---
     // The download folder, asked each time an entry is made.
     void setDownloadsDirectory(std::function<QString()> provider);
-    // The download table's selection (rows of this list); may be null.
+    // The download table's selection (rows of this list); may be null. Its
+    // changes recompute the buttons.
     void setSelectionModel(QItemSelectionModel *selection);
     QItemSelectionModel *selectionModel() const { return m_selection; }
     // While the sign-in page is shown every download button is disabled.

@@ -1,0 +1,429 @@
+#include "TBDownloadsTestPlayer.h"
+
+#include "app/TBSettings.h"
+#include "app/TBTranslations.h"
+#include "downloads/TBDownloadItem.h"
+#include "downloads/TBDownloadQueue.h"
+#include "platform/TBFileRevealer.h"
+#include "search/TBAudioItem.h"
+#include "ui/TBAlertView.h"
+#include "ui/TBColor.h"
+#include "ui/TBDownloadsModel.h"
+
+#include <QDBusConnection>
+#include <QDesktopServices>
+#include <QFile>
+#include <QItemSelectionModel>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using Statuses = QList<int>;
+
+// Stands in for the desktop's file manager on a private bus.
+class FakeFileManager : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+public:
+    QStringList shownUris;
+public Q_SLOTS:
+    void ShowItems(const QStringList &uris, const QString &startupId) {
+        Q_UNUSED(startupId);
+        shownUris += uris;
+    }
+};
+
+// Catches what QDesktopServices would open.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public Q_SLOTS:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+// A queue with its table model and selection, fed with entries in given states.
+struct QueueFixture {
+    TBDownloadsTestPlayer player;
+    TBDownloadQueue queue{&player};
+    TBDownloadsModel model{&queue};
+    QItemSelectionModel selection{&model};
+
+    QueueFixture() {
+        player.queue = &queue;
+        queue.setSelectionModel(&selection);
+    }
+
+    void fill(const Statuses &statuses) {
+        QList<TBDownloadItem *> items;
+        for (const int status : statuses) {
+            auto *item = new TBDownloadItem;
+            item->setStatus(static_cast<DownloadStatus>(status));
+            item->setPath(QUrl::fromLocalFile(QStringLiteral("/nonexistent/%1.mp3").arg(items.size())));
+            items.append(item);
+        }
+        queue.setDownloads(items);
+    }
+
+    void select(const QList<int> &rows) {
+        QItemSelection chosen;
+        for (const int row : rows) {
+            chosen.select(model.index(row, 0), model.index(row, TBDownloadsModel::ColumnCount - 1));
+        }
+        selection.select(chosen, QItemSelectionModel::ClearAndSelect);
+    }
+
+    TBDownloadItem *at(int row) const { return queue.downloads().at(row); }
+};
+
+class TestDownloadQueue : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void readyForStartDownload_data();
+    void readyForStartDownload();
+    void startFromQueueRespectsTheLimit();
+    void buttons_data();
+    void buttons();
+    void selectAllToggles();
+    void menuCommandsRestoreTheSelection();
+    void removeKeepsFinishedFiles();
+    void removeWithoutSelectionDoesNothing();
+    void newEntryReplacesTheTracksOldOne();
+    void offlineAddMakesNoEntry();
+    void updateDownloadItem();
+    void doubleClickIgnoresOtherStates_data();
+    void doubleClickIgnoresOtherStates();
+    void doubleClickOnMissingFile();
+    void doubleClickShowsTheFile();
+    void revealerFallsBackToTheFolder();
+};
+
+void TestDownloadQueue::initTestCase() {
+    QStandardPaths::setTestModeEnabled(true);
+    TBTranslations::install(QLocale(QLocale::English));
+}
+
+void TestDownloadQueue::init() {
+    TBSettings::remove(TBSettings::StreamLimit);
+}
+
+void TestDownloadQueue::readyForStartDownload_data() {
+    QTest::addColumn<Statuses>("statuses");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<bool>("ready");
+
+    // The asking entry is in the list, connecting, and takes itself back.
+    QTest::newRow("alone") << Statuses{0} << 1 << true;
+    QTest::newRow("one other downloading, limit 1") << Statuses{0, 2} << 1 << false;
+    QTest::newRow("one other connecting, limit 2") << Statuses{0, 0} << 2 << true;
+    QTest::newRow("two others active, limit 2") << Statuses{0, 2, 0} << 2 << false;
+    QTest::newRow("waiting, paused, done, missing do not count") << Statuses{0, 1, 3, 4, 5} << 1 << true;
+    QTest::newRow("limit 0 reads 5: four others") << Statuses{0, 2, 2, 2, 2} << 0 << true;
+    QTest::newRow("limit 0 reads 5: five others") << Statuses{0, 2, 2, 2, 2, 2} << 0 << false;
+    QTest::newRow("limit above 50 reads 50") << Statuses{0, 2, 2} << 80 << true;
+}
+
+void TestDownloadQueue::readyForStartDownload() {
+    QFETCH(Statuses, statuses);
+    QFETCH(int, limit);
+    QFETCH(bool, ready);
+    TBSettings::setValue(TBSettings::StreamLimit, limit);
+    QueueFixture f;
+    f.fill(statuses);
+    QCOMPARE(f.queue.readyForStartDownload(), ready);
+}
+
+void TestDownloadQueue::startFromQueueRespectsTheLimit() {
+    // Two downloading with a limit of 2: a waiting entry asked to start stays
+    // waiting, and nothing is sent.
+    TBSettings::setValue(TBSettings::StreamLimit, 2);
+    QueueFixture f;
+    f.fill({1, 2, 2});
+    f.at(0)->start();
+    QCOMPARE(f.at(0)->status(), DownloadStatusInQueue);
+    QVERIFY(!f.at(0)->operation());
+    QCOMPARE(f.player.readyForStartDownloadCalls, 1);
+}
+
+void TestDownloadQueue::buttons_data() {
+    QTest::addColumn<Statuses>("statuses");
+    QTest::addColumn<QList<int>>("selected");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<bool>("signIn");
+    QTest::addColumn<QList<bool>>("expected"); // select all, start, pause, remove
+
+    using B = QList<bool>;
+    QTest::newRow("empty list") << Statuses{} << QList<int>{} << 2 << false << B{false, false, false, false};
+    QTest::newRow("nothing selected")
+        << Statuses{1, 2} << QList<int>{} << 2 << false << B{true, false, false, false};
+    QTest::newRow("waiting selected")
+        << Statuses{1, 2} << QList<int>{0} << 2 << false << B{true, true, false, true};
+    QTest::newRow("paused and missing selected")
+        << Statuses{3, 5} << QList<int>{0, 1} << 2 << false << B{true, true, false, true};
+    QTest::newRow("only running and completed")
+        << Statuses{0, 2, 4} << QList<int>{0, 1, 2} << 2 << false << B{true, false, true, true};
+    QTest::newRow("limit reached by downloading")
+        << Statuses{1, 2, 2} << QList<int>{0} << 2 << false << B{true, false, false, true};
+    QTest::newRow("connecting does not count for Start")
+        << Statuses{1, 0, 0} << QList<int>{0} << 2 << false << B{true, true, false, true};
+    QTest::newRow("sign-in page shown")
+        << Statuses{1, 2} << QList<int>{0, 1} << 2 << true << B{false, false, false, false};
+}
+
+void TestDownloadQueue::buttons() {
+    QFETCH(Statuses, statuses);
+    QFETCH(QList<int>, selected);
+    QFETCH(int, limit);
+    QFETCH(bool, signIn);
+    QFETCH(QList<bool>, expected);
+    TBSettings::setValue(TBSettings::StreamLimit, limit);
+    QueueFixture f;
+    f.fill(statuses);
+    f.select(selected);
+    QSignalSpy changed(&f.queue, &TBDownloadQueue::buttonsChanged);
+    f.queue.setSignInPageShown(signIn);
+    QCOMPARE(changed.size(), 1);
+    const TBDownloadQueue::ButtonsState state = f.queue.buttonsState();
+    QCOMPARE((QList<bool>{state.selectAll, state.start, state.pause, state.remove}), expected);
+    QCOMPARE(f.queue.downloadsMenuOperationsEnabled(), !statuses.isEmpty());
+}
+
+void TestDownloadQueue::selectAllToggles() {
+    QueueFixture f;
+    f.fill({1, 2, 4});
+    f.select({1});
+    f.queue.clickDownloadsSelectAllButton();
+    QCOMPARE(f.queue.selectedRows(), (QList<int>{0, 1, 2}));
+    QVERIFY(f.queue.buttonsState().remove);
+    f.queue.clickDownloadsSelectAllButton();
+    QVERIFY(f.queue.selectedRows().isEmpty());
+    QVERIFY(!f.queue.buttonsState().remove);
+}
+
+void TestDownloadQueue::menuCommandsRestoreTheSelection() {
+    QueueFixture f;
+    f.fill({4, 4, 4});
+    f.select({1});
+    f.queue.startAllDownloads();
+    QCOMPARE(f.queue.selectedRows(), QList<int>{1});
+    f.queue.pauseAllDownloads();
+    QCOMPARE(f.queue.selectedRows(), QList<int>{1});
+    f.queue.removeAllDownloads();
+    QVERIFY(f.queue.downloads().isEmpty());
+    QVERIFY(f.queue.selectedRows().isEmpty());
+    QVERIFY(!f.queue.downloadsMenuOperationsEnabled());
+    QCOMPARE(f.model.rowCount(), 0);
+}
+
+void TestDownloadQueue::removeKeepsFinishedFiles() {
+    QTemporaryDir dir;
+    QueueFixture f;
+    f.fill({4, 1});
+    const TBAudioItemPtr track = TBAudioItem::initWithArtist("a", "b", 1, 0, 5, "u", "7", "1", false);
+    for (int row = 0; row < 2; ++row) {
+        const QString file = dir.filePath(QStringLiteral("%1.mp3").arg(row));
+        QFile f0(file);
+        QVERIFY(f0.open(QIODevice::WriteOnly));
+        f.at(row)->setPath(QUrl::fromLocalFile(file));
+    }
+    f.at(0)->setAudioItem(track);
+    track->setDownloadItem(f.at(0));
+    f.select({0, 1});
+    QSignalSpy removed(&f.queue, &TBDownloadQueue::rowRemoved);
+    QSignalSpy playerUI(&f.queue, &TBDownloadQueue::playerUIUpdateRequested);
+    f.queue.clickDownloadsRemoveButton();
+    QCOMPARE(removed.size(), 2);
+    QCOMPARE(playerUI.size(), 1);
+    QVERIFY(f.queue.downloads().isEmpty());
+    // A completed file and a never-started entry's file both stay.
+    QVERIFY(QFile::exists(dir.filePath("0.mp3")));
+    QVERIFY(QFile::exists(dir.filePath("1.mp3")));
+    QVERIFY(!track->downloadItem());
+    QVERIFY(f.player.updatedAudioItems.contains(track));
+}
+
+void TestDownloadQueue::removeWithoutSelectionDoesNothing() {
+    QueueFixture f;
+    f.fill({4});
+    QSignalSpy changed(&f.queue, &TBDownloadQueue::buttonsChanged);
+    f.queue.clickDownloadsRemoveButton();
+    QCOMPARE(f.queue.downloads().size(), 1);
+    QCOMPARE(changed.size(), 0);
+}
+
+void TestDownloadQueue::newEntryReplacesTheTracksOldOne() {
+    // The limit is taken, so the new entry only waits: nothing is sent.
+    TBSettings::setValue(TBSettings::StreamLimit, 1);
+    QueueFixture f;
+    f.fill({2, 4});
+    const TBAudioItemPtr track =
+        TBAudioItem::initWithArtist("A", "T", 1, 0, 9, "http://x/a.mp3", "7", "1", false);
+    QPointer<TBDownloadItem> old = f.at(1);
+    old->setAudioItem(track);
+    track->setDownloadItem(old);
+
+    QSignalSpy inserted(&f.queue, &TBDownloadQueue::rowInserted);
+    QSignalSpy removed(&f.queue, &TBDownloadQueue::rowRemoved);
+    QSignalSpy scrolled(&f.queue, &TBDownloadQueue::scrollToTopRequested);
+    f.queue.addDownloadFromAudioItem(track);
+    QCOMPARE(removed.size(), 1);
+    QCOMPARE(removed.at(0).at(0).toInt(), 1);
+    QCOMPARE(inserted.size(), 1);
+    QCOMPARE(inserted.at(0).at(0).toInt(), 0);
+    QCOMPARE(scrolled.size(), 1);
+    QCOMPARE(f.queue.downloads().size(), 2);
+    TBDownloadItem *entry = f.at(0);
+    QVERIFY(entry != old);
+    QCOMPARE(track->downloadItem(), entry);
+    QCOMPARE(entry->status(), DownloadStatusInQueue);
+    QCOMPARE(entry->delegate(), static_cast<TBPlayer *>(&f.player));
+    QCOMPARE(f.model.rowCount(), 2);
+    QTRY_VERIFY(!old);
+}
+
+void TestDownloadQueue::offlineAddMakesNoEntry() {
+    QueueFixture f;
+    f.player.setInternetAvailable(false);
+    const TBAudioItemPtr track =
+        TBAudioItem::initWithArtist("A", "T", 1, 0, 9, "http://x/a.mp3", "7", "1", false);
+    f.queue.addDownloadFromAudioItem(track);
+    QVERIFY(f.queue.downloads().isEmpty());
+    QCOMPARE(f.player.errors.size(), 1);
+    QCOMPARE(f.player.errors.at(0).error.code, TBErrorCode::NotConnected);
+    QVERIFY(f.player.errors.at(0).error.domain.isEmpty());
+    QCOMPARE(f.player.errors.at(0).type, NetworkErrorType);
+    QVERIFY(f.player.updatedAudioItems.isEmpty());
+}
+
+void TestDownloadQueue::updateDownloadItem() {
+    QueueFixture f;
+    f.fill({2, 2});
+    QSignalSpy changed(&f.queue, &TBDownloadQueue::rowChanged);
+    QSignalSpy cells(&f.model, &QAbstractItemModel::dataChanged);
+    f.queue.updateDownloadItem(f.at(1));
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed.at(0).at(0).toInt(), 1);
+    QCOMPARE(cells.size(), 1);
+    QCOMPARE(cells.at(0).at(0).toModelIndex(), f.model.index(1, TBDownloadsModel::DownloadBarColumn));
+    QCOMPARE(cells.at(0).at(1).toModelIndex(), f.model.index(1, TBDownloadsModel::DownloadBarColumn));
+    TBDownloadItem stranger;
+    f.queue.updateDownloadItem(&stranger);
+    QCOMPARE(changed.size(), 1);
+    QTest::ignoreMessage(QtInfoMsg, "! updateDownloadItem: nil");
+    f.queue.updateDownloadItem(nullptr);
+    QCOMPARE(changed.size(), 1);
+}
+
+void TestDownloadQueue::doubleClickIgnoresOtherStates_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("row");
+    QTest::newRow("connecting") << int(DownloadStatusConnecting) << 0;
+    QTest::newRow("downloading") << int(DownloadStatusDownloading) << 0;
+    QTest::newRow("paused") << int(DownloadStatusPaused) << 0;
+    QTest::newRow("in queue") << int(DownloadStatusInQueue) << 0;
+    QTest::newRow("outside the rows") << int(DownloadStatusCompleted) << -1;
+    QTest::newRow("past the rows") << int(DownloadStatusCompleted) << 5;
+}
+
+void TestDownloadQueue::doubleClickIgnoresOtherStates() {
+    QFETCH(int, status);
+    QFETCH(int, row);
+    QueueFixture f;
+    f.fill({status});
+    QSignalSpy shown(f.queue.fileRevealer(), &TBFileRevealer::shown);
+    f.queue.doubleClickOnDownload(row);
+    QCOMPARE(int(f.at(0)->status()), status);
+    QVERIFY(!f.player.alertView()->isShown());
+    QCOMPARE(shown.size(), 0);
+}
+
+void TestDownloadQueue::doubleClickOnMissingFile() {
+    QueueFixture f;
+    f.fill({4});
+    const TBAudioItemPtr track = TBAudioItem::initWithArtist("A", "T", 1, 0, 9, "u", "7", "1", false);
+    f.at(0)->setAudioItem(track);
+    f.at(0)->setSizeDownloaded(9);
+    QSignalSpy buttons(&f.queue, &TBDownloadQueue::buttonsChanged);
+    f.queue.doubleClickOnDownload(0);
+    QCOMPARE(f.at(0)->status(), DownloadStatusFileNotFound);
+    QCOMPARE(f.at(0)->sizeDownloaded(), 0);
+    QVERIFY(f.player.updatedAudioItems.contains(track));
+    QVERIFY(buttons.size() >= 1);
+    TBAlertView *banner = f.player.alertView();
+    QVERIFY(banner->isShown());
+    QCOMPARE(banner->text(), tbText("File not found"));
+    QCOMPARE(banner->color(), pxColorWithHexValue("FF9900"));
+    QVERIFY(banner->timer());
+    // Start accepts it again.
+    f.select({0});
+    QVERIFY(f.queue.buttonsState().start);
+}
+
+void TestDownloadQueue::doubleClickShowsTheFile() {
+    // A private session bus with a stand-in file manager on it.
+    QProcess bus;
+    bus.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+    if (!bus.waitForStarted()) {
+        QSKIP("dbus-daemon is not available");
+    }
+    QVERIFY(bus.waitForReadyRead(10000));
+    const QString address = QString::fromUtf8(bus.readLine()).trimmed();
+    QVERIFY(!address.isEmpty());
+    {
+        QDBusConnection service = QDBusConnection::connectToBus(address, "tb-filemanager");
+        QDBusConnection client = QDBusConnection::connectToBus(address, "tb-client");
+        QVERIFY(service.isConnected() && client.isConnected());
+        FakeFileManager manager;
+        QVERIFY(service.registerObject("/org/freedesktop/FileManager1", &manager,
+                                       QDBusConnection::ExportAllSlots));
+        QVERIFY(service.registerService("org.freedesktop.FileManager1"));
+
+        QTemporaryDir dir;
+        const QString file = dir.filePath("A #1 - T.mp3");
+        QFile f0(file);
+        QVERIFY(f0.open(QIODevice::WriteOnly));
+        f0.close();
+
+        QueueFixture f;
+        f.fill({4});
+        f.at(0)->setPath(QUrl::fromLocalFile(file));
+        auto *revealer = new TBFileRevealer(client, &f.queue);
+        f.queue.setFileRevealer(revealer);
+        QSignalSpy shown(revealer, &TBFileRevealer::shown);
+        f.queue.doubleClickOnDownload(0);
+        QVERIFY(shown.wait());
+        QCOMPARE(shown.at(0).at(0).toString(), file);
+        QCOMPARE(shown.at(0).at(1).toBool(), true);
+        QCOMPARE(manager.shownUris, QStringList{QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded)});
+        QCOMPARE(f.at(0)->status(), DownloadStatusCompleted);
+    }
+    QDBusConnection::disconnectFromBus("tb-filemanager");
+    QDBusConnection::disconnectFromBus("tb-client");
+    bus.terminate();
+    bus.waitForFinished();
+}
+
+void TestDownloadQueue::revealerFallsBackToTheFolder() {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("song.mp3");
+    QFile f0(file);
+    QVERIFY(f0.open(QIODevice::WriteOnly));
+    f0.close();
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler("file", &catcher, "open");
+    // A bus with nobody on it: no connection at all.
+    TBFileRevealer revealer(QDBusConnection(QStringLiteral("tb-no-bus")));
+    QSignalSpy shown(&revealer, &TBFileRevealer::shown);
+    revealer.showItem(file);
+    QTRY_COMPARE(shown.size(), 1);
+    QCOMPARE(shown.at(0).at(1).toBool(), false);
+    QCOMPARE(catcher.opened, QList<QUrl>{QUrl::fromLocalFile(dir.path())});
+    QDesktopServices::unsetUrlHandler("file");
+}
+
+QTEST_MAIN(TestDownloadQueue)
+#include "tst_downloadqueue.moc"
