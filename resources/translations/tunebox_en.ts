@@ -195,5 +195,61 @@
         <source>File not found</source>
         <translation>File not found</translation>
     </message>
+    <message id="DOWNLOADS_START">
+        <source>Start</source>
+        <translation>Start</translation>
+    </message>
+    <message id="DOWNLOADS_PAUSE">
+        <source>Pause</source>
+        <translation>Pause</translation>
+    </message>
+    <message id="DOWNLOADS_REMOVE">
+        <source>Remove</source>
+        <translation>Remove</translation>
+    </message>
+    <message id="DOWNLOADS_SELECT_ALL">
+        <source>Select All</source>
+        <translation>Select All</translation>
+    </message>
+    <message id="DOWNLOAD_SELECTED">
+        <source>Download Selected</source>
+        <translation>Download Selected</translation>
+    </message>
+    <message id="MENU_TUNEBOX">
+        <source>Tunebox</source>
+        <translation>Tunebox</translation>
+    </message>
+    <message id="MENU_OPTIONS">
+        <source>Options…</source>
+        <translation>Options…</translation>
+    </message>
+    <message id="MENU_CHECK_UPDATES">
+        <source>Check for Updates…</source>
+        <translation>Check for Updates…</translation>
+    </message>
+    <message id="MENU_DONATE">
+        <source>Support Tunebox…</source>
+        <translation>Support Tunebox…</translation>
+    </message>
+    <message id="MENU_QUIT">
+        <source>Quit Tunebox</source>
+        <translation>Quit Tunebox</translation>
+    </message>
+    <message id="MENU_DOWNLOADS">
+        <source>Downloads</source>
+        <translation>Downloads</translation>
+    </message>
+    <message id="MENU_START_ALL">
+        <source>Start All</source>
+        <translation>Start All</translation>
+    </message>
+    <message id="MENU_PAUSE_ALL">
+        <source>Pause All</source>
+        <translation>Pause All</translation>
+    </message>
+    <message id="MENU_REMOVE_ALL">
+        <source>Remove All</source>
+        <translation>Remove All</translation>
+    </message>
 </context>
 </TS>

@@ -195,5 +195,61 @@
         <source>File not found</source>
         <translation>Файл не найден</translation>
     </message>
+    <message id="DOWNLOADS_START">
+        <source>Start</source>
+        <translation>Старт</translation>
+    </message>
+    <message id="DOWNLOADS_PAUSE">
+        <source>Pause</source>
+        <translation>Пауза</translation>
+    </message>
+    <message id="DOWNLOADS_REMOVE">
+        <source>Remove</source>
+        <translation>Удалить</translation>
+    </message>
+    <message id="DOWNLOADS_SELECT_ALL">
+        <source>Select All</source>
+        <translation>Выбрать все</translation>
+    </message>
+    <message id="DOWNLOAD_SELECTED">
+        <source>Download Selected</source>
+        <translation>Скачать выбранные</translation>
+    </message>
+    <message id="MENU_TUNEBOX">
+        <source>Tunebox</source>
+        <translation>Tunebox</translation>
+    </message>
+    <message id="MENU_OPTIONS">
+        <source>Options…</source>
+        <translation>Настройки…</translation>
+    </message>
+    <message id="MENU_CHECK_UPDATES">
+        <source>Check for Updates…</source>
+        <translation>Проверить обновления…</translation>
+    </message>
+    <message id="MENU_DONATE">
+        <source>Support Tunebox…</source>
+        <translation>Поддержать Tunebox…</translation>
+    </message>
+    <message id="MENU_QUIT">
+        <source>Quit Tunebox</source>
+        <translation>Выйти из Tunebox</translation>
+    </message>
+    <message id="MENU_DOWNLOADS">
+        <source>Downloads</source>
+        <translation>Загрузки</translation>
+    </message>
+    <message id="MENU_START_ALL">
+        <source>Start All</source>
+        <translation>Запустить все</translation>
+    </message>
+    <message id="MENU_PAUSE_ALL">
+        <source>Pause All</source>
+        <translation>Приостановить все</translation>
+    </message>
+    <message id="MENU_REMOVE_ALL">
+        <source>Remove All</source>
+        <translation>Удалить все</translation>
+    </message>
 </context>
 </TS>

@@ -1,9 +1,535 @@
 #include "app/TBMainWindow.h"
 
-#include <QLabel>
+#include "account/TBCookieJar.h"
+#include "account/TBProfile.h"
+#include "account/TBSignIn.h"
+#include "app/TBConfiguration.h"
+#include "app/TBDownloadsDirectory.h"
+#include "app/TBSettings.h"
+#include "app/TBTranslations.h"
+#include "app/TBUpdateChecker.h"
+#include "downloads/TBDownloadItem.h"
+#include "downloads/TBDownloadQueue.h"
+#include "platform/TBFileRevealer.h"
+#include "platform/TBReachability.h"
+#include "player/TBMpvEngine.h"
+#include "player/TBPlayerController.h"
+#include "search/TBAlternativeSearchView.h"
+#include "search/TBAudioItem.h"
+#include "search/TBErrorReporter.h"
+#include "search/TBNetworkManager.h"
+#include "search/TBSearchBar.h"
+#include "search/TBSearchController.h"
+#include "ui/TBAlertView.h"
+#include "ui/TBDownloadsModel.h"
+#include "ui/TBResultsModel.h"
+#include "ui/TBSplitView.h"
 
-TBMainWindow::TBMainWindow(QWidget *parent) : QMainWindow(parent) {
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kBannerHeight = 30;
+
+QPushButton *makeDownloadsButton(const char *key, QWidget *parent) {
+    auto *button = new QPushButton(tbText(key), parent);
+    button->setEnabled(false);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setObjectName(QString::fromLatin1(key));
+    return button;
+}
+} // namespace
+
+TBMainWindow::TBMainWindow(TBPlaybackEngine *engine, QWidget *parent)
+    : QMainWindow(parent), m_engine(engine) {
     setWindowTitle(QStringLiteral("Tunebox"));
-    setCentralWidget(new QLabel(QStringLiteral("Tunebox"), this));
-    resize(900, 600);
+    setWindowIcon(QIcon(QStringLiteral(":/icons/tunebox.svg")));
+    setMinimumSize(720, 480);
+
+    m_search = new TBSearchController(this, this);
+    m_downloads = new TBDownloadQueue(this, this);
+    m_downloads->setDownloadsDirectory([] { return downloadsDirectory().toLocalFile(); });
+    m_downloads->setFileRevealer(new TBFileRevealer(m_downloads));
+    m_profile = new TBProfile(this, this);
+    m_reachability = new TBReachability(this);
+    m_updateChecker = new TBUpdateChecker(this, this, this);
+
+    buildInterface();
+    buildMenus();
+
+    m_cookieJar = new TBCookieJar(TBCookieJar::defaultFilePath());
+    m_signIn = new TBSignIn(this, m_cookieJar, this);
+    m_signIn->setCoveredWidget(m_splitView);
+
+    wireSearch();
+    wireDownloads();
+    wireAccount();
+    wirePlayer();
+    resize(1100, 720);
+}
+
+TBMainWindow::~TBMainWindow() {
+    // Transfers and API calls must not call back into a window being torn down.
+    if (m_networkManager) {
+        m_networkManager->cancelAll();
+    }
+}
+
+// ---------------------------------------------------------------- interface
+
+void TBMainWindow::buildInterface() {
+    auto *central = new QWidget(this);
+    central->setObjectName(QStringLiteral("centralWidget"));
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_playerPanel = nullptr;
+    m_searchBar = new TBSearchBar(central);
+    m_altSearchView = new TBAlternativeSearchView(central);
+    m_searchBar->attachAlternativeView(m_altSearchView);
+    m_searchBar->searchField()->setEnabled(false);
+
+    auto *searchRow = new QWidget(central);
+    auto *searchLayout = new QHBoxLayout(searchRow);
+    searchLayout->setContentsMargins(10, 6, 10, 6);
+    searchLayout->addWidget(m_searchBar, 1);
+    m_addListButton = makeDownloadsButton("DOWNLOAD_SELECTED", searchRow);
+    searchLayout->addWidget(m_addListButton);
+    layout->addWidget(searchRow);
+    layout->addWidget(m_altSearchView);
+    m_altSearchView->hide();
+
+    m_splitView = new TBSplitView(central);
+    m_resultsPane = buildResultsPane();
+    m_downloadsPane = buildDownloadsPane();
+    m_splitView->setPanes(m_resultsPane, m_downloadsPane);
+    m_splitView->setSizes({440, 200});
+    layout->addWidget(m_splitView, 1);
+    setCentralWidget(central);
+
+    // The banner floats over the top of the split view so that showing it never
+    // moves the tables.
+    auto *banner = new TBAlertView(central);
+    banner->setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAlertView(banner);
+    m_splitView->installEventFilter(this);
+}
+
+QWidget *TBMainWindow::buildResultsPane() {
+    m_resultsModel = new TBResultsModel(m_search, this);
+    m_resultsTable = new QTableView;
+    m_resultsTable->setObjectName(QStringLiteral("resultsTableView"));
+    m_resultsTable->setModel(m_resultsModel);
+    m_resultsTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_resultsTable->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_resultsTable->setShowGrid(false);
+    m_resultsTable->verticalHeader()->hide();
+    m_resultsTable->verticalHeader()->setDefaultSectionSize(28);
+    m_resultsTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_resultsTable->horizontalHeader()->setHighlightSections(false);
+    m_resultsTable->horizontalHeader()->setStretchLastSection(false);
+    m_resultsTable->horizontalHeader()->setSectionResizeMode(TBResultsModel::ArtistColumn,
+                                                             QHeaderView::Stretch);
+    m_resultsTable->horizontalHeader()->setSectionResizeMode(TBResultsModel::TitleColumn,
+                                                             QHeaderView::Stretch);
+    m_resultsTable->setColumnWidth(TBResultsModel::ActionsColumn, 64);
+    m_resultsTable->setColumnWidth(TBResultsModel::DurationColumn, 70);
+    m_resultsTable->setColumnWidth(TBResultsModel::KbpsColumn, 60);
+    m_resultsTable->setColumnWidth(TBResultsModel::SizeColumn, 80);
+    m_resultsModel->attachHeader(m_resultsTable->horizontalHeader());
+    return m_resultsTable;
+}
+
+QWidget *TBMainWindow::buildDownloadsPane() {
+    auto *pane = new QWidget;
+    pane->setObjectName(QStringLiteral("downloadsView"));
+    auto *layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_downloadsModel = new TBDownloadsModel(m_downloads, this);
+    m_downloadsTable = new QTableView(pane);
+    m_downloadsTable->setObjectName(QStringLiteral("downloadsTableView"));
+    m_downloadsTable->setModel(m_downloadsModel);
+    m_downloadsTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_downloadsTable->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_downloadsTable->setShowGrid(false);
+    m_downloadsTable->verticalHeader()->hide();
+    m_downloadsTable->verticalHeader()->setDefaultSectionSize(26);
+    m_downloadsTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_downloadsTable->horizontalHeader()->setSectionResizeMode(TBDownloadsModel::FileColumn,
+                                                               QHeaderView::Stretch);
+    m_downloadsTable->setColumnWidth(TBDownloadsModel::DownloadBarColumn, 190);
+    m_downloadsTable->setColumnWidth(TBDownloadsModel::DurationColumn, 70);
+    m_downloadsTable->setColumnWidth(TBDownloadsModel::KbpsColumn, 60);
+    m_downloadsTable->setColumnWidth(TBDownloadsModel::SizeColumn, 80);
+    m_downloads->setSelectionModel(m_downloadsTable->selectionModel());
+    layout->addWidget(m_downloadsTable, 1);
+
+    auto *buttons = new QWidget(pane);
+    auto *row = new QHBoxLayout(buttons);
+    row->setContentsMargins(10, 6, 10, 6);
+    m_downloadsStartButton = makeDownloadsButton("DOWNLOADS_START", buttons);
+    m_downloadsPauseButton = makeDownloadsButton("DOWNLOADS_PAUSE", buttons);
+    m_downloadsRemoveButton = makeDownloadsButton("DOWNLOADS_REMOVE", buttons);
+    m_downloadsSelectAllButton = makeDownloadsButton("DOWNLOADS_SELECT_ALL", buttons);
+    row->addWidget(m_downloadsStartButton);
+    row->addWidget(m_downloadsPauseButton);
+    row->addWidget(m_downloadsRemoveButton);
+    row->addStretch(1);
+    row->addWidget(m_downloadsSelectAllButton);
+    layout->addWidget(buttons);
+    return pane;
+}
+
+void TBMainWindow::buildMenus() {
+    QMenu *app = menuBar()->addMenu(tbText("MENU_TUNEBOX"));
+    QAction *options = app->addAction(tbText("MENU_OPTIONS"), this, &TBMainWindow::optionsRequested);
+    options->setObjectName(QStringLiteral("optionsAction"));
+    options->setShortcut(QKeySequence::Preferences);
+    app->addAction(tbText("MENU_CHECK_UPDATES"), this, [this] { m_updateChecker->checkUpdates(true); });
+    app->addAction(tbText("MENU_DONATE"), m_updateChecker, &TBUpdateChecker::sayThanx);
+    app->addSeparator();
+    QAction *quit = app->addAction(tbText("MENU_QUIT"), this, &TBMainWindow::quitRequested);
+    quit->setShortcut(QKeySequence::Quit);
+
+    QMenu *downloads = menuBar()->addMenu(tbText("MENU_DOWNLOADS"));
+    QAction *startAll =
+        downloads->addAction(tbText("MENU_START_ALL"), m_downloads, &TBDownloadQueue::startAllDownloads);
+    QAction *pauseAll =
+        downloads->addAction(tbText("MENU_PAUSE_ALL"), m_downloads, &TBDownloadQueue::pauseAllDownloads);
+    QAction *removeAll =
+        downloads->addAction(tbText("MENU_REMOVE_ALL"), m_downloads, &TBDownloadQueue::removeAllDownloads);
+    connect(downloads, &QMenu::aboutToShow, this, [this, startAll, pauseAll, removeAll] {
+        const bool enabled = m_downloads->downloadsMenuOperationsEnabled();
+        startAll->setEnabled(enabled);
+        pauseAll->setEnabled(enabled);
+        removeAll->setEnabled(enabled);
+    });
+}
+
+// ---------------------------------------------------------------- wiring
+
+void TBMainWindow::wireSearch() {
+    m_search->setDownloadList([this] { return m_downloads->downloads(); });
+    m_search->setSessionProvider([this] {
+        TBSearchController::Session session;
+        session.isUserLoggedIn = m_signIn && m_signIn->isUserLoggedIn();
+        if (session.isUserLoggedIn) {
+            session.user_id = m_signIn->userId();
+            session.access_token = m_signIn->accessToken();
+        }
+        return session;
+    });
+    m_search->setLinkMarker(TBConfiguration::shared().vkDomain() + QLatin1Char('/'));
+
+    connect(m_searchBar, &TBSearchBar::searchRequested, m_search, &TBSearchController::startSearchWithPhrase);
+    connect(m_altSearchView, &TBAlternativeSearchView::clickMyMusic, m_search,
+            [this] { m_search->startSearchWithPhrase(QStringLiteral("%mymusic%")); });
+    connect(m_altSearchView, &TBAlternativeSearchView::clickRecommendations, m_search,
+            [this] { m_search->startSearchWithPhrase(QStringLiteral("%recommend%")); });
+    connect(m_search, &TBSearchController::searchProcessChanged, m_searchBar, &TBSearchBar::setSearchProcess);
+    connect(m_search, &TBSearchController::searchFieldTextRequested, m_searchBar,
+            &TBSearchBar::setSearchText);
+    connect(m_search, &TBSearchController::searchFieldPlaceholderRequested, m_searchBar,
+            &TBSearchBar::setPlaceholder);
+    connect(m_search, &TBSearchController::resultsReloaded, m_resultsModel, &TBResultsModel::reload);
+    connect(m_search, &TBSearchController::resultCellChanged, m_resultsModel, &TBResultsModel::refreshCell);
+    connect(m_search, &TBSearchController::scrollToFirstRowRequested, m_resultsTable,
+            [this] { m_resultsTable->scrollToTop(); });
+    connect(m_search, &TBSearchController::addListButtonEnabledChanged, m_addListButton,
+            &QWidget::setEnabled);
+
+    connect(m_resultsTable, &QAbstractItemView::doubleClicked, m_search,
+            [this](const QModelIndex &index) { m_search->doubleClickOnResult(index.row()); });
+    auto resultsSelectionChanged = [this] {
+        QList<int> rows;
+        for (const QModelIndex &index : m_resultsTable->selectionModel()->selectedRows()) {
+            rows.append(index.row());
+        }
+        m_search->updateAddListButton(rows);
+    };
+    connect(m_resultsTable->selectionModel(), &QItemSelectionModel::selectionChanged, m_search,
+            resultsSelectionChanged);
+    connect(m_resultsModel, &QAbstractItemModel::modelReset, m_search, resultsSelectionChanged);
+    connect(m_addListButton, &QPushButton::clicked, m_downloads, [this, resultsSelectionChanged] {
+        QList<TBAudioItemPtr> selected;
+        for (const QModelIndex &index : m_resultsTable->selectionModel()->selectedRows()) {
+            if (TBAudioItemPtr item = m_resultsModel->audioItem(index.row())) {
+                selected.append(item);
+            }
+        }
+        m_downloads->clickDownloadTheList(selected);
+        resultsSelectionChanged();
+    });
+    // The Alt key decides what a double click does.
+    qApp->installEventFilter(m_search);
+}
+
+void TBMainWindow::wireDownloads() {
+    m_downloads->setSizeProbeHandler([this](const TBHeadResponse &response, const QString &vkID) {
+        m_search->didReceiveResponse(response.expectedContentLength, vkID);
+    });
+    connect(m_downloads, &TBDownloadQueue::buttonsChanged, this,
+            [this](const TBDownloadQueue::ButtonsState &s) {
+                m_downloadsStartButton->setEnabled(s.start);
+                m_downloadsPauseButton->setEnabled(s.pause);
+                m_downloadsRemoveButton->setEnabled(s.remove);
+                m_downloadsSelectAllButton->setEnabled(s.selectAll);
+            });
+    connect(m_downloadsStartButton, &QPushButton::clicked, m_downloads,
+            &TBDownloadQueue::clickDownloadsStartButton);
+    connect(m_downloadsPauseButton, &QPushButton::clicked, m_downloads,
+            &TBDownloadQueue::clickDownloadsPauseButton);
+    connect(m_downloadsRemoveButton, &QPushButton::clicked, m_downloads,
+            &TBDownloadQueue::clickDownloadsRemoveButton);
+    connect(m_downloadsSelectAllButton, &QPushButton::clicked, m_downloads,
+            &TBDownloadQueue::clickDownloadsSelectAllButton);
+    connect(m_downloadsTable->selectionModel(), &QItemSelectionModel::selectionChanged, m_downloads,
+            &TBDownloadQueue::updateDownloadsButtons);
+    connect(m_downloadsTable, &QAbstractItemView::doubleClicked, m_downloads,
+            [this](const QModelIndex &index) { m_downloads->doubleClickOnDownload(index.row()); });
+    connect(m_downloads, &TBDownloadQueue::addListButtonUpdateRequested, this, [this] {
+        QList<int> rows;
+        for (const QModelIndex &index : m_resultsTable->selectionModel()->selectedRows()) {
+            rows.append(index.row());
+        }
+        m_search->updateAddListButton(rows);
+    });
+    connect(m_downloads, &TBDownloadQueue::scrollToTopRequested, m_downloadsTable,
+            [this] { m_downloadsTable->scrollToTop(); });
+}
+
+void TBMainWindow::wireAccount() {
+    connect(m_signIn, &TBSignIn::signedIn, this, &TBMainWindow::signedIn);
+    connect(m_signIn, &TBSignIn::signInFailed, this, [this] {
+        m_searchBar->searchField()->setEnabled(false);
+        m_searchBar->searchField()->clear();
+    });
+    connect(m_signIn, &TBSignIn::signedOut, this, &TBMainWindow::signedOut);
+    connect(m_signIn, &TBSignIn::webViewShown, m_downloads, [this] {
+        m_downloads->setSignInPageShown(true);
+        m_downloads->updateDownloadsButtons();
+    });
+    connect(m_signIn, &TBSignIn::webViewHidden, m_downloads, [this] {
+        m_downloads->setSignInPageShown(false);
+        m_downloads->updateDownloadsButtons();
+    });
+    connect(m_reachability, &TBReachability::reachabilityChanged, this, &TBMainWindow::setInternetAvailable);
+}
+
+void TBMainWindow::wirePlayer() {
+    if (!m_engine) {
+        m_engine = new TBMpvEngine(this);
+    }
+    m_player = new TBPlayerController(this, m_engine, m_search, this);
+    m_player->setSessionProvider([this] {
+        TBSearchController::Session session;
+        session.isUserLoggedIn = isUserLoggedIn();
+        if (session.isUserLoggedIn) {
+            session.user_id = m_signIn->userId();
+            session.access_token = m_signIn->accessToken();
+        }
+        return session;
+    });
+    connect(m_search, &TBSearchController::playerUiRefreshRequested, m_player,
+            &TBPlayerController::updatePlayerUI);
+    connect(m_downloads, &TBDownloadQueue::playerUIUpdateRequested, m_player,
+            &TBPlayerController::updatePlayerUI);
+    // The rows whose play/pause look changed (old and new current track).
+    connect(m_player, &TBPlayerController::rowsChanged, m_resultsModel, [this](const QList<int> &rows) {
+        for (int row : rows) {
+            m_resultsModel->refreshCell(row, QStringLiteral("Actions"));
+        }
+        m_resultsTable->viewport()->update();
+    });
+}
+
+void TBMainWindow::storePlayerState() {
+    m_player->storeToSettings();
+    // Switching the broadcast off clears the status that it set.
+    m_player->setBroadcast(false);
+}
+
+void TBMainWindow::signedIn() {
+    m_searchBar->searchField()->setEnabled(true);
+    m_search->clearResults();
+    m_searchBar->searchField()->setFocus();
+    m_profile->trackVisitor(m_signIn->accessToken());
+    m_profile->updateUsernameAndAvatar(m_signIn->userId());
+    if (TBSettings::boolValue(TBSettings::GetMyMusicOnLogin)) {
+        m_search->startSearchWithPhrase(QStringLiteral("%mymusic%"));
+    }
+}
+
+void TBMainWindow::signedOut() {
+    m_searchBar->searchField()->setEnabled(false);
+    m_searchBar->searchField()->clear();
+    m_search->clearVisibleResults();
+    m_profile->updateUsernameAndAvatar(QString());
+}
+
+// ---------------------------------------------------------------- start-up
+
+void TBMainWindow::setHotKeysSwitch(std::function<void(bool)> turnGlobalHotKeysTo) {
+    m_turnGlobalHotKeysTo = std::move(turnGlobalHotKeysTo);
+}
+
+void TBMainWindow::awakeFromNib() {
+    if (TBSettings::boolValue(TBSettings::GlobalHotKeys) && m_turnGlobalHotKeysTo) {
+        m_turnGlobalHotKeysTo(true);
+    }
+    if (isUserLoggedIn() || m_started) {
+        return;
+    }
+    m_started = true;
+
+    const TBConfiguration &configuration = TBConfiguration::shared();
+    m_signIn->setAppId(configuration.appId());
+    m_signIn->setOAuthBaseUrl(configuration.oauthBaseUrl());
+    m_signIn->setVkDomain(configuration.vkDomain());
+    m_updateChecker->setWebsiteUrl(configuration.websiteUrl());
+    m_updateChecker->setOwnVersion(QApplication::applicationVersion());
+
+    m_search->restoreSort();
+    m_player->restoreFromSettings();
+
+    m_reachability->setServiceUrl(configuration.apiBaseUrl());
+    m_reachability->start();
+    m_signIn->login();
+    if (TBSettings::boolValue(TBSettings::CheckUpdatesOnStart)) {
+        m_updateChecker->checkUpdates(false);
+    }
+}
+
+void TBMainWindow::setInternetAvailable(bool available) {
+    m_internetAvailable = available;
+    if (available && !isUserLoggedIn() && m_started) {
+        m_signIn->login();
+    }
+}
+
+bool TBMainWindow::isUserLoggedIn() const {
+    return m_signIn && m_signIn->isUserLoggedIn();
+}
+
+QString TBMainWindow::username() const {
+    return m_profile->username();
+}
+
+QImage TBMainWindow::avatar_50() const {
+    return m_profile->avatar_50();
+}
+
+void TBMainWindow::logout() {
+    m_signIn->logout();
+}
+
+// ---------------------------------------------------------------- TBPlayer
+
+void TBMainWindow::playFromActionsCell(const TBActionsCellRef &cell) {
+    Q_UNUSED(cell);
+}
+
+void TBMainWindow::stopMusic() {}
+
+void TBMainWindow::clickPlayerPrev() {}
+
+void TBMainWindow::clickPlayerPlayPause() {}
+
+void TBMainWindow::clickPlayerNext() {}
+
+bool TBMainWindow::isCurrentAudioRow(int row) const {
+    Q_UNUSED(row);
+    return false;
+}
+
+void TBMainWindow::addDownloadFromAudioItem(const TBAudioItemPtr &audioItem) {
+    m_downloads->addDownloadFromAudioItem(audioItem);
+}
+
+void TBMainWindow::updateDownloadItem(TBDownloadItem *item) {
+    m_downloads->updateDownloadItem(item);
+}
+
+void TBMainWindow::updateAudioItem(const TBAudioItemPtr &audioItem) {
+    const int row = int(m_search->results().indexOf(audioItem));
+    if (row >= 0) {
+        m_resultsModel->refreshCell(row, QStringLiteral("Actions"));
+    }
+}
+
+bool TBMainWindow::readyForStartDownload() {
+    return m_downloads->readyForStartDownload();
+}
+
+void TBMainWindow::downloadCompleted() {
+    m_downloads->downloadCompleted();
+}
+
+void TBMainWindow::updateDownloadsButtons() {
+    m_downloads->updateDownloadsButtons();
+}
+
+void TBMainWindow::showError(const TBError &error, TBErrorType type) {
+    TBErrorReporter::showError(error, type, m_alertView);
+}
+
+TBNetworkManager *TBMainWindow::networkManager() {
+    if (!m_networkManager) {
+        m_networkManager = new TBNetworkManager(TBConfiguration::shared().apiBaseUrl(), this);
+    }
+    return m_networkManager;
+}
+
+void TBMainWindow::setNetworkManager(TBNetworkManager *manager) {
+    m_networkManager = manager;
+}
+
+TBAlertView *TBMainWindow::alertView() const {
+    return m_alertView;
+}
+
+void TBMainWindow::setAlertView(TBAlertView *view) {
+    m_alertView = view;
+    placeBanner();
+}
+
+// ---------------------------------------------------------------- layout
+
+void TBMainWindow::placeBanner() {
+    if (!m_alertView || !m_splitView) {
+        return;
+    }
+    const QPoint topLeft = m_splitView->mapTo(centralWidget(), QPoint(0, 0));
+    m_alertView->setGeometry(topLeft.x(), topLeft.y(), m_splitView->width(), kBannerHeight);
+    m_alertView->raise();
+}
+
+void TBMainWindow::windowResized() {
+    m_splitView->repairPanes();
+    placeBanner();
+    if (m_signIn && m_signIn->isWebViewShown()) {
+        m_signIn->updateWebSnapshotFrom(m_signIn->webView());
+    }
+}
+
+void TBMainWindow::resizeEvent(QResizeEvent *event) {
+    QMainWindow::resizeEvent(event);
+    windowResized();
+}
+
+bool TBMainWindow::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_splitView && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+        placeBanner();
+    }
+    return QMainWindow::eventFilter(watched, event);
 }

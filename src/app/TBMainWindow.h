@@ -1,9 +1,146 @@
 #pragma once
 
-#include <QMainWindow>
+#include "app/TBPlayer.h"
 
-class TBMainWindow : public QMainWindow {
+#include <QImage>
+#include <QMainWindow>
+#include <QPointer>
+
+class QItemSelectionModel;
+class QPushButton;
+class QTableView;
+class QWidget;
+class TBAlternativeSearchView;
+class TBCookieJar;
+class TBDownloadQueue;
+class TBDownloadsModel;
+class TBPlaybackEngine;
+class TBPlayerController;
+class TBPlayerPanel;
+class TBProfile;
+class TBReachability;
+class TBResultsModel;
+class TBSearchBar;
+class TBSearchController;
+class TBSignIn;
+class TBSplitView;
+class TBUpdateChecker;
+
+// The main window: owns the subsystems (search, player, downloads, sign-in,
+// profile, banner, the two tables) and implements the TBPlayer operations by
+// forwarding to them. Logic lives with each subsystem; this class wires them.
+class TBMainWindow : public QMainWindow, public TBPlayer {
     Q_OBJECT
 public:
-    explicit TBMainWindow(QWidget *parent = nullptr);
+    // The engine is optional: tests pass a fake one; by default libmpv plays.
+    explicit TBMainWindow(TBPlaybackEngine *engine = nullptr, QWidget *parent = nullptr);
+    ~TBMainWindow() override;
+
+    // Start-up: configuration, tables, restored sorting and player state,
+    // reachability, the first sign-in and the update check. A repeated call
+    // while signed in does nothing more than re-registering the hot keys.
+    void awakeFromNib();
+
+    // TBPlayer
+    void playFromActionsCell(const TBActionsCellRef &cell) override;
+    void stopMusic() override;
+    void addDownloadFromAudioItem(const TBAudioItemPtr &audioItem) override;
+    void updateDownloadItem(TBDownloadItem *item) override;
+    void updateAudioItem(const TBAudioItemPtr &audioItem) override;
+    bool readyForStartDownload() override;
+    void downloadCompleted() override;
+    void updateDownloadsButtons() override;
+    bool isCurrentAudioRow(int row) const override;
+    void showError(const TBError &error, TBErrorType type) override;
+    TBNetworkManager *networkManager() override;
+    void setNetworkManager(TBNetworkManager *manager) override;
+    TBAlertView *alertView() const override;
+    void setAlertView(TBAlertView *view) override;
+    bool internetAvailable() const override { return m_internetAvailable; }
+    void setInternetAvailable(bool available) override;
+
+    // Subsystems, for the application controller and the tests.
+    TBSearchController *searchController() const { return m_search; }
+    TBDownloadQueue *downloadQueue() const { return m_downloads; }
+    TBPlayerController *playerController() const { return m_player; }
+    TBSignIn *signIn() const { return m_signIn; }
+    TBProfile *profile() const { return m_profile; }
+    TBReachability *reachability() const { return m_reachability; }
+    TBUpdateChecker *updateChecker() const { return m_updateChecker; }
+    TBSplitView *splitView() const { return m_splitView; }
+    TBSearchBar *searchBar() const { return m_searchBar; }
+    QTableView *resultsTableView() const { return m_resultsTable; }
+    QTableView *downloadsTableView() const { return m_downloadsTable; }
+    TBDownloadsModel *downloadsModel() const { return m_downloadsModel; }
+    TBResultsModel *resultsModel() const { return m_resultsModel; }
+    TBPlayerPanel *playerPanel() const { return m_playerPanel; }
+
+    bool isUserLoggedIn() const;
+    QString username() const;
+    QImage avatar_50() const;
+
+    void logout();
+    // Stores volume, shuffle and broadcast at quit, then ends the broadcast.
+    void storePlayerState();
+    void clickPlayerPrev();
+    void clickPlayerPlayPause();
+    void clickPlayerNext();
+
+    // Called once the application controller's class has registered the defaults
+    // and before start-up, so the hot keys of step 1 can be switched.
+    void setHotKeysSwitch(std::function<void(bool)> turnGlobalHotKeysTo);
+
+Q_SIGNALS:
+    void optionsRequested();
+    void quitRequested();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildInterface();
+    QWidget *buildResultsPane();
+    QWidget *buildDownloadsPane();
+    void buildMenus();
+    void wireSearch();
+    void wireDownloads();
+    void wireAccount();
+    void wirePlayer();
+    void placeBanner();
+    void windowResized();
+    void signedIn();
+    void signedOut();
+
+    TBPlaybackEngine *m_engine = nullptr;
+    TBNetworkManager *m_networkManager = nullptr;
+    QPointer<TBAlertView> m_alertView;
+    bool m_internetAvailable = false;
+    bool m_started = false;
+    std::function<void(bool)> m_turnGlobalHotKeysTo;
+
+    TBCookieJar *m_cookieJar = nullptr;
+    TBSignIn *m_signIn = nullptr;
+    TBProfile *m_profile = nullptr;
+    TBSearchController *m_search = nullptr;
+    TBDownloadQueue *m_downloads = nullptr;
+    TBPlayerController *m_player = nullptr;
+    TBReachability *m_reachability = nullptr;
+    TBUpdateChecker *m_updateChecker = nullptr;
+
+    TBPlayerPanel *m_playerPanel = nullptr;
+    TBSearchBar *m_searchBar = nullptr;
+    TBAlternativeSearchView *m_altSearchView = nullptr;
+    TBSplitView *m_splitView = nullptr;
+    QTableView *m_resultsTable = nullptr;
+    TBResultsModel *m_resultsModel = nullptr;
+    QTableView *m_downloadsTable = nullptr;
+    TBDownloadsModel *m_downloadsModel = nullptr;
+    QPushButton *m_addListButton = nullptr;
+    QPushButton *m_downloadsStartButton = nullptr;
+    QPushButton *m_downloadsPauseButton = nullptr;
+    QPushButton *m_downloadsRemoveButton = nullptr;
+    QPushButton *m_downloadsSelectAllButton = nullptr;
+    QWidget *m_resultsPane = nullptr;
+    QWidget *m_downloadsPane = nullptr;
 };

@@ -1,9 +1,11 @@
+#include "app/TBAppDelegate.h"
 #include "app/TBConfiguration.h"
 #include "app/TBMainWindow.h"
 #include "app/TBTranslations.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QIcon>
 
 #include <clocale>
 #include <cstdio>
@@ -38,7 +40,16 @@ int main(int argc, char *argv[]) {
 
     TBTranslations::install();
 
+    QGuiApplication::setDesktopFileName(QStringLiteral("tunebox"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tunebox.svg")));
+
+    TBAppDelegate::initialize();
     TBMainWindow window;
+    TBAppDelegate delegate(&window);
+    QObject::connect(&window, &TBMainWindow::quitRequested, &app, &QApplication::quit);
+    QObject::connect(&app, &QApplication::aboutToQuit, &delegate, &TBAppDelegate::applicationWillTerminate);
+    window.awakeFromNib();
+    delegate.applicationDidFinishLaunching();
     window.show();
     return app.exec();
 }

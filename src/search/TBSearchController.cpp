@@ -119,12 +119,17 @@ void TBSearchController::setSearchProcess(bool flag) {
     Q_EMIT searchProcessChanged(flag);
 }
 
-void TBSearchController::searchSucceeded(const QString &method, const QJsonObject &answer) {
-    m_results = m_decoder.audioItemsFromJSON(answer);
+void TBSearchController::replaceResults(const QList<TBAudioItemPtr> &items) {
+    m_results = items;
+    m_results.removeAll(nullptr);
     m_unsortedResults = m_results;
     sortResults();
     remakeShuffleResults();
     m_filteredItems = {};
+}
+
+void TBSearchController::searchSucceeded(const QString &method, const QJsonObject &answer) {
+    replaceResults(m_decoder.audioItemsFromJSON(answer));
     if (!m_results.isEmpty())
         Q_EMIT scrollToFirstRowRequested();
     setSearchProcess(false);
@@ -334,4 +339,17 @@ void TBSearchController::startSizeProbe(const TBAudioItemPtr &item) {
             qInfo("Error: %s", qUtf8Printable(error.description));
             Q_EMIT probeFinished(vkID);
         });
+}
+
+void TBSearchController::clearResults() {
+    m_results.clear();
+    m_unsortedResults.clear();
+    m_filteredItems.clear();
+    m_shuffleResults.clear();
+    Q_EMIT resultsReloaded();
+}
+
+void TBSearchController::clearVisibleResults() {
+    m_results.clear();
+    Q_EMIT resultsReloaded();
 }

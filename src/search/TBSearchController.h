@@ -59,6 +59,16 @@ public:
     const QList<TBAudioItemPtr> &filteredItems() const { return m_filteredItems; }
     qint64 hiddenByCopyright() const { return m_hiddenByCopyright; }
 
+    // A new sign-in empties every result list; a sign-out only the visible
+    // one (the player may still be playing from the others).
+    void clearResults();
+    void clearVisibleResults();
+
+    // Replaces the lists with these tracks in VK's order: results in the
+    // current sort, a new shuffle order, no filtered tracks. What a successful
+    // search does with its decoded tracks.
+    void replaceResults(const QList<TBAudioItemPtr> &items);
+
     // Plans and starts a search (the search field's Return, the panel's
     // buttons, sign-in asking for "%mymusic%").
     void startSearchWithPhrase(const QString &phrase);
