@@ -1,0 +1,264 @@
+#include "app/TBSettings.h"
+#include "search/TBAudioItem.h"
+#include "search/TBSearchController.h"
+#include "ui/TBResultsModel.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QHeaderView>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The results model over a controller whose lists are filled by probes'
+// answers (didReceiveResponse), without any network.
+class TestResultsModel : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cellTexts_data();
+    void cellTexts();
+    void durationColumn();
+    void headerAndColumns();
+    void probedCellsRefresh();
+    void filteredRowIsRemoved();
+    void resortMovesRowsAndSelection();
+    void headerClicksCycle();
+
+private:
+    static QList<TBAudioItemPtr> tracks();
+    QTemporaryDir m_dir;
+};
+
+void TestResultsModel::initTestCase() {
+    QVERIFY(m_dir.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.path());
+}
+
+void TestResultsModel::init() {
+    QSettings(QSettings::defaultFormat(), QSettings::UserScope, QStringLiteral("tunebox"),
+              QStringLiteral("tunebox"))
+        .clear();
+    TBSettings::clearRegisteredDefaults();
+    TBSettings::registerDefaults();
+}
+
+QList<TBAudioItemPtr> TestResultsModel::tracks() {
+    QList<TBAudioItemPtr> list;
+    for (int i = 1; i <= 4; ++i) {
+        list << TBAudioItem::initWithArtist(QStringLiteral("A%1").arg(i), QStringLiteral("T%1").arg(i), 240,
+                                            0, 0, QStringLiteral("http://127.0.0.1:1/a%1.mp3").arg(i),
+                                            QString::number(i), QStringLiteral("7"), false);
+    }
+    return list;
+}
+
+void TestResultsModel::cellTexts_data() {
+    QTest::addColumn<qint64>("kbps");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("hovered");
+    QTest::addColumn<QString>("kbpsText");
+    QTest::addColumn<QString>("sizeText");
+    QTest::newRow("known") << qint64(320) << qint64(5242880) << false << "320 kbps"
+                           << "5.00 Мб";
+    QTest::newRow("known, hovered") << qint64(320) << qint64(5242880) << true << "320 kbps"
+                                    << "5.00 Мб";
+    QTest::newRow("unknown") << qint64(0) << qint64(0) << false << ""
+                             << "";
+    QTest::newRow("unknown, hovered") << qint64(0) << qint64(0) << true << "?"
+                                      << "?";
+    QTest::newRow("no length told") << qint64(0) << qint64(-1) << false << ""
+                                    << "";
+    QTest::newRow("no length told, hovered") << qint64(0) << qint64(-1) << true << "?"
+                                             << "?";
+    QTest::newRow("rounded") << qint64(128) << qint64(3774873) << false << "128 kbps"
+                             << "3.60 Мб";
+}
+
+void TestResultsModel::cellTexts() {
+    QFETCH(qint64, kbps);
+    QFETCH(qint64, size);
+    QFETCH(bool, hovered);
+    QFETCH(QString, kbpsText);
+    QFETCH(QString, sizeText);
+    QCOMPARE(TBResultsModel::kbpsText(kbps, hovered), kbpsText);
+    QCOMPARE(TBResultsModel::sizeText(size, hovered), sizeText);
+}
+
+void TestResultsModel::durationColumn() {
+    TBSearchController controller(nullptr);
+    TBResultsModel model(&controller);
+    QAbstractItemModelTester tester(&model);
+    QCOMPARE(model.rowCount(), 0);
+    QCOMPARE(model.data(model.index(0, TBResultsModel::DurationColumn)), QVariant());
+
+    controller.replaceResults(
+        {TBAudioItem::initWithArtist("Artist", "Title", 3725, 0, 0, {}, "1", "1", false),
+         TBAudioItem::initWithArtist("b", "c", 125, 0, 0, {}, "2", "1", false)});
+    QCOMPARE(model.rowCount(), 2);
+    QCOMPARE(model.columnCount(), 6);
+    QCOMPARE(model.data(model.index(0, TBResultsModel::ArtistColumn)).toString(), QStringLiteral("Artist"));
+    QCOMPARE(model.data(model.index(0, TBResultsModel::TitleColumn)).toString(), QStringLiteral("Title"));
+    QCOMPARE(model.data(model.index(0, TBResultsModel::DurationColumn)).toString(),
+             QStringLiteral("1:02:05"));
+    QCOMPARE(model.data(model.index(1, TBResultsModel::DurationColumn)).toString(), QStringLiteral("02:05"));
+    QCOMPARE(model.data(model.index(0, TBResultsModel::ActionsColumn)), QVariant());
+}
+
+void TestResultsModel::headerAndColumns() {
+    QCOMPARE(TBResultsModel::columnForIdentifier("Kbps"), int(TBResultsModel::KbpsColumn));
+    QCOMPARE(TBResultsModel::columnForIdentifier("Nope"), -1);
+    QCOMPARE(TBResultsModel::sortKey(TBResultsModel::SizeColumn), QStringLiteral("size"));
+    QCOMPARE(TBResultsModel::sortKey(TBResultsModel::ActionsColumn), QString());
+    QCOMPARE(TBResultsModel::columnForSortKey("duration"), int(TBResultsModel::DurationColumn));
+    QCOMPARE(TBResultsModel::columnForSortKey(""), -1);
+    TBResultsModel model(nullptr);
+    QCOMPARE(model.headerData(TBResultsModel::TitleColumn, Qt::Horizontal).toString(),
+             QStringLiteral("Title"));
+}
+
+void TestResultsModel::probedCellsRefresh() {
+    // Unsorted: an answer refreshes the Size and then the Kbps cell of its row.
+    TBSettings::setValue(TBSettings::FilterKbps, 0);
+    TBSearchController controller(nullptr);
+    TBResultsModel model(&controller);
+    controller.replaceResults(tracks());
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+
+    controller.didReceiveResponse(9600000, QStringLiteral("3"));
+    QCOMPARE(changed.size(), 2);
+    QCOMPARE(changed.at(0).at(0).toModelIndex(), model.index(2, TBResultsModel::SizeColumn));
+    QCOMPARE(changed.at(1).at(0).toModelIndex(), model.index(2, TBResultsModel::KbpsColumn));
+    QCOMPARE(model.data(model.index(2, TBResultsModel::KbpsColumn)).toString(), QStringLiteral("320 kbps"));
+    QCOMPARE(model.data(model.index(2, TBResultsModel::SizeColumn)).toString(), QStringLiteral("9.16 Мб"));
+    QCOMPARE(reset.size(), 0);
+
+    // An answer for a track no longer in the list changes nothing.
+    controller.didReceiveResponse(9600000, QStringLiteral("99"));
+    QCOMPARE(changed.size(), 2);
+
+    // Hovering shows "?" in the unknown cells of that row only.
+    model.setHoverRow(1);
+    QCOMPARE(model.data(model.index(1, TBResultsModel::KbpsColumn)).toString(), QStringLiteral("?"));
+    QCOMPARE(model.data(model.index(0, TBResultsModel::KbpsColumn)).toString(), QString());
+    model.setHoverRow(-1);
+    QCOMPARE(model.data(model.index(1, TBResultsModel::SizeColumn)).toString(), QString());
+}
+
+void TestResultsModel::filteredRowIsRemoved() {
+    TBSettings::setValue(TBSettings::FilterKbps, 128);
+    TBSearchController controller(nullptr);
+    TBResultsModel model(&controller);
+    QAbstractItemModelTester tester(&model);
+    controller.replaceResults(tracks());
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy banners(&controller, &TBSearchController::bannerShown);
+
+    controller.didReceiveResponse(2880000, QStringLiteral("2")); // 96 kbps
+    QCOMPARE(removed.size(), 1);
+    QCOMPARE(removed.at(0).at(1).toInt(), 1);
+    QCOMPARE(model.rowCount(), 3);
+    QCOMPARE(controller.filteredItems().size(), 1);
+    QCOMPARE(controller.filteredItems().at(0)->kbps(), 0); // the rate is not kept
+    QCOMPARE(controller.unsortedResults().size(), 3);
+    QCOMPARE(controller.shuffleResults().size(), 4); // left as made for the search
+    QCOMPARE(banners.size(), 1);
+    QCOMPARE(banners.at(0).at(0).toString(),
+             qtTrId("PROCESS_SEARCH_FIN_TEXT") + " 3 (" + qtTrId("PROCESS_SEARCH_FIN_FILTER") + " 1)");
+
+    // A missing length and a zero duration never filter.
+    controller.didReceiveResponse(-1, QStringLiteral("1"));
+    QCOMPARE(model.rowCount(), 3);
+    QCOMPARE(controller.results().at(0)->size(), -1);
+    QCOMPARE(controller.results().at(0)->kbps(), 0);
+}
+
+void TestResultsModel::resortMovesRowsAndSelection() {
+    TBSettings::setValue(TBSettings::FilterKbps, 0);
+    TBSettings::setValue(TBSettings::SortDescriptorColumn, QStringLiteral("kbps"));
+    TBSettings::setValue(TBSettings::SortDescriptorAscending, false);
+    TBSearchController controller(nullptr);
+    controller.restoreSort();
+    TBResultsModel model(&controller);
+    QAbstractItemModelTester tester(&model);
+    controller.replaceResults(tracks());
+    QTableView view;
+    view.setModel(&model);
+    view.selectRow(3);
+    const QPersistentModelIndex fourth = model.index(3, TBResultsModel::ArtistColumn);
+
+    // Track 4 probes to 320 kbps: with a descending bitrate sort it goes first.
+    controller.didReceiveResponse(9600000, QStringLiteral("4"));
+    QCOMPARE(model.audioItem(0)->vkID(), QStringLiteral("4"));
+    QCOMPARE(fourth.row(), 0);
+    QVERIFY(view.selectionModel()->isRowSelected(0, {}));
+    QCOMPARE(model.rows(), controller.results());
+    // Track 2 at 128 kbps goes second; the unknown ones keep VK's order.
+    controller.didReceiveResponse(3840000, QStringLiteral("2"));
+    QStringList order;
+    for (const auto &item : model.rows())
+        order << item->vkID();
+    QCOMPARE(order.join(u','), QStringLiteral("4,2,1,3"));
+}
+
+void TestResultsModel::headerClicksCycle() {
+    TBSearchController controller(nullptr);
+    TBResultsModel model(&controller);
+    controller.replaceResults({TBAudioItem::initWithArtist("a", "t", 200, 0, 0, {}, "1", "1", false),
+                               TBAudioItem::initWithArtist("b", "t", 100, 0, 0, {}, "2", "1", false),
+                               TBAudioItem::initWithArtist("c", "t", 300, 0, 0, {}, "3", "1", false)});
+    QTableView view;
+    view.setModel(&model);
+    model.attachHeader(view.horizontalHeader());
+    view.resize(800, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+    QHeaderView *header = view.horizontalHeader();
+    auto click = [header](int section) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(section) + 10, header->height() / 2));
+    };
+    auto order = [&model] {
+        QStringList ids;
+        for (const auto &item : model.rows())
+            ids << item->vkID();
+        return ids.join(u',');
+    };
+    const int duration = TBResultsModel::DurationColumn;
+
+    click(duration);
+    QCOMPARE(order(), QStringLiteral("2,1,3"));
+    QCOMPARE(TBSettings::stringValue(TBSettings::SortDescriptorColumn), QStringLiteral("duration"));
+    QCOMPARE(TBSettings::boolValue(TBSettings::SortDescriptorAscending), true);
+    QCOMPARE(header->sortIndicatorSection(), duration);
+    QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+
+    click(duration);
+    QCOMPARE(order(), QStringLiteral("3,1,2"));
+    QCOMPARE(TBSettings::boolValue(TBSettings::SortDescriptorAscending), false);
+    QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+
+    click(duration);
+    QCOMPARE(order(), QStringLiteral("1,2,3"));
+    QCOMPARE(TBSettings::stringValue(TBSettings::SortDescriptorColumn), QStringLiteral("default"));
+    QCOMPARE(TBSettings::boolValue(TBSettings::SortDescriptorAscending), true);
+    QVERIFY(header->sortIndicatorSection() < 0 || header->sortIndicatorSection() >= model.columnCount());
+
+    // Another column sorts alone; the actions column sorts nothing.
+    click(duration);
+    click(TBResultsModel::ArtistColumn);
+    QCOMPARE(TBSettings::stringValue(TBSettings::SortDescriptorColumn), QStringLiteral("artist"));
+    QCOMPARE(header->sortIndicatorSection(), int(TBResultsModel::ArtistColumn));
+    click(TBResultsModel::ActionsColumn);
+    QCOMPARE(TBSettings::stringValue(TBSettings::SortDescriptorColumn), QStringLiteral("artist"));
+    QCOMPARE(header->sortIndicatorSection(), int(TBResultsModel::ArtistColumn));
+}
+
+QTEST_MAIN(TestResultsModel)
+#include "tst_resultsmodel.moc"
