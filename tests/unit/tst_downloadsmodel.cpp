@@ -1,0 +1,188 @@
+#include "TBDownloadsTestPlayer.h"
+
+#include "app/TBSettings.h"
+#include "app/TBTranslations.h"
+#include "downloads/TBDownloadItem.h"
+#include "downloads/TBDownloadQueue.h"
+#include "ui/TBColor.h"
+#include "ui/TBDownloadsModel.h"
+
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+
+class TestDownloadsModel : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+    void progressCell_data();
+    void progressCell();
+    void textColumns_data();
+    void textColumns();
+    void fullPaths();
+    void columns();
+    void followsTheQueue();
+};
+
+void TestDownloadsModel::initTestCase() {
+    QStandardPaths::setTestModeEnabled(true);
+    // The English table: the texts below are its own.
+    TBTranslations::install(QLocale(QLocale::English));
+}
+
+void TestDownloadsModel::cleanup() {
+    TBSettings::remove(TBSettings::UseFullPaths);
+}
+
+void TestDownloadsModel::progressCell_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<qint64>("downloaded");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<float>("progress");
+    QTest::addColumn<QString>("emptyColor");
+    QTest::addColumn<QString>("barColor"); // empty: no bar
+
+    QTest::newRow("downloading half") << int(DownloadStatusDownloading) << qint64(2621440) << qint64(5242880)
+                                      << "2.50 MB [50%]" << 0.5f << "CDD5DA"
+                                      << "0099DC";
+    QTest::newRow("paused half") << int(DownloadStatusPaused) << qint64(2621440) << qint64(5242880)
+                                 << "Paused 2.50 MB [50%]" << 0.5f << "CDD5DA"
+                                 << "CEDC00";
+    QTest::newRow("completed") << int(DownloadStatusCompleted) << qint64(5242880) << qint64(5242880)
+                               << "5.00 MB" << 1.0f << "CDD5DA"
+                               << "4CDC00";
+    QTest::newRow("file not found") << int(DownloadStatusFileNotFound) << qint64(0) << qint64(5242880)
+                                    << "File not found" << 0.0f << "D1868F"
+                                    << "";
+    QTest::newRow("in queue") << int(DownloadStatusInQueue) << qint64(0) << qint64(100) << "In queue" << 0.0f
+                              << "CDD5DA"
+                              << "";
+    QTest::newRow("connecting") << int(DownloadStatusConnecting) << qint64(0) << qint64(100)
+                                << "Connecting..." << 0.0f << "CDD5DA"
+                                << "";
+    QTest::newRow("unknown size") << int(DownloadStatusDownloading) << qint64(1048576) << qint64(0)
+                                  << "1.00 MB [0%]" << 0.0f << "CDD5DA"
+                                  << "0099DC";
+}
+
+void TestDownloadsModel::progressCell() {
+    QFETCH(int, status);
+    QFETCH(qint64, downloaded);
+    QFETCH(qint64, size);
+    QFETCH(QString, text);
+    QFETCH(float, progress);
+    QFETCH(QString, emptyColor);
+    QFETCH(QString, barColor);
+
+    TBDownloadsTestPlayer player;
+    TBDownloadQueue queue(&player);
+    TBDownloadsModel model(&queue);
+    auto *item = new TBDownloadItem;
+    item->setStatus(static_cast<DownloadStatus>(status));
+    item->setSizeDownloaded(downloaded);
+    item->setSize(size);
+    queue.setDownloads({item});
+
+    const QModelIndex cell = model.index(0, TBDownloadsModel::DownloadBarColumn);
+    QCOMPARE(cell.data().toString(), text);
+    QCOMPARE(cell.data(TBDownloadsModel::ProgressRole).toFloat(), progress);
+    QCOMPARE(cell.data(TBDownloadsModel::EmptyColorRole).value<QColor>(), pxColorWithHexValue(emptyColor));
+    const QColor bar = cell.data(TBDownloadsModel::BarColorRole).value<QColor>();
+    QCOMPARE(bar.isValid(), !barColor.isEmpty());
+    if (bar.isValid()) {
+        QCOMPARE(bar, pxColorWithHexValue(barColor));
+    }
+    QCOMPARE(cell.data(TBDownloadsModel::StatusRole).toULongLong(), quint64(status));
+    QCOMPARE(cell.data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::white));
+}
+
+void TestDownloadsModel::textColumns_data() {
+    QTest::addColumn<qint64>("duration");
+    QTest::addColumn<qint64>("kbps");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QString>("durationText");
+    QTest::addColumn<QString>("kbpsText");
+    QTest::addColumn<QString>("sizeText");
+
+    QTest::newRow("over an hour") << qint64(3725) << qint64(320) << qint64(5242880) << "1:02:05"
+                                  << "320 kbps"
+                                  << "5.00 MB";
+    QTest::newRow("minutes") << qint64(125) << qint64(0) << qint64(0) << "02:05"
+                             << "0 kbps"
+                             << "0.00 MB";
+    // The duration is read as a 32-bit number.
+    QTest::newRow("beyond 32 bits") << (qint64(1) << 32) + 61 << qint64(128) << qint64(1) << "01:01"
+                                    << "128 kbps"
+                                    << "0.00 MB";
+}
+
+void TestDownloadsModel::textColumns() {
+    QFETCH(qint64, duration);
+    QFETCH(qint64, kbps);
+    QFETCH(qint64, size);
+    QFETCH(QString, durationText);
+    QFETCH(QString, kbpsText);
+    QFETCH(QString, sizeText);
+
+    TBDownloadsTestPlayer player;
+    TBDownloadQueue queue(&player);
+    TBDownloadsModel model(&queue);
+    auto *item = new TBDownloadItem;
+    item->setDuration(duration);
+    item->setKbps(kbps);
+    item->setSize(size);
+    queue.setDownloads({item});
+    QCOMPARE(model.index(0, TBDownloadsModel::DurationColumn).data().toString(), durationText);
+    QCOMPARE(model.index(0, TBDownloadsModel::KbpsColumn).data().toString(), kbpsText);
+    QCOMPARE(model.index(0, TBDownloadsModel::SizeColumn).data().toString(), sizeText);
+    QCOMPARE(model.index(0, TBDownloadsModel::SizeColumn).data(Qt::ForegroundRole).value<QColor>(),
+             QColor(Qt::black));
+}
+
+void TestDownloadsModel::fullPaths() {
+    TBDownloadsTestPlayer player;
+    TBDownloadQueue queue(&player);
+    TBDownloadsModel model(&queue);
+    auto *item = new TBDownloadItem;
+    item->setPath(QUrl::fromLocalFile("/home/u/Music/Rock Pop - Song.mp3"));
+    queue.setDownloads({item});
+    const QModelIndex file = model.index(0, TBDownloadsModel::FileColumn);
+    QCOMPARE(file.data().toString(), QString("Rock Pop - Song.mp3"));
+    TBSettings::setValue(TBSettings::UseFullPaths, true);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    model.reloadFileColumn();
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed.at(0).at(0).toModelIndex(), file);
+    QCOMPARE(file.data().toString(), QString("/home/u/Music/Rock Pop - Song.mp3"));
+}
+
+void TestDownloadsModel::columns() {
+    const QStringList identifiers{"DownloadBar", "File", "Duration", "Kbps", "Size"};
+    for (int column = 0; column < identifiers.size(); ++column) {
+        QCOMPARE(TBDownloadsModel::columnIdentifier(column), identifiers.at(column));
+        QCOMPARE(TBDownloadsModel::columnForIdentifier(identifiers.at(column)), column);
+    }
+    QCOMPARE(TBDownloadsModel::columnForIdentifier("Actions"), -1);
+    QVERIFY(TBDownloadsModel::columnIdentifier(9).isEmpty());
+}
+
+void TestDownloadsModel::followsTheQueue() {
+    TBDownloadsTestPlayer player;
+    TBDownloadQueue queue(&player);
+    TBDownloadsModel model(&queue);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    QList<TBDownloadItem *> items{new TBDownloadItem, new TBDownloadItem, new TBDownloadItem};
+    items[1]->setStatus(DownloadStatusCompleted);
+    queue.setDownloads(items);
+    QCOMPARE(reset.size(), 1);
+    QCOMPARE(model.rowCount(), 3);
+    QCOMPARE(model.itemAt(1), items[1]);
+    QVERIFY(!model.itemAt(3));
+    QVERIFY(!model.index(5, 0).data().isValid());
+    QCOMPARE(model.rowCount(model.index(0, 0)), 0);
+}
+
+QTEST_MAIN(TestDownloadsModel)
+#include "tst_downloadsmodel.moc"
