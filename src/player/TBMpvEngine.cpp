@@ -1,0 +1,446 @@
+#include "player/TBMpvEngine.h"
+
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <QTimer>
+#include <QtDebug>
+
+#include <mpv/client.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr quint64 pauseReply = 1;
+constexpr quint64 eofReply = 2;
+
+// Looks a key up in an mpv node map; nullptr when absent or not a map.
+const mpv_node *mapValue(const mpv_node &node, const char *key) {
+    if (node.format != MPV_FORMAT_NODE_MAP || !node.u.list)
+        return nullptr;
+    for (int i = 0; i < node.u.list->num; ++i) {
+        if (qstrcmp(node.u.list->keys[i], key) == 0)
+            return &node.u.list->values[i];
+    }
+    return nullptr;
+}
+
+double nodeNumber(const mpv_node *node) {
+    if (!node)
+        return std::numeric_limits<double>::quiet_NaN();
+    if (node->format == MPV_FORMAT_DOUBLE)
+        return node->u.double_;
+    if (node->format == MPV_FORMAT_INT64)
+        return static_cast<double>(node->u.int64);
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+bool nodeFlag(const mpv_node *node) {
+    return node && node->format == MPV_FORMAT_FLAG && node->u.flag != 0;
+}
+
+} // namespace
+
+TBMpvEngine::TBMpvEngine(QObject *parent) : TBPlaybackEngine(parent), m_periodicTimer(new QTimer(this)) {
+    m_periodicTimer->setInterval(std::chrono::seconds(1));
+    connect(m_periodicTimer, &QTimer::timeout, this, &TBMpvEngine::emitPeriodicTime);
+
+    // mpv parses numbers with the C library; under a locale with a decimal
+    // comma it refuses to start.
+    std::setlocale(LC_NUMERIC, "C");
+    m_handle = mpv_create();
+    if (!m_handle) {
+        fail(QStringLiteral("mpv_create failed"));
+        return;
+    }
+
+    const auto option = [this](const char *name, const QByteArray &value) {
+        const int result = mpv_set_option_string(m_handle, name, value.constData());
+        if (result < 0)
+            qWarning("mpv option %s: %s", name, mpv_error_string(result));
+    };
+    option("terminal", "no");
+    option("config", "no");
+    option("load-scripts", "no");
+    option("input-default-bindings", "no");
+    option("ytdl", "no");
+    option("vo", "null");
+    option("vid", "no");
+    option("audio-display", "no");
+    option("idle", "yes");
+    option("pause", "yes");
+    // Stay on the last position at the end of a track, like a paused player,
+    // so that the item keeps its duration and can be sought back.
+    option("keep-open", "yes");
+    option("keep-open-pause", "yes");
+    // Buffer local files and streams alike, and allow seeks within the buffer
+    // even where the server does not answer range requests.
+    option("cache", "yes");
+    option("force-seekable", "yes");
+    option("audio-client-name", "tunebox");
+
+    const QByteArray driver = qgetenv(audioOutputVariable);
+    if (!driver.isEmpty())
+        option("ao", driver);
+    const QByteArray pcmFile = qgetenv(audioFileVariable);
+    if (!pcmFile.isEmpty())
+        option("ao-pcm-file", pcmFile);
+
+    const int initialized = mpv_initialize(m_handle);
+    if (initialized < 0) {
+        fail(QStringLiteral("mpv_initialize failed: %1")
+                 .arg(QString::fromUtf8(mpv_error_string(initialized))));
+        mpv_terminate_destroy(m_handle);
+        m_handle = nullptr;
+        return;
+    }
+    mpv_observe_property(m_handle, pauseReply, "pause", MPV_FORMAT_FLAG);
+    mpv_observe_property(m_handle, eofReply, "eof-reached", MPV_FORMAT_FLAG);
+    mpv_set_wakeup_callback(m_handle, &TBMpvEngine::wakeUp, this);
+    m_status = Status::ReadyToPlay;
+}
+
+TBMpvEngine::~TBMpvEngine() {
+    if (m_handle) {
+        // Once this returns no wake-up runs any more; calls already queued on
+        // this object are dropped with it.
+        mpv_set_wakeup_callback(m_handle, nullptr, nullptr);
+        mpv_terminate_destroy(m_handle);
+        m_handle = nullptr;
+    }
+}
+
+void TBMpvEngine::wakeUp(void *context) {
+    // Called on one of mpv's threads: only hand over to the GUI thread.
+    auto *engine = static_cast<TBMpvEngine *>(context);
+    QMetaObject::invokeMethod(engine, &TBMpvEngine::drainEvents, Qt::QueuedConnection);
+}
+
+void TBMpvEngine::fail(const QString &errorString) {
+    m_status = Status::Failed;
+    m_errorString = errorString;
+}
+
+void TBMpvEngine::setAudioOutput(const QString &driver, const QString &pcmFile) {
+    if (!m_handle)
+        return;
+    mpv_set_property_string(m_handle, "ao", driver.isEmpty() ? "" : driver.toUtf8().constData());
+    mpv_set_property_string(m_handle, "ao-pcm-file", pcmFile.toUtf8().constData());
+}
+
+void TBMpvEngine::setUserAgent(const QString &userAgent) {
+    if (m_handle)
+        mpv_set_property_string(m_handle, "user-agent", userAgent.toUtf8().constData());
+}
+
+void TBMpvEngine::setNetworkTimeout(double seconds) {
+    if (!m_handle || !std::isfinite(seconds) || seconds < 0)
+        return;
+    mpv_set_property(m_handle, "network-timeout", MPV_FORMAT_DOUBLE, &seconds);
+}
+
+QString TBMpvEngine::mpvTarget(const QUrl &url) {
+    if (!url.isValid())
+        return {};
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        return url.host().isEmpty() ? QString() : QString::fromLatin1(url.toEncoded());
+    if (url.isLocalFile()) {
+        // An absolute path: mpv never reads a protocol prefix into it.
+        const QString path = url.toLocalFile();
+        return QFileInfo(path).isAbsolute() ? path : QString();
+    }
+    return {};
+}
+
+TBPlaybackItem *TBMpvEngine::setInitialItem(const QString &localFile) {
+    QString path = localFile;
+    if (localFile.startsWith(QLatin1Char(':'))) {
+        // mpv cannot read Qt resources: give it a copy on disk for our lifetime.
+        m_initialFile.reset(QTemporaryFile::createNativeFile(localFile));
+        path = m_initialFile ? m_initialFile->fileName() : QString();
+    }
+    delete m_initialItem;
+    m_initialItem = new TBPlaybackItem(QUrl::fromLocalFile(path), this);
+    replaceCurrentItem(m_initialItem);
+    return m_initialItem;
+}
+
+void TBMpvEngine::loadPlayable(TBPlaybackItem *item, QObject *context,
+                               std::function<void(bool playable)> completion) {
+    if (!context || !completion)
+        return;
+    // mpv learns whether a stream plays only by playing it; what can be told
+    // beforehand is whether the address is one we open, and for a local file
+    // whether it can be read.
+    bool playable = m_handle && item && !mpvTarget(item->url()).isEmpty();
+    if (playable && item->url().isLocalFile())
+        playable = QFileInfo(item->url().toLocalFile()).isReadable();
+    QMetaObject::invokeMethod(
+        context, [completion = std::move(completion), playable] { completion(playable); },
+        Qt::QueuedConnection);
+}
+
+void TBMpvEngine::failItemLater(TBPlaybackItem *item, const QString &errorString) {
+    // Status changes are notified after the call that caused them, never inside it.
+    QMetaObject::invokeMethod(
+        item, [item, errorString] { item->setStatus(Status::Failed, errorString); }, Qt::QueuedConnection);
+}
+
+void TBMpvEngine::replaceCurrentItem(TBPlaybackItem *item) {
+    if (item == m_currentItem)
+        return;
+    m_currentItem = item;
+    m_currentEntry = -1;
+    m_pendingSeek.reset();
+    updatePeriodicTimer();
+    if (!m_handle) {
+        if (item)
+            failItemLater(item, m_errorString);
+        return;
+    }
+    if (!item) {
+        const char *stop[] = {"stop", nullptr};
+        mpv_command(m_handle, stop);
+        return;
+    }
+
+    const QString target = mpvTarget(item->url());
+    if (target.isEmpty()) {
+        const char *stop[] = {"stop", nullptr};
+        mpv_command(m_handle, stop);
+        failItemLater(item, QStringLiteral("Unsupported address: %1").arg(item->url().toDisplayString()));
+        return;
+    }
+
+    const QByteArray utf8 = target.toUtf8();
+    const char *load[] = {"loadfile", utf8.constData(), "replace", nullptr};
+    mpv_node result{};
+    const int loaded = mpv_command_ret(m_handle, load, &result);
+    if (loaded < 0) {
+        failItemLater(item, QString::fromUtf8(mpv_error_string(loaded)));
+        return;
+    }
+    const double entry = nodeNumber(mapValue(result, "playlist_entry_id"));
+    mpv_free_node_contents(&result);
+    m_currentEntry = std::isfinite(entry) ? static_cast<qint64>(entry) : -1;
+}
+
+void TBMpvEngine::drainEvents() {
+    while (m_handle) {
+        const mpv_event *event = mpv_wait_event(m_handle, 0);
+        if (!event || event->event_id == MPV_EVENT_NONE)
+            break;
+        handleEvent(*event);
+    }
+}
+
+void TBMpvEngine::handleEvent(const mpv_event &event) {
+    switch (event.event_id) {
+    case MPV_EVENT_START_FILE: {
+        const auto *start = static_cast<const mpv_event_start_file *>(event.data);
+        m_playingEntry = start ? start->playlist_entry_id : -1;
+        m_playingLoaded = false;
+        m_eofReached = false;
+        break;
+    }
+    case MPV_EVENT_FILE_LOADED:
+        m_playingLoaded = true;
+        if (m_playingEntry == m_currentEntry && m_currentItem) {
+            if (m_pendingSeek) {
+                const double target = *m_pendingSeek;
+                m_pendingSeek.reset();
+                seek(target);
+            }
+            m_currentItem->setStatus(Status::ReadyToPlay);
+        }
+        break;
+    case MPV_EVENT_END_FILE: {
+        const auto *end = static_cast<const mpv_event_end_file *>(event.data);
+        if (!end)
+            break;
+        if (end->playlist_entry_id == m_playingEntry)
+            m_playingLoaded = false;
+        if (end->playlist_entry_id != m_currentEntry)
+            break;
+        if (end->reason == MPV_END_FILE_REASON_REDIRECT && end->playlist_insert_num_entries > 0) {
+            // The address was a playlist: follow its first entry.
+            m_currentEntry = end->playlist_insert_id;
+        } else if (end->reason == MPV_END_FILE_REASON_ERROR) {
+            if (m_currentItem)
+                m_currentItem->setStatus(Status::Failed, QString::fromUtf8(mpv_error_string(end->error)));
+        } else if (end->reason == MPV_END_FILE_REASON_EOF) {
+            if (m_currentItem && m_currentItem->status() == Status::ReadyToPlay)
+                m_currentItem->notifyPlayedToEnd();
+        }
+        break;
+    }
+    case MPV_EVENT_PROPERTY_CHANGE: {
+        const auto *property = static_cast<const mpv_event_property *>(event.data);
+        const bool flag = property && property->format == MPV_FORMAT_FLAG && property->data &&
+                          *static_cast<const int *>(property->data) != 0;
+        if (event.reply_userdata == pauseReply) {
+            if (property && property->format == MPV_FORMAT_FLAG && flag != m_reportedPause) {
+                m_reportedPause = flag;
+                m_paused = flag;
+                emitPeriodicTime();
+            }
+        } else if (event.reply_userdata == eofReply) {
+            const bool reachedNow = flag && !m_eofReached;
+            m_eofReached = flag;
+            // mpv pauses at the end (keep-open-pause); its notice of that may
+            // come after this one, and the rate must read 0 from here on.
+            if (reachedNow)
+                m_paused = true;
+            if (reachedNow && currentItemIsLoaded() && m_currentItem->status() == Status::ReadyToPlay)
+                m_currentItem->notifyPlayedToEnd();
+        }
+        break;
+    }
+    case MPV_EVENT_PLAYBACK_RESTART:
+        // A load or a seek has finished: the position has jumped.
+        if (currentItemIsLoaded())
+            emitPeriodicTime();
+        break;
+    case MPV_EVENT_SHUTDOWN:
+        fail(QStringLiteral("mpv shut down"));
+        Q_EMIT statusChanged(m_status);
+        break;
+    default:
+        break;
+    }
+    updatePeriodicTimer();
+}
+
+bool TBMpvEngine::currentItemIsLoaded() const {
+    return m_handle && m_currentItem && m_currentEntry >= 0 && m_playingEntry == m_currentEntry &&
+           m_playingLoaded;
+}
+
+double TBMpvEngine::doubleProperty(const char *name) const {
+    double value = std::numeric_limits<double>::quiet_NaN();
+    if (!currentItemIsLoaded() || mpv_get_property(m_handle, name, MPV_FORMAT_DOUBLE, &value) < 0)
+        return std::numeric_limits<double>::quiet_NaN();
+    return value;
+}
+
+void TBMpvEngine::setFlag(const char *name, bool value) {
+    if (!m_handle)
+        return;
+    int flag = value ? 1 : 0;
+    mpv_set_property(m_handle, name, MPV_FORMAT_FLAG, &flag);
+}
+
+void TBMpvEngine::play() {
+    if (!m_handle)
+        return;
+    setFlag("pause", false);
+    // The rate answers at once; mpv's own notice of the change follows.
+    m_paused = false;
+    updatePeriodicTimer();
+}
+
+void TBMpvEngine::pause() {
+    if (!m_handle)
+        return;
+    setFlag("pause", true);
+    m_paused = true;
+    updatePeriodicTimer();
+}
+
+double TBMpvEngine::rate() const {
+    if (!m_handle || m_paused)
+        return 0.0;
+    double speed = 1.0;
+    mpv_get_property(m_handle, "speed", MPV_FORMAT_DOUBLE, &speed);
+    return speed;
+}
+
+void TBMpvEngine::seek(double seconds) {
+    if (!m_handle || !m_currentItem || !std::isfinite(seconds))
+        return;
+    if (!currentItemIsLoaded()) {
+        m_pendingSeek = seconds;
+        return;
+    }
+    const QByteArray target = QByteArray::number(seconds, 'f', 3);
+    const char *command[] = {"seek", target.constData(), "absolute", nullptr};
+    mpv_command_async(m_handle, 0, command);
+}
+
+double TBMpvEngine::currentTime() const {
+    return doubleProperty("time-pos");
+}
+
+double TBMpvEngine::currentItemDuration() const {
+    return doubleProperty("duration");
+}
+
+double TBMpvEngine::currentAssetDuration() const {
+    // mpv has no separate asset: the file's own duration serves for both.
+    return doubleProperty("duration");
+}
+
+std::optional<TBTimeRange> TBMpvEngine::firstLoadedRange() const {
+    if (!currentItemIsLoaded())
+        return std::nullopt;
+    mpv_node state{};
+    if (mpv_get_property(m_handle, "demuxer-cache-state", MPV_FORMAT_NODE, &state) < 0)
+        return std::nullopt;
+    std::optional<TBTimeRange> range;
+    const mpv_node *ranges = mapValue(state, "seekable-ranges");
+    if (ranges && ranges->format == MPV_FORMAT_NODE_ARRAY && ranges->u.list && ranges->u.list->num > 0) {
+        const mpv_node &first = ranges->u.list->values[0];
+        double start = nodeNumber(mapValue(first, "start"));
+        double end = nodeNumber(mapValue(first, "end"));
+        if (std::isfinite(start) && std::isfinite(end)) {
+            // The cache ends at the last packet's time, a frame short of the
+            // duration: once the end of the file is in, the whole rest is.
+            if (nodeFlag(mapValue(state, "eof-cached"))) {
+                const double duration = doubleProperty("duration");
+                if (std::isfinite(duration) && duration > end)
+                    end = duration;
+            }
+            start = std::max(0.0, start);
+            range = TBTimeRange{start, std::max(0.0, end - start)};
+        }
+    }
+    mpv_free_node_contents(&state);
+    return range;
+}
+
+void TBMpvEngine::setVolume(float volume) {
+    if (std::isnan(volume))
+        volume = 0.0f;
+    m_volume = std::clamp(volume, 0.0f, 1.0f);
+    if (!m_handle)
+        return;
+    double percent = static_cast<double>(m_volume) * 100.0;
+    mpv_set_property(m_handle, "volume", MPV_FORMAT_DOUBLE, &percent);
+}
+
+std::chrono::milliseconds TBMpvEngine::periodicTimeInterval() const {
+    return m_periodicTimer->intervalAsDuration();
+}
+
+void TBMpvEngine::setPeriodicTimeInterval(std::chrono::milliseconds interval) {
+    m_periodicTimer->setInterval(std::max(interval, std::chrono::milliseconds(1)));
+}
+
+void TBMpvEngine::updatePeriodicTimer() {
+    // Ticks only while something plays: an idle player wakes nobody.
+    const bool playing = !m_paused && currentItemIsLoaded() && !m_eofReached;
+    if (playing && !m_periodicTimer->isActive())
+        m_periodicTimer->start();
+    else if (!playing && m_periodicTimer->isActive())
+        m_periodicTimer->stop();
+}
+
+void TBMpvEngine::emitPeriodicTime() {
+    const double time = currentTime();
+    if (std::isfinite(time))
+        Q_EMIT periodicTimeObserved(time);
+}
