@@ -48,7 +48,7 @@ void TBCookieJar::load() {
         return;
     }
     // Keep the file private even if someone widened it.
-    if (file.permissions() != privateFile)
+    if (file.permissions() & ~(privateFile | QFileDevice::ReadUser | QFileDevice::WriteUser))
         file.setPermissions(privateFile);
     const QDateTime now = QDateTime::currentDateTimeUtc();
     QList<QNetworkCookie> loaded;

@@ -1,0 +1,255 @@
+#include "account/TBCookieJar.h"
+#include "account/TBSignIn.h"
+#include "app/TBConfiguration.h"
+#include "app/TBTranslations.h"
+#include "ui/TBAlertView.h"
+
+#include "TBSandbox.h"
+#include "TBTestPlayer.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+// Sign-in against the sandbox's OAuth pages with the real web view (offscreen).
+class TestSignIn : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void signInThroughThePage();
+    void denyShowsTheDeniedBannerAndThePageAgain();
+    void serviceErrorIsToldAndRetriedOnlyAFewTimes();
+    void rememberedSessionSignsInWithoutWebView();
+    void signOutDeletesTheSessionAndShowsTheLoginForm();
+
+private:
+    struct Run {
+        std::unique_ptr<TBTestPlayer> player;
+        std::unique_ptr<QWidget> window;
+        QWidget *covered = nullptr;
+        std::unique_ptr<TBSignIn> signIn;
+    };
+    Run makeRun();
+    bool runScript(TBSignIn &signIn, const QString &script);
+    bool fillLoginFormAndAllow(TBSignIn &signIn);
+
+    std::unique_ptr<TBSandbox> m_sandbox;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_cookieFile;
+};
+
+void TestSignIn::initTestCase() {
+    TBTranslations::install(QLocale(QLocale::English));
+}
+
+void TestSignIn::init() {
+    m_sandbox = std::make_unique<TBSandbox>();
+    QVERIFY(m_sandbox->start());
+    QCOMPARE(TBConfiguration::shared().load(m_sandbox->configPath()), QString());
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_cookieFile = m_dir->filePath(QStringLiteral("data/cookies"));
+}
+
+void TestSignIn::cleanup() {
+    m_sandbox.reset();
+    m_dir.reset();
+}
+
+TestSignIn::Run TestSignIn::makeRun() {
+    Run run;
+    run.player = std::make_unique<TBTestPlayer>(m_sandbox->baseUrl());
+    run.window = std::make_unique<QWidget>();
+    run.window->resize(800, 600);
+    run.covered = new QWidget(run.window.get());
+    run.covered->setGeometry(0, 40, 800, 560);
+    run.window->show();
+    run.signIn = std::make_unique<TBSignIn>(run.player.get(), new TBCookieJar(m_cookieFile));
+    run.signIn->setCoveredWidget(run.covered);
+    run.signIn->setFadeDuration(20);
+    return run;
+}
+
+bool TestSignIn::runScript(TBSignIn &signIn, const QString &script) {
+    if (!signIn.webView())
+        return false;
+    QSignalSpy loaded(signIn.webView(), &QWebEngineView::loadFinished);
+    signIn.webView()->page()->runJavaScript(script);
+    return loaded.wait(30000);
+}
+
+bool TestSignIn::fillLoginFormAndAllow(TBSignIn &signIn) {
+    // The login form, then the allow page.
+    return runScript(signIn, QStringLiteral("document.querySelector('input[name=email]').value = 'demo';"
+                                            "document.querySelector('input[name=pass]').value = 'demo';"
+                                            "document.getElementById('login').click();")) &&
+           runScript(signIn, QStringLiteral("document.getElementById('allow').click();"));
+}
+
+void TestSignIn::signInThroughThePage() {
+    Run run = makeRun();
+    QSignalSpy shown(run.signIn.get(), &TBSignIn::webViewShown);
+    QSignalSpy signedIn(run.signIn.get(), &TBSignIn::signedIn);
+    QSignalSpy hidden(run.signIn.get(), &TBSignIn::webViewHidden);
+    run.signIn->login();
+    QCOMPARE(run.player->alertView()->text(), qtTrId("ALERT_CONNECTION_TRY_API"));
+    QVERIFY(shown.wait(60000));
+    QVERIFY(run.signIn->isWebViewShown());
+    QCOMPARE(run.signIn->webView()->geometry(), run.covered->geometry());
+    QVERIFY(!run.signIn->isUserLoggedIn());
+
+    QVERIFY(fillLoginFormAndAllow(*run.signIn));
+    QTRY_COMPARE_WITH_TIMEOUT(signedIn.count(), 1, 30000);
+    QVERIFY(run.signIn->isUserLoggedIn());
+    QVERIFY(!run.signIn->userId().isEmpty());
+    QCOMPARE(hidden.count(), 1);
+    QVERIFY(!run.signIn->isWebViewShown());
+    QCOMPARE(run.player->alertView()->text(), qtTrId("ALERT_CONNECTION_ON"));
+    QCOMPARE(shown.count(), 1); // the allow page did not animate a second time
+
+    // The token works against the API.
+    const QJsonObject answer = m_sandbox->api(QStringLiteral("audio.get"),
+                                              {{QStringLiteral("owner_id"), run.signIn->userId()},
+                                               {QStringLiteral("count"), QStringLiteral("1")},
+                                               {QStringLiteral("v"), QStringLiteral("5.24")},
+                                               {QStringLiteral("access_token"), run.signIn->accessToken()}});
+    QVERIFY2(answer.contains(QStringLiteral("response")), QJsonDocument(answer).toJson().constData());
+
+    // The pre-fetch sent exactly the authorisation query.
+    const QList<QJsonObject> authorize = m_sandbox->requests(QStringLiteral("/authorize"));
+    QVERIFY(!authorize.isEmpty());
+    const QJsonObject query = authorize.first().value(QStringLiteral("query")).toObject();
+    QCOMPARE(query.value(QStringLiteral("client_id")).toString(), m_sandbox->appId());
+    QCOMPARE(query.value(QStringLiteral("scope")).toString(), QStringLiteral("audio,status"));
+    QCOMPARE(query.value(QStringLiteral("redirect_uri")).toString(),
+             m_sandbox->url(QStringLiteral("/blank.html")).toString());
+    QCOMPARE(query.value(QStringLiteral("display")).toString(), QStringLiteral("mobile"));
+    QCOMPARE(query.value(QStringLiteral("v")).toString(), QStringLiteral("5.24"));
+    QCOMPARE(query.value(QStringLiteral("response_type")).toString(), QStringLiteral("token"));
+
+    // The session cookie the page got is in the private cookie file.
+    QTRY_VERIFY(QFile::exists(m_cookieFile));
+    const QFileDevice::Permissions others =
+        QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+        QFileDevice::WriteOther | QFileDevice::ExeOther | QFileDevice::ExeOwner;
+    QCOMPARE(QFile::permissions(m_cookieFile) & others, QFileDevice::Permissions());
+    QVERIFY(QFile::permissions(m_cookieFile).testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QFile file(m_cookieFile);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains("remixsid="));
+}
+
+void TestSignIn::denyShowsTheDeniedBannerAndThePageAgain() {
+    Run run = makeRun();
+    QSignalSpy shown(run.signIn.get(), &TBSignIn::webViewShown);
+    QSignalSpy failed(run.signIn.get(), &TBSignIn::signInFailed);
+    run.signIn->login();
+    QVERIFY(shown.wait(60000));
+    QVERIFY(
+        runScript(*run.signIn, QStringLiteral("document.querySelector('input[name=email]').value = 'demo';"
+                                              "document.querySelector('input[name=pass]').value = 'demo';"
+                                              "document.getElementById('login').click();")));
+    QVERIFY(runScript(*run.signIn, QStringLiteral("document.getElementById('deny').click();")));
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 30000);
+    QVERIFY(!run.signIn->isUserLoggedIn());
+    QCOMPARE(run.player->alertView()->text(), qtTrId("ALERT_CONNECTION_VK_DENIED"));
+    QCOMPARE(run.player->alertView()->color(), QColor(0xE8, 0x34, 0x25));
+    // A new sign-in brings the page back (the allow page of the session),
+    // and the denied message stays.
+    QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 2, 30000);
+    QVERIFY(run.signIn->isWebViewShown());
+    QCOMPARE(run.player->alertView()->text(), qtTrId("ALERT_CONNECTION_VK_DENIED"));
+    QCOMPARE(failed.count(), 1);
+}
+
+void TestSignIn::serviceErrorIsToldAndRetriedOnlyAFewTimes() {
+    Run run = makeRun();
+    run.signIn->setAppId(QStringLiteral("999999")); // not the sandbox's application
+    QSignalSpy failed(run.signIn.get(), &TBSignIn::signInFailed);
+    QTest::ignoreMessage(QtInfoMsg,
+                         "Sign-in stopped: the authorisation service keeps answering with an error");
+    run.signIn->login();
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1 + TBSignIn::maxImmediateRetries, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_sandbox->requests(QStringLiteral("/authorize")).size(),
+                              1 + TBSignIn::maxImmediateRetries, 30000);
+    const QString banner = run.player->alertView()->text();
+    QVERIFY2(banner.startsWith(qtTrId("ALERT_CONNECTION_VK_ERROR") + QStringLiteral(": invalid_client, ")),
+             qPrintable(banner));
+    QVERIFY(!run.signIn->isWebViewCreated());
+    QVERIFY(!run.signIn->isUserLoggedIn());
+}
+
+void TestSignIn::rememberedSessionSignsInWithoutWebView() {
+    {
+        Run first = makeRun();
+        QSignalSpy shown(first.signIn.get(), &TBSignIn::webViewShown);
+        QSignalSpy signedIn(first.signIn.get(), &TBSignIn::signedIn);
+        first.signIn->login();
+        QVERIFY(shown.wait(60000));
+        QVERIFY(fillLoginFormAndAllow(*first.signIn));
+        QTRY_COMPARE_WITH_TIMEOUT(signedIn.count(), 1, 30000);
+    }
+    // The next run: only the cookie file is left of the first one.
+    Run next = makeRun();
+    QSignalSpy created(next.signIn.get(), &TBSignIn::webViewCreated);
+    QSignalSpy signedIn(next.signIn.get(), &TBSignIn::signedIn);
+    next.signIn->login();
+    QVERIFY(signedIn.wait(30000));
+    QVERIFY(next.signIn->isUserLoggedIn());
+    QVERIFY(!next.signIn->isWebViewCreated());
+    QCOMPARE(created.count(), 0);
+    QCOMPARE(next.player->alertView()->text(), qtTrId("ALERT_CONNECTION_ON"));
+}
+
+void TestSignIn::signOutDeletesTheSessionAndShowsTheLoginForm() {
+    Run run = makeRun();
+    QSignalSpy shown(run.signIn.get(), &TBSignIn::webViewShown);
+    QSignalSpy signedIn(run.signIn.get(), &TBSignIn::signedIn);
+    QSignalSpy signedOut(run.signIn.get(), &TBSignIn::signedOut);
+    run.signIn->login();
+    QVERIFY(shown.wait(60000));
+    QVERIFY(fillLoginFormAndAllow(*run.signIn));
+    QTRY_COMPARE_WITH_TIMEOUT(signedIn.count(), 1, 30000);
+    QTRY_VERIFY(!run.signIn->isWebViewShown());
+
+    m_sandbox->clearLog();
+    run.signIn->logout();
+    QCOMPARE(signedOut.count(), 1);
+    QVERIFY(!run.signIn->isUserLoggedIn());
+    QVERIFY(run.signIn->userId().isEmpty());
+    QCOMPARE(run.player->alertView()->text(), qtTrId("ALERT_LOGOUT"));
+    for (const QNetworkCookie &cookie : run.signIn->cookieJar()->cookies())
+        QVERIFY(cookie.name() != "remixsid");
+    QFile file(m_cookieFile);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(!file.readAll().contains("remixsid="));
+
+    // The new sign-in goes to the login form, without the old session.
+    QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 2, 30000);
+    const QList<QJsonObject> authorize = m_sandbox->requests(QStringLiteral("/authorize"));
+    QVERIFY(!authorize.isEmpty());
+    for (const QJsonObject &request : authorize)
+        QVERIFY(!request.value(QStringLiteral("cookies")).toArray().contains(QStringLiteral("remixsid")));
+    // The player was left alone.
+    QCOMPARE(run.player->stopMusicCalls, 0);
+    QCOMPARE(run.player->playedCells.size(), 0);
+}
+
+int main(int argc, char *argv[]) {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("tunebox-test"));
+    QApplication::setApplicationName(QStringLiteral("tst_signin"));
+    TestSignIn test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_signin.moc"
