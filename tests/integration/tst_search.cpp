@@ -1,0 +1,552 @@
+#include "TBSandbox.h"
+#include "TBTestPlayer.h"
+
+#include "app/TBConfiguration.h"
+#include "app/TBSettings.h"
+#include "search/TBAudioItem.h"
+#include "search/TBNetworkManager.h"
+#include "search/TBSearchController.h"
+#include "ui/TBAlertView.h"
+#include "ui/TBResultsModel.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// Tracks of the catalogue user "cher" (1003), a friend of the demo user: twelve
+// tracks, three of them below 128 kbps (96, 96, 64).
+const QString kCherTracks = QStringLiteral("https://vk.com/audios1003");
+
+// The form of a logged request without its (masked) token; `token` tells
+// whether one was sent.
+QJsonObject formWithoutToken(const QJsonObject &request, bool *token) {
+    QJsonObject form = request.value("form").toObject();
+    *token = form.value("access_token").toString().startsWith(QLatin1String("token#"));
+    form.remove("access_token");
+    return form;
+}
+
+QJsonObject formOf(const QStringList &pairs) {
+    QJsonObject form;
+    for (const QString &pair : pairs) {
+        const qsizetype eq = pair.indexOf(u'=');
+        form.insert(pair.left(eq), pair.mid(eq + 1));
+    }
+    return form;
+}
+
+QList<QJsonObject> requestsWith(const QList<QJsonObject> &log, const QString &method) {
+    QList<QJsonObject> out;
+    for (const QJsonObject &entry : log) {
+        if (entry.value("method").toString() == method)
+            out << entry;
+    }
+    return out;
+}
+
+QDateTime timeOf(const QJsonObject &entry) {
+    return QDateTime::fromString(entry.value("time").toString(), Qt::ISODateWithMs);
+}
+
+QString ids(const QList<TBAudioItemPtr> &items) {
+    QStringList out;
+    for (const auto &item : items)
+        out << item->vkID();
+    return out.join(u',');
+}
+
+} // namespace
+
+// One search as the main window runs it: the controller with a test player
+// whose shared client talks to the sandbox, and spies on what it reports.
+class SearchRig {
+public:
+    SearchRig(const QString &userId, const QString &token)
+        : search(&player), finished(&search, &TBSearchController::searchFinished),
+          banners(&search, &TBSearchController::bannerShown),
+          progress(&search, &TBSearchController::searchProcessChanged),
+          probes(&search, &TBSearchController::probeFinished),
+          fieldTexts(&search, &TBSearchController::searchFieldTextRequested),
+          placeholders(&search, &TBSearchController::searchFieldPlaceholderRequested) {
+        search.setSessionProvider([userId, token] {
+            return TBSearchController::Session{true, userId, token};
+        });
+    }
+
+    QString bannerText(qsizetype i) const { return banners.at(i).at(0).toString(); }
+    QString lastBanner() const { return banners.isEmpty() ? QString() : bannerText(banners.size() - 1); }
+
+    TBTestPlayer player;
+    TBSearchController search;
+    QSignalSpy finished;
+    QSignalSpy banners;
+    QSignalSpy progress;
+    QSignalSpy probes;
+    QSignalSpy fieldTexts;
+    QSignalSpy placeholders;
+};
+
+class TestSearch : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+
+    void myMusicShowsReceivedAndWithheld();
+    void freePhraseIsSentUnchanged();
+    void links_data();
+    void links();
+    void emptyLinkSendsNothing();
+    void filterDropsSlowTracks();
+    void kbpsSortMovesProbedRows();
+    void headerClicksCycleAndStore();
+    void newSearchWaitsBehindProbes();
+    void offlineAndSignedOutSendNothing();
+    void transportFailureKeepsResults();
+    void vkErrorEmptiesResults();
+    void malformedAnswer();
+    void probeFailures_data();
+    void probeFailures();
+
+private:
+    QTemporaryDir m_settingsDir;
+    TBSandbox m_sandbox;
+    QString m_token;
+    QString m_userId;
+};
+
+void TestSearch::initTestCase() {
+    QVERIFY(m_settingsDir.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settingsDir.path());
+    QVERIFY(m_sandbox.start());
+    QCOMPARE(TBConfiguration::shared().load(m_sandbox.configPath()), QString());
+    m_token = m_sandbox.tokenFor(TBSandbox::demoLogin, TBSandbox::demoPassword, &m_userId);
+    QVERIFY(!m_token.isEmpty());
+}
+
+void TestSearch::init() {
+    QSettings(QSettings::defaultFormat(), QSettings::UserScope, QStringLiteral("tunebox"),
+              QStringLiteral("tunebox"))
+        .clear();
+    TBSettings::clearRegisteredDefaults();
+    TBSettings::registerDefaults();
+    QVERIFY(m_sandbox.control({{"clear_faults", true}}));
+    m_sandbox.clearLog();
+}
+
+void TestSearch::myMusicShowsReceivedAndWithheld() {
+    // What the service holds for the demo user under the default limit of 300.
+    const QJsonObject truth = m_sandbox.api(
+        "audio.get", {{"owner_id", m_userId}, {"count", "300"}, {"access_token", m_token}, {"v", "5.24"}});
+    const qint64 total = truth["response"]["count"].toInteger();
+    const qint64 delivered = truth["response"]["items"].toArray().size();
+    QVERIFY2(total > 300 && delivered < 300, "the catalogue's first user has more tracks than the limit");
+    m_sandbox.clearLog();
+
+    SearchRig rig(m_userId, m_token);
+    rig.search.startSearchWithPhrase(QString());
+    QVERIFY(rig.finished.wait(20000));
+    QCOMPARE(rig.finished.at(0).at(0).toBool(), true);
+
+    const QList<QJsonObject> calls = m_sandbox.requests("/method/audio.get");
+    QCOMPARE(calls.size(), 1);
+    bool token = false;
+    QCOMPARE(formWithoutToken(calls[0], &token),
+             formOf({"owner_id=" + m_userId, "offset=0", "count=300", "v=5.24"}));
+    QVERIFY(token);
+
+    QCOMPARE(rig.search.results().size(), delivered);
+    QCOMPARE(rig.search.hiddenByCopyright(), 300 - delivered);
+    QCOMPARE(rig.progress.size(), 2);
+    QCOMPARE(rig.progress.at(0).at(0).toBool(), true);
+    QCOMPARE(rig.progress.at(1).at(0).toBool(), false);
+    // The own list empties the field and its placeholder.
+    QCOMPARE(rig.fieldTexts.size(), 1);
+    QCOMPARE(rig.fieldTexts.at(0).at(0).toString(), QString());
+    QCOMPARE(rig.placeholders.at(0).at(0).toString(), QString());
+
+    QCOMPARE(rig.bannerText(0), qtTrId("PROCESS_SEARCH_MESSAGE_MYMUSIC"));
+    QCOMPARE(rig.banners.at(0).at(2).toBool(), false);
+    const QString received = QStringLiteral("%1 %2 (%3 %4)")
+                                 .arg(qtTrId("Recieved:"))
+                                 .arg(delivered)
+                                 .arg(qtTrId("PROCESS_SEARCH_FIN_TEXT_COPYRIGHT"))
+                                 .arg(300 - delivered);
+    QCOMPARE(rig.bannerText(1), received);
+    QCOMPARE(rig.banners.at(1).at(1).value<QColor>(), QColor(0x00, 0x99, 0xDC));
+    QCOMPARE(rig.banners.at(1).at(2).toBool(), true);
+    QCOMPARE(rig.player.alertView()->text(), received);
+
+    // The queue is narrowed and every track is probed, one HEAD each.
+    QCOMPARE(rig.player.networkManager()->maxConcurrentOperationCount(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.probes.size(), int(delivered), 30000);
+}
+
+void TestSearch::freePhraseIsSentUnchanged() {
+    TBSettings::setValue(TBSettings::CorrectorForSearchRequest, false);
+    SearchRig rig(m_userId, m_token);
+    const QString phrase = QStringLiteral("rock & roll: live");
+    rig.search.startSearchWithPhrase(phrase);
+    QVERIFY(rig.finished.wait(20000));
+
+    const QList<QJsonObject> calls = m_sandbox.requests("/method/audio.search");
+    QCOMPARE(calls.size(), 1);
+    bool token = false;
+    QCOMPARE(formWithoutToken(calls[0], &token),
+             formOf({"q=" + phrase, "auto_complete=0", "lyrics=0", "performer_only=0", "sort=0",
+                     "search_own=0", "offset=0", "count=300", "v=5.24"}));
+    QVERIFY(token);
+    QCOMPARE(rig.fieldTexts.at(0).at(0).toString(), QStringLiteral("rock roll live"));
+    QCOMPARE(rig.placeholders.size(), 0);
+    QVERIFY(!rig.search.results().isEmpty());
+}
+
+void TestSearch::links_data() {
+    QTest::addColumn<QString>("link");
+    // Each request: its path, then its form as "key=value" pairs; "+token" marks a token.
+    QTest::addColumn<QList<QStringList>>("expected");
+    QTest::addColumn<bool>("filled");
+
+    QTest::newRow("wall with a query part")
+        << "https://vk.com/wall-2001?own=1"
+        << QList<QStringList>{{"/method/wall.get", "owner_id=-2001", "offset=0", "count=100", "v=5.24"}}
+        << true;
+    QTest::newRow("post shown over a page")
+        << "https://vk.com/tuneboxradio?w=wall-2001_1"
+        << QList<QStringList>{{"/method/wall.getById", "posts=-2001_1", "extended=1", "copy_history_depth=2",
+                               "v=5.24"}}
+        << false;
+    QTest::newRow("friend's list") << "https://vk.com/audios" + m_userId + "?friend=1003"
+                                   << QList<QStringList>{{"/method/audio.get", "owner_id=1003", "offset=0",
+                                                          "count=300", "v=5.24", "+token"}}
+                                   << true;
+    QTest::newRow("album") << "vk.com/audios" + m_userId + "?album_id=501"
+                           << QList<QStringList>{{"/method/audio.get", "owner_id=" + m_userId, "album_id=501",
+                                                  "offset=0", "count=300", "v=5.24", "+token"}}
+                           << true;
+    QTest::newRow("user's page name")
+        << "https://vk.com/anna.petrova"
+        << QList<QStringList>{{"/method/utils.resolveScreenName", "screen_name=anna.petrova", "v=5.24"},
+                              {"/method/audio.get", "owner_id=1002", "offset=0", "count=300", "v=5.24",
+                               "+token"}}
+        << true;
+    QTest::newRow("community's page name")
+        << "vk.com/tuneboxradio"
+        << QList<QStringList>{{"/method/utils.resolveScreenName", "screen_name=tuneboxradio", "v=5.24"},
+                              {"/method/audio.get", "owner_id=-2001", "offset=0", "count=300", "v=5.24",
+                               "+token"}}
+        << true;
+    QTest::newRow("unknown page name")
+        << "vk.com/no.such.page"
+        << QList<QStringList>{{"/method/utils.resolveScreenName", "screen_name=no.such.page", "v=5.24"}}
+        << false;
+    QTest::newRow("rest exactly wall")
+        << "vk.com/wall"
+        << QList<QStringList>{{"/method/utils.resolveScreenName", "screen_name=wall", "v=5.24"}} << false;
+}
+
+void TestSearch::links() {
+    QFETCH(QString, link);
+    QFETCH(QList<QStringList>, expected);
+    QFETCH(bool, filled);
+
+    SearchRig rig(m_userId, m_token);
+    rig.search.startSearchWithPhrase(link);
+    // A page name is resolved first, without the progress state.
+    if (expected.first().first().endsWith(QLatin1String("resolveScreenName")))
+        QCOMPARE(rig.progress.size(), 0);
+    QVERIFY(rig.finished.wait(20000));
+
+    const QList<QJsonObject> api = requestsWith(m_sandbox.requests(), QStringLiteral("POST"));
+    QCOMPARE(api.size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        QStringList pairs = expected[i];
+        const QString path = pairs.takeFirst();
+        const bool wantToken = pairs.removeAll(QStringLiteral("+token")) > 0;
+        QCOMPARE(api[i].value("path").toString(), path);
+        bool token = false;
+        QCOMPARE(formWithoutToken(api[i], &token), formOf(pairs));
+        QCOMPARE(token, wantToken);
+    }
+    // Links leave the search field alone.
+    QCOMPARE(rig.fieldTexts.size(), 0);
+    QCOMPARE(rig.search.results().isEmpty(), !filled);
+    if (expected.size() == 1 && expected[0][0].endsWith(QLatin1String("resolveScreenName"))) {
+        // Nothing is listed in place of a page that does not exist.
+        QCOMPARE(rig.lastBanner(), qtTrId("PROCESS_SEARCH_EMPTY_TEXT"));
+    } else {
+        QCOMPARE(rig.bannerText(0), qtTrId("PROCESS_SEARCH_MESSAGE_LINK"));
+    }
+}
+
+void TestSearch::emptyLinkSendsNothing() {
+    SearchRig rig(m_userId, m_token);
+    for (const QString &link : {QStringLiteral("https://vk.com/"), QStringLiteral("vk.com/?w=")}) {
+        rig.search.startSearchWithPhrase(link);
+        QCOMPARE(rig.lastBanner(), qtTrId("PROCESS_SEARCH_EMPTY_TEXT"));
+    }
+    // A later search proves nothing was queued before it.
+    rig.search.startSearchWithPhrase(QStringLiteral("%recommend%"));
+    QVERIFY(rig.finished.wait(20000));
+    const QList<QJsonObject> log = m_sandbox.requests();
+    QCOMPARE(log.first().value("path").toString(), QStringLiteral("/method/audio.getRecommendations"));
+}
+
+void TestSearch::filterDropsSlowTracks() {
+    TBSettings::setValue(TBSettings::FilterKbps, 128);
+    // The first probes answer slowly: were two ever in flight together, the
+    // second would reach the service before the first's delay was over.
+    QVERIFY(m_sandbox.control(
+        {{"faults", QJsonArray{QJsonObject{
+                        {"path", "/audio/*"}, {"method", "HEAD"}, {"delay_ms", 150}, {"times", 4}}}}}));
+
+    SearchRig rig(m_userId, m_token);
+    rig.search.startSearchWithPhrase(kCherTracks);
+    QVERIFY(rig.finished.wait(20000));
+    const QList<TBAudioItemPtr> vkOrder = rig.search.unsortedResults();
+    QCOMPARE(vkOrder.size(), 12);
+    QCOMPARE(rig.lastBanner(), qtTrId("Recieved:") + " 12");
+    QTRY_COMPARE_WITH_TIMEOUT(rig.probes.size(), 12, 30000);
+
+    // One HEAD per track, in VK's order, each after the previous answer.
+    const QList<QJsonObject> heads = requestsWith(m_sandbox.requests(), QStringLiteral("HEAD"));
+    QCOMPARE(heads.size(), 12);
+    for (int i = 0; i < 12; ++i) {
+        QVERIFY(vkOrder[i]->url().endsWith(heads[i].value("path").toString()));
+        QVERIFY(heads[i].value("form").toObject().isEmpty());
+        if (i > 0 && i <= 4)
+            QVERIFY(timeOf(heads[i - 1]).msecsTo(timeOf(heads[i])) >= 150);
+    }
+
+    // 96, 96 and 64 kbps are gone, with a running count in the banner.
+    QCOMPARE(rig.search.results().size(), 9);
+    QCOMPARE(rig.search.unsortedResults().size(), 9);
+    QCOMPARE(rig.search.filteredItems().size(), 3);
+    QCOMPARE(rig.search.shuffleResults().size(), 12);
+    for (const TBAudioItemPtr &item : rig.search.results())
+        QVERIFY(item->kbps() >= 128);
+    QStringList filterBanners;
+    for (qsizetype i = 2; i < rig.banners.size(); ++i)
+        filterBanners << rig.bannerText(i);
+    const QString fin = qtTrId("PROCESS_SEARCH_FIN_TEXT");
+    const QString filtered = qtTrId("PROCESS_SEARCH_FIN_FILTER");
+    QCOMPARE(filterBanners, QStringList({fin + " 11 (" + filtered + " 1)", fin + " 10 (" + filtered + " 2)",
+                                         fin + " 9 (" + filtered + " 3)"}));
+}
+
+void TestSearch::kbpsSortMovesProbedRows() {
+    TBSettings::setValue(TBSettings::FilterKbps, 0);
+    TBSettings::setValue(TBSettings::SortDescriptorColumn, QStringLiteral("kbps"));
+    TBSettings::setValue(TBSettings::SortDescriptorAscending, false);
+    SearchRig rig(m_userId, m_token);
+    rig.search.restoreSort();
+    TBResultsModel model(&rig.search);
+    QSignalSpy moved(&model, &QAbstractItemModel::layoutChanged);
+
+    // After each answer the probed row stands where a fresh sort puts it.
+    int checked = 0;
+    QString failure;
+    connect(&rig.search, &TBSearchController::probeFinished, this, [&](const QString &vkID) {
+        const QList<TBAudioItemPtr> expected =
+            TBResultOrdering::sorted(rig.search.unsortedResults(), rig.search.sort());
+        if (ids(model.rows()) != ids(expected))
+            failure = QStringLiteral("after %1: %2 != %3").arg(vkID, ids(model.rows()), ids(expected));
+        ++checked;
+    });
+    rig.search.startSearchWithPhrase(kCherTracks);
+    QVERIFY(rig.finished.wait(20000));
+    QTRY_COMPARE_WITH_TIMEOUT(checked, 12, 30000);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QVERIFY(moved.size() >= 6);
+
+    // Descending bitrate, equal rates in VK's order.
+    const QList<TBAudioItemPtr> rows = model.rows();
+    for (qsizetype i = 1; i < rows.size(); ++i) {
+        QVERIFY(rows[i - 1]->kbps() >= rows[i]->kbps());
+        if (rows[i - 1]->kbps() == rows[i]->kbps()) {
+            QVERIFY(rig.search.unsortedResults().indexOf(rows[i - 1]) <
+                    rig.search.unsortedResults().indexOf(rows[i]));
+        }
+    }
+    QCOMPARE(rows.first()->kbps(), 320);
+    QCOMPARE(model.data(model.index(0, TBResultsModel::KbpsColumn)).toString(), QStringLiteral("320 kbps"));
+}
+
+void TestSearch::headerClicksCycleAndStore() {
+    TBSettings::setValue(TBSettings::FilterKbps, 0);
+    SearchRig rig(m_userId, m_token);
+    TBResultsModel model(&rig.search);
+    QTableView view;
+    view.setModel(&model);
+    model.attachHeader(view.horizontalHeader());
+    view.resize(900, 400);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+    rig.search.startSearchWithPhrase(kCherTracks);
+    QVERIFY(rig.finished.wait(20000));
+    const QList<TBAudioItemPtr> vk = rig.search.unsortedResults();
+    QHeaderView *header = view.horizontalHeader();
+    const int duration = TBResultsModel::DurationColumn;
+    auto click = [header, duration] {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(duration) + 10, header->height() / 2));
+    };
+
+    click();
+    QCOMPARE(ids(model.rows()), ids(TBResultOrdering::sorted(vk, TBSortDescriptor{"duration", true})));
+    QCOMPARE(TBSettings::stringValue(TBSettings::SortDescriptorColumn), QStringLiteral("duration"));
+    QCOMPARE(TBSettings::boolValue(TBSettings::SortDescriptorAscending), true);
+    click();
+    QCOMPARE(ids(model.rows()), ids(TBResultOrdering::sorted(vk, TBSortDescriptor{"duration", false})));
+    QCOMPARE(TBSettings::boolValue(TBSettings::SortDescriptorAscending), false);
+    QVERIFY(ids(model.rows()) != ids(vk));
+    click();
+    QCOMPARE(ids(model.rows()), ids(vk));
+    QCOMPARE(TBSettings::stringValue(TBSettings::SortDescriptorColumn), QStringLiteral("default"));
+    QCOMPARE(TBSettings::boolValue(TBSettings::SortDescriptorAscending), true);
+
+    // A new controller (a restart) takes the stored sort back.
+    click();
+    click();
+    TBSearchController restarted(&rig.player);
+    restarted.restoreSort();
+    QCOMPARE(restarted.sort(), TBSort(TBSortDescriptor{"duration", false}));
+}
+
+void TestSearch::newSearchWaitsBehindProbes() {
+    QVERIFY(m_sandbox.control(
+        {{"faults", QJsonArray{QJsonObject{{"path", "/audio/*"}, {"method", "HEAD"}, {"delay_ms", 40}}}}}));
+    SearchRig rig(m_userId, m_token);
+    rig.search.startSearchWithPhrase(kCherTracks);
+    QVERIFY(rig.finished.wait(20000));
+    const QList<TBAudioItemPtr> firstList = rig.search.unsortedResults();
+    const qsizetype first = firstList.size();
+    QVERIFY(rig.probes.size() < first);
+
+    // Queued at once, sent only after every probe of the first list.
+    rig.search.startSearchWithPhrase(QStringLiteral("Glass"));
+    QVERIFY(rig.finished.wait(20000));
+    const QList<QJsonObject> log = m_sandbox.requests();
+    qsizetype searchAt = -1;
+    qsizetype headsBefore = 0;
+    for (qsizetype i = 0; i < log.size(); ++i) {
+        if (log[i].value("path").toString() == QLatin1String("/method/audio.search")) {
+            searchAt = i;
+            break;
+        }
+        if (log[i].value("method").toString() == QLatin1String("HEAD"))
+            ++headsBefore;
+    }
+    QVERIFY(searchAt > 0);
+    QCOMPARE(headsBefore, first);
+    QVERIFY(!rig.search.results().isEmpty());
+    QVERIFY(rig.search.unsortedResults() != firstList);
+}
+
+void TestSearch::offlineAndSignedOutSendNothing() {
+    SearchRig rig(m_userId, m_token);
+    rig.player.setInternetAvailable(false);
+    rig.search.startSearchWithPhrase(QStringLiteral("anything"));
+    QCOMPARE(rig.player.errors.size(), 1);
+    QCOMPARE(rig.player.errors[0].error.code, -1009L);
+    QCOMPARE(rig.player.errors[0].error.domain, QString());
+    QCOMPARE(rig.player.errors[0].type, NetworkErrorType);
+    QCOMPARE(rig.player.alertView()->text(), qtTrId("ALERT_CONNECTION_OFF"));
+
+    rig.search.setSessionProvider([] { return TBSearchController::Session{}; });
+    rig.player.setInternetAvailable(true);
+    rig.search.startSearchWithPhrase(QStringLiteral("anything"));
+    QCOMPARE(rig.lastBanner(), qtTrId("ALERT_CONNECTION_VK_LOGGEDOUT"));
+    QCOMPARE(rig.banners.last().at(1).value<QColor>(), QColor(0xE8, 0x34, 0x25));
+    QCOMPARE(rig.progress.size(), 0);
+    QVERIFY(m_sandbox.requests().isEmpty());
+}
+
+void TestSearch::transportFailureKeepsResults() {
+    SearchRig rig(m_userId, m_token);
+    rig.search.startSearchWithPhrase(kCherTracks);
+    QVERIFY(rig.finished.wait(20000));
+    const QList<TBAudioItemPtr> before = rig.search.results();
+    QVERIFY(!before.isEmpty());
+
+    QVERIFY(m_sandbox.control(
+        {{"faults", QJsonArray{QJsonObject{{"path", "/method/audio.search"}, {"status", 500}}}}}));
+    rig.search.startSearchWithPhrase(QStringLiteral("Glass"));
+    QVERIFY(rig.finished.wait(20000));
+    QCOMPARE(rig.finished.last().at(0).toBool(), false);
+    QCOMPARE(rig.search.results(), before);
+    QCOMPARE(rig.progress.last().at(0).toBool(), false);
+    QCOMPARE(rig.player.errors.size(), 1);
+    QCOMPARE(rig.player.errors[0].error.code, TBErrorCode::BadServerResponse);
+}
+
+void TestSearch::vkErrorEmptiesResults() {
+    SearchRig rig(m_userId, m_token);
+    rig.search.startSearchWithPhrase(kCherTracks);
+    QVERIFY(rig.finished.wait(20000));
+    QVERIFY(!rig.search.results().isEmpty());
+    const qint64 hidden = rig.search.hiddenByCopyright();
+
+    QVERIFY(m_sandbox.control(
+        {{"faults", QJsonArray{QJsonObject{{"path", "/method/audio.get"}, {"vk_error", 6}}}}}));
+    rig.search.startSearchWithPhrase(QString());
+    QVERIFY(rig.finished.wait(20000));
+    QVERIFY(rig.search.results().isEmpty());
+    QCOMPARE(rig.search.hiddenByCopyright(), hidden);
+    QCOMPARE(rig.lastBanner(), qtTrId("PROCESS_SEARCH_EMPTY_TEXT"));
+    QCOMPARE(rig.banners.last().at(1).value<QColor>(), QColor(0xFF, 0x99, 0x00));
+    QVERIFY(rig.player.errors.isEmpty());
+}
+
+void TestSearch::malformedAnswer() {
+    QVERIFY(m_sandbox.control({{"faults", QJsonArray{QJsonObject{{"path", "/method/audio.getRecommendations"},
+                                                                 {"malformed_json", true}}}}}));
+    SearchRig rig(m_userId, m_token);
+    rig.search.startSearchWithPhrase(QStringLiteral("%recommend%"));
+    QVERIFY(rig.finished.wait(20000));
+    QCOMPARE(rig.finished.last().at(0).toBool(), false);
+    QCOMPARE(rig.player.errors.size(), 1);
+    QCOMPARE(rig.player.errors[0].error.code, TBErrorCode::CannotParseResponse);
+    QVERIFY(rig.search.results().isEmpty());
+    QCOMPARE(rig.progress.last().at(0).toBool(), false);
+}
+
+void TestSearch::probeFailures_data() {
+    QTest::addColumn<QJsonObject>("fault");
+    QTest::addColumn<qint64>("size");
+    QTest::newRow("no length") << QJsonObject{{"path", "/audio/*"}, {"no_content_length", true}}
+                               << qint64(-1);
+    QTest::newRow("not found") << QJsonObject{{"path", "/audio/*"}, {"status", 404}} << qint64(0);
+}
+
+void TestSearch::probeFailures() {
+    QFETCH(QJsonObject, fault);
+    QFETCH(qint64, size);
+    TBSettings::setValue(TBSettings::FilterKbps, 320);
+    QVERIFY(m_sandbox.control({{"faults", QJsonArray{fault}}}));
+    SearchRig rig(m_userId, m_token);
+    rig.search.startSearchWithPhrase(kCherTracks);
+    QVERIFY(rig.finished.wait(20000));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.probes.size(), 12, 30000);
+    // Nothing is dropped and nothing is known.
+    QCOMPARE(rig.search.results().size(), 12);
+    QVERIFY(rig.search.filteredItems().isEmpty());
+    for (const TBAudioItemPtr &item : rig.search.results()) {
+        QCOMPARE(item->size(), size);
+        QCOMPARE(item->kbps(), 0);
+    }
+    QVERIFY(rig.player.errors.isEmpty());
+}
+
+QTEST_MAIN(TestSearch)
+#include "tst_search.moc"
