@@ -436,20 +436,27 @@ void TBMainWindow::logout() {
 // ---------------------------------------------------------------- TBPlayer
 
 void TBMainWindow::playFromActionsCell(const TBActionsCellRef &cell) {
-    Q_UNUSED(cell);
+    m_player->playFromActionsCell(cell);
 }
 
-void TBMainWindow::stopMusic() {}
+void TBMainWindow::stopMusic() {
+    m_player->stopMusic();
+}
 
-void TBMainWindow::clickPlayerPrev() {}
+void TBMainWindow::clickPlayerPrev() {
+    m_player->clickPlayerPrev();
+}
 
-void TBMainWindow::clickPlayerPlayPause() {}
+void TBMainWindow::clickPlayerPlayPause() {
+    m_player->clickPlayerPlayPause();
+}
 
-void TBMainWindow::clickPlayerNext() {}
+void TBMainWindow::clickPlayerNext() {
+    m_player->clickPlayerNext();
+}
 
 bool TBMainWindow::isCurrentAudioRow(int row) const {
-    Q_UNUSED(row);
-    return false;
+    return m_player && m_player->isCurrentAudioRow(row);
 }
 
 void TBMainWindow::addDownloadFromAudioItem(const TBAudioItemPtr &audioItem) {
