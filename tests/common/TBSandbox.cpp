@@ -179,7 +179,16 @@ TBSandbox::Response TBSandbox::fetch(const QByteArray &verb, const QUrl &url,
     if (!body.isEmpty() && !request.hasRawHeader("Content-Type"))
         request.setHeader(QNetworkRequest::ContentTypeHeader,
                           QByteArrayLiteral("application/x-www-form-urlencoded"));
-    QNetworkReply *reply = network()->sendCustomRequest(request, verb, body);
+    // A custom "HEAD" would wait for a body: use the manager's own verbs where there is one.
+    QNetworkReply *reply = nullptr;
+    if (verb == "HEAD")
+        reply = network()->head(request);
+    else if (verb == "GET")
+        reply = network()->get(request);
+    else if (verb == "POST")
+        reply = network()->post(request, body);
+    else
+        reply = network()->sendCustomRequest(request, verb, body);
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
