@@ -1,0 +1,514 @@
+#include "player/TBPlayerController.h"
+
+#include "app/TBSettings.h"
+#include "app/TBTranslations.h"
+#include "downloads/TBDownloadItem.h"
+#include "player/TBPlaybackEngine.h"
+#include "player/TBPlaybackMath.h"
+#include "player/TBTrackNavigator.h"
+#include "search/TBAudioItem.h"
+#include "search/TBErrorReporter.h"
+#include "search/TBNetworkManager.h"
+#include "search/TBTextCleaner.h"
+#include "ui/TBAlertView.h"
+#include "ui/TBColor.h"
+
+#include <QFileInfo>
+#include <QTimer>
+#include <QtDebug>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace {
+
+const QString infoColor = QStringLiteral("0099DC");
+const QString errorColor = QStringLiteral("E83425");
+const QString warningColor = QStringLiteral("FF9900");
+
+int toInt(qint64 value) {
+    return static_cast<int>(std::clamp<qint64>(value, INT_MIN, INT_MAX));
+}
+
+} // namespace
+
+TBPlayerController::TBPlayerController(TBPlayer *player, TBPlaybackEngine *engine, TBSearchController *search,
+                                       QObject *parent)
+    : QObject(parent), m_player(player), m_engine(engine), m_cacheUpdateTimer(new QTimer(this)) {
+    if (m_engine && !m_engine->parent())
+        m_engine->setParent(this);
+    m_cacheUpdateTimer->setInterval(defaultCacheUpdateInterval);
+    connect(m_cacheUpdateTimer, &QTimer::timeout, this, &TBPlayerController::updateCachedProgress);
+    if (search) {
+        QPointer<TBSearchController> guarded(search);
+        m_lists.results = [guarded] { return guarded ? guarded->results() : QList<TBAudioItemPtr>(); };
+        m_lists.shuffleResults = [guarded] {
+            return guarded ? guarded->shuffleResults() : QList<TBAudioItemPtr>();
+        };
+        m_lists.remakeShuffleResults = [guarded] {
+            if (guarded)
+                guarded->remakeShuffleResults();
+        };
+    }
+}
+
+TBPlayerController::~TBPlayerController() = default;
+
+void TBPlayerController::setTimeObserverInterval(std::chrono::milliseconds interval) {
+    m_timeObserverInterval = interval;
+    if (m_playerCreated)
+        m_engine->setPeriodicTimeInterval(interval);
+}
+
+void TBPlayerController::setCacheUpdateInterval(std::chrono::milliseconds interval) {
+    m_cacheUpdateTimer->setInterval(interval);
+}
+
+TBPlaybackEngine *TBPlayerController::player() {
+    if (m_playerCreated || !m_engine)
+        return m_engine;
+    m_playerCreated = true;
+    m_engine->setInitialItem(silentFile);
+    connect(m_engine, &TBPlaybackEngine::statusChanged, this, &TBPlayerController::playerStatusChanged);
+    connect(m_engine, &TBPlaybackEngine::periodicTimeObserved, this, &TBPlayerController::timeObserved);
+    m_engine->setPeriodicTimeInterval(m_timeObserverInterval);
+    m_engine->setVolume(static_cast<float>(m_state.volume) / 100.0f);
+    return m_engine;
+}
+
+bool TBPlayerController::isPlaying() const {
+    // Reading the rate needs no item; a player not made yet does not play.
+    return m_playerCreated && m_engine->rate() > 0.0;
+}
+
+bool TBPlayerController::isBuffering() const {
+    return m_cacheUpdateTimer->isActive();
+}
+
+QList<TBAudioItemPtr> TBPlayerController::results() const {
+    return m_lists.results ? m_lists.results() : QList<TBAudioItemPtr>();
+}
+
+QList<TBAudioItemPtr> TBPlayerController::shuffleResults() const {
+    return m_lists.shuffleResults ? m_lists.shuffleResults() : QList<TBAudioItemPtr>();
+}
+
+TBPlayerController::Session TBPlayerController::session() const {
+    return m_session ? m_session() : Session();
+}
+
+TBAlertView *TBPlayerController::alertView() const {
+    return m_player ? m_player->alertView() : nullptr;
+}
+
+void TBPlayerController::showAlert(const char *key, const QString &hexColor) {
+    if (TBAlertView *alert = alertView())
+        alert->showAlert(tbText(key), pxColorWithHexValue(hexColor), true);
+}
+
+void TBPlayerController::emitState() {
+    Q_EMIT uiStateChanged(m_state);
+}
+
+void TBPlayerController::reloadRows(QList<int> rows) {
+    rows.removeIf([](int row) { return row < 0; });
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    if (!rows.isEmpty())
+        Q_EMIT rowsChanged(rows);
+}
+
+// --- settings
+
+void TBPlayerController::restoreFromSettings() {
+    const double level = TBSettings::doubleValue(TBSettings::VolumeDefaultLevel);
+    const int volume = std::isfinite(level) ? toInt(std::llround(std::clamp(level, 0.0, 1.0) * 100.0)) : 80;
+    m_shuffle = TBSettings::boolValue(TBSettings::Shuffle);
+    volumeSliderChanged(volume);
+    setBroadcast(TBSettings::boolValue(TBSettings::Broadcast));
+    updatePlayerUI();
+}
+
+void TBPlayerController::storeToSettings() const {
+    const float volume = m_playerCreated ? m_engine->volume() : static_cast<float>(m_state.volume) / 100.0f;
+    TBSettings::setValue(TBSettings::VolumeDefaultLevel, static_cast<double>(volume));
+    TBSettings::setValue(TBSettings::Shuffle, m_shuffle);
+    TBSettings::setValue(TBSettings::Broadcast, m_broadcast);
+}
+
+// --- playback
+
+qint64 TBPlayerController::currentAudioRow() const {
+    return TBTrackNavigator::currentAudioRow(results(), m_currentAudioItem);
+}
+
+bool TBPlayerController::isCurrentAudioRow(int row) const {
+    return row >= 0 && row == currentAudioRow();
+}
+
+void TBPlayerController::playFromActionsCell(const TBActionsCellRef &cell) {
+    const TBAudioItemPtr &track = cell.audioItem;
+    if (!track) {
+        qInfo("Player: no track to play in row %d", cell.row);
+        return;
+    }
+    QList<int> rows{cell.row};
+
+    if (m_currentAudioItem && m_currentAudioItem->url() == track->url()) {
+        clickPlayerPlayPause();
+        reloadRows(rows);
+        updatePlayerUI();
+        return;
+    }
+
+    if (!m_player || !m_player->internetAvailable()) {
+        if (m_player)
+            m_player->showError(TBError{QString(), TBErrorCode::NotConnected, QString()}, NetworkErrorType);
+        return;
+    }
+
+    TBPlaybackEngine *engine = player();
+    if (!engine)
+        return;
+    rows.append(toInt(currentAudioRow()));
+    m_currentAudioItem = track;
+    retireItem();
+
+    QUrl address(track->url());
+    if (TBDownloadItem *download = track->downloadItem();
+        download && download->status() == DownloadStatusCompleted) {
+        const QString file = download->localPath();
+        if (!file.isEmpty() && QFileInfo(file).isFile())
+            address = QUrl::fromLocalFile(file);
+        else
+            download->resetWithNoFile();
+    }
+
+    m_playerItem = new TBPlaybackItem(address, this);
+    connect(m_playerItem, &TBPlaybackItem::statusChanged, this, &TBPlayerController::itemStatusChanged);
+    engine->loadPlayable(m_playerItem, this, [this](bool) { playableLoaded(); });
+
+    m_state.title = TBTextCleaner::clearBadPathSymbols(track->artist()) + QStringLiteral(" - ") +
+                    TBTextCleaner::clearBadPathSymbols(track->title());
+    m_state.cacheProgress = 0.0f;
+    m_state.positionValue = 0;
+
+    rows.append(toInt(currentAudioRow()));
+    reloadRows(rows);
+    updatePlayerUI();
+}
+
+void TBPlayerController::retireItem() {
+    if (!m_playerItem)
+        return;
+    disconnect(m_playerItem, nullptr, this, nullptr);
+    // The engine may still be playing it until the next item replaces it.
+    m_retiredItems.append(m_playerItem);
+    m_playerItem = nullptr;
+}
+
+void TBPlayerController::playableLoaded() {
+    // Whatever the answer: the item's own status decides once it is in the player.
+    if (!m_playerItem)
+        return;
+    if (TBAlertView *alert = alertView())
+        alert->showAlert_ConnectionLag();
+    m_engine->pause();
+    m_engine->replaceCurrentItem(m_playerItem);
+    connect(m_playerItem, &TBPlaybackItem::didPlayToEnd, this, &TBPlayerController::endOfTrack,
+            Qt::UniqueConnection);
+    // The engine holds the new item now: the earlier ones can go.
+    for (const QPointer<TBPlaybackItem> &item : std::as_const(m_retiredItems)) {
+        if (item && item != m_engine->currentItem())
+            item->deleteLater();
+    }
+    m_retiredItems.clear();
+    m_cacheUpdateTimer->start();
+}
+
+void TBPlayerController::playerStatusChanged(TBPlaybackItem::Status status) {
+    switch (status) {
+    case TBPlaybackItem::Status::Failed:
+        qInfo().noquote() << QStringLiteral("AVPlayer = Failed: ") + m_engine->errorString();
+        break;
+    case TBPlaybackItem::Status::ReadyToPlay:
+        break;
+    case TBPlaybackItem::Status::Unknown:
+        qInfo("AVPlayer = UnknownStatus");
+        break;
+    }
+}
+
+void TBPlayerController::itemStatusChanged(TBPlaybackItem::Status status) {
+    if (sender() != m_playerItem)
+        return;
+    switch (status) {
+    case TBPlaybackItem::Status::Failed:
+        qInfo().noquote() << QStringLiteral("AVPlayerItem = Failed: ") + m_playerItem->errorString();
+        // A failed item never buffers any further: do not keep polling it.
+        m_cacheUpdateTimer->stop();
+        break;
+    case TBPlaybackItem::Status::ReadyToPlay: {
+        m_engine->play();
+        if (TBAlertView *alert = alertView())
+            alert->hideAlert();
+        if (m_broadcast)
+            updateStatusBroadcast();
+        updatePlayerUI();
+        reloadRows({toInt(currentAudioRow())});
+        break;
+    }
+    case TBPlaybackItem::Status::Unknown:
+        qInfo("AVPlayerItem = UnknownStatus");
+        break;
+    }
+}
+
+void TBPlayerController::clickPlayerPlayPause() {
+    TBPlaybackEngine *engine = player();
+    if (!engine)
+        return;
+    if (engine->rate() != 0.0) {
+        stopMusic();
+    } else {
+        engine->play();
+        reloadRows({toInt(currentAudioRow())});
+    }
+    updatePlayerUI();
+}
+
+void TBPlayerController::stopMusic() {
+    if (TBPlaybackEngine *engine = player())
+        engine->pause();
+    reloadRows({toInt(currentAudioRow())});
+    updatePlayerUI();
+}
+
+void TBPlayerController::endOfTrack() {
+    const bool autoPlayNextTrack = TBSettings::boolValue(TBSettings::AutoPlayNextTrack);
+    if (m_playerItem)
+        disconnect(m_playerItem, &TBPlaybackItem::didPlayToEnd, this, &TBPlayerController::endOfTrack);
+    if (autoPlayNextTrack)
+        playNextTrack();
+    else
+        stopMusic();
+}
+
+void TBPlayerController::timeObserved(double seconds) {
+    // The idle panel keeps its "-:--" even while the silent item runs.
+    if (!m_currentAudioItem)
+        return;
+    const qint64 position = TBPlaybackMath::wholeSeconds(seconds);
+    m_state.positionValue = toInt(position);
+    m_state.time1 = TBPlaybackMath::stringFromDuration(position);
+    m_state.time2 = TBPlaybackMath::remainingTimeText(m_engine->currentItemDuration(), seconds);
+    emitState();
+}
+
+void TBPlayerController::updateCachedProgress() {
+    const float share =
+        TBPlaybackMath::bufferedShare(m_engine->availableDuration(), m_engine->currentAssetDuration());
+    if (TBPlaybackMath::isFullyBuffered(share))
+        m_cacheUpdateTimer->stop();
+    if (share != m_state.cacheProgress) {
+        m_state.cacheProgress = share;
+        emitState();
+    }
+}
+
+// --- navigation
+
+void TBPlayerController::playNextTrack() {
+    const QList<TBAudioItemPtr> list = results();
+    const TBTrackNavigator navigator(list, shuffleResults(), m_currentAudioItem, m_shuffle);
+    const TBTrackNavigator::Step step = navigator.next();
+    if (step.action == TBTrackNavigator::Action::Play)
+        playFromActionsCell({toInt(step.row), list.at(step.row)});
+    else
+        stopMusic();
+}
+
+void TBPlayerController::playPrevTrack() {
+    const QList<TBAudioItemPtr> list = results();
+    const TBTrackNavigator navigator(list, shuffleResults(), m_currentAudioItem, m_shuffle);
+    const TBTrackNavigator::Step step = navigator.previous(m_state.positionValue);
+    if (step.action == TBTrackNavigator::Action::Play) {
+        playFromActionsCell({toInt(step.row), list.at(step.row)});
+        return;
+    }
+    TBPlaybackEngine *engine = player();
+    if (!engine)
+        return;
+    m_state.time1 = TBPlaybackMath::stringFromDuration(0);
+    m_state.time2 = TBPlaybackMath::remainingTimeText(engine->currentItemDuration(), 0.0);
+    engine->seek(0.0);
+    emitState();
+}
+
+void TBPlayerController::clickPlayerNext() {
+    if (TBTrackNavigator(results(), shuffleResults(), m_currentAudioItem, m_shuffle).nextEnabled())
+        playNextTrack();
+}
+
+void TBPlayerController::clickPlayerPrev() {
+    if (TBTrackNavigator(results(), shuffleResults(), m_currentAudioItem, m_shuffle).previousEnabled())
+        playPrevTrack();
+}
+
+// --- panel
+
+void TBPlayerController::updatePlayerUI() {
+    TBPlaybackEngine *engine = player();
+    m_state.playing = isPlaying();
+    m_state.playPauseGrayImage = m_state.playing ? QStringLiteral("pause@gray") : QStringLiteral("play@gray");
+    m_state.playPauseBlueImage = m_state.playing ? QStringLiteral("pause@blue") : QStringLiteral("play@blue");
+
+    if (m_currentAudioItem && engine) {
+        const TBTrackNavigator navigator(results(), shuffleResults(), m_currentAudioItem, m_shuffle);
+        m_state.playPauseEnabled = true;
+        m_state.nextEnabled = navigator.nextEnabled();
+        m_state.prevEnabled = navigator.previousEnabled();
+        m_state.positionEnabled = true;
+        m_state.positionMaximum = std::max(0, toInt(m_currentAudioItem->duration()));
+        const double current = engine->currentTime();
+        m_state.time1 = TBPlaybackMath::stringFromDuration(TBPlaybackMath::wholeSeconds(current));
+        m_state.time2 = TBPlaybackMath::remainingTimeText(engine->currentItemDuration(), current);
+        m_state.downloadEnabled = m_currentAudioItem->downloadItem() == nullptr;
+        const bool ownTrack = m_currentAudioItem->owner_id() == session().user_id;
+        m_state.addEnabled = !ownTrack && !m_currentAudioItem->addedToVK();
+    } else {
+        m_state.playPauseEnabled = false;
+        m_state.nextEnabled = false;
+        m_state.prevEnabled = false;
+        m_state.positionEnabled = false;
+        m_state.title = tbText("Welcome to Tunebox!");
+        m_state.time1 = QStringLiteral("-:--");
+        m_state.time2 = QStringLiteral("-:--");
+        m_state.addEnabled = false;
+        m_state.downloadEnabled = false;
+    }
+
+    m_state.shuffleOn = m_shuffle;
+    m_state.shuffleImage = m_shuffle ? QStringLiteral("shuffle@blue") : QStringLiteral("shuffle@gray");
+    m_state.shuffleAlternateImage =
+        m_shuffle ? QStringLiteral("shuffle@gray") : QStringLiteral("shuffle@blue");
+    m_state.broadcastOn = m_broadcast;
+    m_state.broadcastImage =
+        m_broadcast ? QStringLiteral("broadcast@blue") : QStringLiteral("broadcast@gray");
+    m_state.broadcastAlternateImage =
+        m_broadcast ? QStringLiteral("broadcast@gray") : QStringLiteral("broadcast@blue");
+    emitState();
+}
+
+void TBPlayerController::sliderChanged(int value) {
+    TBPlaybackEngine *engine = player();
+    if (!engine)
+        return;
+    const qint64 target = TBPlaybackMath::seekTarget(value, engine->availableDuration());
+    m_state.positionValue = toInt(target);
+    m_state.time1 = TBPlaybackMath::stringFromDuration(target);
+    m_state.time2 =
+        TBPlaybackMath::remainingTimeText(engine->currentItemDuration(), static_cast<double>(target));
+    engine->seek(static_cast<double>(target));
+    emitState();
+}
+
+void TBPlayerController::volumeSliderChanged(int value) {
+    m_state.volume = std::clamp(value, 0, 100);
+    if (m_playerCreated)
+        m_engine->setVolume(static_cast<float>(m_state.volume) / 100.0f);
+    emitState();
+}
+
+void TBPlayerController::clickShuffle(bool on) {
+    m_shuffle = on;
+    if (on && m_lists.remakeShuffleResults)
+        m_lists.remakeShuffleResults();
+    updatePlayerUI();
+}
+
+void TBPlayerController::clickBroadcast(bool on) {
+    setBroadcast(on);
+    updatePlayerUI();
+}
+
+void TBPlayerController::clickPlayerDownload() {
+    // The queue refreshes the panel once the entry exists.
+    if (m_currentAudioItem && m_player)
+        m_player->addDownloadFromAudioItem(m_currentAudioItem);
+}
+
+// --- account actions
+
+void TBPlayerController::clickPlayerAddToVK() {
+    const Session signedIn = session();
+    const TBAudioItemPtr track = m_currentAudioItem;
+    TBNetworkManager *network = m_player ? m_player->networkManager() : nullptr;
+    if (signedIn.access_token.isEmpty() || signedIn.user_id.isEmpty() || !track || track->vkID().isEmpty() ||
+        track->owner_id().isEmpty() || !network) {
+        showAlert("ALERT_ADDTOVK_FAILURE", warningColor);
+        return;
+    }
+
+    const QMap<QString, QString> parameters{
+        {QStringLiteral("audio_id"), track->vkID()},
+        {QStringLiteral("owner_id"), track->owner_id()},
+        {QStringLiteral("access_token"), signedIn.access_token},
+    };
+    network->callMethod(
+        QStringLiteral("audio.add"), parameters, this,
+        [this, track](const QJsonObject &answer) {
+            if (TBErrorReporter::checkResponseForError(answer, alertView())) {
+                track->setAddedToVK(false);
+                updatePlayerUI();
+                showAlert("ALERT_ADDTOVK_FAILURE", errorColor);
+                return;
+            }
+            showAlert("ALERT_ADDTOVK_SUCCESS", infoColor);
+        },
+        [this, track](const TBError &) {
+            track->setAddedToVK(false);
+            updatePlayerUI();
+            showAlert("ALERT_ADDTOVK_FAILURE", errorColor);
+        });
+    track->setAddedToVK(true);
+    updatePlayerUI();
+}
+
+void TBPlayerController::setBroadcast(bool flag) {
+    m_broadcast = flag;
+    updateStatusBroadcast();
+}
+
+void TBPlayerController::updateStatusBroadcast() {
+    // Broadcasting with no track (or one without its VK ids) clears the status.
+    QString audio;
+    if (m_broadcast && m_currentAudioItem && !m_currentAudioItem->owner_id().isEmpty() &&
+        !m_currentAudioItem->vkID().isEmpty())
+        audio = m_currentAudioItem->owner_id() + QLatin1Char('_') + m_currentAudioItem->vkID();
+
+    const Session signedIn = session();
+    TBNetworkManager *network = m_player ? m_player->networkManager() : nullptr;
+    if (signedIn.access_token.isEmpty() || signedIn.user_id.isEmpty() || !network)
+        return;
+
+    const QString method = QStringLiteral("audio.setBroadcast");
+    const QMap<QString, QString> parameters{
+        {QStringLiteral("audio"), audio},
+        {QStringLiteral("access_token"), signedIn.access_token},
+    };
+    const QUrl address = TBNetworkManager::methodUrl(network->apiBaseUrl(), method);
+    network->callMethod(
+        method, parameters, this,
+        [this](const QJsonObject &answer) {
+            if (!TBErrorReporter::checkResponseForError(answer, alertView()))
+                showAlert(m_broadcast ? "ALERT_BROADCAST_ON" : "ALERT_BROADCAST_OFF", infoColor);
+        },
+        [this, address](const TBError &error) {
+            qInfo().noquote() << QStringLiteral("# Unable connect to ") + address.toString();
+            qInfo().noquote() << QStringLiteral("# Error description: ") + error.description;
+            if (m_player)
+                m_player->showError(error, NetworkErrorType);
+        });
+}

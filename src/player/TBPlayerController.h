@@ -1,0 +1,161 @@
+#pragma once
+
+#include "app/TBPlayer.h"
+#include "player/TBPlaybackItem.h"
+#include "player/TBPlayerUIState.h"
+#include "search/TBAudioItemFwd.h"
+#include "search/TBSearchController.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+
+class QTimer;
+class TBPlaybackEngine;
+
+// The player without its widgets: which track is current, starting, pausing
+// and stopping it, the automatic advance, next and previous, seeking within
+// the buffered part, volume, shuffle, adding the track to the user's own list
+// and broadcasting it into the VK status.
+//
+// It drives a TBPlaybackEngine (libmpv in the program, a fake in tests) and
+// describes the panel as a TBPlayerUIState, sent with uiStateChanged after
+// every change; the panel draws that and calls the click operations below.
+// The rest of the window is reached through TBPlayer (banner, errors, the
+// shared HTTP client, reachability, downloads) and through two seams: the
+// result lists and the signed-in session.
+//
+// Timers: the engine's periodic observer moves the position once a second
+// while playing; the buffering display is refreshed every 0.1 s from the
+// moment a track is put into the player until it is fully buffered. Both
+// intervals can be set (tests make them short).
+class TBPlayerController : public QObject {
+    Q_OBJECT
+public:
+    using Session = TBSearchController::Session;
+    using SessionProvider = std::function<Session()>;
+    // The result lists the player walks through.
+    struct Lists {
+        std::function<QList<TBAudioItemPtr>()> results;
+        std::function<QList<TBAudioItemPtr>()> shuffleResults;
+        // Makes a new random order of the results (shuffle switched on).
+        std::function<void()> remakeShuffleResults;
+    };
+
+    static constexpr std::chrono::milliseconds defaultTimeObserverInterval{1000};
+    static constexpr std::chrono::milliseconds defaultCacheUpdateInterval{100};
+    // The player's first item, which plays nothing audible.
+    static inline const QString silentFile = QStringLiteral(":/silent.mp3");
+
+    // The engine is adopted when it has no parent. The lists are taken from
+    // the search controller when one is given (else set them with setLists).
+    TBPlayerController(TBPlayer *player, TBPlaybackEngine *engine, TBSearchController *search = nullptr,
+                       QObject *parent = nullptr);
+    ~TBPlayerController() override;
+
+    void setLists(Lists lists) { m_lists = std::move(lists); }
+    void setSessionProvider(SessionProvider provider) { m_session = std::move(provider); }
+    void setTimeObserverInterval(std::chrono::milliseconds interval);
+    void setCacheUpdateInterval(std::chrono::milliseconds interval);
+
+    // The engine, given its first (silent) item, its time observer and the
+    // volume on the first call.
+    TBPlaybackEngine *player();
+    // The item of the current track, or null before the first track.
+    TBPlaybackItem *playerItem() const { return m_playerItem; }
+    TBAudioItemPtr currentAudioItem() const { return m_currentAudioItem; }
+    bool isPlaying() const;
+    bool isBuffering() const;
+
+    // Start-up and quit: volume, shuffle and broadcast from and to the
+    // settings. restoreFromSettings also sends the stored broadcast state
+    // (when signed in) and refreshes the panel.
+    void restoreFromSettings();
+    void storeToSettings() const;
+
+    // --- playback
+    // Starts the row's track, or toggles play and pause when it is the
+    // current one. Without network only the no-connection error is shown.
+    void playFromActionsCell(const TBActionsCellRef &cell);
+    void playAudioItem(int row, const TBAudioItemPtr &audioItem) { playFromActionsCell({row, audioItem}); }
+    void clickPlayerPlayPause();
+    // Pauses; the track, its item and the position are kept.
+    void stopMusic();
+    // The current track's row in the results (the last one with its address), or -1.
+    qint64 currentAudioRow() const;
+    bool isCurrentAudioRow(int row) const;
+
+    // --- navigation
+    void playNextTrack();
+    void playPrevTrack();
+    // Each acts only while its button would be enabled.
+    void clickPlayerNext();
+    void clickPlayerPrev();
+
+    // --- panel
+    const TBPlayerUIState &state() const { return m_state; }
+    void updatePlayerUI();
+    // The position slider was moved to value seconds: seeks there, but never
+    // past the buffered part (it then lands 10 seconds before its end).
+    void sliderChanged(int value);
+    // The volume slider, 0 to 100.
+    void volumeSliderChanged(int value);
+    int volumeValue() const { return m_state.volume; }
+    bool shuffle() const { return m_shuffle; }
+    void clickShuffle(bool on);
+    bool broadcast() const { return m_broadcast; }
+    void clickBroadcast(bool on);
+    void clickPlayerDownload();
+
+    // --- account actions
+    void clickPlayerAddToVK();
+    void setBroadcast(bool flag);
+    // Writes the current track (or nothing, "") into the VK status.
+    void updateStatusBroadcast();
+
+    // --- timer and notification handlers (public for tests)
+    void updateCachedProgress();
+    void endOfTrack();
+
+Q_SIGNALS:
+    void uiStateChanged(const TBPlayerUIState &state);
+    // The play state or the highlight of these result rows changed: redraw
+    // their "Actions" cells and row views.
+    void rowsChanged(const QList<int> &rows);
+
+private:
+    QList<TBAudioItemPtr> results() const;
+    QList<TBAudioItemPtr> shuffleResults() const;
+    Session session() const;
+    TBAlertView *alertView() const;
+    void showAlert(const char *key, const QString &hexColor);
+    void emitState();
+    void reloadRows(QList<int> rows);
+
+    void playerStatusChanged(TBPlaybackItem::Status status);
+    void itemStatusChanged(TBPlaybackItem::Status status);
+    void playableLoaded();
+    void timeObserved(double seconds);
+    void retireItem();
+
+    TBPlayer *m_player = nullptr;
+    TBPlaybackEngine *m_engine = nullptr;
+    Lists m_lists;
+    SessionProvider m_session;
+
+    bool m_playerCreated = false;
+    std::chrono::milliseconds m_timeObserverInterval = defaultTimeObserverInterval;
+    TBAudioItemPtr m_currentAudioItem;
+    QPointer<TBPlaybackItem> m_playerItem;
+    // Items of earlier tracks, kept until the engine no longer holds them.
+    QList<QPointer<TBPlaybackItem>> m_retiredItems;
+    QTimer *m_cacheUpdateTimer = nullptr;
+
+    bool m_shuffle = false;
+    bool m_broadcast = false;
+    TBPlayerUIState m_state;
+};
