@@ -77,15 +77,22 @@ void TBProfile::fetchPicture(const QString &address, quint64 generation) {
     const QUrl url(address);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
-        !m_player || !m_player->networkManager())
+        !m_player || !m_player->networkManager()) {
+        Q_EMIT avatarFetchFinished();
         return;
+    }
     m_player->networkManager()->get(
         url, this,
         [this, generation](const QByteArray &data) {
-            if (generation == m_generation)
-                setAvatar(QImage::fromData(data));
+            if (generation != m_generation)
+                return;
+            setAvatar(QImage::fromData(data));
+            Q_EMIT avatarFetchFinished();
         },
-        [](const TBError &) {});
+        [this, generation](const TBError &) {
+            if (generation == m_generation)
+                Q_EMIT avatarFetchFinished();
+        });
 }
 
 void TBProfile::trackVisitor(const QString &accessToken) {

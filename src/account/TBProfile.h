@@ -33,6 +33,8 @@ public Q_SLOTS:
 Q_SIGNALS:
     void usernameChanged(const QString &username);
     void avatarChanged(const QImage &avatar);
+    // The picture fetch of an update ended, with a picture or without.
+    void avatarFetchFinished();
 
 private:
     void setUsername(const QString &username);
