@@ -1,0 +1,41 @@
+#include "ui/TBDownloadsTableView.h"
+
+#include "ui/TBDownloadCellDelegate.h"
+#include "ui/TBDownloadsModel.h"
+#include "ui/TBTableLook.h"
+#include "ui/TBTextCellDelegate.h"
+
+#include <QHeaderView>
+#include <QPaintEvent>
+#include <QPainter>
+
+TBDownloadsTableView::TBDownloadsTableView(QWidget *parent) : QTableView(parent) {
+    setObjectName(QStringLiteral("downloadsTableView"));
+    TBTableLook::apply(this);
+    m_textDelegate = new TBTextCellDelegate(this);
+    m_barDelegate = new TBDownloadCellDelegate(this);
+    setItemDelegate(m_textDelegate);
+    setItemDelegateForColumn(TBDownloadsModel::DownloadBarColumn, m_barDelegate);
+}
+
+void TBDownloadsTableView::setModel(QAbstractItemModel *model) {
+    QTableView::setModel(model);
+    QHeaderView *header = horizontalHeader();
+    if (!model || header->count() != TBDownloadsModel::ColumnCount)
+        return;
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(TBDownloadsModel::FileColumn, QHeaderView::Stretch);
+    setColumnWidth(TBDownloadsModel::DownloadBarColumn, 200);
+    setColumnWidth(TBDownloadsModel::DurationColumn, 76);
+    setColumnWidth(TBDownloadsModel::KbpsColumn, 84);
+    setColumnWidth(TBDownloadsModel::SizeColumn, 84);
+}
+
+void TBDownloadsTableView::paintEvent(QPaintEvent *event) {
+    {
+        // Download rows never carry the current track's band.
+        QPainter painter(viewport());
+        TBTableLook::paintRows(this, &painter, event->rect(), {});
+    }
+    QTableView::paintEvent(event);
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QColor>
+
+#include <functional>
+
+class QPainter;
+class QRect;
+class QTableView;
+
+// The look both tables share: rows about 28 px high without a grid, a thin
+// separator under each row, a quiet header, the selection colour "c8e6f4"
+// and, in the results table, a white to "e9f0f4" to white band across the
+// row of the current track.
+class TBTableLook {
+public:
+    enum RowLook { PlainRow, SelectedRow, CurrentRow };
+
+    static constexpr int kRowHeight = 28;
+    static constexpr int kHeaderHeight = 26;
+    static constexpr int kTextPadding = 8;
+
+    static QColor selectionColor();
+    static QColor currentRowMiddleColor();
+    static QColor separatorColor();
+    static QColor headerTextColor();
+
+    // A selected row has the selection colour, also when it holds the current
+    // track; an unselected current row gets the band.
+    static RowLook rowLook(bool selected, bool current);
+
+    // Rows, header, selection and palette of a table.
+    static void apply(QTableView *view);
+    // Paints the backgrounds of the rows that meet dirty (viewport
+    // coordinates) and the separators under them. isCurrentRow may be empty.
+    static void paintRows(const QTableView *view, QPainter *painter, const QRect &dirty,
+                          const std::function<bool(int row)> &isCurrentRow);
+    // The band of the current track's row over rect.
+    static void paintCurrentRow(QPainter *painter, const QRect &rect);
+};
