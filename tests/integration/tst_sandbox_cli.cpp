@@ -1,0 +1,111 @@
+#include "TBSandbox.h"
+#include "TestEnv.h"
+
+#include <QJsonArray>
+#include <QProcess>
+#include <QtTest>
+
+// The command line of tunebox-sandbox: help, refused arguments, --tracks and --catalog.
+class TestSandboxCli : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void help();
+    void refusedArguments_data();
+    void refusedArguments();
+    void generatedTracks();
+    void ownCatalogue();
+
+private:
+    static int run(const QStringList &args, QByteArray *out, QByteArray *err);
+};
+
+int TestSandboxCli::run(const QStringList &args, QByteArray *out, QByteArray *err) {
+    QProcess process;
+    process.start(QString::fromUtf8(TestEnv::sandboxBinary), args);
+    if (!process.waitForFinished(60000))
+        return -1;
+    *out = process.readAllStandardOutput();
+    *err = process.readAllStandardError();
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+void TestSandboxCli::help() {
+    QByteArray out;
+    QByteArray err;
+    QCOMPARE(run({"--help"}, &out, &err), 0);
+    for (const char *word :
+         {"--port", "--data", "--catalog", "--log", "--tracks", "--fault", "--drop-after", "--ignore-range",
+          "--no-content-length", "--vk-error", "--drip", "/__control", "demo"})
+        QVERIFY2(out.contains(word), word);
+}
+
+void TestSandboxCli::refusedArguments_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("no data folder") << QStringList{"--port", "0"};
+    QTest::newRow("bad port") << QStringList{"--port", "http", "--data", "/tmp"};
+    QTest::newRow("too many tracks") << QStringList{"--port", "0", "--data", "/tmp", "--tracks", "10001"};
+    QTest::newRow("unknown option") << QStringList{"--port", "0", "--data", "/tmp", "--colour"};
+    QTest::newRow("fault not JSON") << QStringList{"--port", "0", "--data", "/tmp", "--fault", "drop"};
+    QTest::newRow("fault without value")
+        << QStringList{"--port", "0", "--data", "/tmp", "--delay", "/audio/*"};
+    QTest::newRow("fault with unknown key")
+        << QStringList{"--port", "0", "--data", "/tmp", "--fault", R"({"path": "*", "explode": true})"};
+    QTest::newRow("missing catalogue")
+        << QStringList{"--port", "0", "--data", "/tmp", "--catalog", "/nonexistent.json"};
+}
+
+void TestSandboxCli::refusedArguments() {
+    QFETCH(QStringList, args);
+    QByteArray out;
+    QByteArray err;
+    QCOMPARE(run(args, &out, &err), 2);
+    QVERIFY(out.isEmpty()); // no address: nothing was served
+    QVERIFY(err.startsWith("tunebox-sandbox: "));
+}
+
+void TestSandboxCli::generatedTracks() {
+    TBSandbox sandbox;
+    QVERIFY(sandbox.start({"--tracks", "6000"}));
+    const QString token = sandbox.tokenFor("demo", "demo");
+    const QJsonObject response =
+        sandbox
+            .api("audio.get",
+                 {{"owner_id", "1001"}, {"count", "6000"}, {"v", "5.24"}, {"access_token", token}})
+            .value("response")
+            .toObject();
+    QCOMPARE(response.value("count").toInt(), 6000);
+    // Every 17th is withheld, in the catalogue's tracks and the generated ones alike.
+    QCOMPARE(response.value("items").toArray().size(), 6000 - 6000 / 17);
+    const QJsonObject last = response.value("items").toArray().last().toObject();
+    const auto head = sandbox.fetch("HEAD", QUrl(last.value("url").toString()));
+    QCOMPARE(head.status, 200);
+    const qint64 kbps =
+        (head.header("Content-Length").toLongLong() / last.value("duration").toInt()) * 8 / 1000;
+    QVERIFY2(QList<qint64>({64, 96, 128, 192, 320}).contains(kbps / 32 * 32),
+             qPrintable(QString::number(kbps)));
+}
+
+void TestSandboxCli::ownCatalogue() {
+    QTemporaryDir dir;
+    QFile file(dir.filePath("catalog.json"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"({"app_id": 42, "last_version": "3.1",
+        "users": [{"id": 7, "first_name": "Solo", "last_name": "Tester", "login": "solo", "password": "pw",
+                   "tracks": [{"id": 70, "artist": "A", "title": "B", "duration": 19, "kbps": 64}]}]})");
+    file.close();
+    TBSandbox sandbox;
+    QVERIFY(sandbox.start({"--catalog", file.fileName()}));
+    QCOMPARE(sandbox.appId(), QString("42"));
+    QCOMPARE(sandbox.fetch("GET", sandbox.url("/lastversion.php")).json().value("lastVersion").toString(),
+             QString("3.1"));
+    QString userId;
+    const QString token = sandbox.tokenFor("solo", "pw", &userId);
+    QVERIFY(!token.isEmpty());
+    QCOMPARE(userId, QString("7"));
+    QVERIFY(sandbox.tokenFor("demo", "demo").isEmpty());
+    const QJsonObject answer = sandbox.api("audio.get", {{"v", "5.24"}, {"access_token", token}});
+    QCOMPARE(answer.value("response").toObject().value("count").toInt(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestSandboxCli)
+#include "tst_sandbox_cli.moc"
