@@ -1,0 +1,721 @@
+#include "TBDownloadsTestPlayer.h"
+#include "TBSandbox.h"
+
+#include "app/TBSettings.h"
+#include "app/TBTranslations.h"
+#include "downloads/TBDownloadItem.h"
+#include "downloads/TBDownloadOperation.h"
+#include "downloads/TBDownloadQueue.h"
+#include "search/TBAudioItem.h"
+#include "search/TBErrorReporter.h"
+#include "search/TBNetworkManager.h"
+#include "ui/TBAlertView.h"
+#include "ui/TBColor.h"
+#include "ui/TBDownloadsModel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QJsonArray>
+#include <QSet>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+constexpr int kTimeoutMs = 30000;
+
+QByteArray readFile(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A fault of the track files' GETs; times 0: every one.
+QJsonObject rule(const QJsonObject &effect, int times = 1) {
+    QJsonObject r = effect;
+    r.insert("path", "/audio/*");
+    r.insert("method", "GET");
+    if (times > 0) {
+        r.insert("times", times);
+    }
+    return r;
+}
+
+} // namespace
+
+// A queue on a temporary download folder, talking to the sandbox.
+struct Downloads {
+    TBDownloadsTestPlayer player;
+    TBDownloadQueue queue{&player};
+    TBDownloadsModel model{&queue};
+    QItemSelectionModel selection{&model};
+    QTemporaryDir dir;
+    QString folder;
+
+    explicit Downloads(const QUrl &apiBase) : player(apiBase) {
+        player.queue = &queue;
+        folder = dir.path();
+        queue.setDownloadsDirectory([this] { return folder; });
+        queue.setSelectionModel(&selection);
+        // What the search code does with the answer of a size probe.
+        queue.setSizeProbeHandler([](const TBHeadResponse &, const QString &) {});
+    }
+
+    void selectItems(const QList<TBDownloadItem *> &items) {
+        QItemSelection chosen;
+        for (TBDownloadItem *item : items) {
+            const int row = queue.rowOfItem(item);
+            chosen.select(model.index(row, 0), model.index(row, TBDownloadsModel::ColumnCount - 1));
+        }
+        selection.select(chosen, QItemSelectionModel::ClearAndSelect);
+    }
+
+    QString statusTextOf(const TBDownloadItem *item) const {
+        return model.index(queue.rowOfItem(item), TBDownloadsModel::DownloadBarColumn).data().toString();
+    }
+};
+
+// A one-file server that answers every ranged request with a 206 starting at
+// byte 0, whatever range was asked for, and holds the first answer half sent.
+class LyingRangeServer : public QObject {
+    Q_OBJECT
+public:
+    QByteArray body = QByteArray(600 * 1024, 'x') + QByteArray(600 * 1024, 'y');
+    QList<QByteArray> requests;
+
+    bool listen() {
+        connect(&m_server, &QTcpServer::newConnection, this, &LyingRangeServer::accept);
+        return m_server.listen(QHostAddress::LocalHost);
+    }
+    QUrl url() const {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1/file.mp3").arg(m_server.serverPort()));
+    }
+
+private:
+    void accept() {
+        while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { answer(socket); });
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    }
+    void answer(QTcpSocket *socket) {
+        const QByteArray head = socket->readAll();
+        if (!head.contains("\r\n\r\n")) {
+            return;
+        }
+        requests.append(head);
+        const bool ranged = head.contains("Range:");
+        const QByteArray headers = ranged ? "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-" +
+                                                QByteArray::number(body.size() - 1) + "/" +
+                                                QByteArray::number(body.size()) + "\r\n"
+                                          : QByteArray("HTTP/1.1 200 OK\r\nETag: \"one\"\r\n");
+        socket->write(headers + "Content-Type: audio/mpeg\r\nContent-Length: " +
+                      QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n");
+        // The first answer stops half way and waits; the others are whole.
+        socket->write(requests.size() == 1 ? body.left(body.size() / 2) : body);
+        if (requests.size() > 1) {
+            socket->disconnectFromHost();
+        }
+    }
+
+    QTcpServer m_server;
+};
+
+class TestDownloads : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void wholeFile_data();
+    void wholeFile();
+    void unknownSizeProbesFirst();
+    void streamLimitTwoWithFiveTracks();
+    void pauseAndResume();
+    void resumeAnsweredWithTheWholeFile_data();
+    void resumeAnsweredWithTheWholeFile();
+    void rangeThatDoesNotContinueTheFile();
+    void failures_data();
+    void failures();
+    void askingAgainStopsTheOldTransfer();
+    void sameFileWaitsForTheOther();
+    void removeDeletesOnlyPartialFiles();
+    void offlineStartAndResume();
+    void historyAcrossRestart();
+
+private:
+    TBAudioItemPtr track(const QString &path, const QString &artist, const QString &title,
+                         bool knownSize = true);
+    QByteArray served(const QString &path);
+    QString trackPath(const TBAudioItemPtr &track) const { return QUrl(track->url()).path(); }
+
+    TBSandbox m_sandbox;
+};
+
+void TestDownloads::initTestCase() {
+    QStandardPaths::setTestModeEnabled(true);
+    TBTranslations::install(QLocale(QLocale::English));
+    QVERIFY(m_sandbox.start());
+}
+
+void TestDownloads::init() {
+    QVERIFY(m_sandbox.control({{"clear_faults", true}}));
+    m_sandbox.clearLog();
+    TBSettings::remove(TBSettings::StreamLimit);
+}
+
+void TestDownloads::cleanup() {
+    TBSettings::remove(TBSettings::StreamLimit);
+    TBSettings::remove(TBSettings::DownloadsHistory);
+}
+
+TBAudioItemPtr TestDownloads::track(const QString &path, const QString &artist, const QString &title,
+                                    bool knownSize) {
+    const QUrl url = m_sandbox.url(path);
+    qint64 size = 0;
+    if (knownSize) {
+        size = m_sandbox.fetch("HEAD", url).header("Content-Length").toLongLong();
+        // The log shows only what the code under test sends.
+        m_sandbox.clearLog();
+    }
+    static int id = 0;
+    return TBAudioItem::initWithArtist(artist, title, 187, 320, size, url.toString(), QString::number(++id),
+                                       "1", false);
+}
+
+QByteArray TestDownloads::served(const QString &path) {
+    return m_sandbox.fetch("GET", m_sandbox.url(path)).body;
+}
+
+void TestDownloads::wholeFile_data() {
+    QTest::addColumn<QJsonObject>("fault");
+    QTest::newRow("plain") << QJsonObject();
+    QTest::newRow("no content length") << rule({{"no_content_length", true}});
+    QTest::newRow("slow drip") << rule({{"drip_bps", 2000000}});
+}
+
+void TestDownloads::wholeFile() {
+    QFETCH(QJsonObject, fault);
+    if (!fault.isEmpty()) {
+        QVERIFY(m_sandbox.control({{"faults", QJsonArray{fault}}}));
+    }
+    Downloads d(m_sandbox.baseUrl());
+    const TBAudioItemPtr t = track("/audio/1002_20003.mp3", "Rock/Pop", "Song?");
+    d.queue.addDownloadFromAudioItem(t);
+    QCOMPARE(d.queue.downloads().size(), 1);
+    TBDownloadItem *item = d.queue.downloads().first();
+    QCOMPARE(t->downloadItem(), item);
+    QCOMPARE(item->status(), DownloadStatusConnecting);
+    QCOMPARE(d.statusTextOf(item), QString("Connecting..."));
+    QTRY_COMPARE_WITH_TIMEOUT(item->status(), DownloadStatusCompleted, kTimeoutMs);
+
+    // One plain GET, nothing added by us.
+    const QList<QJsonObject> gets = m_sandbox.requests(trackPath(t));
+    QCOMPARE(gets.size(), 1);
+    QVERIFY(!gets.first().value("headers").toObject().contains("Range"));
+
+    QCOMPARE(item->localPath(), QDir(d.folder).filePath("Rock Pop - Song.mp3"));
+    const QByteArray expected = served(trackPath(t));
+    QVERIFY(expected.size() > 1024 * 1024);
+    QVERIFY(readFile(item->localPath()) == expected);
+    QCOMPARE(d.statusTextOf(item), QString("7.14 MB"));
+    QVERIFY(!item->operation());
+    // The first bytes switched to the byte display and the buttons once.
+    QCOMPARE(d.player.updateDownloadsButtonsCalls, 1);
+    QCOMPARE(d.player.downloadCompletedCalls, 1);
+    QVERIFY(d.player.updatedDownloadItems.size() >= 2);
+}
+
+void TestDownloads::unknownSizeProbesFirst() {
+    Downloads d(m_sandbox.baseUrl());
+    QStringList probed;
+    d.queue.setSizeProbeHandler([&probed](const TBHeadResponse &response, const QString &vkID) {
+        probed << vkID << QString::number(response.expectedContentLength);
+    });
+    const TBAudioItemPtr t = track("/audio/1002_20004.mp3", "A", "B", false);
+    QSignalSpy inserted(&d.queue, &TBDownloadQueue::rowInserted);
+    QSignalSpy playerUI(&d.queue, &TBDownloadQueue::playerUIUpdateRequested);
+    d.queue.addDownloadFromAudioItem(t);
+    // The entry waits for the answer; the player and the row redraw at once.
+    QCOMPARE(inserted.size(), 0);
+    QCOMPARE(playerUI.size(), 1);
+    QCOMPARE(d.player.updatedAudioItems, QList<TBAudioItemPtr>{t});
+    QVERIFY(inserted.wait(kTimeoutMs));
+    QCOMPARE(probed.size(), 2);
+    QCOMPARE(probed.at(0), t->vkID());
+    TBDownloadItem *item = d.queue.downloads().first();
+    QTRY_COMPARE_WITH_TIMEOUT(item->status(), DownloadStatusCompleted, kTimeoutMs);
+    const QList<QJsonObject> requests = m_sandbox.requests(trackPath(t));
+    QCOMPARE(requests.size(), 2);
+    QCOMPARE(requests.at(0).value("method").toString(), QString("HEAD"));
+    QCOMPARE(requests.at(1).value("method").toString(), QString("GET"));
+    QCOMPARE(probed.at(1).toLongLong(), readFile(item->localPath()).size());
+    QVERIFY(readFile(item->localPath()) == served(trackPath(t)));
+}
+
+void TestDownloads::streamLimitTwoWithFiveTracks() {
+    TBSettings::setValue(TBSettings::StreamLimit, 2);
+    QVERIFY(m_sandbox.control({{"faults", QJsonArray{rule({{"drip_bps", 400000}}, 0)}}}));
+    Downloads d(m_sandbox.baseUrl());
+    const QStringList paths{"/audio/1001_10005.mp3", "/audio/1004_40003.mp3", "/audio/-2001_60002.mp3",
+                            "/audio/1004_40001.mp3", "/audio/1_50004.mp3"};
+    QList<TBAudioItemPtr> tracks;
+    for (int i = 0; i < paths.size(); ++i) {
+        tracks << track(paths.at(i), QStringLiteral("Artist %1").arg(i + 1), "Title");
+    }
+    m_sandbox.clearLog();
+
+    // The statuses in the order the tracks were added, after every change.
+    QStringList timeline;
+    int mostActive = 0;
+    auto snapshot = [&] {
+        QString line;
+        int active = 0;
+        for (const TBAudioItemPtr &t : tracks) {
+            const TBDownloadItem *item = t->downloadItem();
+            const DownloadStatus status = item ? item->status() : DownloadStatusConnecting;
+            line += item ? QString("CQDPFN").at(int(status)) : QChar('-');
+            // Transfers really under way.
+            active += item && item->operation() && item->operation()->isRunning();
+        }
+        mostActive = std::max(mostActive, active);
+        if (timeline.isEmpty() || timeline.last() != line) {
+            timeline << line;
+        }
+    };
+    connect(&d.queue, &TBDownloadQueue::rowChanged, this, snapshot);
+    connect(&d.player, &TBTestPlayer::called, this, [&](const QString &operation) {
+        // While an entry asks for a stream it counts itself; not a state.
+        if (operation != "readyForStartDownload") {
+            snapshot();
+        }
+    });
+
+    QSignalSpy addList(&d.queue, &TBDownloadQueue::addListButtonUpdateRequested);
+    d.queue.clickDownloadTheList(tracks);
+    QCOMPARE(addList.size(), 1);
+    snapshot();
+    // Newest first in the table: the first two connect, the other three wait.
+    QCOMPARE(d.queue.downloads().size(), 5);
+    const QStringList expectedTexts{"In queue", "In queue", "In queue", "Connecting...", "Connecting..."};
+    for (int row = 0; row < 5; ++row) {
+        QCOMPARE(d.model.index(row, TBDownloadsModel::DownloadBarColumn).data().toString(),
+                 expectedTexts.at(row));
+        QCOMPARE(d.queue.downloads().at(row), tracks.at(4 - row)->downloadItem());
+    }
+    QCOMPARE(timeline.last(), QString("CCQQQ"));
+
+    for (const TBAudioItemPtr &t : tracks) {
+        QTRY_COMPARE_WITH_TIMEOUT(t->downloadItem()->status(), DownloadStatusCompleted, kTimeoutMs);
+    }
+    qInfo().noquote() << "statuses in the order added (C connecting, Q queued, D downloading, F completed):"
+                      << timeline.join(" ");
+    QVERIFY(mostActive <= 2);
+
+    // Starts in the sandbox log.
+    QStringList started;
+    for (const QJsonObject &request : m_sandbox.requests()) {
+        if (request.value("method").toString() == "GET") {
+            started << request.value("path").toString();
+        }
+    }
+    // The first two together, then the three that waited (their exact order
+    // is the timeline's: two requests under way at once may be logged either
+    // way round).
+    QCOMPARE(started.size(), 5);
+    QCOMPARE(QSet<QString>(started.cbegin(), started.cbegin() + 2),
+             QSet<QString>(paths.cbegin(), paths.cbegin() + 2));
+    QCOMPARE(QSet<QString>(started.cbegin() + 2, started.cend()),
+             QSet<QString>(paths.cbegin() + 2, paths.cend()));
+    // A waiting track left the queue only after another one had completed,
+    // and the waiting ones left it oldest first.
+    for (int waiting = 2; waiting < 5; ++waiting) {
+        int firstStart = -1;
+        bool queued = false;
+        for (int i = 0; i < timeline.size() && firstStart < 0; ++i) {
+            const QChar state = timeline.at(i).at(waiting);
+            if (state == 'Q') {
+                queued = true;
+            } else if (queued) {
+                firstStart = i;
+            }
+        }
+        QVERIFY(firstStart > 0);
+        QVERIFY2(timeline.at(firstStart - 1).count('F') >= waiting - 1, qPrintable(timeline.join(" ")));
+        QCOMPARE(timeline.at(firstStart - 1).mid(waiting), QString(5 - waiting, 'Q'));
+    }
+    for (const TBAudioItemPtr &t : tracks) {
+        QVERIFY(readFile(t->downloadItem()->localPath()) == served(trackPath(t)));
+    }
+}
+
+void TestDownloads::pauseAndResume() {
+    QVERIFY(m_sandbox.control({{"faults", QJsonArray{rule({{"drip_bps", 1000000}})}}}));
+    Downloads d(m_sandbox.baseUrl());
+    const TBAudioItemPtr t = track("/audio/1002_20003.mp3", "Pause", "Me");
+    const QByteArray etag = m_sandbox.fetch("HEAD", m_sandbox.url(trackPath(t))).header("ETag");
+    QVERIFY(!etag.isEmpty());
+    m_sandbox.clearLog();
+    d.queue.addDownloadFromAudioItem(t);
+    TBDownloadItem *item = d.queue.downloads().first();
+    QTRY_VERIFY_WITH_TIMEOUT(item->sizeDownloaded() >= 1024 * 1024, kTimeoutMs);
+
+    d.selectItems({item});
+    QVERIFY(d.queue.buttonsState().pause);
+    d.queue.clickDownloadsPauseButton();
+    QCOMPARE(item->status(), DownloadStatusPaused);
+    QVERIFY(d.statusTextOf(item).startsWith("Paused "));
+    QVERIFY(d.queue.buttonsState().start);
+    const qint64 paused = item->sizeDownloaded();
+    QCOMPARE(QFileInfo(item->localPath()).size(), paused);
+
+    QList<qint64> shown;
+    connect(&d.queue, &TBDownloadQueue::rowChanged, this, [&] { shown << item->sizeDownloaded(); });
+    d.queue.clickDownloadsStartButton();
+    QCOMPARE(item->status(), DownloadStatusDownloading);
+    QTRY_COMPARE_WITH_TIMEOUT(item->status(), DownloadStatusCompleted, kTimeoutMs);
+
+    const QList<QJsonObject> gets = m_sandbox.requests(trackPath(t));
+    QCOMPARE(gets.size(), 2);
+    const QJsonObject resumed = gets.last().value("headers").toObject();
+    QCOMPARE(resumed.value("Range").toString(), QStringLiteral("bytes=%1-").arg(paused));
+    QCOMPARE(resumed.value("If-Range").toString().toUtf8(), etag);
+    // The count goes on from the paused total.
+    QVERIFY(!shown.isEmpty());
+    QVERIFY(*std::min_element(shown.cbegin(), shown.cend()) >= paused);
+    QVERIFY(readFile(item->localPath()) == served(trackPath(t)));
+}
+
+void TestDownloads::resumeAnsweredWithTheWholeFile_data() {
+    QTest::addColumn<QJsonObject>("fault");
+    QTest::newRow("range ignored") << rule({{"ignore_range", true}});
+    QTest::newRow("entity changed") << rule({{"etag", "\"changed\""}});
+}
+
+void TestDownloads::resumeAnsweredWithTheWholeFile() {
+    QFETCH(QJsonObject, fault);
+    QVERIFY(m_sandbox.control({{"faults", QJsonArray{rule({{"drip_bps", 1000000}})}}}));
+    Downloads d(m_sandbox.baseUrl());
+    const TBAudioItemPtr t = track("/audio/1002_20003.mp3", "Whole", "Again");
+    d.queue.addDownloadFromAudioItem(t);
+    TBDownloadItem *item = d.queue.downloads().first();
+    QTRY_VERIFY_WITH_TIMEOUT(item->sizeDownloaded() >= 1024 * 1024, kTimeoutMs);
+    d.selectItems({item});
+    d.queue.clickDownloadsPauseButton();
+    QCOMPARE(item->status(), DownloadStatusPaused);
+
+    QVERIFY(m_sandbox.control({{"faults", QJsonArray{fault}}}));
+    d.queue.clickDownloadsStartButton();
+    QTRY_COMPARE_WITH_TIMEOUT(item->status(), DownloadStatusCompleted, kTimeoutMs);
+    const QList<QJsonObject> gets = m_sandbox.requests(trackPath(t));
+    QCOMPARE(gets.size(), 2);
+    QVERIFY(gets.last().value("headers").toObject().contains("Range"));
+    // The 200 answer was written from byte 0, not after the paused bytes.
+    QVERIFY(readFile(item->localPath()) == served(trackPath(t)));
+}
+
+void TestDownloads::rangeThatDoesNotContinueTheFile() {
+    LyingRangeServer server;
+    QVERIFY(server.listen());
+    Downloads d(m_sandbox.baseUrl());
+    const TBAudioItemPtr t = TBAudioItem::initWithArtist("Lying", "Range", 10, 320, server.body.size(),
+                                                         server.url().toString(), "9", "1", false);
+    d.queue.addDownloadFromAudioItem(t);
+    TBDownloadItem *item = d.queue.downloads().first();
+    QTRY_VERIFY_WITH_TIMEOUT(item->sizeDownloaded() > 0, kTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(item->sizeDownloaded(), qint64(server.body.size() / 2), kTimeoutMs);
+    d.selectItems({item});
+    d.queue.clickDownloadsPauseButton();
+    d.queue.clickDownloadsStartButton();
+    QTRY_COMPARE_WITH_TIMEOUT(item->status(), DownloadStatusCompleted, kTimeoutMs);
+    // Asked for the rest, got a range from byte 0, asked again for the whole.
+    QCOMPARE(server.requests.size(), 3);
+    QVERIFY(server.requests.at(1).contains(QByteArray("Range: bytes=") +
+                                           QByteArray::number(server.body.size() / 2)));
+    QVERIFY(!server.requests.at(2).contains("Range:"));
+    QVERIFY(readFile(item->localPath()) == server.body);
+}
+
+void TestDownloads::failures_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<long>("reportedCode"); // 0: no showError, a banner of its own
+    QTest::addColumn<QString>("bannerKey");
+    QTest::addColumn<bool>("retryWorks");
+
+    QTest::newRow("http 404") << "404" << TBErrorCode::BadServerResponse << "" << true;
+    QTest::newRow("web page with 200") << "html" << TBErrorCode::BadServerResponse << "" << true;
+    QTest::newRow("connection refused") << "refused" << TBErrorCode::CannotConnect << "" << false;
+    QTest::newRow("dropped midway") << "drop" << 0L << "ALERT_CONNECTION_OFF" << true;
+    QTest::newRow("missing folder") << "missing" << 0L << "ALERT_DOWNLOADS_PATH" << false;
+    QTest::newRow("read-only folder") << "readonly" << 0L << "ALERT_DOWNLOADS_PATH" << false;
+    QTest::newRow("disk full") << "full" << 28L << "" << false;
+}
+
+void TestDownloads::failures() {
+    QFETCH(QString, kind);
+    QFETCH(long, reportedCode);
+    QFETCH(QString, bannerKey);
+    QFETCH(bool, retryWorks);
+
+    TBSettings::setValue(TBSettings::StreamLimit, 1);
+    Downloads d(m_sandbox.baseUrl());
+    TBAudioItemPtr t = track("/audio/1002_20003.mp3", "Fail", "Here");
+    const TBAudioItemPtr waiting = track("/audio/1002_20004.mp3", "Waiting", "Track");
+    if (kind == "404") {
+        QVERIFY(m_sandbox.control({{"faults", QJsonArray{rule({{"status", 404}})}}}));
+    } else if (kind == "html") {
+        QVERIFY(m_sandbox.control({{"faults", QJsonArray{rule({{"content_type", "text/html"}})}}}));
+    } else if (kind == "drop") {
+        QVERIFY(m_sandbox.control({{"faults", QJsonArray{rule({{"drop_after", 300000}})}}}));
+    } else if (kind == "refused") {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        t->setUrl(QStringLiteral("http://127.0.0.1:%1/a.mp3").arg(closed.serverPort()));
+    } else if (kind == "missing") {
+        d.folder = QDir(d.dir.path()).filePath("gone");
+    } else if (kind == "readonly") {
+        d.folder = "/proc";
+    } else if (kind == "full") {
+        QVERIFY(QFile::link("/dev/full", QDir(d.folder).filePath("Fail - Here.mp3")));
+    }
+    const QString target = QDir(d.folder).filePath("Fail - Here.mp3");
+    const bool existedBefore = QFileInfo(target).exists() || QFileInfo(target).isSymLink();
+
+    d.queue.addDownloadFromAudioItem(t);
+    d.queue.addDownloadFromAudioItem(waiting);
+    TBDownloadItem *item = t->downloadItem();
+    TBDownloadItem *second = waiting->downloadItem();
+    QCOMPARE(second->status(), DownloadStatusInQueue);
+    QTRY_COMPARE_WITH_TIMEOUT(item->status(), DownloadStatusInQueue, kTimeoutMs);
+
+    // An honest queued entry: no bytes, no connection, nothing started next.
+    QCOMPARE(item->sizeDownloaded(), 0);
+    QVERIFY(item->operation() && !item->operation()->isRunning());
+    QCOMPARE(d.player.downloadCompletedCalls, 0);
+    QCOMPARE(second->status(), DownloadStatusInQueue);
+    QCOMPARE(d.statusTextOf(item), QString("In queue"));
+    TBAlertView *banner = d.player.alertView();
+    QVERIFY(banner->isShown());
+    if (reportedCode != 0) {
+        QCOMPARE(d.player.errors.size(), 1);
+        QCOMPARE(d.player.errors.at(0).error.code, reportedCode);
+        QCOMPARE(d.player.errors.at(0).type, NetworkErrorType);
+        QCOMPARE(banner->color(), TBErrorReporter::unexpectedErrorColor());
+    } else {
+        QVERIFY(d.player.errors.isEmpty());
+        QCOMPARE(banner->text(), tbText(bannerKey.toUtf8().constData()));
+        QCOMPARE(banner->color(), pxColorWithHexValue("E83425"));
+        QVERIFY(banner->timer());
+    }
+    if (kind == "404" || kind == "html") {
+        // Nothing of the error's body reached the file.
+        QVERIFY(!QFileInfo::exists(target));
+    }
+    QVERIFY(existedBefore || !QFileInfo(target).isFile() || kind == "drop");
+
+    d.selectItems({item});
+    QVERIFY(d.queue.buttonsState().start);
+    if (retryWorks) {
+        QVERIFY(m_sandbox.control({{"clear_faults", true}}));
+        d.queue.clickDownloadsStartButton();
+        QTRY_COMPARE_WITH_TIMEOUT(item->status(), DownloadStatusCompleted, kTimeoutMs);
+        QVERIFY(readFile(item->localPath()) == served(trackPath(t)));
+        // Its completion started the waiting one.
+        QTRY_COMPARE_WITH_TIMEOUT(second->status(), DownloadStatusCompleted, kTimeoutMs);
+    }
+}
+
+void TestDownloads::askingAgainStopsTheOldTransfer() {
+    QVERIFY(m_sandbox.control({{"faults", QJsonArray{rule({{"drip_bps", 1000000}})}}}));
+    Downloads d(m_sandbox.baseUrl());
+    const TBAudioItemPtr t = track("/audio/1002_20003.mp3", "Twice", "Asked");
+    d.queue.addDownloadFromAudioItem(t);
+    QPointer<TBDownloadItem> old = t->downloadItem();
+    QTRY_VERIFY_WITH_TIMEOUT(old->sizeDownloaded() >= 512 * 1024, kTimeoutMs);
+
+    d.queue.addDownloadFromAudioItem(t);
+    QCOMPARE(d.queue.downloads().size(), 1);
+    TBDownloadItem *fresh = t->downloadItem();
+    QVERIFY(fresh != old);
+    QVERIFY(!old || !old->operation() || !old->operation()->isRunning());
+    QTRY_VERIFY(!old);
+    QTRY_COMPARE_WITH_TIMEOUT(fresh->status(), DownloadStatusCompleted, kTimeoutMs);
+    QCOMPARE(m_sandbox.requests(trackPath(t)).size(), 2);
+    QVERIFY(readFile(fresh->localPath()) == served(trackPath(t)));
+}
+
+void TestDownloads::sameFileWaitsForTheOther() {
+    QVERIFY(m_sandbox.control({{"faults", QJsonArray{rule({{"drip_bps", 2000000}})}}}));
+    Downloads d(m_sandbox.baseUrl());
+    const TBAudioItemPtr first = track("/audio/1002_20003.mp3", "Same", "Name");
+    const TBAudioItemPtr second = track("/audio/1002_20004.mp3", "Same", "Name");
+    d.queue.addDownloadFromAudioItem(first);
+    d.queue.addDownloadFromAudioItem(second);
+    TBDownloadItem *a = first->downloadItem();
+    TBDownloadItem *b = second->downloadItem();
+    QCOMPARE(a->localPath(), b->localPath());
+    QCOMPARE(a->status(), DownloadStatusConnecting);
+    QCOMPARE(b->status(), DownloadStatusInQueue);
+    QTRY_COMPARE_WITH_TIMEOUT(a->status(), DownloadStatusCompleted, kTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(b->status(), DownloadStatusCompleted, kTimeoutMs);
+    // One after the other: the file is the later track, whole.
+    QVERIFY(readFile(b->localPath()) == served(trackPath(second)));
+}
+
+void TestDownloads::removeDeletesOnlyPartialFiles() {
+    Downloads d(m_sandbox.baseUrl());
+    const TBAudioItemPtr done = track("/audio/1004_40003.mp3", "Done", "Track");
+    d.queue.addDownloadFromAudioItem(done);
+    QTRY_COMPARE_WITH_TIMEOUT(done->downloadItem()->status(), DownloadStatusCompleted, kTimeoutMs);
+    const QString doneFile = done->downloadItem()->localPath();
+
+    QVERIFY(m_sandbox.control({{"faults", QJsonArray{rule({{"drip_bps", 1000000}}, 0)}}}));
+    const TBAudioItemPtr running = track("/audio/1002_20003.mp3", "Running", "Track");
+    const TBAudioItemPtr paused = track("/audio/1002_20006.mp3", "Paused", "Track");
+    d.queue.addDownloadFromAudioItem(running);
+    d.queue.addDownloadFromAudioItem(paused);
+    TBDownloadItem *r = running->downloadItem();
+    TBDownloadItem *p = paused->downloadItem();
+    QTRY_VERIFY_WITH_TIMEOUT(r->sizeDownloaded() > 0 && p->sizeDownloaded() > 0, kTimeoutMs);
+    d.selectItems({p});
+    d.queue.clickDownloadsPauseButton();
+    QCOMPARE(p->status(), DownloadStatusPaused);
+    const QString runningFile = r->localPath();
+    const QString pausedFile = p->localPath();
+    QVERIFY(QFileInfo::exists(runningFile) && QFileInfo::exists(pausedFile));
+
+    d.queue.removeAllDownloads();
+    QVERIFY(d.queue.downloads().isEmpty());
+    QVERIFY(!QFileInfo::exists(runningFile));
+    QVERIFY(!QFileInfo::exists(pausedFile));
+    QVERIFY(readFile(doneFile) == served(trackPath(done)));
+    for (const TBAudioItemPtr &t : {done, running, paused}) {
+        QVERIFY(!t->downloadItem());
+        QVERIFY(d.player.updatedAudioItems.contains(t));
+    }
+}
+
+void TestDownloads::offlineStartAndResume() {
+    TBSettings::setValue(TBSettings::StreamLimit, 1);
+    QVERIFY(m_sandbox.control({{"faults", QJsonArray{rule({{"drip_bps", 1000000}})}}}));
+    Downloads d(m_sandbox.baseUrl());
+    const TBAudioItemPtr first = track("/audio/1002_20003.mp3", "First", "Track");
+    const TBAudioItemPtr second = track("/audio/1002_20004.mp3", "Second", "Track");
+    d.queue.addDownloadFromAudioItem(first);
+    d.queue.addDownloadFromAudioItem(second);
+    TBDownloadItem *a = first->downloadItem();
+    TBDownloadItem *b = second->downloadItem();
+    QTRY_VERIFY_WITH_TIMEOUT(a->sizeDownloaded() > 0, kTimeoutMs);
+    d.selectItems({a});
+    d.queue.clickDownloadsPauseButton();
+    QVERIFY(m_sandbox.control({{"clear_faults", true}}));
+
+    d.player.setInternetAvailable(false);
+    // Offline at start: the banner hides itself and the entry waits.
+    d.selectItems({b});
+    d.queue.clickDownloadsStartButton();
+    QCOMPARE(b->status(), DownloadStatusInQueue);
+    QVERIFY(d.player.errors.isEmpty());
+    QCOMPARE(d.player.alertView()->text(), tbText("ALERT_CONNECTION_OFF"));
+    QVERIFY(d.player.alertView()->timer());
+    // Offline at resume: reported as no connection, the entry stays paused.
+    d.selectItems({a});
+    d.queue.clickDownloadsStartButton();
+    QCOMPARE(a->status(), DownloadStatusPaused);
+    QCOMPARE(d.player.errors.size(), 1);
+    QCOMPARE(d.player.errors.at(0).error.code, TBErrorCode::NotConnected);
+    QVERIFY(!d.player.alertView()->timer());
+
+    d.player.setInternetAvailable(true);
+    d.queue.startAllDownloads();
+    QTRY_COMPARE_WITH_TIMEOUT(a->status(), DownloadStatusCompleted, kTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(b->status(), DownloadStatusCompleted, kTimeoutMs);
+    QVERIFY(readFile(a->localPath()) == served(trackPath(first)));
+    QVERIFY(readFile(b->localPath()) == served(trackPath(second)));
+}
+
+void TestDownloads::historyAcrossRestart() {
+    TBSettings::setValue(TBSettings::StreamLimit, 1);
+    QString doneFile;
+    QString pausedFile;
+    QString queuedFile;
+    QByteArray doneBytes;
+    QTemporaryDir folder;
+    {
+        Downloads d(m_sandbox.baseUrl());
+        d.folder = folder.path();
+        const TBAudioItemPtr done = track("/audio/1004_40003.mp3", "Done", "Track");
+        d.queue.addDownloadFromAudioItem(done);
+        QTRY_COMPARE_WITH_TIMEOUT(done->downloadItem()->status(), DownloadStatusCompleted, kTimeoutMs);
+        QVERIFY(m_sandbox.control({{"faults", QJsonArray{rule({{"drip_bps", 1000000}})}}}));
+        const TBAudioItemPtr paused = track("/audio/1002_20003.mp3", "Paused", "Track");
+        const TBAudioItemPtr queued = track("/audio/1002_20004.mp3", "Queued", "Track");
+        d.queue.addDownloadFromAudioItem(paused);
+        d.queue.addDownloadFromAudioItem(queued);
+        QTRY_VERIFY_WITH_TIMEOUT(paused->downloadItem()->sizeDownloaded() > 0, kTimeoutMs);
+        d.selectItems({paused->downloadItem()});
+        d.queue.clickDownloadsPauseButton();
+        QCOMPARE(queued->downloadItem()->status(), DownloadStatusInQueue);
+        doneFile = done->downloadItem()->localPath();
+        pausedFile = paused->downloadItem()->localPath();
+        queuedFile = queued->downloadItem()->localPath();
+        doneBytes = readFile(doneFile);
+
+        // Quit: the list is stored, unfinished files go.
+        TBSettings::setJson(TBSettings::DownloadsHistory, TBDownloadItem::encodeHistory(d.queue.downloads()));
+        QVERIFY(TBSettings::synchronize());
+        for (TBDownloadItem *item : d.queue.downloads()) {
+            if (item->status() != DownloadStatusCompleted) {
+                item->removeFile();
+            }
+        }
+    }
+    QVERIFY(!QFileInfo::exists(pausedFile));
+
+    // Launch: the list comes back; what is unfinished or gone has no file.
+    Downloads next(m_sandbox.baseUrl());
+    bool ok = false;
+    const QList<TBDownloadItem *> restored =
+        TBDownloadItem::decodeHistory(TBSettings::jsonValue(TBSettings::DownloadsHistory), nullptr, &ok);
+    QVERIFY(ok);
+    next.queue.setDownloads(restored);
+    for (TBDownloadItem *item : restored) {
+        QCOMPARE(item->delegate(), static_cast<TBPlayer *>(&next.player));
+        if (!QFileInfo::exists(item->localPath()) || item->status() != DownloadStatusCompleted) {
+            item->resetWithNoFile();
+        }
+    }
+    QCOMPARE(next.model.rowCount(), 3);
+    QCOMPARE(restored.at(0)->localPath(), queuedFile);
+    QCOMPARE(restored.at(0)->status(), DownloadStatusFileNotFound);
+    QCOMPARE(restored.at(1)->localPath(), pausedFile);
+    QCOMPARE(restored.at(1)->status(), DownloadStatusFileNotFound);
+    QCOMPARE(restored.at(2)->localPath(), doneFile);
+    QCOMPARE(restored.at(2)->status(), DownloadStatusCompleted);
+    QVERIFY(readFile(doneFile) == doneBytes);
+    QCOMPARE(next.statusTextOf(restored.at(1)), QString("File not found"));
+
+    // A restored entry downloads again from Start.
+    QVERIFY(m_sandbox.control({{"clear_faults", true}}));
+    next.selectItems({restored.at(1)});
+    next.queue.clickDownloadsStartButton();
+    QTRY_COMPARE_WITH_TIMEOUT(restored.at(1)->status(), DownloadStatusCompleted, kTimeoutMs);
+    QVERIFY(readFile(pausedFile) == served("/audio/1002_20003.mp3"));
+
+    // History switched off: the stored list is removed and nothing comes back.
+    TBSettings::remove(TBSettings::DownloadsHistory);
+    QVERIFY(TBDownloadItem::decodeHistory(TBSettings::jsonValue(TBSettings::DownloadsHistory), nullptr, &ok)
+                .isEmpty());
+    QVERIFY(!ok);
+}
+
+QTEST_MAIN(TestDownloads)
+#include "tst_downloads.moc"
