@@ -1,0 +1,556 @@
+#include "TBFakePlaybackEngine.h"
+#include "TBTestPlayer.h"
+
+#include "app/TBSettings.h"
+#include "app/TBTranslations.h"
+#include "downloads/TBDownloadItem.h"
+#include "player/TBPlaybackMath.h"
+#include "player/TBPlayerController.h"
+#include "search/TBAudioItem.h"
+#include "ui/TBAlertView.h"
+
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <climits>
+#include <memory>
+
+namespace {
+
+const QString userId = QStringLiteral("1001");
+
+TBAudioItemPtr makeTrack(int n, const QString &owner = QStringLiteral("2002")) {
+    return TBAudioItem::initWithArtist(QStringLiteral("Artist %1").arg(n), QStringLiteral("Title %1").arg(n),
+                                       180, 320, 0, QStringLiteral("http://127.0.0.1:9/audio/%1.mp3").arg(n),
+                                       QString::number(100 + n), owner, false);
+}
+
+} // namespace
+
+// The player's behaviour over a scripted engine: starting, pausing and
+// stopping tracks, the automatic advance, next and previous, the panel's
+// enabling rules, seeking, buffering, local files and bad input.
+class TestPlayerController : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void idlePanel();
+    void panelRules_data();
+    void panelRules();
+    void downloadButtonFollowsTheDownload();
+    void startPauseResume();
+    void startingAnotherTrack();
+    void offlineStartChangesNothing();
+    void localFile_data();
+    void localFile();
+    void navigation_data();
+    void navigation();
+    void disabledNextDoesNothing();
+    void automaticAdvanceStopsAtTheEnd();
+    void endOfTrackWithoutAutoPlay();
+    void timeFields();
+    void seek_data();
+    void seek();
+    void bufferingDisplay();
+    void absurdDuration();
+    void failedTrackThenNextPlays();
+    void nextTenTimesQuickly();
+    void shuffleToggle();
+    void addWithoutSessionSendsNothing();
+
+private:
+    void makeResults(int count);
+    // Starts the row's track and lets it become ready.
+    void startRow(int row);
+    TBActionsCellRef cell(int row) const { return {row, m_results.at(row)}; }
+
+    std::unique_ptr<TBTestPlayer> m_player;
+    TBFakePlaybackEngine *m_engine = nullptr;
+    std::unique_ptr<TBPlayerController> m_controller;
+    QList<TBAudioItemPtr> m_results;
+    QList<TBAudioItemPtr> m_shuffleResults;
+    int m_remakes = 0;
+    TBSearchController::Session m_session;
+};
+
+void TestPlayerController::initTestCase() {
+    QStandardPaths::setTestModeEnabled(true);
+    TBSettings::registerDefaults();
+    TBTranslations::install(QLocale(QLocale::English));
+}
+
+void TestPlayerController::init() {
+    m_player = std::make_unique<TBTestPlayer>();
+    m_engine = new TBFakePlaybackEngine;
+    m_controller = std::make_unique<TBPlayerController>(m_player.get(), m_engine);
+    m_controller->setLists(
+        {[this] { return m_results; }, [this] { return m_shuffleResults; }, [this] { ++m_remakes; }});
+    m_session = {true, userId, QStringLiteral("token")};
+    m_controller->setSessionProvider([this] { return m_session; });
+    m_controller->setCacheUpdateInterval(std::chrono::milliseconds(5));
+    m_results.clear();
+    m_shuffleResults.clear();
+    m_remakes = 0;
+    TBSettings::remove(TBSettings::AutoPlayNextTrack);
+}
+
+void TestPlayerController::cleanup() {
+    m_controller.reset(); // deletes the engine it adopted
+    m_player.reset();
+}
+
+void TestPlayerController::makeResults(int count) {
+    for (int i = 0; i < count; ++i)
+        m_results.append(makeTrack(i));
+}
+
+void TestPlayerController::startRow(int row) {
+    m_controller->playFromActionsCell(cell(row));
+    QTRY_VERIFY(m_engine->currentItem() && m_engine->currentItem() == m_controller->playerItem());
+    m_engine->makeCurrentItemReady();
+    QVERIFY(m_controller->isPlaying());
+}
+
+void TestPlayerController::idlePanel() {
+    m_controller->updatePlayerUI();
+    const TBPlayerUIState &state = m_controller->state();
+    QVERIFY(!state.playPauseEnabled);
+    QVERIFY(!state.prevEnabled);
+    QVERIFY(!state.nextEnabled);
+    QVERIFY(!state.positionEnabled);
+    QVERIFY(!state.addEnabled);
+    QVERIFY(!state.downloadEnabled);
+    QCOMPARE(state.time1, QStringLiteral("-:--"));
+    QCOMPARE(state.time2, QStringLiteral("-:--"));
+    QCOMPARE(state.title, QStringLiteral("Welcome to Tunebox!"));
+    // The play/pause hot key with no track plays the silent first item; no row changes.
+    QSignalSpy rows(m_controller.get(), &TBPlayerController::rowsChanged);
+    m_controller->clickPlayerPlayPause();
+    QVERIFY(m_engine->initialItem());
+    QCOMPARE(m_engine->currentItem(), m_engine->initialItem());
+    QVERIFY(m_controller->isPlaying());
+    QCOMPARE(rows.size(), 0);
+}
+
+void TestPlayerController::panelRules_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("row"); // -1: a track that is not among the results
+    QTest::addColumn<bool>("shuffle");
+    QTest::addColumn<QString>("owner");
+    QTest::addColumn<bool>("added");
+    QTest::addColumn<bool>("next");
+    QTest::addColumn<bool>("add");
+
+    const QString other = QStringLiteral("2002");
+    QTest::newRow("last of 10, shuffle off") << 10 << 9 << false << other << false << false << true;
+    QTest::newRow("last of 10, shuffle on") << 10 << 9 << true << other << false << true << true;
+    QTest::newRow("single result, shuffle on") << 1 << 0 << true << other << false << false << true;
+    QTest::newRow("middle row") << 10 << 4 << false << other << false << true << true;
+    QTest::newRow("not among the results") << 10 << -1 << false << other << false << true << true;
+    QTest::newRow("own list track") << 10 << 4 << false << userId << false << true << false;
+    QTest::newRow("added already") << 10 << 4 << false << other << true << true << false;
+}
+
+void TestPlayerController::panelRules() {
+    QFETCH(int, count);
+    QFETCH(int, row);
+    QFETCH(bool, shuffle);
+    QFETCH(QString, owner);
+    QFETCH(bool, added);
+    QFETCH(bool, next);
+    QFETCH(bool, add);
+
+    makeResults(count);
+    m_shuffleResults = m_results;
+    const TBAudioItemPtr track = row < 0 ? makeTrack(99, owner) : m_results.at(row);
+    track->setOwner_id(owner);
+    track->setAddedToVK(added);
+    m_controller->clickShuffle(shuffle);
+    m_controller->playFromActionsCell({row, track});
+
+    const TBPlayerUIState &state = m_controller->state();
+    QVERIFY(state.playPauseEnabled);
+    QCOMPARE(state.nextEnabled, next);
+    QVERIFY(state.prevEnabled);
+    QVERIFY(state.positionEnabled);
+    QCOMPARE(state.positionMaximum, 180);
+    QVERIFY(state.downloadEnabled);
+    QCOMPARE(state.addEnabled, add);
+    QCOMPARE(state.shuffleOn, shuffle);
+    QCOMPARE(state.shuffleImage, shuffle ? QStringLiteral("shuffle@blue") : QStringLiteral("shuffle@gray"));
+    QCOMPARE(state.shuffleAlternateImage,
+             shuffle ? QStringLiteral("shuffle@gray") : QStringLiteral("shuffle@blue"));
+}
+
+void TestPlayerController::downloadButtonFollowsTheDownload() {
+    makeResults(3);
+    startRow(1);
+    QVERIFY(m_controller->state().downloadEnabled);
+    m_controller->clickPlayerDownload();
+    QCOMPARE(m_player->downloadRequests.size(), 1);
+    QCOMPARE(m_player->downloadRequests.at(0), m_results.at(1));
+
+    // The queue makes the entry and refreshes the panel.
+    auto *download = new TBDownloadItem;
+    m_results.at(1)->setDownloadItem(download);
+    m_controller->updatePlayerUI();
+    QVERIFY(!m_controller->state().downloadEnabled);
+    delete download;
+    m_controller->updatePlayerUI();
+    QVERIFY(m_controller->state().downloadEnabled);
+}
+
+void TestPlayerController::startPauseResume() {
+    makeResults(3);
+    startRow(1);
+    QCOMPARE(m_controller->state().playPauseGrayImage, QStringLiteral("pause@gray"));
+    QCOMPARE(m_controller->state().playPauseBlueImage, QStringLiteral("pause@blue"));
+    m_engine->setCurrentTime(42.0);
+    m_engine->tick();
+
+    QSignalSpy rows(m_controller.get(), &TBPlayerController::rowsChanged);
+    // The row's own button pauses its playing track ...
+    m_controller->playFromActionsCell(cell(1));
+    QVERIFY(!m_controller->isPlaying());
+    QCOMPARE(m_controller->state().playPauseGrayImage, QStringLiteral("play@gray"));
+    QCOMPARE(m_controller->currentAudioItem(), m_results.at(1));
+    QVERIFY(!rows.isEmpty());
+    QCOMPARE(rows.last().at(0).value<QList<int>>(), QList<int>{1});
+    // ... and the panel's button resumes it where it stopped.
+    m_controller->clickPlayerPlayPause();
+    QVERIFY(m_controller->isPlaying());
+    QCOMPARE(m_engine->currentTime(), 42.0);
+    QVERIFY(m_engine->seeks().isEmpty());
+    QCOMPARE(m_engine->playableRequests().size(), 1);
+    m_controller->stopMusic();
+    QVERIFY(!m_controller->isPlaying());
+    QCOMPARE(m_engine->currentItem(), m_controller->playerItem());
+}
+
+void TestPlayerController::startingAnotherTrack() {
+    makeResults(5);
+    m_results[3]->setArtist(QStringLiteral("AC/DC"));
+    m_results[3]->setTitle(QStringLiteral("T.N.T."));
+    startRow(0);
+    QPointer<TBPlaybackItem> first = m_controller->playerItem();
+
+    m_engine->setAutoCompletePlayable(false);
+    QSignalSpy rows(m_controller.get(), &TBPlayerController::rowsChanged);
+    m_controller->playFromActionsCell(cell(3));
+    // The title and the highlight move at once; the old sound plays until the
+    // new item is put into the player.
+    QCOMPARE(m_controller->state().title, QStringLiteral("AC DC - T.N.T."));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.at(0).at(0).value<QList<int>>(), (QList<int>{0, 3}));
+    QCOMPARE(m_controller->currentAudioRow(), 3);
+    QCOMPARE(m_engine->currentItem(), first.data());
+    QVERIFY(m_controller->isPlaying());
+
+    QCOMPARE(m_engine->completePlayableLoads(), 1);
+    QCOMPARE(m_engine->currentItem(), m_controller->playerItem());
+    QVERIFY(!m_controller->isPlaying());
+    QVERIFY(m_player->alertView()->timer()); // the connection-lag message is armed
+    QTRY_VERIFY(first.isNull());
+    m_engine->makeCurrentItemReady();
+    QVERIFY(m_controller->isPlaying());
+    QVERIFY(!m_player->alertView()->timer());
+}
+
+void TestPlayerController::offlineStartChangesNothing() {
+    makeResults(3);
+    startRow(0);
+    // A completed download with its file does not bypass the reachability test.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("t.mp3"));
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    auto download = std::make_unique<TBDownloadItem>();
+    download->setPath(QUrl::fromLocalFile(file));
+    download->setStatus(DownloadStatusCompleted);
+    m_results.at(2)->setDownloadItem(download.get());
+
+    m_player->setInternetAvailable(false);
+    m_controller->playFromActionsCell(cell(2));
+    QCOMPARE(m_player->errors.size(), 1);
+    QCOMPARE(m_player->errors.at(0).error.code, -1009L);
+    QVERIFY(m_player->errors.at(0).error.domain.isEmpty());
+    QCOMPARE(m_player->errors.at(0).type, NetworkErrorType);
+    QCOMPARE(m_controller->currentAudioItem(), m_results.at(0));
+    QVERIFY(m_controller->isPlaying());
+    QCOMPARE(m_engine->playableRequests().size(), 1);
+}
+
+void TestPlayerController::localFile_data() {
+    QTest::addColumn<bool>("fileExists");
+    QTest::newRow("completed download with its file") << true;
+    QTest::newRow("completed download, file gone") << false;
+}
+
+void TestPlayerController::localFile() {
+    QFETCH(bool, fileExists);
+    makeResults(2);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Artist 1 - Title 1.mp3"));
+    if (fileExists) {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+    }
+    auto download = std::make_unique<TBDownloadItem>();
+    download->setPath(QUrl::fromLocalFile(file));
+    download->setStatus(DownloadStatusCompleted);
+    download->setSizeDownloaded(1000);
+    m_results.at(1)->setDownloadItem(download.get());
+
+    startRow(1);
+    const QUrl expected = fileExists ? QUrl::fromLocalFile(file) : QUrl(m_results.at(1)->url());
+    QCOMPARE(m_engine->playableRequests().constLast(), expected);
+    QCOMPARE(m_controller->playerItem()->url(), expected);
+    QCOMPARE(download->status(), fileExists ? DownloadStatusCompleted : DownloadStatusFileNotFound);
+    QCOMPARE(download->sizeDownloaded(), qint64(fileExists ? 1000 : 0));
+}
+
+void TestPlayerController::navigation_data() {
+    QTest::addColumn<bool>("shuffle");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<double>("elapsed");
+    QTest::addColumn<bool>("forward");
+    // The row that plays afterwards, or one of these.
+    QTest::addColumn<int>("expected");
+
+    const int stop = -10;
+    const int restart = -20;
+    // Five results; the shuffle list holds rows 3, 0, 4, 1, 2 in that order.
+    QTest::newRow("next, table order") << false << 1 << 10.0 << true << 2;
+    QTest::newRow("next after the last row stops") << false << 4 << 10.0 << true << stop;
+    QTest::newRow("previous within 3 s") << false << 2 << 2.0 << false << 1;
+    QTest::newRow("previous after 5 s restarts") << false << 2 << 5.0 << false << restart;
+    QTest::newRow("previous on the first row restarts") << false << 0 << 1.0 << false << restart;
+    QTest::newRow("shuffle next from the end wraps") << true << 2 << 10.0 << true << 3;
+    QTest::newRow("shuffle previous from the start wraps") << true << 3 << 1.0 << false << 2;
+    QTest::newRow("shuffle next in the middle") << true << 0 << 10.0 << true << 4;
+}
+
+void TestPlayerController::navigation() {
+    QFETCH(bool, shuffle);
+    QFETCH(int, row);
+    QFETCH(double, elapsed);
+    QFETCH(bool, forward);
+    QFETCH(int, expected);
+
+    makeResults(5);
+    m_shuffleResults = {m_results[3], m_results[0], m_results[4], m_results[1], m_results[2]};
+    m_controller->clickShuffle(shuffle);
+    startRow(row);
+    m_engine->setDurations(180.0, 180.0);
+    m_engine->setCurrentTime(elapsed);
+    m_engine->tick();
+
+    forward ? m_controller->playNextTrack() : m_controller->playPrevTrack();
+
+    if (expected >= 0) {
+        QCOMPARE(m_controller->currentAudioRow(), expected);
+        QTRY_COMPARE(m_engine->currentItem(), m_controller->playerItem());
+        m_engine->makeCurrentItemReady();
+        QVERIFY(m_controller->isPlaying());
+    } else {
+        QCOMPARE(m_controller->currentAudioRow(), row);
+        QCOMPARE(m_engine->playableRequests().size(), 1);
+        if (expected == -10) {
+            QVERIFY(!m_controller->isPlaying());
+        } else {
+            QCOMPARE(m_engine->seeks(), QList<double>{0.0});
+            QVERIFY(m_controller->isPlaying());
+            QCOMPARE(m_controller->state().time1, QStringLiteral("00:00"));
+            QCOMPARE(m_controller->state().time2, QStringLiteral("-03:00"));
+        }
+    }
+}
+
+void TestPlayerController::disabledNextDoesNothing() {
+    makeResults(3);
+    startRow(2);
+    QVERIFY(!m_controller->state().nextEnabled);
+    m_controller->clickPlayerNext(); // also what the hot key does
+    QVERIFY(m_controller->isPlaying());
+    QCOMPARE(m_controller->currentAudioRow(), 2);
+    QCOMPARE(m_engine->playableRequests().size(), 1);
+}
+
+void TestPlayerController::automaticAdvanceStopsAtTheEnd() {
+    TBSettings::setValue(TBSettings::AutoPlayNextTrack, true);
+    makeResults(3);
+    startRow(0);
+    for (int row = 1; row < 3; ++row) {
+        m_engine->finishCurrentItem();
+        QCOMPARE(m_controller->currentAudioRow(), row);
+        QTRY_COMPARE(m_engine->currentItem(), m_controller->playerItem());
+        m_engine->makeCurrentItemReady();
+        QVERIFY(m_controller->isPlaying());
+    }
+    QSignalSpy rows(m_controller.get(), &TBPlayerController::rowsChanged);
+    m_engine->finishCurrentItem();
+    QVERIFY(!m_controller->isPlaying());
+    QCOMPARE(m_controller->currentAudioItem(), m_results.at(2));
+    QCOMPARE(m_engine->playableRequests().size(), 3);
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.at(0).at(0).value<QList<int>>(), QList<int>{2});
+}
+
+void TestPlayerController::endOfTrackWithoutAutoPlay() {
+    TBSettings::setValue(TBSettings::AutoPlayNextTrack, false);
+    makeResults(3);
+    startRow(0);
+    m_engine->finishCurrentItem();
+    QVERIFY(!m_controller->isPlaying());
+    QCOMPARE(m_controller->currentAudioRow(), 0);
+    QCOMPARE(m_controller->state().playPauseGrayImage, QStringLiteral("play@gray"));
+    QCOMPARE(m_engine->playableRequests().size(), 1);
+}
+
+void TestPlayerController::timeFields() {
+    makeResults(1);
+    startRow(0);
+    m_engine->setDurations(200.0, 200.0);
+    m_engine->setCurrentTime(65.7);
+    m_engine->tick();
+    QCOMPARE(m_controller->state().positionValue, 65);
+    QCOMPARE(m_controller->state().time1, QStringLiteral("01:05"));
+    QCOMPARE(m_controller->state().time2, QStringLiteral("-02:14"));
+}
+
+void TestPlayerController::seek_data() {
+    QTest::addColumn<int>("value");
+    QTest::addColumn<double>("buffered");
+    QTest::addColumn<int>("target");
+    QTest::newRow("past the buffer lands 10 s before its end") << 120 << 60.5 << 50;
+    QTest::newRow("inside the buffer") << 30 << 60.5 << 30;
+    QTest::newRow("less than 10 s buffered goes to 0") << 8 << 5.0 << 0;
+    QTest::newRow("still loading") << 100 << 0.0 << 0;
+}
+
+void TestPlayerController::seek() {
+    QFETCH(int, value);
+    QFETCH(double, buffered);
+    QFETCH(int, target);
+    makeResults(1);
+    startRow(0);
+    m_engine->setDurations(180.0, 180.0);
+    if (buffered > 0)
+        m_engine->setLoadedRange(TBTimeRange{0.0, buffered});
+    m_controller->sliderChanged(value);
+    QCOMPARE(m_engine->seeks(), QList<double>{double(target)});
+    QCOMPARE(m_controller->state().positionValue, target);
+    QCOMPARE(m_controller->state().time1, TBPlaybackMath::stringFromDuration(target));
+    QCOMPARE(m_controller->state().time2,
+             QStringLiteral("-") + TBPlaybackMath::stringFromDuration(180 - target));
+}
+
+void TestPlayerController::bufferingDisplay() {
+    makeResults(1);
+    startRow(0);
+    QVERIFY(m_controller->isBuffering());
+    // A duration of 0 gives no share and keeps following.
+    m_engine->setDurations(0.0, 0.0);
+    m_engine->setLoadedRange(TBTimeRange{0.0, 5.0});
+    m_controller->updateCachedProgress();
+    QCOMPARE(m_controller->state().cacheProgress, 0.0f);
+    QVERIFY(m_controller->isBuffering());
+
+    m_engine->setDurations(180.6, 180.6);
+    m_engine->setLoadedRange(TBTimeRange{0.0, 179.4});
+    QTRY_COMPARE(m_controller->state().cacheProgress, 179.0f / 181.0f);
+    QVERIFY(m_controller->isBuffering());
+    m_engine->setDurations(180.3, 180.3);
+    m_engine->setLoadedRange(TBTimeRange{0.0, 180.4});
+    QTRY_COMPARE(m_controller->state().cacheProgress, 1.0f);
+    QTRY_VERIFY(!m_controller->isBuffering());
+}
+
+void TestPlayerController::absurdDuration() {
+    makeResults(2);
+    m_results[0]->setDuration(LLONG_MAX);
+    m_results[1]->setDuration(-5);
+    startRow(0);
+    QCOMPARE(m_controller->state().positionMaximum, INT_MAX);
+    m_engine->setDurations(1e300, 1e300);
+    m_engine->setCurrentTime(1e200);
+    m_engine->tick();
+    QCOMPARE(m_controller->state().positionValue, INT_MAX);
+    startRow(1);
+    QCOMPARE(m_controller->state().positionMaximum, 0);
+}
+
+void TestPlayerController::failedTrackThenNextPlays() {
+    makeResults(3);
+    m_controller->playFromActionsCell(cell(0));
+    QTRY_COMPARE(m_engine->currentItem(), m_controller->playerItem());
+    QTest::ignoreMessage(QtInfoMsg, "AVPlayerItem = Failed: Request failed: Not Found (404)");
+    m_engine->failCurrentItem(QStringLiteral("Request failed: Not Found (404)"));
+    QVERIFY(!m_controller->isPlaying());
+    QVERIFY(!m_controller->isBuffering());
+    // The panel is not refreshed by the failure; the user goes on.
+    m_controller->clickPlayerNext();
+    QCOMPARE(m_controller->currentAudioRow(), 1);
+    QTRY_COMPARE(m_engine->currentItem(), m_controller->playerItem());
+    m_engine->makeCurrentItemReady();
+    QVERIFY(m_controller->isPlaying());
+
+    QTest::ignoreMessage(QtInfoMsg, "AVPlayer = Failed: no audio device");
+    m_engine->setPlayerStatus(TBPlaybackItem::Status::Failed, QStringLiteral("no audio device"));
+    QTest::ignoreMessage(QtInfoMsg, "AVPlayer = UnknownStatus");
+    m_engine->setPlayerStatus(TBPlaybackItem::Status::Unknown);
+}
+
+void TestPlayerController::nextTenTimesQuickly() {
+    makeResults(12);
+    startRow(0);
+    m_engine->setAutoCompletePlayable(false);
+    QList<QPointer<TBPlaybackItem>> items{m_controller->playerItem()};
+    for (int i = 0; i < 10; ++i) {
+        m_controller->clickPlayerNext();
+        items.append(m_controller->playerItem());
+    }
+    QCOMPARE(m_controller->currentAudioRow(), 10);
+    QCOMPARE(m_engine->completePlayableLoads(), 10);
+    // Every completion installs the latest item, once.
+    QCOMPARE(m_engine->currentItem(), m_controller->playerItem());
+    QCOMPARE(m_engine->replacedItems().constLast().data(), m_controller->playerItem());
+    QTRY_VERIFY(std::all_of(items.begin(), items.end() - 1, [](const auto &item) { return item.isNull(); }));
+    m_engine->makeCurrentItemReady();
+    QVERIFY(m_controller->isPlaying());
+    // One end-of-item subscription: the end advances by one row.
+    TBSettings::setValue(TBSettings::AutoPlayNextTrack, true);
+    m_engine->finishCurrentItem();
+    QCOMPARE(m_controller->currentAudioRow(), 11);
+}
+
+void TestPlayerController::shuffleToggle() {
+    m_controller->clickShuffle(true);
+    QCOMPARE(m_remakes, 1);
+    QVERIFY(m_controller->shuffle());
+    m_controller->clickShuffle(false);
+    QCOMPARE(m_remakes, 1);
+    QCOMPARE(m_controller->state().shuffleImage, QStringLiteral("shuffle@gray"));
+    m_controller->clickShuffle(true);
+    QCOMPARE(m_remakes, 2);
+}
+
+void TestPlayerController::addWithoutSessionSendsNothing() {
+    makeResults(1);
+    startRow(0);
+    m_session = {};
+    m_controller->clickPlayerAddToVK();
+    QCOMPARE(m_player->alertView()->text(), tbText("ALERT_ADDTOVK_FAILURE"));
+    QCOMPARE(m_player->alertView()->color(), QColor(0xFF, 0x99, 0x00));
+    QVERIFY(!m_results.at(0)->addedToVK());
+    QCOMPARE(m_player->networkManager()->operationCount(), 0);
+}
+
+QTEST_MAIN(TestPlayerController)
+#include "tst_playercontroller.moc"
