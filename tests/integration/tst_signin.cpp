@@ -28,6 +28,8 @@ private Q_SLOTS:
     void signInThroughThePage();
     void denyShowsTheDeniedBannerAndThePageAgain();
     void serviceErrorIsToldAndRetriedOnlyAFewTimes();
+    void unusableAppIdSendsNothing_data();
+    void unusableAppIdSendsNothing();
     void rememberedSessionSignsInWithoutWebView();
     void signOutDeletesTheSessionAndShowsTheLoginForm();
 
@@ -106,6 +108,13 @@ void TestSignIn::signInThroughThePage() {
     QVERIFY(run.signIn->isWebViewShown());
     QCOMPARE(run.signIn->webView()->geometry(), run.covered->geometry());
     QVERIFY(!run.signIn->isUserLoggedIn());
+    // After the fade a picture of the page is ready for hiding; showing the
+    // shown page again does nothing, and the page follows the covered widget.
+    QTRY_VERIFY(run.signIn->webViewSnapshot());
+    run.signIn->showWebView();
+    QCOMPARE(shown.count(), 1);
+    run.covered->setGeometry(0, 50, 700, 500);
+    QCOMPARE(run.signIn->webView()->geometry(), QRect(0, 50, 700, 500));
 
     QVERIFY(fillLoginFormAndAllow(*run.signIn));
     QTRY_COMPARE_WITH_TIMEOUT(signedIn.count(), 1, 30000);
@@ -186,6 +195,24 @@ void TestSignIn::serviceErrorIsToldAndRetriedOnlyAFewTimes() {
              qPrintable(banner));
     QVERIFY(!run.signIn->isWebViewCreated());
     QVERIFY(!run.signIn->isUserLoggedIn());
+}
+
+void TestSignIn::unusableAppIdSendsNothing_data() {
+    QTest::addColumn<QString>("appId");
+    QTest::newRow("missing") << QString();
+    QTest::newRow("query injection") << QStringLiteral("1&redirect_uri=https://evil.example/");
+    QTest::newRow("space") << QStringLiteral("12 34");
+}
+
+void TestSignIn::unusableAppIdSendsNothing() {
+    QFETCH(QString, appId);
+    Run run = makeRun();
+    run.signIn->setAppId(appId);
+    QTest::ignoreMessage(QtInfoMsg, "Sign-in is not possible: the configuration has no usable APP_ID");
+    run.signIn->login();
+    QCOMPARE(run.player->alertView()->text(), qtTrId("ALERT_CONNECTION_VK_ERROR"));
+    QVERIFY(m_sandbox->requests(QStringLiteral("/authorize")).isEmpty());
+    QVERIFY(!run.signIn->isWebViewCreated());
 }
 
 void TestSignIn::rememberedSessionSignsInWithoutWebView() {
