@@ -118,7 +118,7 @@ void TestUpdateCheck::comparison_data() {
     QTest::newRow("2.0b after 2.0") << "2.0b"
                                     << "2.0" << 1;
     QTest::newRow("2.0b vs 2.0.1: b sorts after the dot") << "2.0b"
-                                       << "2.0.1" << 1; // 'b' sorts after '.'
+                                                          << "2.0.1" << 1; // 'b' sorts after '.'
     QTest::newRow("1.2.1 after 1.2") << "1.2.1"
                                      << "1.2" << 1;
     QTest::newRow("older") << "1.0"
