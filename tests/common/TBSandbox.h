@@ -42,6 +42,15 @@ public:
     // Facts of the built-in catalogue (sandbox/catalog.json) that tests rely on.
     static constexpr const char *demoLogin = "demo";
     static constexpr const char *demoPassword = "demo";
+    static constexpr qint64 demoUserId = 1001;   // "Demo User", screen name "demo"
+    static constexpr int demoTrackCount = 340;   // tracks 10001..10340; every 17th withheld
+    static constexpr int demoWithheldCount = 20; // 10017, 10034, ..., 10340 (17 of the first 300)
+    static constexpr qint64 demoAlbumId = 501;   // "Favourites": tracks 10001..10012
+    static constexpr qint64 friendUserId = 1002; // "Анна Петрова", anna / anna, 45 tracks, 2 withheld
+    static constexpr qint64 privateUserId = 1004; // ivan / ivan: audio.get by demo gives error 201
+    static constexpr const char *communityScreenName = "tuneboxradio"; // community 2001 (owner -2001)
+    static constexpr const char *postWithAudio = "-2001_120"; // 2 audios + photo, shares 1002_7 (1 audio)
+    static constexpr const char *sharingPost = "1001_3";      // shares -2001_120 (depth 2: 3 audios)
 
     // A plain HTTP answer, redirects not followed.
     struct Response {

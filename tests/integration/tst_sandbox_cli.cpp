@@ -14,6 +14,7 @@ private Q_SLOTS:
     void refusedArguments();
     void generatedTracks();
     void ownCatalogue();
+    void concurrentStartsShareTheCache();
 
 private:
     static int run(const QStringList &args, QByteArray *out, QByteArray *err);
@@ -105,6 +106,41 @@ void TestSandboxCli::ownCatalogue() {
     QVERIFY(sandbox.tokenFor("demo", "demo").isEmpty());
     const QJsonObject answer = sandbox.api("audio.get", {{"v", "5.24"}, {"access_token", token}});
     QCOMPARE(answer.value("response").toObject().value("count").toInt(), 1);
+}
+
+void TestSandboxCli::concurrentStartsShareTheCache() {
+    QTemporaryDir dir;
+    QFile file(dir.filePath("catalog.json"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"({"app_id": 1, "users": [{"id": 1, "login": "a", "password": "a", "tracks": [
+        {"id": 1, "artist": "A", "title": "B", "duration": 7, "kbps": 160},
+        {"id": 2, "artist": "C", "title": "D", "duration": 9, "kbps": 256}]}]})");
+    file.close();
+    // Two sandboxes making the same files into one empty folder at the same time.
+    const QString cache = dir.filePath("cache");
+    QList<QProcess *> processes;
+    for (int i = 0; i < 2; ++i) {
+        auto *process = new QProcess(this);
+        process->start(QString::fromUtf8(TestEnv::sandboxBinary),
+                       {"--port", "0", "--data", dir.filePath(QString("data%1").arg(i)), "--audio-cache",
+                        cache, "--catalog", file.fileName()});
+        QVERIFY(process->waitForStarted());
+        processes.append(process);
+    }
+    for (QProcess *process : processes) {
+        QTRY_VERIFY_WITH_TIMEOUT(process->canReadLine() || process->state() != QProcess::Running, 60000);
+        QVERIFY(process->readLine().startsWith("http://127.0.0.1:"));
+        process->terminate();
+        process->waitForFinished();
+    }
+    const QStringList files = QDir(cache).entryList(QDir::Files);
+    QCOMPARE(files.size(), 2); // no temporary leftovers
+    for (const QString &name : files) {
+        const qint64 kbps = name.contains("b160") ? 160 : 256;
+        const qint64 seconds = name.contains("d7") ? 7 : 9;
+        QVERIFY(((QFileInfo(QDir(cache).filePath(name)).size() / seconds) * 8 / 1000 / 32) * 32 ==
+                kbps / 32 * 32);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSandboxCli)
