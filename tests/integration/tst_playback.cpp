@@ -1,0 +1,263 @@
+#include "TBSandbox.h"
+#include "TBTestPlayer.h"
+
+#include "app/TBSettings.h"
+#include "app/TBTranslations.h"
+#include "player/TBMpvEngine.h"
+#include "player/TBPlayerController.h"
+#include "search/TBAudioItem.h"
+#include "ui/TBAlertView.h"
+
+#include <QJsonArray>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+constexpr int loadTimeoutMs = 20000;
+
+// What sox reports about a sound file: its length in seconds and its RMS level.
+struct SoundInfo {
+    double seconds = -1.0;
+    double rms = -1.0;
+};
+
+SoundInfo soundInfo(const QString &file) {
+    SoundInfo info;
+    QProcess soxi;
+    soxi.start(QStringLiteral("soxi"), {QStringLiteral("-D"), file});
+    if (soxi.waitForFinished(30000) && soxi.exitCode() == 0)
+        info.seconds = QString::fromUtf8(soxi.readAllStandardOutput()).trimmed().toDouble();
+    QProcess stat;
+    stat.start(QStringLiteral("sox"), {file, QStringLiteral("-n"), QStringLiteral("stat")});
+    if (stat.waitForFinished(30000) && stat.exitCode() == 0) {
+        const QString report = QString::fromUtf8(stat.readAllStandardError());
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("RMS\\s+amplitude:\\s+([0-9.]+)")).match(report);
+        if (m.hasMatch())
+            info.rms = m.captured(1).toDouble();
+    }
+    return info;
+}
+
+} // namespace
+
+// The player over libmpv against the local VK stand-in: real mp3 streams over
+// HTTP, broken tracks, and the two account requests of the player.
+class TestPlayback : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void streamedTrackSoundsToTheEnd();
+    void badTrackThenNextPlays_data();
+    void badTrackThenNextPlays();
+    void broadcastOnePerReadyTrack();
+    void addToMyAudio_data();
+    void addToMyAudio();
+
+private:
+    TBAudioItemPtr track(qint64 owner, qint64 id, qint64 duration) const;
+    void makeController(const QString &pcmFile = {});
+    // Starts the row's track and waits until it plays.
+    bool playRow(int row);
+
+    TBSandbox m_sandbox;
+    QString m_token;
+    QString m_userId;
+    std::unique_ptr<TBTestPlayer> m_player;
+    std::unique_ptr<TBPlayerController> m_controller;
+    QList<TBAudioItemPtr> m_results;
+};
+
+void TestPlayback::initTestCase() {
+    QStandardPaths::setTestModeEnabled(true);
+    TBSettings::registerDefaults();
+    TBTranslations::install(QLocale(QLocale::English));
+    QVERIFY(m_sandbox.start());
+    m_token = m_sandbox.tokenFor(TBSandbox::demoLogin, TBSandbox::demoPassword, &m_userId);
+    QVERIFY(!m_token.isEmpty());
+}
+
+void TestPlayback::init() {
+    TBSettings::setValue(TBSettings::AutoPlayNextTrack, false);
+    m_results.clear();
+    QVERIFY(m_sandbox.control({{"clear_faults", true}, {"reset", true}}));
+    m_sandbox.clearLog();
+}
+
+void TestPlayback::cleanup() {
+    m_controller.reset();
+    m_player.reset();
+    TBSettings::remove(TBSettings::AutoPlayNextTrack);
+}
+
+TBAudioItemPtr TestPlayback::track(qint64 owner, qint64 id, qint64 duration) const {
+    return TBAudioItem::initWithArtist(
+        QStringLiteral("Artist %1").arg(id), QStringLiteral("Title %1").arg(id), duration, 128, 0,
+        m_sandbox.url(QStringLiteral("/audio/%1_%2.mp3").arg(owner).arg(id)).toString(), QString::number(id),
+        QString::number(owner), false);
+}
+
+void TestPlayback::makeController(const QString &pcmFile) {
+    m_player = std::make_unique<TBTestPlayer>(m_sandbox.baseUrl());
+    auto *engine = new TBMpvEngine;
+    engine->setAudioOutput(pcmFile.isEmpty() ? QStringLiteral("null") : QStringLiteral("pcm"), pcmFile);
+    engine->setNetworkTimeout(5.0);
+    m_controller = std::make_unique<TBPlayerController>(m_player.get(), engine);
+    m_controller->setLists({[this] { return m_results; }, [] { return QList<TBAudioItemPtr>(); }, [] {}});
+    m_controller->setSessionProvider([this] { return TBSearchController::Session{true, m_userId, m_token}; });
+    m_controller->setCacheUpdateInterval(std::chrono::milliseconds(20));
+}
+
+bool TestPlayback::playRow(int row) {
+    m_controller->playFromActionsCell({row, m_results.at(row)});
+    return QTest::qWaitFor([this] { return m_controller->isPlaying(); }, loadTimeoutMs);
+}
+
+void TestPlayback::streamedTrackSoundsToTheEnd() {
+    QTemporaryDir dir;
+    const QString pcm = dir.filePath(QStringLiteral("out.wav"));
+    makeController(pcm);
+    m_results = {track(1001, 10005, 19)};
+    QVERIFY(playRow(0));
+    QPointer<TBPlaybackItem> item = m_controller->playerItem();
+    QSignalSpy ended(item.data(), &TBPlaybackItem::didPlayToEnd);
+    QVERIFY(ended.wait(60000));
+    QVERIFY(!m_controller->isPlaying());
+    QCOMPARE(m_controller->currentAudioRow(), 0);
+    QTRY_COMPARE(m_controller->state().cacheProgress, 1.0f);
+    QVERIFY(!m_controller->isBuffering());
+
+    // Closing the player finishes the sound file.
+    m_controller.reset();
+    const SoundInfo info = soundInfo(pcm);
+    QVERIFY2(qAbs(info.seconds - 19.0) < 0.5, qPrintable(QString::number(info.seconds)));
+    QVERIFY2(info.rms > 0.05, qPrintable(QString::number(info.rms)));
+}
+
+void TestPlayback::badTrackThenNextPlays_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QJsonObject>("fault");
+    QTest::addColumn<bool>("fails");
+
+    QTest::newRow("404") << QStringLiteral("/audio/1001_99999.mp3") << QJsonObject() << true;
+    QTest::newRow("not audio") << QStringLiteral("/images/avatar-1001.png") << QJsonObject() << true;
+    QTest::newRow("connection dropped mid-stream")
+        << QStringLiteral("/audio/1001_10007.mp3")
+        << QJsonObject{{"path", "/audio/1001_10007.mp3"}, {"drop_after", 40000}} << false;
+}
+
+void TestPlayback::badTrackThenNextPlays() {
+    QFETCH(QString, path);
+    QFETCH(QJsonObject, fault);
+    QFETCH(bool, fails);
+    if (!fault.isEmpty())
+        QVERIFY(m_sandbox.control({{"faults", QJsonArray{fault}}}));
+    makeController();
+    TBAudioItemPtr bad = track(1001, 1, 95);
+    bad->setUrl(m_sandbox.url(path).toString());
+    m_results = {bad, track(1001, 10001, 44)};
+
+    if (fails)
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^AVPlayerItem = Failed: .+")));
+    m_controller->playFromActionsCell({0, bad});
+    QPointer<TBPlaybackItem> item = m_controller->playerItem();
+    if (fails) {
+        QTRY_COMPARE_WITH_TIMEOUT(item->status(), TBPlaybackItem::Status::Failed, loadTimeoutMs);
+        QVERIFY(!m_controller->isPlaying());
+        QVERIFY(!m_controller->isBuffering());
+    } else {
+        // Whatever the stream does after the drop, the player is not stuck.
+        QTRY_VERIFY_WITH_TIMEOUT(item->status() != TBPlaybackItem::Status::Unknown, loadTimeoutMs);
+    }
+
+    m_controller->clickPlayerNext();
+    QCOMPARE(m_controller->currentAudioRow(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(m_controller->isPlaying(), loadTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_controller->state().positionValue >= 1, loadTimeoutMs);
+    QVERIFY(item.isNull());
+}
+
+void TestPlayback::broadcastOnePerReadyTrack() {
+    makeController();
+    m_results = {track(1001, 10001, 44), track(1001, 10002, 44), track(1001, 10003, 31)};
+    // Switched on before any track: the status is cleared.
+    m_controller->setBroadcast(true);
+    for (int row = 0; row < m_results.size(); ++row) {
+        QVERIFY(playRow(row));
+        QTRY_COMPARE(m_sandbox.requests(QStringLiteral("/method/audio.setBroadcast")).size(), row + 2);
+        QTRY_COMPARE(m_player->alertView()->text(), tbText("ALERT_BROADCAST_ON"));
+    }
+    QCOMPARE(m_sandbox.state().value("broadcasts").toObject().value(m_userId).toString(),
+             QStringLiteral("1001_10003"));
+    // Pausing sends nothing; switching off clears the status.
+    m_controller->stopMusic();
+    m_controller->clickBroadcast(false);
+    QTRY_COMPARE(m_player->alertView()->text(), tbText("ALERT_BROADCAST_OFF"));
+
+    QStringList sent;
+    for (const QJsonObject &request : m_sandbox.requests(QStringLiteral("/method/audio.setBroadcast"))) {
+        const QJsonObject form = request.value("form").toObject();
+        QCOMPARE(form.value("v").toString(), QStringLiteral("5.24"));
+        sent.append(form.value("audio").toString());
+    }
+    QCOMPARE(sent, (QStringList{"", "1001_10001", "1001_10002", "1001_10003", ""}));
+    QVERIFY(!m_sandbox.state().value("broadcasts").toObject().contains(m_userId));
+}
+
+void TestPlayback::addToMyAudio_data() {
+    QTest::addColumn<QJsonObject>("fault");
+    QTest::addColumn<QString>("banner");
+    QTest::addColumn<QString>("color");
+    QTest::addColumn<bool>("added");
+
+    QTest::newRow("added") << QJsonObject() << "ALERT_ADDTOVK_SUCCESS"
+                           << "0099DC" << true;
+    QTest::newRow("VK error") << QJsonObject{{"path", "/method/audio.add"}, {"vk_error", 15}}
+                              << "ALERT_ADDTOVK_FAILURE"
+                              << "E83425" << false;
+    QTest::newRow("transport failure")
+        << QJsonObject{{"path", "/method/audio.add"}, {"status", 502}} << "ALERT_ADDTOVK_FAILURE"
+        << "E83425" << false;
+}
+
+void TestPlayback::addToMyAudio() {
+    QFETCH(QJsonObject, fault);
+    QFETCH(QString, banner);
+    QFETCH(QString, color);
+    QFETCH(bool, added);
+    if (!fault.isEmpty())
+        QVERIFY(m_sandbox.control({{"faults", QJsonArray{fault}}}));
+    makeController();
+    m_results = {track(1002, 20001, 58)};
+    QVERIFY(playRow(0));
+    QVERIFY(m_controller->state().addEnabled);
+
+    m_controller->clickPlayerAddToVK();
+    // Disabled at once, before any answer: a second press is impossible.
+    QVERIFY(m_results.at(0)->addedToVK());
+    QVERIFY(!m_controller->state().addEnabled);
+    QTRY_COMPARE(m_player->alertView()->text(), tbText(banner.toUtf8().constData()));
+    QCOMPARE(m_player->alertView()->color().name(), QStringLiteral("#") + color.toLower());
+    QCOMPARE(m_results.at(0)->addedToVK(), added);
+    QCOMPARE(m_controller->state().addEnabled, !added);
+    QVERIFY(m_player->errors.isEmpty());
+
+    const QList<QJsonObject> requests = m_sandbox.requests(QStringLiteral("/method/audio.add"));
+    QCOMPARE(requests.size(), 1);
+    const QJsonObject form = requests.at(0).value("form").toObject();
+    QCOMPARE(form.value("audio_id").toString(), QStringLiteral("20001"));
+    QCOMPARE(form.value("owner_id").toString(), QStringLiteral("1002"));
+}
+
+QTEST_MAIN(TestPlayback)
+#include "tst_playback.moc"
