@@ -23,7 +23,7 @@ public:
     int delayMs = 0;                // wait before answering
     qint64 dropAfter = -1;          // close the connection after this many body bytes (-1: never)
     qint64 dripBytesPerSecond = 0;  // send the body slowly (0: at full speed)
-    bool omitContentLength = false; // no Content-Length; the end of the body is the end of the connection
+    bool omitContentLength = false; // no Content-Length (the body is sent chunked)
 
     qint64 bodyLength() const { return filePath.isEmpty() ? body.size() : fileLength; }
     void setHeader(const QByteArray &name, const QByteArray &value);

@@ -135,7 +135,8 @@ void TBSandboxServer::handle(const httplib::Request &req, httplib::Response &res
     source->dripBytesPerSecond = reply.dripBytesPerSecond;
 
     if (reply.omitContentLength) {
-        res.set_content_provider(contentType, [source](size_t offset, httplib::DataSink &sink) {
+        // Chunked: no Content-Length, and the body still ends cleanly on a kept-alive connection.
+        res.set_chunked_content_provider(contentType, [source](size_t offset, httplib::DataSink &sink) {
             if (static_cast<qint64>(offset) >= source->length) {
                 sink.done();
                 return true;
