@@ -63,6 +63,7 @@ private Q_SLOTS:
     void nextTenTimesQuickly();
     void shuffleToggle();
     void addWithoutSessionSendsNothing();
+    void restoreAndStoreSettings();
 
 private:
     void makeResults(int count);
@@ -550,6 +551,29 @@ void TestPlayerController::addWithoutSessionSendsNothing() {
     QCOMPARE(m_player->alertView()->color(), QColor(0xFF, 0x99, 0x00));
     QVERIFY(!m_results.at(0)->addedToVK());
     QCOMPARE(m_player->networkManager()->operationCount(), 0);
+}
+
+void TestPlayerController::restoreAndStoreSettings() {
+    TBSettings::setValue(TBSettings::VolumeDefaultLevel, 0.3);
+    TBSettings::setValue(TBSettings::Shuffle, true);
+    TBSettings::setValue(TBSettings::Broadcast, true);
+    m_session = {}; // not signed in yet: the flag is restored, nothing is sent
+    m_controller->restoreFromSettings();
+    QCOMPARE(m_controller->volumeValue(), 30);
+    QCOMPARE(m_engine->volume(), 0.3f);
+    QVERIFY(m_controller->shuffle());
+    QVERIFY(m_controller->broadcast());
+    QCOMPARE(m_controller->state().broadcastImage, QStringLiteral("broadcast@blue"));
+    QCOMPARE(m_player->networkManager()->operationCount(), 0);
+
+    m_controller->volumeSliderChanged(55);
+    m_controller->clickShuffle(false);
+    m_controller->storeToSettings();
+    QCOMPARE(TBSettings::doubleValue(TBSettings::VolumeDefaultLevel), double(0.55f));
+    QCOMPARE(TBSettings::boolValue(TBSettings::Shuffle), false);
+    QCOMPARE(TBSettings::boolValue(TBSettings::Broadcast), true);
+    for (const QString &key : {TBSettings::VolumeDefaultLevel, TBSettings::Shuffle, TBSettings::Broadcast})
+        TBSettings::remove(key);
 }
 
 QTEST_MAIN(TestPlayerController)
