@@ -119,7 +119,9 @@ TBSandboxApi::Result TBSandboxApi::ownerError(qint64 ownerId) const {
 QJsonObject TBSandboxApi::page(const QList<const TBSandboxCatalog::Track *> &tracks, qint64 offset,
                                qint64 count) const {
     QJsonArray items;
-    const qint64 end = std::min<qint64>(tracks.size(), offset + count);
+    // Compared before adding, so that a huge offset or count cannot overflow.
+    const qint64 size = tracks.size();
+    const qint64 end = offset >= size ? offset : offset + std::min(count, size - offset);
     for (qint64 i = offset; i < end; ++i) {
         if (!tracks.at(i)->withheld)
             items.append(trackJson(*tracks.at(i)));
@@ -435,7 +437,8 @@ TBSandboxApi::Result TBSandboxApi::wallGet(const Call &call) {
                      [](auto *a, auto *b) { return a->date != b->date ? a->date > b->date : a->id > b->id; });
     QJsonArray items;
     QList<qint64> owners;
-    const qint64 end = std::min<qint64>(posts.size(), offset + std::min(count, kMaxWallPosts));
+    const qint64 size = posts.size();
+    const qint64 end = offset >= size ? offset : offset + std::min({count, kMaxWallPosts, size - offset});
     for (qint64 i = offset; i < end; ++i) {
         const QJsonObject post = postJson(*posts.at(i), 2);
         addOwners(post, &owners);

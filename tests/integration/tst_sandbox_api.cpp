@@ -206,6 +206,10 @@ void TestSandboxApi::audioGet_data() {
     QTest::newRow("unknown album") << Params{{"owner_id", "1001"}, {"album_id", "999"}} << 114 << qint64(0)
                                    << 0;
     QTest::newRow("owner not a number") << Params{{"owner_id", "id1"}} << 100 << qint64(0) << 0;
+    QTest::newRow("huge offset") << Params{{"owner_id", "1001"}, {"offset", "9223372036854775807"}} << 0
+                                 << qint64(340) << 0;
+    QTest::newRow("huge count") << Params{{"owner_id", "1001"}, {"count", "9223372036854775807"}} << 0
+                                << qint64(340) << 320;
     QTest::newRow("negative count") << Params{{"owner_id", "1001"}, {"count", "-1"}} << 100 << qint64(0) << 0;
 }
 
