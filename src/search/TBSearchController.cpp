@@ -119,10 +119,38 @@ void TBSearchController::setSearchProcess(bool flag) {
     Q_EMIT searchProcessChanged(flag);
 }
 
+void TBSearchController::setResults(QList<TBAudioItemPtr> results) {
+    m_results = std::move(results);
+    m_rowIndexValid = false;
+}
+
+qsizetype TBSearchController::lastRowOf(const QString &vkID) {
+    if (!m_rowIndexValid) {
+        m_rowByVkID.clear();
+        m_rowByVkID.reserve(m_results.size());
+        for (qsizetype row = 0; row < m_results.size(); ++row)
+            m_rowByVkID.insert(m_results.at(row)->vkID(), row);
+        m_rowIndexValid = true;
+    }
+    return m_rowByVkID.value(vkID, -1);
+}
+
+qint64 TBSearchController::filterKbps() {
+    if (!m_filterKbps)
+        m_filterKbps = TBSettings::integerValue(TBSettings::FilterKbps);
+    return *m_filterKbps;
+}
+
+void TBSearchController::settingsChanged() {
+    m_filterKbps.reset();
+}
+
 void TBSearchController::replaceResults(const QList<TBAudioItemPtr> &items) {
-    m_results = items;
-    m_results.removeAll(nullptr);
-    m_unsortedResults = m_results;
+    QList<TBAudioItemPtr> results = items;
+    results.removeAll(nullptr);
+    m_unsortedResults = results;
+    setResults(std::move(results));
+    m_filterKbps.reset();
     sortResults();
     remakeShuffleResults();
     m_filteredItems = {};
@@ -157,26 +185,20 @@ void TBSearchController::searchSucceeded(const QString &method, const QJsonObjec
 
 void TBSearchController::didReceiveResponse(qint64 expectedContentLength, const QString &vkID) {
     // The last track with this vkID: the one a newer search may have brought.
-    qsizetype index = -1;
-    for (qsizetype i = m_results.size() - 1; i >= 0; --i) {
-        if (m_results.at(i)->vkID() == vkID) {
-            index = i;
-            break;
-        }
-    }
+    const qsizetype index = lastRowOf(vkID);
     if (index < 0)
         return;
     const TBAudioItemPtr item = m_results.at(index);
     item->setSize(expectedContentLength);
     const qint64 kbps = TBBitrate::kbps(item->size(), item->duration());
-    const qint64 minimum = TBSettings::integerValue(TBSettings::FilterKbps);
+    const qint64 minimum = filterKbps();
 
     if (TBBitrate::isFilteredOut(kbps, minimum)) {
         QList<TBAudioItemPtr> results = m_results;
         results.removeAll(item);
         QList<TBAudioItemPtr> unsorted = m_unsortedResults;
         unsorted.removeAll(item);
-        m_results = std::move(results);
+        setResults(std::move(results));
         m_unsortedResults = std::move(unsorted);
         m_filteredItems.append(item);
 
@@ -226,7 +248,7 @@ void TBSearchController::clickSortColumn(const QString &key) {
 }
 
 void TBSearchController::sortResults() {
-    m_results = TBResultOrdering::sorted(m_unsortedResults, m_sort);
+    setResults(TBResultOrdering::sorted(m_unsortedResults, m_sort));
     Q_EMIT resultsReloaded();
     Q_EMIT playerUiRefreshRequested();
 }

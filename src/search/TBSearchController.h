@@ -6,6 +6,7 @@
 #include "search/TBSearchPlanner.h"
 
 #include <QColor>
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
@@ -13,6 +14,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class TBDownloadItem;
 class TBPlayer;
@@ -102,6 +104,11 @@ public:
     // Recomputes the enabling of the button that downloads a selection.
     void updateAddListButton(const QList<int> &selectedRows);
 
+    // The stored minimum bitrate ("Filter Kbps") is read when a result list
+    // arrives and kept while its probes answer; call this after the settings
+    // have been changed (the options sheet closed) to read it again.
+    void settingsChanged();
+
     // Follows Alt from the key events of every widget it is installed on.
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -136,6 +143,10 @@ private:
     void searchSucceeded(const QString &method, const QJsonObject &answer);
     void startSizeProbe(const TBAudioItemPtr &item);
     bool sortedBySizeOrKbps() const;
+    void setResults(QList<TBAudioItemPtr> results);
+    // Row of the last track of results with this vkID, or -1.
+    qsizetype lastRowOf(const QString &vkID);
+    qint64 filterKbps();
 
     TBPlayer *m_player = nullptr;
     SessionProvider m_session;
@@ -150,5 +161,9 @@ private:
     qint64 m_hiddenByCopyright = 0;
 
     TBSort m_sort;
+    // vkID -> last row in results; rebuilt after results changed.
+    QHash<QString, qsizetype> m_rowByVkID;
+    bool m_rowIndexValid = false;
+    std::optional<qint64> m_filterKbps;
     bool m_alt = false;
 };

@@ -171,11 +171,18 @@ void TestResultsModel::filteredRowIsRemoved() {
     QCOMPARE(banners.at(0).at(0).toString(),
              qtTrId("PROCESS_SEARCH_FIN_TEXT") + " 3 (" + qtTrId("PROCESS_SEARCH_FIN_FILTER") + " 1)");
 
-    // A missing length and a zero duration never filter.
+    // A missing length never filters.
     controller.didReceiveResponse(-1, QStringLiteral("1"));
     QCOMPARE(model.rowCount(), 3);
     QCOMPARE(controller.results().at(0)->size(), -1);
     QCOMPARE(controller.results().at(0)->kbps(), 0);
+
+    // A minimum changed in the options applies to the answers after it.
+    TBSettings::setValue(TBSettings::FilterKbps, 0);
+    controller.settingsChanged();
+    controller.didReceiveResponse(1920000, QStringLiteral("3")); // 64 kbps
+    QCOMPARE(model.rowCount(), 3);
+    QCOMPARE(controller.results().at(1)->kbps(), 64);
 }
 
 void TestResultsModel::resortMovesRowsAndSelection() {

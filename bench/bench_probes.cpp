@@ -1,0 +1,240 @@
+// Size probes of a long track list through our shared client (one at a time,
+// as the search runs them) against curl sending the same HEAD requests one
+// after another over one kept-alive connection. Both run against a local
+// tunebox-sandbox started with --tracks 6000.
+#include <QString>
+
+#include "BenchHarness.h"
+
+#include "app/TBConfiguration.h"
+#include "app/TBPlayer.h"
+#include "app/TBSettings.h"
+#include "search/TBAudioItem.h"
+#include "search/TBErrorReporter.h"
+#include "search/TBNetworkManager.h"
+#include "search/TBSearchController.h"
+#include "ui/TBAlertView.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTimer>
+#include <QUrlQuery>
+
+namespace {
+
+QTextStream &err() {
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+// The window side of a search, reduced to what the search uses.
+class BenchPlayer : public TBPlayer {
+public:
+    void playFromActionsCell(const TBActionsCellRef &) override {}
+    void stopMusic() override {}
+    void addDownloadFromAudioItem(const TBAudioItemPtr &) override {}
+    void updateDownloadItem(TBDownloadItem *) override {}
+    void updateAudioItem(const TBAudioItemPtr &) override {}
+    bool readyForStartDownload() override { return false; }
+    void downloadCompleted() override {}
+    void updateDownloadsButtons() override {}
+    bool isCurrentAudioRow(int) const override { return false; }
+    void showError(const TBError &error, TBErrorType type) override {
+        ++errors;
+        TBErrorReporter::showError(error, type, &m_alert);
+    }
+    TBNetworkManager *networkManager() override { return m_network; }
+    void setNetworkManager(TBNetworkManager *manager) override { m_network = manager; }
+    TBAlertView *alertView() const override { return const_cast<TBAlertView *>(&m_alert); }
+    void setAlertView(TBAlertView *) override {}
+    bool internetAvailable() const override { return true; }
+    void setInternetAvailable(bool) override {}
+
+    int errors = 0;
+
+private:
+    TBAlertView m_alert;
+    TBNetworkManager *m_network = nullptr;
+};
+
+// Runs curl with the arguments; its standard output, or empty on failure.
+QByteArray curl(const QStringList &arguments) {
+    QProcess process;
+    process.start(QStringLiteral("curl"), arguments);
+    if (!process.waitForFinished(600000) || process.exitCode() != 0) {
+        err() << "curl failed: " << process.readAllStandardError() << Qt::endl;
+        return {};
+    }
+    return process.readAllStandardOutput();
+}
+
+QByteArray headerValue(const QByteArray &headers, const QByteArray &name) {
+    for (const QByteArray &line : headers.split('\n')) {
+        if (line.toLower().startsWith(name.toLower() + ':'))
+            return line.mid(name.size() + 1).trimmed();
+    }
+    return {};
+}
+
+// Signs the demo user in through the sandbox's OAuth pages.
+QString signIn(const QString &base, const QString &appId, QString *userId) {
+    QUrlQuery oauth;
+    oauth.addQueryItem("client_id", appId);
+    oauth.addQueryItem("scope", "audio,status");
+    oauth.addQueryItem("redirect_uri", base + "/blank.html");
+    oauth.addQueryItem("display", "mobile");
+    oauth.addQueryItem("v", "5.24");
+    oauth.addQueryItem("response_type", "token");
+    const QString form = oauth.toString(QUrl::FullyEncoded);
+
+    const QByteArray login = curl({"-s", "-D", "-", "-o", "/dev/null", "-X", "POST", base + "/login",
+                                   "--data", form + "&email=demo&pass=demo"});
+    QByteArray cookie = headerValue(login, "Set-Cookie");
+    cookie = cookie.left(cookie.indexOf(';'));
+    if (cookie.isEmpty())
+        return {};
+    QByteArray page = curl({"-s", "-D", "-", "-H", "Cookie: " + cookie, base + "/authorize?" + form});
+    QByteArray location = headerValue(page, "Location");
+    if (location.isEmpty()) {
+        const QRegularExpression hash(QStringLiteral("name=\"hash\" value=\"([^\"]*)\""));
+        const QString value = hash.match(QString::fromUtf8(page)).captured(1);
+        page = curl({"-s", "-D", "-", "-o", "/dev/null", "-H", "Cookie: " + cookie, "-X", "POST",
+                     base + "/grant", "--data", form + "&hash=" + value + "&decision=allow"});
+        location = headerValue(page, "Location");
+    }
+    const QUrlQuery fragment(QUrl(QString::fromUtf8(location)).fragment());
+    *userId = fragment.queryItemValue("user_id");
+    return fragment.queryItemValue("access_token");
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("settings"));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath("settings"));
+    TBSettings::registerDefaults();
+    TBSettings::setValue(TBSettings::MyMusicLimit, 6000);
+    TBSettings::setValue(TBSettings::FilterKbps, 0);
+
+    // The sandbox, with the mp3 cache the tests share next to its binary.
+    const QString sandboxBinary = QString::fromUtf8(TB_SANDBOX_BIN);
+    const QString audioCache = QFileInfo(sandboxBinary).dir().filePath("../sandbox-audio-cache");
+    QProcess sandbox;
+    sandbox.setProcessChannelMode(QProcess::SeparateChannels);
+    sandbox.start(sandboxBinary, {"--port", "0", "--data", dir.filePath("sandbox"), "--audio-cache",
+                                  audioCache, "--tracks", "6000"});
+    QString base;
+    while (base.isEmpty() && sandbox.waitForReadyRead(300000))
+        base = QString::fromUtf8(sandbox.readLine()).trimmed();
+    if (!base.startsWith("http")) {
+        err() << "the sandbox did not start: " << sandbox.readAllStandardError() << Qt::endl;
+        return 1;
+    }
+    if (!TBConfiguration::shared().load(dir.filePath("sandbox/vkapi.json")).isEmpty())
+        return 1;
+    QString userId;
+    const QString token = signIn(base, TBConfiguration::shared().appId(), &userId);
+    if (token.isEmpty()) {
+        err() << "sign-in failed" << Qt::endl;
+        return 1;
+    }
+
+    BenchPlayer player;
+    QList<QString> urls;
+
+    // Our side: the whole search of the own list, timed from its decoded
+    // answer to the last probe's answer.
+    auto ourRun = [&]() -> double {
+        TBNetworkManager network;
+        player.setNetworkManager(&network);
+        TBSearchController search(&player);
+        search.setSessionProvider([&] { return TBSearchController::Session{true, userId, token}; });
+        QElapsedTimer timer;
+        int answered = 0;
+        qsizetype expected = -1;
+        QEventLoop loop;
+        QObject::connect(&search, &TBSearchController::searchFinished, &loop, [&](bool ok) {
+            timer.start();
+            expected = ok ? search.unsortedResults().size() : 0;
+            if (expected == 0)
+                loop.quit();
+        });
+        QObject::connect(&search, &TBSearchController::probeFinished, &loop, [&] {
+            if (++answered == expected)
+                loop.quit();
+        });
+        search.startSearchWithPhrase(QString());
+        loop.exec();
+        const double ms = timer.nsecsElapsed() / 1e6;
+        urls.clear();
+        for (const TBAudioItemPtr &item : search.unsortedResults()) {
+            if (item->size() <= 0)
+                return -1;
+            urls << item->url();
+        }
+        player.setNetworkManager(nullptr);
+        return ms;
+    };
+
+    // curl's side: one invocation, the same addresses, HEAD each, in order.
+    auto curlRun = [&]() -> double {
+        QFile config(dir.filePath("curl.conf"));
+        if (!config.open(QIODevice::WriteOnly))
+            return -1;
+        QTextStream out(&config);
+        out << "head\nsilent\n";
+        for (const QString &url : urls)
+            out << "url = \"" << url << "\"\noutput = \"/dev/null\"\n";
+        out.flush();
+        config.close();
+        QElapsedTimer timer;
+        timer.start();
+        QProcess process;
+        process.start(QStringLiteral("curl"), {"-K", config.fileName()});
+        if (!process.waitForFinished(600000) || process.exitCode() != 0)
+            return -1;
+        return timer.nsecsElapsed() / 1e6;
+    };
+
+    // Once each before measuring (and the list of addresses for curl).
+    if (ourRun() < 0 || urls.size() < 5000 || player.errors) {
+        err() << "the search gave " << urls.size() << " probed tracks" << Qt::endl;
+        return 1;
+    }
+    if (curlRun() < 0) {
+        err() << "curl failed" << Qt::endl;
+        return 1;
+    }
+
+    // Side by side, alternating, the median of each.
+    std::vector<double> ours;
+    std::vector<double> theirs;
+    for (int run = 0; run < 3; ++run) {
+        ours.push_back(ourRun());
+        theirs.push_back(curlRun());
+    }
+    std::sort(ours.begin(), ours.end());
+    std::sort(theirs.begin(), theirs.end());
+    const double oursMs = ours[ours.size() / 2];
+    const double curlMs = theirs[theirs.size() / 2];
+
+    sandbox.terminate();
+    sandbox.waitForFinished(5000);
+
+    Bench::report("probes_count", urls.size());
+    Bench::report("probes_ms", oursMs);
+    Bench::report("curl_heads_ms", curlMs);
+    Bench::report("probes_vs_curl_ratio", oursMs / curlMs);
+    return 0;
+}
