@@ -14,6 +14,7 @@
 #include "platform/TBReachability.h"
 #include "player/TBMpvEngine.h"
 #include "player/TBPlayerController.h"
+#include "player/TBPlayerPanel.h"
 #include "search/TBAlternativeSearchView.h"
 #include "search/TBAudioItem.h"
 #include "search/TBErrorReporter.h"
@@ -91,7 +92,8 @@ void TBMainWindow::buildInterface() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    m_playerPanel = nullptr;
+    m_playerPanel = new TBPlayerPanel(central);
+    layout->addWidget(m_playerPanel);
     m_searchBar = new TBSearchBar(central);
     m_altSearchView = new TBAlternativeSearchView(central);
     m_searchBar->attachAlternativeView(m_altSearchView);
@@ -340,6 +342,7 @@ void TBMainWindow::wirePlayer() {
         }
         return session;
     });
+    m_playerPanel->attach(m_player);
     connect(m_search, &TBSearchController::playerUiRefreshRequested, m_player,
             &TBPlayerController::updatePlayerUI);
     connect(m_downloads, &TBDownloadQueue::playerUIUpdateRequested, m_player,

@@ -109,7 +109,7 @@ sleep 4
 shot signin-page
 
 step "sign in as demo through the page"
-click 550 194
+click 550 258
 xdotool type --delay 30 demo
 xdotool key Tab
 xdotool type --delay 30 demo
@@ -117,7 +117,7 @@ xdotool key Return
 wait_for 30 log_has '"path":"/login"' || fail "the login form was not sent"
 sleep 3
 shot allow-page
-click 551 245
+click 551 309
 wait_for 30 log_has '"path":"/method/audio.get"' || fail "my music was not fetched after sign-in"
 wait_for 30 log_has '"path":"/method/stats.trackVisitor"' || fail "the visit was not reported"
 wait_for 60 log_count_above '"method":"HEAD"' 20 || fail "the size probes did not run"
@@ -125,7 +125,7 @@ sleep 2
 shot my-music
 
 step "a free phrase"
-click 400 35
+click 400 99
 xdotool key ctrl+a
 xdotool type --delay 20 "Midnight"
 xdotool key Return
@@ -134,7 +134,7 @@ sleep 2
 shot search-phrase
 
 step "play a track by double click"
-xdotool mousemove 300 88 click --repeat 2 --delay 80 1
+xdotool mousemove 300 152 click --repeat 2 --delay 80 1
 wait_for 30 log_has '"method":"GET","path":"/audio/' || fail "the track was not streamed"
 wait_for 30 test -s "$TUNEBOX_AUDIO_PCM_FILE" || fail "no sound came out"
 sleep 2
