@@ -55,11 +55,15 @@ void TBDownloadCell::draw(QPainter *painter, const QRectF &bounds, const QFont &
 
     if (!m_text.isEmpty()) {
         painter->setFont(font);
-        painter->setPen(Qt::white);
         const QRectF textRect = bounds.adjusted(6, 0, -6, 0);
         const QString shown =
             QFontMetricsF(font).elidedText(m_text, Qt::ElideRight, textRect.width(), Qt::TextSingleLine);
-        painter->drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, shown);
+        const int flags = Qt::AlignCenter | Qt::TextSingleLine;
+        // A faint shadow keeps the white text legible on the light colours.
+        painter->setPen(QColor(0, 0, 0, 60));
+        painter->drawText(textRect.translated(0, 1), flags, shown);
+        painter->setPen(Qt::white);
+        painter->drawText(textRect, flags, shown);
     }
     painter->restore();
 }
