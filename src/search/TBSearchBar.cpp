@@ -63,14 +63,8 @@ void TBSearchBar::attachAlternativeView(TBAlternativeSearchView *view) {
     m_altView = view;
     if (!view)
         return;
-    connect(view, &TBAlternativeSearchView::clickMyMusic, this, [this] {
-        prepareForPanelAction();
-        Q_EMIT searchRequested(QStringLiteral("%mymusic%"));
-    });
-    connect(view, &TBAlternativeSearchView::clickRecommendations, this, [this] {
-        prepareForPanelAction();
-        Q_EMIT searchRequested(QStringLiteral("%recommend%"));
-    });
+    connect(view, &TBAlternativeSearchView::clickMyMusic, this, &TBSearchBar::prepareForPanelAction);
+    connect(view, &TBAlternativeSearchView::clickRecommendations, this, &TBSearchBar::prepareForPanelAction);
     connect(view, &TBAlternativeSearchView::clickLinkInfo, this, [this] {
         prepareForPanelAction();
         if (m_altView)

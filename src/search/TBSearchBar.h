@@ -28,8 +28,11 @@ public:
     QToolButton *altSearchButton() const { return m_altSearchButton; }
     QLabel *searchProcessAnimatedIcon() const { return m_icon; }
 
-    // Connects the panel's buttons: each hides the panel, enables and empties
-    // the field, then asks for its search (or shows the link help).
+    // Connects the panel's buttons: each hides the panel and enables and
+    // empties the field; the link button then shows the link help. The search
+    // of the my-music and recommendations buttons is not started here: connect
+    // the panel's clickMyMusic / clickRecommendations to the search (after
+    // this call, so that the field is prepared first).
     void attachAlternativeView(TBAlternativeSearchView *view);
     TBAlternativeSearchView *alternativeView() const { return m_altView; }
 
@@ -53,7 +56,7 @@ public Q_SLOTS:
     void clickAltSearchButton();
 
 Q_SIGNALS:
-    // Return in the field (with its text) or a panel button (with its phrase).
+    // Return in the field, with the field's text.
     void searchRequested(const QString &phrase);
 
 private:

@@ -101,7 +101,6 @@ void TestSearchBar::panelButtons_data() {
 
 void TestSearchBar::panelButtons() {
     QFETCH(QString, button);
-    QFETCH(QString, phrase);
     QWidget window;
     auto *bar = new TBSearchBar(&window);
     auto *panel = new TBAlternativeSearchView(&window);
@@ -110,13 +109,21 @@ void TestSearchBar::panelButtons() {
     bar->searchField()->setText(QStringLiteral("typed"));
     bar->searchField()->setEnabled(false);
 
-    QSignalSpy spy(bar, &TBSearchBar::searchRequested);
+    // The search connected after the bar sees the field already prepared.
+    QSignalSpy fromBar(bar, &TBSearchBar::searchRequested);
+    bool prepared = false;
+    int searches = 0;
+    auto search = [&] {
+        ++searches;
+        prepared =
+            panel->isHidden() && bar->searchField()->isEnabled() && bar->searchField()->text().isEmpty();
+    };
+    connect(panel, &TBAlternativeSearchView::clickMyMusic, this, search);
+    connect(panel, &TBAlternativeSearchView::clickRecommendations, this, search);
     QTest::mouseClick(panel->findChild<QPushButton *>(button), Qt::LeftButton);
-    QCOMPARE(spy.size(), 1);
-    QCOMPARE(spy.at(0).at(0).toString(), phrase);
-    QVERIFY(panel->isHidden());
-    QVERIFY(bar->searchField()->isEnabled());
-    QVERIFY(bar->searchField()->text().isEmpty());
+    QCOMPARE(searches, 1);
+    QVERIFY(prepared);
+    QCOMPARE(fromBar.size(), 0);
 }
 
 void TestSearchBar::linkInfoSheet() {
