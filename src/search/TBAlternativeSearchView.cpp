@@ -4,14 +4,22 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace {
+
+// A button title from the string table, or the English one while the table
+// has no entry for the key (qtTrId then gives the key back).
+QString title(const char *key, const char *english) {
+    const QString text = qtTrId(key);
+    return text == QLatin1String(key) ? QString::fromUtf8(english) : text;
+}
+
+} // namespace
+
 TBAlternativeSearchView::TBAlternativeSearchView(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("altSearchView"));
-    //% "My music"
-    m_myMusic = new QPushButton(qtTrId("ALT_SEARCH_MYMUSIC"), this);
-    //% "Recommendations"
-    m_recommendations = new QPushButton(qtTrId("ALT_SEARCH_RECOMMEND"), this);
-    //% "Search by link"
-    m_linkInfo = new QPushButton(qtTrId("ALT_SEARCH_LINK"), this);
+    m_myMusic = new QPushButton(title("ALT_SEARCH_MYMUSIC", "My music"), this);
+    m_recommendations = new QPushButton(title("ALT_SEARCH_RECOMMEND", "Recommendations"), this);
+    m_linkInfo = new QPushButton(title("ALT_SEARCH_LINK", "Search by link"), this);
     m_myMusic->setObjectName(QStringLiteral("myMusicButton"));
     m_recommendations->setObjectName(QStringLiteral("recommendationsButton"));
     m_linkInfo->setObjectName(QStringLiteral("linkInfoButton"));
