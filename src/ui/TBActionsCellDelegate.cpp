@@ -2,23 +2,21 @@
 
 #include "ui/TBTableLook.h"
 
-#include <QHash>
 #include <QIcon>
 #include <QPainter>
+#include <QPixmapCache>
 
 TBActionsCellDelegate::TBActionsCellDelegate(CellForRow cellForRow, QObject *parent)
     : QStyledItemDelegate(parent), m_cellForRow(std::move(cellForRow)) {}
 
 QPixmap TBActionsCellDelegate::image(const QString &name, qreal devicePixelRatio) {
-    // Four pictures, one or two pixel ratios: a handful of entries.
-    static QHash<QString, QPixmap> cache;
-    const QString key = name + QLatin1Char('@') + QString::number(devicePixelRatio);
-    const auto found = cache.constFind(key);
-    if (found != cache.constEnd())
-        return found.value();
+    const QString key = QStringLiteral("tb-actions:%1@%2").arg(name).arg(devicePixelRatio);
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap))
+        return pixmap;
     const QSize size(TBActionsCell::kButtonSize, TBActionsCell::kButtonSize);
-    QPixmap pixmap = QIcon(QStringLiteral(":/images/%1.svg").arg(name)).pixmap(size, devicePixelRatio);
-    cache.insert(key, pixmap);
+    pixmap = QIcon(QStringLiteral(":/images/%1.svg").arg(name)).pixmap(size, devicePixelRatio);
+    QPixmapCache::insert(key, pixmap);
     return pixmap;
 }
 

@@ -18,7 +18,7 @@ public:
     explicit TBActionsCellDelegate(CellForRow cellForRow, QObject *parent = nullptr);
 
     // The picture ":/images/<name>.svg" at the button size for a screen's
-    // pixel ratio; drawn once and kept.
+    // pixel ratio; kept in the pixmap cache once drawn.
     static QPixmap image(const QString &name, qreal devicePixelRatio);
     // Draws a cell into rect.
     static void paintCell(QPainter *painter, const QRect &rect, const TBActionsCell &cell);

@@ -41,8 +41,9 @@ void TBResultsTableView::setPlayingTest(PlayingTest test) {
 }
 
 void TBResultsTableView::setModel(QAbstractItemModel *model) {
-    if (QAbstractItemModel *old = this->model())
-        disconnect(old, nullptr, this, nullptr);
+    for (const QMetaObject::Connection &connection : std::as_const(m_modelConnections))
+        disconnect(connection);
+    m_modelConnections.clear();
     QTableView::setModel(model);
     m_hoverRow = -1;
     m_prevRow = -1;
@@ -53,10 +54,12 @@ void TBResultsTableView::setModel(QAbstractItemModel *model) {
 
     // Rows that move, arrive or leave under a still pointer change the row
     // under it; whatever the model did to its own hover row, take it again.
-    connect(model, &QAbstractItemModel::modelReset, this, &TBResultsTableView::modelRowsChanged);
-    connect(model, &QAbstractItemModel::layoutChanged, this, &TBResultsTableView::modelRowsChanged);
-    connect(model, &QAbstractItemModel::rowsRemoved, this, &TBResultsTableView::modelRowsChanged);
-    connect(model, &QAbstractItemModel::rowsInserted, this, &TBResultsTableView::modelRowsChanged);
+    m_modelConnections = {
+        connect(model, &QAbstractItemModel::modelReset, this, &TBResultsTableView::modelRowsChanged),
+        connect(model, &QAbstractItemModel::layoutChanged, this, &TBResultsTableView::modelRowsChanged),
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &TBResultsTableView::modelRowsChanged),
+        connect(model, &QAbstractItemModel::rowsInserted, this, &TBResultsTableView::modelRowsChanged),
+    };
 
     QHeaderView *header = horizontalHeader();
     if (header->count() == TBResultsModel::ColumnCount) {

@@ -3,6 +3,7 @@
 #include "app/TBPlayer.h"
 #include "ui/TBActionsCell.h"
 
+#include <QList>
 #include <QTableView>
 
 #include <functional>
@@ -104,6 +105,7 @@ private:
     PlayingTest m_isPlaying;
     TBActionsCellDelegate *m_actionsDelegate = nullptr;
     TBTextCellDelegate *m_textDelegate = nullptr;
+    QList<QMetaObject::Connection> m_modelConnections;
 
     int m_hoverRow = -1;
     int m_prevRow = -1;
