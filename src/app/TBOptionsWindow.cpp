@@ -1,5 +1,6 @@
 #include "app/TBOptionsWindow.h"
 
+#include "app/TBConfiguration.h"
 #include "app/TBNumberFormatter.h"
 #include "app/TBSettings.h"
 #include "ui/TBColor.h"
@@ -45,7 +46,8 @@ QString kbpsText(qint64 kbps) {
 
 } // namespace
 
-TBOptionsWindow::TBOptionsWindow(QWidget *parent) : QDialog(parent) {
+TBOptionsWindow::TBOptionsWindow(QWidget *parent)
+    : QDialog(parent), m_websiteUrl(TBConfiguration::shared().websiteUrl()) {
     setWindowTitle(tr("Options"));
     setWindowModality(Qt::WindowModal);
 

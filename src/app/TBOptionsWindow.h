@@ -25,7 +25,8 @@ public:
 
     explicit TBOptionsWindow(QWidget *parent = nullptr);
 
-    // The product website's home page, opened by the website button.
+    // The product website, opened by the website button at its root;
+    // the configuration's WEBSITE_URL unless set.
     void setWebsiteUrl(const QUrl &url) { m_websiteUrl = url; }
     QUrl websiteUrl() const { return m_websiteUrl; }
 
