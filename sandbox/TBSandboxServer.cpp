@@ -84,7 +84,7 @@ TBSandboxRequest toSandboxRequest(const httplib::Request &req) {
 TBSandboxServer::TBSandboxServer(TBSandboxRouter *router)
     : m_router(router), m_server(std::make_unique<httplib::Server>()) {
     m_server->new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
-    m_server->set_keep_alive_max_count(100);
+    m_server->set_keep_alive_max_count(10000);
     const auto handler = [this](const httplib::Request &req, httplib::Response &res) { handle(req, res); };
     m_server->Get(".*", handler);
     m_server->Post(".*", handler);

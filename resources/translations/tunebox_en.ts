@@ -251,5 +251,17 @@
         <source>Remove All</source>
         <translation>Remove All</translation>
     </message>
+    <message id="ALT_SEARCH_MYMUSIC">
+        <source>My Music</source>
+        <translation>My Music</translation>
+    </message>
+    <message id="ALT_SEARCH_RECOMMEND">
+        <source>Recommendations</source>
+        <translation>Recommendations</translation>
+    </message>
+    <message id="ALT_SEARCH_LINK">
+        <source>Links…</source>
+        <translation>Links…</translation>
+    </message>
 </context>
 </TS>

@@ -251,5 +251,17 @@
         <source>Remove All</source>
         <translation>Удалить все</translation>
     </message>
+    <message id="ALT_SEARCH_MYMUSIC">
+        <source>My Music</source>
+        <translation>Моя музыка</translation>
+    </message>
+    <message id="ALT_SEARCH_RECOMMEND">
+        <source>Recommendations</source>
+        <translation>Рекомендации</translation>
+    </message>
+    <message id="ALT_SEARCH_LINK">
+        <source>Links…</source>
+        <translation>Ссылки…</translation>
+    </message>
 </context>
 </TS>

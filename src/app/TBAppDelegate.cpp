@@ -6,6 +6,7 @@
 #include "downloads/TBDownloadItem.h"
 #include "downloads/TBDownloadQueue.h"
 #include "platform/TBHotKeys.h"
+#include "search/TBSearchController.h"
 #include "ui/TBDownloadsModel.h"
 #include "ui/TBSplitView.h"
 
@@ -118,6 +119,7 @@ void TBAppDelegate::activateSheet() {
 
 void TBAppDelegate::closeSheet() {
     const TBOptionsWindow::Changes changes = m_sheet->storeValues();
+    m_window->searchController()->settingsChanged();
     if (changes.fullPathsChanged) {
         m_window->downloadsModel()->reloadFileColumn();
     }

@@ -243,8 +243,6 @@ void TBMainWindow::wireSearch() {
             &TBSearchBar::setSearchText);
     connect(m_search, &TBSearchController::searchFieldPlaceholderRequested, m_searchBar,
             &TBSearchBar::setPlaceholder);
-    connect(m_search, &TBSearchController::resultsReloaded, m_resultsModel, &TBResultsModel::reload);
-    connect(m_search, &TBSearchController::resultCellChanged, m_resultsModel, &TBResultsModel::refreshCell);
     connect(m_search, &TBSearchController::scrollToFirstRowRequested, m_resultsTable,
             [this] { m_resultsTable->scrollToTop(); });
     connect(m_search, &TBSearchController::addListButtonEnabledChanged, m_addListButton,
