@@ -11,6 +11,8 @@
 #include <cstdio>
 
 int main(int argc, char *argv[]) {
+    // The sign-in page's web view needs contexts shared before the application exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tunebox"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tunebox"));
