@@ -23,7 +23,9 @@
 #include "search/TBSearchController.h"
 #include "ui/TBAlertView.h"
 #include "ui/TBDownloadsModel.h"
+#include "ui/TBDownloadsTableView.h"
 #include "ui/TBResultsModel.h"
+#include "ui/TBResultsTableView.h"
 #include "ui/TBSplitView.h"
 
 #include <QApplication>
@@ -127,25 +129,21 @@ void TBMainWindow::buildInterface() {
 
 QWidget *TBMainWindow::buildResultsPane() {
     m_resultsModel = new TBResultsModel(m_search, this);
-    m_resultsTable = new QTableView;
+    auto *table = new TBResultsTableView;
+    m_resultsTable = table;
     m_resultsTable->setObjectName(QStringLiteral("resultsTableView"));
-    m_resultsTable->setModel(m_resultsModel);
-    m_resultsTable->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_resultsTable->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_resultsTable->setShowGrid(false);
-    m_resultsTable->verticalHeader()->hide();
-    m_resultsTable->verticalHeader()->setDefaultSectionSize(28);
-    m_resultsTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_resultsTable->horizontalHeader()->setHighlightSections(false);
-    m_resultsTable->horizontalHeader()->setStretchLastSection(false);
-    m_resultsTable->horizontalHeader()->setSectionResizeMode(TBResultsModel::ArtistColumn,
-                                                             QHeaderView::Stretch);
-    m_resultsTable->horizontalHeader()->setSectionResizeMode(TBResultsModel::TitleColumn,
-                                                             QHeaderView::Stretch);
-    m_resultsTable->setColumnWidth(TBResultsModel::ActionsColumn, 64);
-    m_resultsTable->setColumnWidth(TBResultsModel::DurationColumn, 70);
-    m_resultsTable->setColumnWidth(TBResultsModel::KbpsColumn, 60);
-    m_resultsTable->setColumnWidth(TBResultsModel::SizeColumn, 80);
+    table->setModel(m_resultsModel);
+    table->setCurrentRowTest([this](int row) { return isCurrentAudioRow(row); });
+    table->setPlayingTest([this](const TBAudioItem &item) {
+        const TBAudioItemPtr current = m_player ? m_player->currentAudioItem() : nullptr;
+        return current && m_player->isPlaying() && current->url() == item.url();
+    });
+    connect(table, &TBResultsTableView::playButtonClicked, this,
+            [this](const TBActionsCellRef &cell) { playFromActionsCell(cell); });
+    connect(table, &TBResultsTableView::pauseButtonClicked, this,
+            [this](const TBActionsCellRef &) { stopMusic(); });
+    connect(table, &TBResultsTableView::downloadButtonClicked, this,
+            [this](const TBActionsCellRef &cell) { addDownloadFromAudioItem(cell.audioItem); });
     m_resultsModel->attachHeader(m_resultsTable->horizontalHeader());
     return m_resultsTable;
 }
@@ -158,21 +156,10 @@ QWidget *TBMainWindow::buildDownloadsPane() {
     layout->setSpacing(0);
 
     m_downloadsModel = new TBDownloadsModel(m_downloads, this);
-    m_downloadsTable = new QTableView(pane);
+    auto *downloadsTable = new TBDownloadsTableView(pane);
+    m_downloadsTable = downloadsTable;
     m_downloadsTable->setObjectName(QStringLiteral("downloadsTableView"));
-    m_downloadsTable->setModel(m_downloadsModel);
-    m_downloadsTable->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_downloadsTable->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_downloadsTable->setShowGrid(false);
-    m_downloadsTable->verticalHeader()->hide();
-    m_downloadsTable->verticalHeader()->setDefaultSectionSize(26);
-    m_downloadsTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_downloadsTable->horizontalHeader()->setSectionResizeMode(TBDownloadsModel::FileColumn,
-                                                               QHeaderView::Stretch);
-    m_downloadsTable->setColumnWidth(TBDownloadsModel::DownloadBarColumn, 190);
-    m_downloadsTable->setColumnWidth(TBDownloadsModel::DurationColumn, 70);
-    m_downloadsTable->setColumnWidth(TBDownloadsModel::KbpsColumn, 60);
-    m_downloadsTable->setColumnWidth(TBDownloadsModel::SizeColumn, 80);
+    downloadsTable->setModel(m_downloadsModel);
     m_downloads->setSelectionModel(m_downloadsTable->selectionModel());
     layout->addWidget(m_downloadsTable, 1);
 
@@ -350,8 +337,10 @@ void TBMainWindow::wirePlayer() {
         for (int row : rows) {
             m_resultsModel->refreshCell(row, QStringLiteral("Actions"));
         }
-        m_resultsTable->viewport()->update();
+        static_cast<TBResultsTableView *>(m_resultsTable)->reloadPlayState();
     });
+    connect(m_player, &TBPlayerController::uiStateChanged, m_resultsTable,
+            [this] { static_cast<TBResultsTableView *>(m_resultsTable)->reloadPlayState(); });
 }
 
 void TBMainWindow::storePlayerState() {
