@@ -237,17 +237,10 @@ void TBMainWindow::wireSearch() {
 
     connect(m_resultsTable, &QAbstractItemView::doubleClicked, m_search,
             [this](const QModelIndex &index) { m_search->doubleClickOnResult(index.row()); });
-    auto resultsSelectionChanged = [this] {
-        QList<int> rows;
-        for (const QModelIndex &index : m_resultsTable->selectionModel()->selectedRows()) {
-            rows.append(index.row());
-        }
-        m_search->updateAddListButton(rows);
-    };
-    connect(m_resultsTable->selectionModel(), &QItemSelectionModel::selectionChanged, m_search,
-            resultsSelectionChanged);
-    connect(m_resultsModel, &QAbstractItemModel::modelReset, m_search, resultsSelectionChanged);
-    connect(m_addListButton, &QPushButton::clicked, m_downloads, [this, resultsSelectionChanged] {
+    connect(m_resultsTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TBMainWindow::updateAddListButton);
+    connect(m_resultsModel, &QAbstractItemModel::modelReset, this, &TBMainWindow::updateAddListButton);
+    connect(m_addListButton, &QPushButton::clicked, m_downloads, [this] {
         QList<TBAudioItemPtr> selected;
         for (const QModelIndex &index : m_resultsTable->selectionModel()->selectedRows()) {
             if (TBAudioItemPtr item = m_resultsModel->audioItem(index.row())) {
@@ -255,10 +248,18 @@ void TBMainWindow::wireSearch() {
             }
         }
         m_downloads->clickDownloadTheList(selected);
-        resultsSelectionChanged();
+        updateAddListButton();
     });
     // The Alt key decides what a double click does.
     qApp->installEventFilter(m_search);
+}
+
+void TBMainWindow::updateAddListButton() {
+    QList<int> rows;
+    for (const QModelIndex &index : m_resultsTable->selectionModel()->selectedRows()) {
+        rows.append(index.row());
+    }
+    m_search->updateAddListButton(rows);
 }
 
 void TBMainWindow::wireDownloads() {
@@ -284,13 +285,8 @@ void TBMainWindow::wireDownloads() {
             &TBDownloadQueue::updateDownloadsButtons);
     connect(m_downloadsTable, &QAbstractItemView::doubleClicked, m_downloads,
             [this](const QModelIndex &index) { m_downloads->doubleClickOnDownload(index.row()); });
-    connect(m_downloads, &TBDownloadQueue::addListButtonUpdateRequested, this, [this] {
-        QList<int> rows;
-        for (const QModelIndex &index : m_resultsTable->selectionModel()->selectedRows()) {
-            rows.append(index.row());
-        }
-        m_search->updateAddListButton(rows);
-    });
+    connect(m_downloads, &TBDownloadQueue::addListButtonUpdateRequested, this,
+            [this] { updateAddListButton(); });
     connect(m_downloads, &TBDownloadQueue::scrollToTopRequested, m_downloadsTable,
             [this] { m_downloadsTable->scrollToTop(); });
 }

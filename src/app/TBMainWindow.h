@@ -104,6 +104,7 @@ private:
     QWidget *buildDownloadsPane();
     void buildMenus();
     void wireSearch();
+    void updateAddListButton();
     void wireDownloads();
     void wireAccount();
     void wirePlayer();
