@@ -77,13 +77,22 @@ log_count() { grep -c -- "$1" "$LOG" 2>/dev/null || true; }
 log_has() { grep -q -- "$1" "$LOG" 2>/dev/null; }
 log_count_above() { [ "$(log_count "$1")" -gt "$2" ]; }
 
+find_window() {
+    WINDOW="$(xdotool search --onlyvisible --name '^Tunebox$' 2>/dev/null | head -n1)"
+    [ -n "$WINDOW" ]
+}
+
+place_window() {
+    find_window && xdotool windowmove "$WINDOW" 0 0 2>/dev/null && xdotool windowsize "$WINDOW" 1100 720 2>/dev/null
+}
+
 start_app() {
     "$TUNEBOX" --config "$WORK/data/vkapi.json" >>"$WORK/app.log" 2>&1 &
     APP_PID=$!
-    wait_for 60 xdotool search --name '^Tunebox$' >/dev/null || fail "the window did not appear"
-    WINDOW="$(xdotool search --name '^Tunebox$' | head -n1)"
-    xdotool windowmove "$WINDOW" 0 0
-    xdotool windowsize "$WINDOW" 1100 720
+    wait_for 60 find_window || fail "the window did not appear"
+    # The window may still be settling: retry until it takes its place.
+    wait_for 20 place_window || fail "the window could not be placed"
+    sleep 1
 }
 
 quit_app() {
