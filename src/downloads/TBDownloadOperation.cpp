@@ -1,16 +1,21 @@
 #include "downloads/TBDownloadOperation.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QNetworkReply>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 
 namespace {
 
 // Largest amount of the body that may wait in the reply before it is written.
-constexpr qint64 kReadBufferSize = 4 * TBDownloadOperation::ChunkSize;
+constexpr qint64 kReadBufferSize = 16 * TBDownloadOperation::ChunkSize;
+// Longest stretch of writing in one turn of the event loop.
+constexpr qint64 kWriteBudgetMs = 8;
 
 struct ContentRange {
     bool valid = false;
@@ -54,7 +59,11 @@ TBError fileError(long code, const QString &description) {
 TBDownloadOperation::TBDownloadOperation(const QUrl &url, const QString &filePath, ReplyFactory factory,
                                          ErrorMapper errorMapper, QObject *parent)
     : QObject(parent), m_url(url), m_filePath(filePath), m_factory(std::move(factory)),
-      m_errorMapper(std::move(errorMapper)), m_file(filePath) {}
+      m_errorMapper(std::move(errorMapper)), m_file(filePath) {
+    m_drainTimer.setSingleShot(true);
+    m_drainTimer.setInterval(0);
+    connect(&m_drainTimer, &QTimer::timeout, this, &TBDownloadOperation::drain);
+}
 
 TBDownloadOperation::~TBDownloadOperation() {
     dropReply();
@@ -97,6 +106,7 @@ void TBDownloadOperation::cancel() {
 void TBDownloadOperation::send(qint64 offset, bool ranged) {
     m_requestedOffset = offset;
     m_responseAccepted = false;
+    m_replyFinished = false;
     m_expectedTotal = -1;
     m_state = Running;
 
@@ -125,6 +135,7 @@ void TBDownloadOperation::send(qint64 offset, bool ranged) {
 }
 
 void TBDownloadOperation::dropReply() {
+    m_drainTimer.stop();
     if (!m_reply) {
         return;
     }
@@ -185,6 +196,12 @@ bool TBDownloadOperation::acceptResponse() {
     if (!openFile(append)) {
         return false;
     }
+    if (total > first) {
+        // Reserving the file's blocks at once keeps block allocation out of
+        // the writes, which then block the event loop far less on a busy
+        // disk. Where the file system cannot, the writes allocate as usual.
+        (void)::fallocate(m_file.handle(), FALLOC_FL_KEEP_SIZE, first, total - first);
+    }
     m_etag = reply->rawHeader("ETag");
     m_bytesWritten = first;
     m_expectedTotal = total;
@@ -205,8 +222,16 @@ bool TBDownloadOperation::openFile(bool append) {
 
 bool TBDownloadOperation::writeAvailable() {
     QNetworkReply *reply = m_reply;
+    QElapsedTimer budget;
+    budget.start();
     bool wrote = false;
     while (reply && reply->bytesAvailable() > 0) {
+        if (wrote && budget.elapsed() >= kWriteBudgetMs) {
+            // A slow disk blocks each write: the rest waits for the next turn
+            // of the event loop, so the window stays responsive meanwhile.
+            scheduleDrain();
+            break;
+        }
         const QByteArray chunk = reply->read(ChunkSize);
         if (chunk.isEmpty()) {
             break;
@@ -229,6 +254,21 @@ bool TBDownloadOperation::writeAvailable() {
     return true;
 }
 
+void TBDownloadOperation::scheduleDrain() {
+    if (!m_drainTimer.isActive()) {
+        m_drainTimer.start();
+    }
+}
+
+void TBDownloadOperation::drain() {
+    if (m_state != Running || !m_reply || !m_responseAccepted) {
+        return;
+    }
+    if (writeAvailable() && m_replyFinished && m_state == Running) {
+        complete();
+    }
+}
+
 void TBDownloadOperation::onReadyRead() {
     if (m_state != Running || !m_reply) {
         return;
@@ -239,7 +279,9 @@ void TBDownloadOperation::onReadyRead() {
         }
         return;
     }
-    writeAvailable();
+    // Written from a timer: bursts of arriving data never hold the event
+    // loop longer than one writing stretch.
+    scheduleDrain();
 }
 
 void TBDownloadOperation::onFinished() {
@@ -261,7 +303,17 @@ void TBDownloadOperation::onFinished() {
             TBError{QString(), TBErrorCode::BadServerResponse, QStringLiteral("HTTP status %1").arg(status)});
         return;
     }
-    if (!acceptResponse() || !writeAvailable()) {
+    if (!acceptResponse()) {
+        return;
+    }
+    m_replyFinished = true;
+    complete();
+}
+
+void TBDownloadOperation::complete() {
+    if (m_reply && m_reply->bytesAvailable() > 0) {
+        // The rest of the body is still being written.
+        scheduleDrain();
         return;
     }
     m_file.close();

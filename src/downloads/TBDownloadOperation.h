@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 
 #include <functional>
@@ -60,9 +61,8 @@ public:
     // The ETag of the last answer, empty when it carried none.
     QByteArray etag() const { return m_etag; }
     QString filePath() const { return m_filePath; }
-    // The largest number of body bytes read in one go; a bounded figure
-    // (never the whole body).
-    static constexpr qint64 ChunkSize = 256 * 1024;
+    // The largest number of body bytes read and written in one go.
+    static constexpr qint64 ChunkSize = 64 * 1024;
 
 Q_SIGNALS:
     // The running total of bytes in the file, after each chunk written.
@@ -79,7 +79,13 @@ private:
     // false when the body must not reach the file (refused or restarted).
     bool acceptResponse();
     bool openFile(bool append);
+    // Writes what has arrived, for at most a few milliseconds; the rest is
+    // written on the next turns of the event loop.
     bool writeAvailable();
+    void scheduleDrain();
+    void drain();
+    // Ends a reply that finished well, once all of its body is written.
+    void complete();
     void fail(const TBError &error);
     void restartFromZero();
 
@@ -96,4 +102,6 @@ private:
     qint64 m_expectedTotal = -1; // whole file length announced by the answer
     bool m_responseAccepted = false;
     bool m_restarted = false; // one fresh restart per resumed request
+    bool m_replyFinished = false;
+    QTimer m_drainTimer;
 };

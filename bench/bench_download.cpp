@@ -1,0 +1,233 @@
+// Downloading a large file from the sandbox through the download queue against
+// curl fetching the same file from the same server, and the longest stall of a
+// 10 ms timer on the GUI thread while the queue downloads.
+//
+// The sandbox serves tracks of at most one hour: its longest track at 320 kbps
+// (about 137 MiB) is downloaded seven times in a row, a little over 1 GiB, by
+// each side. The sandbox's audio cache is kept next to the bench, so the file
+// is made once.
+#include <QString>
+
+#include "BenchHarness.h"
+
+#include "app/TBPlayer.h"
+#include "downloads/TBDownloadItem.h"
+#include "downloads/TBDownloadQueue.h"
+#include "search/TBAudioItem.h"
+#include "search/TBNetworkManager.h"
+#include "ui/TBAlertView.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int kDuration = 3600; // the longest track the sandbox serves
+constexpr int kKbps = 320;
+// Seven copies make a little over 1 GiB a measurement.
+constexpr int kCopies = 7;
+constexpr int kRuns = 3;
+
+void fail(const QString &message) {
+    std::fprintf(stderr, "bench_download: %s\n", qPrintable(message));
+    std::exit(1);
+}
+
+bool run(const QString &program, const QStringList &arguments, int timeoutMs = 600000) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(program, arguments);
+    return process.waitForFinished(timeoutMs) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
+// The window side of the queue, reduced to what a download needs.
+class BenchPlayer : public TBPlayer {
+public:
+    TBDownloadQueue *queue = nullptr;
+    TBNetworkManager manager;
+    TBAlertView banner;
+
+    void playFromActionsCell(const TBActionsCellRef &) override {}
+    void stopMusic() override {}
+    void addDownloadFromAudioItem(const TBAudioItemPtr &audioItem) override {
+        queue->addDownloadFromAudioItem(audioItem);
+    }
+    void updateDownloadItem(TBDownloadItem *item) override { queue->updateDownloadItem(item); }
+    void updateAudioItem(const TBAudioItemPtr &) override {}
+    bool readyForStartDownload() override { return queue->readyForStartDownload(); }
+    void downloadCompleted() override { queue->downloadCompleted(); }
+    void updateDownloadsButtons() override { queue->updateDownloadsButtons(); }
+    bool isCurrentAudioRow(int) const override { return false; }
+    void showError(const TBError &error, TBErrorType) override {
+        fail(QStringLiteral("download failed: %1 %2").arg(error.code).arg(error.description));
+    }
+    TBNetworkManager *networkManager() override { return &manager; }
+    void setNetworkManager(TBNetworkManager *) override {}
+    TBAlertView *alertView() const override { return const_cast<TBAlertView *>(&banner); }
+    void setAlertView(TBAlertView *) override {}
+    bool internetAvailable() const override { return true; }
+    void setInternetAvailable(bool) override {}
+};
+
+struct QueueRun {
+    double ms = 0;
+    double longestGapMs = 0;
+};
+
+// kCopies downloads one after the other, each into a file of its own.
+QueueRun downloadWithQueue(const QUrl &url, qint64 size, const QString &folder) {
+    BenchPlayer player;
+    TBDownloadQueue queue(&player);
+    player.queue = &queue;
+    queue.setDownloadsDirectory([folder] { return folder; });
+
+    QEventLoop loop;
+    QElapsedTimer clock;
+    qint64 lastTick = 0;
+    qint64 longestGap = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(10);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longestGap = std::max(longestGap, now - lastTick);
+        lastTick = now;
+    });
+    TBAudioItemPtr track;
+    QObject::connect(&queue, &TBDownloadQueue::rowChanged, &loop, [&] {
+        const TBDownloadItem *item = track ? track->downloadItem() : nullptr;
+        if (item && item->status() == DownloadStatusCompleted) {
+            loop.quit();
+        }
+    });
+    QObject::connect(&queue, &TBDownloadQueue::buttonsChanged, &loop, [&] {
+        const TBDownloadItem *item = track ? track->downloadItem() : nullptr;
+        if (item && item->status() == DownloadStatusInQueue) {
+            fail("the download went back to the queue");
+        }
+    });
+    QList<TBAudioItemPtr> tracks;
+    clock.start();
+    ticker.start();
+    for (int copy = 0; copy < kCopies; ++copy) {
+        track = TBAudioItem::initWithArtist("Bench", QStringLiteral("Copy %1").arg(copy), kDuration, kKbps,
+                                            size, url.toString(), QString::number(copy), "1", false);
+        tracks.append(track);
+        queue.addDownloadFromAudioItem(track);
+        loop.exec();
+    }
+    QueueRun result;
+    result.ms = clock.nsecsElapsed() / 1e6;
+    result.longestGapMs = longestGap / 1e6;
+    ticker.stop();
+    for (const TBAudioItemPtr &t : tracks) {
+        const TBDownloadItem *item = t->downloadItem();
+        if (!item || QFileInfo(item->localPath()).size() != size) {
+            fail("a download is not whole");
+        }
+        QFile::remove(item->localPath());
+    }
+    return result;
+}
+
+// The same kCopies downloads with one curl, one after the other.
+double downloadWithCurl(const QUrl &url, const QString &folder, qint64 *size = nullptr) {
+    QStringList arguments{"--silent", "--show-error", "--fail", "--noproxy", "*"};
+    QStringList files;
+    for (int copy = 0; copy < kCopies; ++copy) {
+        files << QDir(folder).filePath(QStringLiteral("curl-%1.mp3").arg(copy));
+        arguments << "--output" << files.last() << url.toString();
+    }
+    QElapsedTimer clock;
+    clock.start();
+    if (!run("curl", arguments)) {
+        fail("curl failed");
+    }
+    const double ms = clock.nsecsElapsed() / 1e6;
+    if (size) {
+        *size = QFileInfo(files.first()).size();
+    }
+    for (const QString &file : files) {
+        QFile::remove(file);
+    }
+    return ms;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    const QString cacheDir = QDir(QCoreApplication::applicationDirPath()).filePath("bench-audio-cache");
+
+    QTemporaryDir work(QDir(QCoreApplication::applicationDirPath()).filePath("bench-download-XXXXXX"));
+    const QString catalog = work.filePath("catalog.json");
+    {
+        const QJsonObject track{{"id", 1},        {"artist", "Bench"},
+                                {"title", "Big"}, {"duration", kDuration},
+                                {"kbps", kKbps},  {"date", 1717000000}};
+        const QJsonObject user{{"id", 1},          {"first_name", "Bench"}, {"last_name", "User"},
+                               {"login", "bench"}, {"password", "bench"},   {"tracks", QJsonArray{track}}};
+        QFile file(catalog);
+        if (!file.open(QIODevice::WriteOnly)) {
+            fail("cannot write the catalogue");
+        }
+        file.write(QJsonDocument(QJsonObject{{"app_id", 1}, {"users", QJsonArray{user}}}).toJson());
+    }
+
+    QProcess sandbox;
+    sandbox.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    sandbox.start(TB_SANDBOX_BIN, {"--port", "0", "--data", work.filePath("data"), "--catalog", catalog,
+                                   "--audio-cache", cacheDir});
+    // The first start makes the mp3 file (half a minute).
+    if (!sandbox.waitForStarted() || !sandbox.waitForReadyRead(300000)) {
+        fail("the sandbox did not start");
+    }
+    const QUrl base(QString::fromUtf8(sandbox.readLine()).trimmed());
+    const QUrl url(base.toString() + "/audio/1_1.mp3");
+    const QString folder = work.filePath("downloads");
+    QDir().mkpath(folder);
+    // Once each before measuring: the file is then in the page cache for both.
+    qint64 size = 0;
+    downloadWithCurl(url, folder, &size);
+    downloadWithQueue(url, size, folder);
+
+    std::vector<double> curlMs;
+    std::vector<double> queueMs;
+    double longestGap = 0;
+    for (int i = 0; i < kRuns; ++i) {
+        curlMs.push_back(downloadWithCurl(url, folder));
+        const QueueRun ours = downloadWithQueue(url, size, folder);
+        queueMs.push_back(ours.ms);
+        longestGap = std::max(longestGap, ours.longestGapMs);
+    }
+    std::sort(curlMs.begin(), curlMs.end());
+    std::sort(queueMs.begin(), queueMs.end());
+    const double curl = curlMs[curlMs.size() / 2];
+    const double ours = queueMs[queueMs.size() / 2];
+
+    sandbox.terminate();
+    sandbox.waitForFinished();
+
+    Bench::report("download_bytes", double(size) * kCopies);
+    Bench::report("download_curl_ms", curl);
+    Bench::report("download_queue_ms", ours);
+    // Throughput of the queue over curl's: above 1 the queue is faster.
+    Bench::report("download_vs_curl_ratio", curl / ours);
+    Bench::report("download_gui_stall_ms", longestGap);
+    return 0;
+}
