@@ -40,7 +40,7 @@ constexpr int kDuration = 3600; // the longest track the sandbox serves
 constexpr int kKbps = 320;
 // Seven copies make a little over 1 GiB a measurement.
 constexpr int kCopies = 7;
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 
 void fail(const QString &message) {
     std::fprintf(stderr, "bench_download: %s\n", qPrintable(message));

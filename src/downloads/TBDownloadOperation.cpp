@@ -13,7 +13,7 @@
 namespace {
 
 // Largest amount of the body that may wait in the reply before it is written.
-constexpr qint64 kReadBufferSize = 16 * TBDownloadOperation::ChunkSize;
+constexpr qint64 kReadBufferSize = 64 * TBDownloadOperation::ChunkSize;
 // Longest stretch of writing in one turn of the event loop.
 constexpr qint64 kWriteBudgetMs = 8;
 
