@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "BenchHarness.h"
+#include "BenchPlayer.h"
 
 #include "app/TBPlayer.h"
 #include "downloads/TBDownloadItem.h"
@@ -55,35 +56,6 @@ bool run(const QString &program, const QStringList &arguments, int timeoutMs = 6
            process.exitCode() == 0;
 }
 
-// The window side of the queue, reduced to what a download needs.
-class BenchPlayer : public TBPlayer {
-public:
-    TBDownloadQueue *queue = nullptr;
-    TBNetworkManager manager;
-    TBAlertView banner;
-
-    void playFromActionsCell(const TBActionsCellRef &) override {}
-    void stopMusic() override {}
-    void addDownloadFromAudioItem(const TBAudioItemPtr &audioItem) override {
-        queue->addDownloadFromAudioItem(audioItem);
-    }
-    void updateDownloadItem(TBDownloadItem *item) override { queue->updateDownloadItem(item); }
-    void updateAudioItem(const TBAudioItemPtr &) override {}
-    bool readyForStartDownload() override { return queue->readyForStartDownload(); }
-    void downloadCompleted() override { queue->downloadCompleted(); }
-    void updateDownloadsButtons() override { queue->updateDownloadsButtons(); }
-    bool isCurrentAudioRow(int) const override { return false; }
-    void showError(const TBError &error, TBErrorType) override {
-        fail(QStringLiteral("download failed: %1 %2").arg(error.code).arg(error.description));
-    }
-    TBNetworkManager *networkManager() override { return &manager; }
-    void setNetworkManager(TBNetworkManager *) override {}
-    TBAlertView *alertView() const override { return const_cast<TBAlertView *>(&banner); }
-    void setAlertView(TBAlertView *) override {}
-    bool internetAvailable() const override { return true; }
-    void setInternetAvailable(bool) override {}
-};
-
 struct QueueRun {
     double ms = 0;
     double longestGapMs = 0;
@@ -94,6 +66,9 @@ QueueRun downloadWithQueue(const QUrl &url, qint64 size, const QString &folder) 
     BenchPlayer player;
     TBDownloadQueue queue(&player);
     player.queue = &queue;
+    player.onError = [](const TBError &error) {
+        fail(QStringLiteral("download failed: %1 %2").arg(error.code).arg(error.description));
+    };
     queue.setDownloadsDirectory([folder] { return folder; });
 
     QEventLoop loop;

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "BenchHarness.h"
+#include "BenchPlayer.h"
 
 #include "app/TBConfiguration.h"
 #include "app/TBPlayer.h"
@@ -31,47 +32,12 @@
 
 namespace {
 
-QTextStream &err() {
-    static QTextStream stream(stderr);
-    return stream;
-}
-
-// The window side of a search, reduced to what the search uses.
-class BenchPlayer : public TBPlayer {
-public:
-    void playFromActionsCell(const TBActionsCellRef &) override {}
-    void stopMusic() override {}
-    void addDownloadFromAudioItem(const TBAudioItemPtr &) override {}
-    void updateDownloadItem(TBDownloadItem *) override {}
-    void updateAudioItem(const TBAudioItemPtr &) override {}
-    bool readyForStartDownload() override { return false; }
-    void downloadCompleted() override {}
-    void updateDownloadsButtons() override {}
-    bool isCurrentAudioRow(int) const override { return false; }
-    void showError(const TBError &error, TBErrorType type) override {
-        ++errors;
-        TBErrorReporter::showError(error, type, &m_alert);
-    }
-    TBNetworkManager *networkManager() override { return m_network; }
-    void setNetworkManager(TBNetworkManager *manager) override { m_network = manager; }
-    TBAlertView *alertView() const override { return const_cast<TBAlertView *>(&m_alert); }
-    void setAlertView(TBAlertView *) override {}
-    bool internetAvailable() const override { return true; }
-    void setInternetAvailable(bool) override {}
-
-    int errors = 0;
-
-private:
-    TBAlertView m_alert;
-    TBNetworkManager *m_network = nullptr;
-};
-
 // Runs curl with the arguments; its standard output, or empty on failure.
 QByteArray curl(const QStringList &arguments) {
     QProcess process;
     process.start(QStringLiteral("curl"), arguments);
     if (!process.waitForFinished(600000) || process.exitCode() != 0) {
-        err() << "curl failed: " << process.readAllStandardError() << Qt::endl;
+        Bench::err() << "curl failed: " << process.readAllStandardError() << Qt::endl;
         return {};
     }
     return process.readAllStandardOutput();
@@ -138,7 +104,7 @@ int main(int argc, char **argv) {
     while (base.isEmpty() && sandbox.waitForReadyRead(300000))
         base = QString::fromUtf8(sandbox.readLine()).trimmed();
     if (!base.startsWith("http")) {
-        err() << "the sandbox did not start: " << sandbox.readAllStandardError() << Qt::endl;
+        Bench::err() << "the sandbox did not start: " << sandbox.readAllStandardError() << Qt::endl;
         return 1;
     }
     if (!TBConfiguration::shared().load(dir.filePath("sandbox/vkapi.json")).isEmpty())
@@ -146,7 +112,7 @@ int main(int argc, char **argv) {
     QString userId;
     const QString token = signIn(base, TBConfiguration::shared().appId(), &userId);
     if (token.isEmpty()) {
-        err() << "sign-in failed" << Qt::endl;
+        Bench::err() << "sign-in failed" << Qt::endl;
         return 1;
     }
 
@@ -209,11 +175,11 @@ int main(int argc, char **argv) {
 
     // Once each before measuring (and the list of addresses for curl).
     if (ourRun() < 0 || urls.size() < 5000 || player.errors) {
-        err() << "the search gave " << urls.size() << " probed tracks" << Qt::endl;
+        Bench::err() << "the search gave " << urls.size() << " probed tracks" << Qt::endl;
         return 1;
     }
     if (curlRun() < 0) {
-        err() << "curl failed" << Qt::endl;
+        Bench::err() << "curl failed" << Qt::endl;
         return 1;
     }
 

@@ -10,6 +10,7 @@
 #include <QTextStream>
 
 #include "BenchHarness.h"
+#include "BenchPlayer.h"
 
 #include "account/TBCookieJar.h"
 #include "account/TBSignIn.h"
@@ -35,39 +36,6 @@ namespace {
 
 constexpr int settleMs = 3000;
 constexpr int stepTimeoutMs = 60000;
-
-QTextStream &err() {
-    static QTextStream stream(stderr);
-    return stream;
-}
-
-class BenchPlayer : public TBPlayer {
-public:
-    explicit BenchPlayer(const QUrl &apiBase) : m_network(new TBNetworkManager(apiBase)) {}
-    ~BenchPlayer() override { delete m_network; }
-    void playFromActionsCell(const TBActionsCellRef &) override {}
-    void stopMusic() override {}
-    void addDownloadFromAudioItem(const TBAudioItemPtr &) override {}
-    void updateDownloadItem(TBDownloadItem *) override {}
-    void updateAudioItem(const TBAudioItemPtr &) override {}
-    bool readyForStartDownload() override { return false; }
-    void downloadCompleted() override {}
-    void updateDownloadsButtons() override {}
-    bool isCurrentAudioRow(int) const override { return false; }
-    void showError(const TBError &error, TBErrorType type) override {
-        TBErrorReporter::showError(error, type, &m_alert);
-    }
-    TBNetworkManager *networkManager() override { return m_network; }
-    void setNetworkManager(TBNetworkManager *manager) override { m_network = manager; }
-    TBAlertView *alertView() const override { return const_cast<TBAlertView *>(&m_alert); }
-    void setAlertView(TBAlertView *) override {}
-    bool internetAvailable() const override { return true; }
-    void setInternetAvailable(bool) override {}
-
-private:
-    TBAlertView m_alert;
-    TBNetworkManager *m_network = nullptr;
-};
 
 // Resident kilobytes of a process and all its descendants.
 qint64 treeRssKb(qint64 root) {
@@ -167,7 +135,8 @@ qint64 runChild(const QStringList &arguments, bool *webView = nullptr) {
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(QCoreApplication::applicationFilePath(), arguments);
     if (!process.waitForFinished(180000) || process.exitCode() != 0) {
-        err() << "step " << arguments.value(1) << " failed (exit " << process.exitCode() << ")" << Qt::endl;
+        Bench::err() << "step " << arguments.value(1) << " failed (exit " << process.exitCode() << ")"
+                     << Qt::endl;
         return -1;
     }
     qint64 rss = 0;
@@ -205,7 +174,7 @@ int main(int argc, char *argv[]) {
     while (base.isEmpty() && sandbox.waitForReadyRead(300000))
         base = QString::fromUtf8(sandbox.readLine()).trimmed();
     if (base.isEmpty()) {
-        err() << "the sandbox did not start" << Qt::endl;
+        Bench::err() << "the sandbox did not start" << Qt::endl;
         return 1;
     }
     const QString config = dir.filePath(QStringLiteral("sandbox/vkapi.json"));

@@ -53,17 +53,8 @@ std::optional<ImageSliderCell> ImageSliderCell::initWithKnobImage(const QImage &
                                                                   const QImage &barFillImage,
                                                                   const QImage &barLeftAgeImage,
                                                                   const QImage &andbarRightAgeImage) {
-    if (knob.isNull() && barFillImage.isNull() && barLeftAgeImage.isNull() && andbarRightAgeImage.isNull())
-        return std::nullopt;
-    ImageSliderCell cell;
-    cell.m_knobImage = knob;
-    cell.m_barLeftAgeImage = barLeftAgeImage;
-    cell.m_barRightAgeImage = andbarRightAgeImage;
-    cell.m_barFillImage = barFillImage;
-    cell.m_barFillBeforeKnobImage = barFillImage;
-    cell.m_barFillNotCachedImage = barFillImage;
-    cell.m_barRightAgeNotCachedImage = andbarRightAgeImage;
-    return cell;
+    // The fill before the knob is the same picture as the one after it.
+    return initWithKnobImage(knob, barFillImage, barFillImage, barLeftAgeImage, andbarRightAgeImage);
 }
 
 std::optional<ImageSliderCell> ImageSliderCell::initWithKnobImage(const QImage &knob,

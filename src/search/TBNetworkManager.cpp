@@ -134,44 +134,41 @@ QNetworkRequest TBNetworkManager::apiRequest(const QUrl &url) const {
 void TBNetworkManager::callMethod(const QString &method, QMap<QString, QString> parameters, QObject *context,
                                   JsonHandler success, FailureHandler failure) {
     parameters.insert(QStringLiteral("v"), ApiVersion);
-    auto operation = std::make_shared<Operation>();
-    operation->kind = Kind::Api;
-    operation->request = apiRequest(methodUrl(m_apiBaseUrl, method));
+    OperationPtr operation =
+        makeOperation(Kind::Api, apiRequest(methodUrl(m_apiBaseUrl, method)), context, std::move(failure));
     operation->request.setHeader(QNetworkRequest::ContentTypeHeader,
                                  QByteArrayLiteral("application/x-www-form-urlencoded"));
     operation->body = formEncode(parameters);
-    operation->hasContext = context != nullptr;
-    operation->context = context;
     operation->jsonSuccess = std::move(success);
-    operation->failure = std::move(failure);
     enqueue(std::move(operation));
 }
 
-void TBNetworkManager::head(const QUrl &url, QObject *context, HeadHandler success, FailureHandler failure) {
+TBNetworkManager::OperationPtr TBNetworkManager::makeOperation(Kind kind, const QNetworkRequest &request,
+                                                               QObject *context, FailureHandler failure) {
     auto operation = std::make_shared<Operation>();
-    operation->kind = Kind::Head;
-    operation->request = apiRequest(url);
+    operation->kind = kind;
+    operation->request = request;
     operation->hasContext = context != nullptr;
     operation->context = context;
-    operation->headSuccess = std::move(success);
     operation->failure = std::move(failure);
+    return operation;
+}
+
+void TBNetworkManager::head(const QUrl &url, QObject *context, HeadHandler success, FailureHandler failure) {
+    OperationPtr operation = makeOperation(Kind::Head, apiRequest(url), context, std::move(failure));
+    operation->headSuccess = std::move(success);
     enqueue(std::move(operation));
 }
 
 void TBNetworkManager::get(const QUrl &url, QObject *context, DataHandler success, FailureHandler failure) {
-    auto operation = std::make_shared<Operation>();
-    operation->kind = Kind::Get;
-    operation->request = QNetworkRequest(url);
+    OperationPtr operation = makeOperation(Kind::Get, QNetworkRequest(url), context, std::move(failure));
     operation->request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                                     QNetworkRequest::AlwaysNetwork);
     operation->request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                                     QNetworkRequest::NoLessSafeRedirectPolicy);
     if (m_requestTimeoutMs > 0)
         operation->request.setTransferTimeout(m_requestTimeoutMs);
-    operation->hasContext = context != nullptr;
-    operation->context = context;
     operation->dataSuccess = std::move(success);
-    operation->failure = std::move(failure);
     enqueue(std::move(operation));
 }
 

@@ -164,6 +164,8 @@ private:
     };
     using OperationPtr = std::shared_ptr<Operation>;
 
+    static OperationPtr makeOperation(Kind kind, const QNetworkRequest &request, QObject *context,
+                                      FailureHandler failure);
     void enqueue(OperationPtr operation);
     void startNext();
     void finished(QNetworkReply *reply);
