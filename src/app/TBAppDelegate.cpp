@@ -59,8 +59,7 @@ void TBAppDelegate::restoreDownloadHistory() {
         item->setDelegate(m_window);
         const QString file = item->localPath();
         if (file.isEmpty() || !QFileInfo::exists(file) || item->status() != DownloadStatusCompleted) {
-            item->setStatus(DownloadStatusFileNotFound);
-            item->setSizeDownloaded(0);
+            item->resetWithNoFile();
         }
     }
     queue->setDownloads(items);

@@ -209,15 +209,7 @@ void TBMainWindow::buildMenus() {
 
 void TBMainWindow::wireSearch() {
     m_search->setDownloadList([this] { return m_downloads->downloads(); });
-    m_search->setSessionProvider([this] {
-        TBSearchController::Session session;
-        session.isUserLoggedIn = m_signIn && m_signIn->isUserLoggedIn();
-        if (session.isUserLoggedIn) {
-            session.user_id = m_signIn->userId();
-            session.access_token = m_signIn->accessToken();
-        }
-        return session;
-    });
+    m_search->setSessionProvider([this] { return session(); });
     m_search->setLinkMarker(TBConfiguration::shared().vkDomain() + QLatin1Char('/'));
 
     connect(m_searchBar, &TBSearchBar::searchRequested, m_search, &TBSearchController::startSearchWithPhrase);
@@ -314,15 +306,7 @@ void TBMainWindow::wirePlayer() {
         m_engine = new TBMpvEngine(this);
     }
     m_player = new TBPlayerController(this, m_engine, m_search, this);
-    m_player->setSessionProvider([this] {
-        TBSearchController::Session session;
-        session.isUserLoggedIn = isUserLoggedIn();
-        if (session.isUserLoggedIn) {
-            session.user_id = m_signIn->userId();
-            session.access_token = m_signIn->accessToken();
-        }
-        return session;
-    });
+    m_player->setSessionProvider([this] { return session(); });
     m_playerPanel->attach(m_player);
     connect(m_search, &TBSearchController::playerUiRefreshRequested, m_player,
             &TBPlayerController::updatePlayerUI);
@@ -333,16 +317,33 @@ void TBMainWindow::wirePlayer() {
         for (int row : rows) {
             m_resultsModel->refreshCell(row, QStringLiteral("Actions"));
         }
-        static_cast<TBResultsTableView *>(m_resultsTable)->reloadPlayState();
+        m_resultsTable->reloadPlayState();
     });
+    // The playing row's button shows pause or play: redraw when that flips,
+    // not on every tick of the time fields.
     connect(m_player, &TBPlayerController::uiStateChanged, m_resultsTable,
-            [this] { static_cast<TBResultsTableView *>(m_resultsTable)->reloadPlayState(); });
+            [this, playing = false](const TBPlayerUIState &state) mutable {
+                if (state.playing != playing) {
+                    playing = state.playing;
+                    m_resultsTable->reloadPlayState();
+                }
+            });
 }
 
 void TBMainWindow::storePlayerState() {
     m_player->storeToSettings();
     // Switching the broadcast off clears the status that it set.
     m_player->setBroadcast(false);
+}
+
+TBSearchController::Session TBMainWindow::session() const {
+    TBSearchController::Session session;
+    session.isUserLoggedIn = isUserLoggedIn();
+    if (session.isUserLoggedIn) {
+        session.user_id = m_signIn->userId();
+        session.access_token = m_signIn->accessToken();
+    }
+    return session;
 }
 
 void TBMainWindow::signedIn() {

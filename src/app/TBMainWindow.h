@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/TBPlayer.h"
+#include "search/TBSearchController.h"
 
 #include <QImage>
 #include <QMainWindow>
@@ -20,6 +21,7 @@ class TBPlayerPanel;
 class TBProfile;
 class TBReachability;
 class TBResultsModel;
+class TBResultsTableView;
 class TBSearchBar;
 class TBSearchController;
 class TBSignIn;
@@ -69,7 +71,7 @@ public:
     TBUpdateChecker *updateChecker() const { return m_updateChecker; }
     TBSplitView *splitView() const { return m_splitView; }
     TBSearchBar *searchBar() const { return m_searchBar; }
-    QTableView *resultsTableView() const { return m_resultsTable; }
+    TBResultsTableView *resultsTableView() const { return m_resultsTable; }
     QTableView *downloadsTableView() const { return m_downloadsTable; }
     TBDownloadsModel *downloadsModel() const { return m_downloadsModel; }
     TBResultsModel *resultsModel() const { return m_resultsModel; }
@@ -110,6 +112,7 @@ private:
     void wirePlayer();
     void placeBanner();
     void windowResized();
+    TBSearchController::Session session() const;
     void signedIn();
     void signedOut();
 
@@ -133,7 +136,7 @@ private:
     TBSearchBar *m_searchBar = nullptr;
     TBAlternativeSearchView *m_altSearchView = nullptr;
     TBSplitView *m_splitView = nullptr;
-    QTableView *m_resultsTable = nullptr;
+    TBResultsTableView *m_resultsTable = nullptr;
     TBResultsModel *m_resultsModel = nullptr;
     QTableView *m_downloadsTable = nullptr;
     TBDownloadsModel *m_downloadsModel = nullptr;
