@@ -1,0 +1,132 @@
+#include "TBFakePlaybackEngine.h"
+#include "app/TBAppDelegate.h"
+#include "app/TBMainWindow.h"
+#include "app/TBSettings.h"
+#include "downloads/TBDownloadItem.h"
+#include "downloads/TBDownloadQueue.h"
+#include "player/TBPlayerController.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+// Launch and quit of the application controller: what one run leaves, the
+// next one finds.
+class TestAppDelegate : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    QString writeFile(const QString &name) {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) {
+            return {};
+        }
+        file.write("ID3 some bytes");
+        return path;
+    }
+
+    static QJsonObject record(const QString &path, DownloadStatus status, qint64 downloaded) {
+        return QJsonObject{{"path", QUrl::fromLocalFile(path).toString()},
+                           {"duration", 120},
+                           {"size", 1000},
+                           {"kbps", 128},
+                           {"vkID", QString::number(qHash(path))},
+                           {"url", "http://127.0.0.1:1/a.mp3"},
+                           {"status", qint64(status)},
+                           {"sizeDownloaded", downloaded}};
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.path());
+        TBAppDelegate::initialize();
+    }
+
+    void init() {
+        for (const QString &key : TBSettings::keys()) {
+            TBSettings::remove(key);
+        }
+    }
+
+    void historyComesBackWithUnfinishedEntriesReset() {
+        const QString finished = writeFile("finished.mp3");
+        const QString deleted = m_dir.filePath("deleted.mp3");
+        const QString partial = writeFile("partial.mp3");
+        TBSettings::setValue(TBSettings::SaveDownloadsHistory, true);
+        TBSettings::setJson(TBSettings::DownloadsHistory,
+                            QJsonArray{record(finished, DownloadStatusCompleted, 1000),
+                                       record(deleted, DownloadStatusCompleted, 1000),
+                                       record(partial, DownloadStatusPaused, 400)});
+
+        TBMainWindow window(new TBFakePlaybackEngine);
+        TBAppDelegate delegate(&window);
+        delegate.applicationDidFinishLaunching();
+
+        const QList<TBDownloadItem *> items = window.downloadQueue()->downloads();
+        QCOMPARE(items.size(), 3);
+        QCOMPARE(items[0]->status(), DownloadStatusCompleted);
+        QCOMPARE(items[1]->status(), DownloadStatusFileNotFound);
+        QCOMPARE(items[2]->status(), DownloadStatusFileNotFound);
+        QCOMPARE(items[2]->sizeDownloaded(), 0);
+        QVERIFY(delegate.optionsMenuEnabled());
+
+        // Quit: the unfinished file goes, the finished one stays, the list is stored.
+        delegate.applicationWillTerminate();
+        QVERIFY(QFile::exists(finished));
+        QVERIFY(!QFile::exists(partial));
+        QCOMPARE(TBSettings::jsonValue(TBSettings::DownloadsHistory).toArray().size(), 3);
+    }
+
+    void historyOffRemovesTheStoredList() {
+        TBSettings::setValue(TBSettings::SaveDownloadsHistory, false);
+        TBSettings::setJson(TBSettings::DownloadsHistory,
+                            QJsonArray{record(writeFile("kept.mp3"), DownloadStatusCompleted, 1000)});
+        TBMainWindow window(new TBFakePlaybackEngine);
+        TBAppDelegate delegate(&window);
+        delegate.applicationDidFinishLaunching();
+        QVERIFY(window.downloadQueue()->downloads().isEmpty());
+        delegate.applicationWillTerminate();
+        QVERIFY(!TBSettings::hasStoredValue(TBSettings::DownloadsHistory));
+    }
+
+    void undecodableHistoryIsLeftAlone() {
+        TBSettings::setValue(TBSettings::SaveDownloadsHistory, true);
+        TBSettings::setValue(TBSettings::DownloadsHistory, QByteArray("not json at all"));
+        TBMainWindow window(new TBFakePlaybackEngine);
+        TBAppDelegate delegate(&window);
+        delegate.applicationDidFinishLaunching();
+        QVERIFY(window.downloadQueue()->downloads().isEmpty());
+        QCOMPARE(TBSettings::value(TBSettings::DownloadsHistory).toByteArray(),
+                 QByteArray("not json at all"));
+    }
+
+    void quitStoresPlayerStateAndFrames() {
+        TBSettings::setValue(TBSettings::VolumeDefaultLevel, 0.3);
+        TBSettings::setValue(TBSettings::Shuffle, true);
+        TBMainWindow window(new TBFakePlaybackEngine);
+        TBAppDelegate delegate(&window);
+        window.playerController()->restoreFromSettings();
+        delegate.applicationDidFinishLaunching();
+        window.playerController()->volumeSliderChanged(55);
+        delegate.applicationWillTerminate();
+
+        QCOMPARE(qRound(TBSettings::doubleValue(TBSettings::VolumeDefaultLevel) * 100), 55);
+        QCOMPARE(TBSettings::boolValue(TBSettings::Shuffle), true);
+        QVERIFY(TBSettings::jsonValue(TBSettings::TopFrameRect).isObject());
+        QVERIFY(TBSettings::jsonValue(TBSettings::BottomFrameRect).isObject());
+        // A second quit notification changes nothing.
+        TBSettings::setValue(TBSettings::Shuffle, false);
+        delegate.applicationWillTerminate();
+        QCOMPARE(TBSettings::boolValue(TBSettings::Shuffle), false);
+    }
+};
+
+QTEST_MAIN(TestAppDelegate)
+#include "tst_appdelegate.moc"
