@@ -29,18 +29,29 @@ export XDG_CACHE_HOME="$WORK/home/.cache"
 export QTWEBENGINE_DISABLE_SANDBOX=1
 export TUNEBOX_NETWORK=online
 export TUNEBOX_AUDIO_OUTPUT=pcm
-export TUNEBOX_AUDIO_PCM_FILE="$WORK/sound.pcm"
+# mpv's pcm output writes as fast as it decodes, so whole tracks would pass in
+# a moment; it writes into a pipe that pv drains at four times real time, which
+# paces playback like a sound card would. The sound lands in sound.pcm.
+SOUND="$WORK/sound.pcm"
+mkfifo "$WORK/sound.fifo"
+export TUNEBOX_AUDIO_PCM_FILE="$WORK/sound.fifo"
 export LC_ALL=C.UTF-8
 
 LOG="$WORK/sandbox.log"
 SETTINGS="$XDG_CONFIG_HOME/tunebox/tunebox.conf"
 SANDBOX_PID=""
 APP_PID=""
+# Every time the app opens the pipe anew, the reader opens it anew too.
+(while true; do pv -q -L 705600 -B 16384 <"$WORK/sound.fifo" >>"$SOUND" || sleep 0.2; done) &
+SOUND_PID=$!
 STEP=0
 
 cleanup() {
     [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null || true
     [ -n "$SANDBOX_PID" ] && kill "$SANDBOX_PID" 2>/dev/null || true
+    kill -STOP "$SOUND_PID" 2>/dev/null || true
+    pkill -P "$SOUND_PID" 2>/dev/null || true
+    kill -KILL "$SOUND_PID" 2>/dev/null || true
     wait 2>/dev/null || true
 }
 trap cleanup EXIT
@@ -145,19 +156,19 @@ shot search-phrase
 step "play a track by double click"
 xdotool mousemove 300 152 click --repeat 2 --delay 80 1
 wait_for 30 log_has '"method":"GET","path":"/audio/' || fail "the track was not streamed"
-wait_for 30 test -s "$TUNEBOX_AUDIO_PCM_FILE" || fail "no sound came out"
+wait_for 30 test -s "$SOUND" || fail "no sound came out"
 sleep 2
 shot playing
 
 step "pause with F8"
-before=$(stat -c %s "$TUNEBOX_AUDIO_PCM_FILE")
+before=$(stat -c %s "$SOUND")
 xdotool key F8
 sleep 1.5
-paused=$(stat -c %s "$TUNEBOX_AUDIO_PCM_FILE")
+paused=$(stat -c %s "$SOUND")
 sleep 1.5
-[ "$(stat -c %s "$TUNEBOX_AUDIO_PCM_FILE")" -eq "$paused" ] || fail "sound kept coming after F8 (before $before)"
+[ "$(stat -c %s "$SOUND")" -eq "$paused" ] || fail "sound kept coming after F8 (before $before)"
 xdotool key F8
-wait_for 10 bash -c "[ \$(stat -c %s '$TUNEBOX_AUDIO_PCM_FILE') -gt $paused ]" || fail "F8 did not resume"
+wait_for 10 bash -c "[ \$(stat -c %s '$SOUND') -gt $paused ]" || fail "F8 did not resume"
 shot resumed
 
 step "quit stores the state"

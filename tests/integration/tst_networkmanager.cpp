@@ -79,8 +79,13 @@ public:
         return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path));
     }
 
+    // Lets the requests that an earlier test left held answer and waits for
+    // them, so that they do not count as in flight in the next test.
     void reset() {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+        m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return m_inFlight == 0; });
         m_requests.clear();
         m_released = false;
         m_maxInFlight = 0;
@@ -117,6 +122,7 @@ private:
     void leave() {
         std::lock_guard lock(m_mutex);
         --m_inFlight;
+        m_changed.notify_all();
     }
     // "hold" waits for release(); "slow" waits until a second request is in
     // flight (which a queue of width one never allows) or for a short while.
