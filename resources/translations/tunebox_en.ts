@@ -263,5 +263,33 @@
         <source>Links…</source>
         <translation>Links…</translation>
     </message>
+    <message id="COLUMN_ARTIST">
+        <source>Artist</source>
+        <translation>Artist</translation>
+    </message>
+    <message id="COLUMN_TITLE">
+        <source>Title</source>
+        <translation>Title</translation>
+    </message>
+    <message id="COLUMN_DURATION">
+        <source>Duration</source>
+        <translation>Duration</translation>
+    </message>
+    <message id="COLUMN_KBPS">
+        <source>Kbps</source>
+        <translation>Kbps</translation>
+    </message>
+    <message id="COLUMN_SIZE">
+        <source>Size</source>
+        <translation>Size</translation>
+    </message>
+    <message id="COLUMN_FILE">
+        <source>File</source>
+        <translation>File</translation>
+    </message>
+    <message id="COLUMN_PROGRESS">
+        <source>Progress</source>
+        <translation>Progress</translation>
+    </message>
 </context>
 </TS>

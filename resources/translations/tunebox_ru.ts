@@ -263,5 +263,33 @@
         <source>Links…</source>
         <translation>Ссылки…</translation>
     </message>
+    <message id="COLUMN_ARTIST">
+        <source>Artist</source>
+        <translation>Исполнитель</translation>
+    </message>
+    <message id="COLUMN_TITLE">
+        <source>Title</source>
+        <translation>Название</translation>
+    </message>
+    <message id="COLUMN_DURATION">
+        <source>Duration</source>
+        <translation>Длительность</translation>
+    </message>
+    <message id="COLUMN_KBPS">
+        <source>Kbps</source>
+        <translation>Кбит/с</translation>
+    </message>
+    <message id="COLUMN_SIZE">
+        <source>Size</source>
+        <translation>Размер</translation>
+    </message>
+    <message id="COLUMN_FILE">
+        <source>File</source>
+        <translation>Файл</translation>
+    </message>
+    <message id="COLUMN_PROGRESS">
+        <source>Progress</source>
+        <translation>Загрузка</translation>
+    </message>
 </context>
 </TS>

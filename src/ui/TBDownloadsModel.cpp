@@ -173,7 +173,9 @@ QVariant TBDownloadsModel::headerData(int section, Qt::Orientation orientation, 
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= ColumnCount) {
         return QVariant();
     }
-    return columnIdentifier(section);
+    static const char *const kTitles[ColumnCount] = {"COLUMN_PROGRESS", "COLUMN_FILE", "COLUMN_DURATION",
+                                                     "COLUMN_KBPS", "COLUMN_SIZE"};
+    return tbText(kTitles[section]);
 }
 
 void TBDownloadsModel::reloadFileColumn() {

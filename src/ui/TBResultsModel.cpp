@@ -1,5 +1,6 @@
 #include "ui/TBResultsModel.h"
 
+#include "app/TBTranslations.h"
 #include "player/TBPlaybackMath.h"
 #include "search/TBAudioItem.h"
 #include "search/TBSearchController.h"
@@ -154,9 +155,12 @@ QVariant TBResultsModel::data(const QModelIndex &index, int role) const {
 }
 
 QVariant TBResultsModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section == ActionsColumn)
+    static const char *const kTitles[ColumnCount] = {nullptr,           "COLUMN_ARTIST", "COLUMN_TITLE",
+                                                     "COLUMN_DURATION", "COLUMN_KBPS",   "COLUMN_SIZE"};
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= ColumnCount ||
+        !kTitles[section])
         return {};
-    return columnIdentifier(section);
+    return tbText(kTitles[section]);
 }
 
 void TBResultsModel::reload() {

@@ -1,6 +1,8 @@
 #include "app/TBSettings.h"
+#include "app/TBTranslations.h"
 #include "search/TBAudioItem.h"
 #include "search/TBSearchController.h"
+#include "ui/TBDownloadsModel.h"
 #include "ui/TBResultsModel.h"
 
 #include <QAbstractItemModelTester>
@@ -116,9 +118,20 @@ void TestResultsModel::headerAndColumns() {
     QCOMPARE(TBResultsModel::sortKey(TBResultsModel::ActionsColumn), QString());
     QCOMPARE(TBResultsModel::columnForSortKey("duration"), int(TBResultsModel::DurationColumn));
     QCOMPARE(TBResultsModel::columnForSortKey(""), -1);
+    // Headers are the user's language, never the identifiers.
     TBResultsModel model(nullptr);
+    TBDownloadsModel downloads(nullptr);
+    QVERIFY(TBTranslations::install(QLocale(QLocale::Russian)));
+    QCOMPARE(model.headerData(TBResultsModel::TitleColumn, Qt::Horizontal).toString(),
+             QStringLiteral("Название"));
+    QVERIFY(TBTranslations::install(QLocale(QLocale::English)));
     QCOMPARE(model.headerData(TBResultsModel::TitleColumn, Qt::Horizontal).toString(),
              QStringLiteral("Title"));
+    QCOMPARE(model.headerData(TBResultsModel::ActionsColumn, Qt::Horizontal), QVariant());
+    QCOMPARE(downloads.headerData(TBDownloadsModel::DownloadBarColumn, Qt::Horizontal).toString(),
+             QStringLiteral("Progress"));
+    QCOMPARE(downloads.headerData(TBDownloadsModel::ColumnCount, Qt::Horizontal), QVariant());
+    TBTranslations::uninstall();
 }
 
 void TestResultsModel::probedCellsRefresh() {
