@@ -11,6 +11,7 @@
 #include "downloads/TBDownloadItem.h"
 #include "downloads/TBDownloadQueue.h"
 #include "platform/TBFileRevealer.h"
+#include "platform/TBMprisService.h"
 #include "platform/TBReachability.h"
 #include "player/TBMpvEngine.h"
 #include "player/TBPlayerController.h"
@@ -328,6 +329,18 @@ void TBMainWindow::wirePlayer() {
                     m_resultsTable->reloadPlayState();
                 }
             });
+
+    // The desktop's media controls (MPRIS) drive the same player as the panel.
+    m_mpris = new TBMprisService(m_player, this);
+    connect(m_playerPanel, &TBPlayerPanel::positionChanged, m_mpris, &TBMprisService::positionJumped);
+    connect(m_mpris, &TBMprisService::quitRequested, this, &TBMainWindow::quitRequested);
+    connect(m_mpris, &TBMprisService::raiseRequested, this, [this] {
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+        show();
+        raise();
+        activateWindow();
+    });
+    m_mpris->registerOn();
 }
 
 void TBMainWindow::storePlayerState() {

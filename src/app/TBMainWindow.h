@@ -15,6 +15,7 @@ class TBAlternativeSearchView;
 class TBCookieJar;
 class TBDownloadQueue;
 class TBDownloadsModel;
+class TBMprisService;
 class TBPlaybackEngine;
 class TBPlayerController;
 class TBPlayerPanel;
@@ -69,6 +70,7 @@ public:
     TBProfile *profile() const { return m_profile; }
     TBReachability *reachability() const { return m_reachability; }
     TBUpdateChecker *updateChecker() const { return m_updateChecker; }
+    TBMprisService *mprisService() const { return m_mpris; }
     TBSplitView *splitView() const { return m_splitView; }
     TBSearchBar *searchBar() const { return m_searchBar; }
     TBResultsTableView *resultsTableView() const { return m_resultsTable; }
@@ -129,6 +131,7 @@ private:
     TBSearchController *m_search = nullptr;
     TBDownloadQueue *m_downloads = nullptr;
     TBPlayerController *m_player = nullptr;
+    TBMprisService *m_mpris = nullptr;
     TBReachability *m_reachability = nullptr;
     TBUpdateChecker *m_updateChecker = nullptr;
 
