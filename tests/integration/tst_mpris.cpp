@@ -1,0 +1,725 @@
+#include "TBFakePlaybackEngine.h"
+#include "TBTestPlayer.h"
+#include "TestEnv.h"
+
+#include "app/TBMainWindow.h"
+#include "app/TBSettings.h"
+#include "app/TBTranslations.h"
+#include "platform/TBMprisService.h"
+#include "player/TBPlayerController.h"
+#include "search/TBAudioItem.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusServiceWatcher>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QString mprisPath = QStringLiteral("/org/mpris/MediaPlayer2");
+const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+
+TBAudioItemPtr makeTrack(int n) {
+    return TBAudioItem::initWithArtist(QStringLiteral("Artist %1").arg(n), QStringLiteral("Title %1").arg(n),
+                                       180, 320, 0, QStringLiteral("http://127.0.0.1:9/audio/%1.mp3").arg(n),
+                                       QString::number(100 + n), QStringLiteral("2002"), false);
+}
+
+// Values of a{sv} arrive as QDBusArgument: turn them into plain maps.
+QVariant plain(const QVariant &value) {
+    if (value.metaType() == QMetaType::fromType<QDBusArgument>()) {
+        const auto argument = value.value<QDBusArgument>();
+        if (argument.currentSignature() == QLatin1String("a{sv}"))
+            return qdbus_cast<QVariantMap>(argument);
+    }
+    return value;
+}
+
+} // namespace
+
+// What the player sends on the bus: PropertiesChanged of the Player interface
+// and Seeked, in the order they arrive.
+class BusRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QVariantMap> changes;
+    QList<qlonglong> seeks;
+
+    // The values that property took in the recorded changes, in order.
+    QVariantList valuesOf(const QString &property) const {
+        QVariantList values;
+        for (const QVariantMap &change : changes) {
+            if (change.contains(property))
+                values.append(change.value(property));
+        }
+        return values;
+    }
+    void clear() {
+        changes.clear();
+        seeks.clear();
+    }
+
+public Q_SLOTS:
+    void propertiesChanged(const QString &interface, const QVariantMap &changed, const QStringList &) {
+        if (interface != TBMprisService::playerInterface)
+            return;
+        QVariantMap values;
+        for (auto it = changed.cbegin(); it != changed.cend(); ++it)
+            values.insert(it.key(), plain(it.value()));
+        changes.append(values);
+        Q_EMIT received();
+    }
+    void seeked(qlonglong position) {
+        seeks.append(position);
+        Q_EMIT received();
+    }
+
+Q_SIGNALS:
+    void received();
+};
+
+// The player on a private session bus, driven by the real playerctl and by
+// plain D-Bus calls: play state, current track, position and seeks, next and
+// previous following the panel's buttons, volume, shuffle, change signals,
+// the window commands and the running program itself.
+class TestMpris : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void rootInterface();
+    void idlePlayerDoesNothing();
+    void playPauseAndStatus();
+    void metadataOfTheCurrentTrack();
+    void positionAndSeeks();
+    void nextAndPrevious();
+    void disabledNextDoesNothing();
+    void positionChangesAreNotAnnounced();
+    void volumeAndShuffle();
+    void seekRules_data();
+    void seekRules();
+    void trackIds_data();
+    void trackIds();
+    void withoutABus();
+    void secondInstanceTakesItsOwnName();
+    void windowCommands();
+    void runningProgram();
+
+private:
+    struct Run {
+        int exitCode = -1;
+        QString out;
+        QString err;
+    };
+    QProcessEnvironment busEnvironment() const;
+    // Runs playerctl against the private bus; with forTunebox, for our player only.
+    Run playerctl(const QStringList &arguments, bool forTunebox = true);
+    QDBusMessage call(const QString &interface, const QString &method, const QVariantList &arguments = {});
+    QVariant property(const QString &interface, const QString &name);
+    // Starts the row's track and lets it become ready.
+    void startRow(int row);
+
+    QProcess m_daemon;
+    QString m_address;
+    QDBusConnection m_serviceBus{QString()};
+    QDBusConnection m_clientBus{QString()};
+
+    std::unique_ptr<TBTestPlayer> m_player;
+    TBFakePlaybackEngine *m_engine = nullptr;
+    std::unique_ptr<TBPlayerController> m_controller;
+    std::unique_ptr<TBMprisService> m_service;
+    std::unique_ptr<BusRecorder> m_recorder;
+    QList<TBAudioItemPtr> m_results;
+    int m_remakes = 0;
+};
+
+void TestMpris::initTestCase() {
+    QStandardPaths::setTestModeEnabled(true);
+    TBSettings::registerDefaults();
+    TBTranslations::install(QLocale(QLocale::English));
+
+    m_daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                   QStringLiteral("--print-address=1")});
+    QVERIFY2(m_daemon.waitForStarted(), "dbus-daemon could not be started");
+    QVERIFY(m_daemon.waitForReadyRead(10000));
+    m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+    QVERIFY(!m_address.isEmpty());
+    m_serviceBus = QDBusConnection::connectToBus(m_address, QStringLiteral("tb-mpris-service"));
+    m_clientBus = QDBusConnection::connectToBus(m_address, QStringLiteral("tb-mpris-client"));
+    QVERIFY(m_serviceBus.isConnected());
+    QVERIFY(m_clientBus.isConnected());
+}
+
+void TestMpris::cleanupTestCase() {
+    QDBusConnection::disconnectFromBus(QStringLiteral("tb-mpris-service"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("tb-mpris-client"));
+    m_daemon.terminate();
+    m_daemon.waitForFinished();
+}
+
+void TestMpris::init() {
+    m_player = std::make_unique<TBTestPlayer>();
+    m_engine = new TBFakePlaybackEngine;
+    m_controller = std::make_unique<TBPlayerController>(m_player.get(), m_engine);
+    m_controller->setLists(
+        {[this] { return m_results; }, [this] { return m_results; }, [this] { ++m_remakes; }});
+    m_controller->setCacheUpdateInterval(std::chrono::milliseconds(5));
+    m_results.clear();
+    m_remakes = 0;
+    TBSettings::remove(TBSettings::AutoPlayNextTrack);
+
+    m_service = std::make_unique<TBMprisService>(m_controller.get());
+    QVERIFY(m_service->registerOn(m_serviceBus));
+    QCOMPARE(m_service->registeredName(), TBMprisService::serviceName);
+
+    m_recorder = std::make_unique<BusRecorder>();
+    QVERIFY(m_clientBus.connect(QString(), mprisPath, propertiesInterface,
+                                QStringLiteral("PropertiesChanged"), m_recorder.get(),
+                                SLOT(propertiesChanged(QString, QVariantMap, QStringList))));
+    QVERIFY(m_clientBus.connect(QString(), mprisPath, TBMprisService::playerInterface,
+                                QStringLiteral("Seeked"), m_recorder.get(), SLOT(seeked(qlonglong))));
+}
+
+void TestMpris::cleanup() {
+    m_clientBus.disconnect(QString(), mprisPath, propertiesInterface, QStringLiteral("PropertiesChanged"),
+                           m_recorder.get(), SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
+    m_clientBus.disconnect(QString(), mprisPath, TBMprisService::playerInterface, QStringLiteral("Seeked"),
+                           m_recorder.get(), SLOT(seeked(qlonglong)));
+    m_recorder.reset();
+    m_service.reset();
+    m_controller.reset(); // deletes the engine it adopted
+    m_player.reset();
+}
+
+QProcessEnvironment TestMpris::busEnvironment() const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_address);
+    return env;
+}
+
+TestMpris::Run TestMpris::playerctl(const QStringList &arguments, bool forTunebox) {
+    QProcess process;
+    process.setProcessEnvironment(busEnvironment());
+    QSignalSpy finished(&process, &QProcess::finished);
+    const QStringList player{QStringLiteral("-p"), QStringLiteral("tunebox")};
+    process.start(QStringLiteral("playerctl"), forTunebox ? player + arguments : arguments);
+    Run run;
+    if (!process.waitForStarted())
+        return run;
+    // The player answers on this thread: keep the event loop running meanwhile.
+    if (finished.isEmpty() && !finished.wait(30000))
+        return run;
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    run.err = QString::fromUtf8(process.readAllStandardError()).trimmed();
+    return run;
+}
+
+QDBusMessage TestMpris::call(const QString &interface, const QString &method, const QVariantList &arguments) {
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(TBMprisService::serviceName, mprisPath, interface, method);
+    message.setArguments(arguments);
+    // The service lives on this thread: wait with the event loop running.
+    return m_clientBus.call(message, QDBus::BlockWithGui, 10000);
+}
+
+QVariant TestMpris::property(const QString &interface, const QString &name) {
+    const QDBusMessage reply = call(propertiesInterface, QStringLiteral("Get"), {interface, name});
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    return plain(reply.arguments().constFirst().value<QDBusVariant>().variant());
+}
+
+void TestMpris::startRow(int row) {
+    m_controller->playAudioItem(row, m_results.at(row));
+    QTRY_VERIFY(m_engine->currentItem() && m_engine->currentItem() == m_controller->playerItem());
+    m_engine->makeCurrentItemReady();
+    QVERIFY(m_controller->isPlaying());
+}
+
+// ---------------------------------------------------------------- tests
+
+void TestMpris::rootInterface() {
+    const Run list = playerctl({QStringLiteral("-l")}, false);
+    QCOMPARE(list.exitCode, 0);
+    QCOMPARE(list.out, QStringLiteral("tunebox"));
+
+    const QDBusMessage all =
+        call(propertiesInterface, QStringLiteral("GetAll"), {TBMprisService::rootInterface});
+    QCOMPARE(all.type(), QDBusMessage::ReplyMessage);
+    const QVariantMap root = qdbus_cast<QVariantMap>(all.arguments().constFirst());
+    QCOMPARE(root.value(QStringLiteral("Identity")).toString(), QStringLiteral("Tunebox"));
+    QCOMPARE(root.value(QStringLiteral("DesktopEntry")).toString(), QStringLiteral("tunebox"));
+    QCOMPARE(root.value(QStringLiteral("CanQuit")).toBool(), true);
+    QCOMPARE(root.value(QStringLiteral("CanRaise")).toBool(), true);
+    QCOMPARE(root.value(QStringLiteral("HasTrackList")).toBool(), false);
+    QVERIFY(root.contains(QStringLiteral("SupportedUriSchemes")));
+    QVERIFY(root.contains(QStringLiteral("SupportedMimeTypes")));
+    // The entry names the desktop file that is installed.
+    QVERIFY(QFileInfo::exists(QString::fromUtf8(TestEnv::sourceDir) + QStringLiteral("/resources/") +
+                              root.value(QStringLiteral("DesktopEntry")).toString() +
+                              QStringLiteral(".desktop")));
+
+    QSignalSpy raised(m_service.get(), &TBMprisService::raiseRequested);
+    QSignalSpy quit(m_service.get(), &TBMprisService::quitRequested);
+    QCOMPARE(call(TBMprisService::rootInterface, QStringLiteral("Raise")).type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(raised.size(), 1);
+    QCOMPARE(quit.size(), 0);
+    QCOMPARE(call(TBMprisService::rootInterface, QStringLiteral("Quit")).type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(quit.size(), 1);
+
+    // The fixed player properties.
+    QCOMPARE(property(TBMprisService::playerInterface, QStringLiteral("Rate")).toDouble(), 1.0);
+    QCOMPARE(property(TBMprisService::playerInterface, QStringLiteral("MinimumRate")).toDouble(), 1.0);
+    QCOMPARE(property(TBMprisService::playerInterface, QStringLiteral("MaximumRate")).toDouble(), 1.0);
+    QCOMPARE(property(TBMprisService::playerInterface, QStringLiteral("CanControl")).toBool(), true);
+}
+
+void TestMpris::idlePlayerDoesNothing() {
+    // No track yet: the panel's buttons are all disabled, and so is everything here.
+    m_results = {makeTrack(0), makeTrack(1)};
+    m_controller->updatePlayerUI();
+    QCOMPARE(playerctl({QStringLiteral("status")}).out, QStringLiteral("Stopped"));
+    for (const char *name : {"CanPlay", "CanPause", "CanGoNext", "CanGoPrevious", "CanSeek"})
+        QCOMPARE(property(TBMprisService::playerInterface, QString::fromLatin1(name)).toBool(), false);
+    QVERIFY(property(TBMprisService::playerInterface, QStringLiteral("Metadata")).toMap().isEmpty());
+    QCOMPARE(property(TBMprisService::playerInterface, QStringLiteral("Position")).toLongLong(), 0);
+
+    for (const char *method : {"PlayPause", "Play", "Next", "Previous", "Stop", "Pause"})
+        call(TBMprisService::playerInterface, QString::fromLatin1(method));
+    call(TBMprisService::playerInterface, QStringLiteral("Seek"), {qlonglong(5'000'000)});
+    QCOMPARE(m_engine->playCount(), 0);
+    QVERIFY(m_engine->playableRequests().isEmpty());
+    QVERIFY(m_engine->seeks().isEmpty());
+    QVERIFY(!m_controller->currentAudioItem());
+    QCOMPARE(playerctl({QStringLiteral("status")}).out, QStringLiteral("Stopped"));
+}
+
+void TestMpris::playPauseAndStatus() {
+    m_results = {makeTrack(0), makeTrack(1)};
+    startRow(0);
+    QCOMPARE(playerctl({QStringLiteral("status")}).out, QStringLiteral("Playing"));
+    m_recorder->clear();
+
+    const int pauses = m_engine->pauseCount();
+    QCOMPARE(playerctl({QStringLiteral("play-pause")}).exitCode, 0);
+    QVERIFY(!m_controller->isPlaying());
+    QCOMPARE(m_engine->pauseCount(), pauses + 1);
+    QCOMPARE(m_controller->currentAudioItem(), m_results.at(0));
+    QCOMPARE(playerctl({QStringLiteral("status")}).out, QStringLiteral("Paused"));
+    QTRY_COMPARE(m_recorder->valuesOf(QStringLiteral("PlaybackStatus")),
+                 QVariantList{QStringLiteral("Paused")});
+
+    QCOMPARE(playerctl({QStringLiteral("play-pause")}).exitCode, 0);
+    QVERIFY(m_controller->isPlaying());
+    QCOMPARE(playerctl({QStringLiteral("status")}).out, QStringLiteral("Playing"));
+    QTRY_COMPARE(m_recorder->valuesOf(QStringLiteral("PlaybackStatus")),
+                 (QVariantList{QStringLiteral("Paused"), QStringLiteral("Playing")}));
+
+    // Play while playing and pause while paused change nothing.
+    const int plays = m_engine->playCount();
+    QCOMPARE(playerctl({QStringLiteral("play")}).exitCode, 0);
+    QCOMPARE(m_engine->playCount(), plays);
+    QCOMPARE(playerctl({QStringLiteral("stop")}).exitCode, 0);
+    QVERIFY(!m_controller->isPlaying());
+    QCOMPARE(playerctl({QStringLiteral("status")}).out, QStringLiteral("Paused"));
+    const int pausesAfterStop = m_engine->pauseCount();
+    QCOMPARE(playerctl({QStringLiteral("pause")}).exitCode, 0);
+    QCOMPARE(m_engine->pauseCount(), pausesAfterStop);
+    // The panel's own button is seen as well.
+    m_controller->clickPlayerPlayPause();
+    QCOMPARE(playerctl({QStringLiteral("status")}).out, QStringLiteral("Playing"));
+}
+
+void TestMpris::metadataOfTheCurrentTrack() {
+    const TBAudioItemPtr track = TBAudioItem::initWithArtist(
+        QStringLiteral("Кино & Co."), QStringLiteral("Группа крови (1988) — «Live» #1"), 285, 320, 0,
+        QStringLiteral("http://127.0.0.1:9/audio/k.mp3"), QStringLiteral("456"), QStringLiteral("-2002"),
+        false);
+    m_results = {track};
+    startRow(0);
+
+    const Run run = playerctl({QStringLiteral("metadata"), QStringLiteral("--format"),
+                               QStringLiteral("{{mpris:trackid}}\n{{mpris:length}}\n{{xesam:artist}}\n"
+                                              "{{xesam:title}}")});
+    QCOMPARE(run.exitCode, 0);
+    // playerctl prints an object path in quotes.
+    QCOMPARE(run.out.split(u'\n'),
+             (QStringList{QStringLiteral("'/org/tunebox/track/n2002_456'"), QStringLiteral("285000000"),
+                          QStringLiteral("Кино & Co."), QStringLiteral("Группа крови (1988) — «Live» #1")}));
+
+    // The types on the bus: an object path, microseconds as int64, the artist as a list.
+    const QVariantMap metadata =
+        property(TBMprisService::playerInterface, QStringLiteral("Metadata")).toMap();
+    QCOMPARE(metadata.value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path(),
+             QStringLiteral("/org/tunebox/track/n2002_456"));
+    QCOMPARE(metadata.value(QStringLiteral("mpris:length")).metaType(), QMetaType::fromType<qlonglong>());
+    QCOMPARE(metadata.value(QStringLiteral("xesam:artist")).toStringList(),
+             QStringList{QStringLiteral("Кино & Co.")});
+}
+
+void TestMpris::positionAndSeeks() {
+    m_results = {makeTrack(0), makeTrack(1)};
+    startRow(0);
+    m_engine->setDurations(180.0, 180.0);
+    m_engine->setLoadedRange(TBTimeRange{0.0, 180.0});
+    m_engine->setCurrentTime(42.5);
+    m_engine->tick();
+    // Paused, so that playerctl reports the position as it is instead of running it on.
+    m_controller->stopMusic();
+    QCOMPARE(playerctl({QStringLiteral("position")}).out.toDouble(), 42.5);
+    QCOMPARE(property(TBMprisService::playerInterface, QStringLiteral("Position")).toLongLong(), 42'500'000);
+    m_recorder->clear();
+
+    // Absolute (SetPosition with the current track's id), then relative (Seek).
+    QCOMPARE(playerctl({QStringLiteral("position"), QStringLiteral("100")}).exitCode, 0);
+    QCOMPARE(m_engine->seeks().constLast(), 100.0);
+    QCOMPARE(m_controller->state().positionValue, 100);
+    QTRY_COMPARE(m_recorder->seeks, QList<qlonglong>{100'000'000});
+    QCOMPARE(playerctl({QStringLiteral("position"), QStringLiteral("30-")}).exitCode, 0);
+    QCOMPARE(m_engine->seeks().constLast(), 70.0);
+    QTRY_COMPARE(m_recorder->seeks, (QList<qlonglong>{100'000'000, 70'000'000}));
+    QCOMPARE(playerctl({QStringLiteral("position")}).out.toDouble(), 70.0);
+
+    // The panel's slider is a jump as well.
+    m_controller->sliderChanged(20);
+    m_service->positionJumped();
+    QTRY_COMPARE(m_recorder->seeks.size(), 3);
+    QCOMPARE(m_recorder->seeks.constLast(), 20'000'000);
+    // Seeks never produce PropertiesChanged for the position.
+    for (const QVariantMap &change : std::as_const(m_recorder->changes))
+        QVERIFY(!change.contains(QStringLiteral("Position")));
+}
+
+void TestMpris::nextAndPrevious() {
+    m_results = {makeTrack(0), makeTrack(1), makeTrack(2)};
+    startRow(0);
+    m_recorder->clear();
+
+    QCOMPARE(playerctl({QStringLiteral("next")}).exitCode, 0);
+    QCOMPARE(m_controller->currentAudioItem(), m_results.at(1));
+    QCOMPARE(playerctl({QStringLiteral("metadata"), QStringLiteral("xesam:title")}).out,
+             QStringLiteral("Title 1"));
+    QTRY_VERIFY(!m_recorder->valuesOf(QStringLiteral("Metadata")).isEmpty());
+    QCOMPARE(m_recorder->valuesOf(QStringLiteral("Metadata"))
+                 .constLast()
+                 .toMap()
+                 .value(QStringLiteral("mpris:trackid"))
+                 .value<QDBusObjectPath>()
+                 .path(),
+             QStringLiteral("/org/tunebox/track/2002_101"));
+
+    // Within the first seconds "previous" goes back a track ...
+    QCOMPARE(playerctl({QStringLiteral("previous")}).exitCode, 0);
+    QCOMPARE(m_controller->currentAudioItem(), m_results.at(0));
+    QTRY_VERIFY(m_engine->currentItem() == m_controller->playerItem());
+    m_engine->makeCurrentItemReady();
+
+    // ... later it restarts the track, which is a jump to 0.
+    m_engine->setCurrentTime(10.0);
+    m_engine->tick();
+    m_recorder->clear();
+    QCOMPARE(playerctl({QStringLiteral("previous")}).exitCode, 0);
+    QCOMPARE(m_controller->currentAudioItem(), m_results.at(0));
+    QCOMPARE(m_engine->seeks().constLast(), 0.0);
+    m_engine->tick(); // the engine reports where the seek landed
+    QTRY_COMPARE(m_recorder->seeks, QList<qlonglong>{0});
+
+    // At the last row the next button is off, and so is CanGoNext.
+    QCOMPARE(playerctl({QStringLiteral("next")}).exitCode, 0);
+    QCOMPARE(playerctl({QStringLiteral("next")}).exitCode, 0);
+    QCOMPARE(m_controller->currentAudioItem(), m_results.at(2));
+    QVERIFY(!m_controller->state().nextEnabled);
+    QTRY_VERIFY(m_recorder->valuesOf(QStringLiteral("CanGoNext")).contains(false));
+    QCOMPARE(property(TBMprisService::playerInterface, QStringLiteral("CanGoNext")).toBool(), false);
+    QCOMPARE(property(TBMprisService::playerInterface, QStringLiteral("CanGoPrevious")).toBool(), true);
+}
+
+void TestMpris::disabledNextDoesNothing() {
+    m_results = {makeTrack(0), makeTrack(1)};
+    startRow(1);
+    QVERIFY(!m_controller->state().nextEnabled);
+    const qsizetype requests = m_engine->playableRequests().size();
+    const qsizetype replaced = m_engine->replacedItems().size();
+
+    // playerctl may check CanGoNext itself; a direct call must do nothing too.
+    playerctl({QStringLiteral("next")});
+    QCOMPARE(call(TBMprisService::playerInterface, QStringLiteral("Next")).type(),
+             QDBusMessage::ReplyMessage);
+    QCOMPARE(m_controller->currentAudioItem(), m_results.at(1));
+    QCOMPARE(m_engine->playableRequests().size(), requests);
+    QCOMPARE(m_engine->replacedItems().size(), replaced);
+    QVERIFY(m_controller->isPlaying());
+    QCOMPARE(playerctl({QStringLiteral("metadata"), QStringLiteral("xesam:title")}).out,
+             QStringLiteral("Title 1"));
+}
+
+void TestMpris::positionChangesAreNotAnnounced() {
+    m_results = {makeTrack(0)};
+    startRow(0);
+    // Let everything the start sent arrive first: one more change marks its end.
+    m_controller->volumeSliderChanged(40);
+    QTRY_VERIFY(m_recorder->valuesOf(QStringLiteral("Volume")).contains(0.4));
+    m_recorder->clear();
+
+    for (double second : {1.0, 2.0, 3.0}) {
+        m_engine->setCurrentTime(second);
+        m_engine->tick();
+    }
+    QCOMPARE(m_controller->state().positionValue, 3);
+    // Signals from one sender arrive in order: once the volume's change is here,
+    // anything the ticks had sent would be here too.
+    m_controller->volumeSliderChanged(55);
+    QTRY_COMPARE(m_recorder->changes.size(), 1);
+    QCOMPARE(m_recorder->changes.constFirst(), (QVariantMap{{QStringLiteral("Volume"), 0.55}}));
+    QVERIFY(m_recorder->seeks.isEmpty());
+}
+
+void TestMpris::volumeAndShuffle() {
+    m_results = {makeTrack(0), makeTrack(1), makeTrack(2)};
+    startRow(0);
+    m_recorder->clear();
+
+    QCOMPARE(playerctl({QStringLiteral("volume"), QStringLiteral("0.3")}).exitCode, 0);
+    QCOMPARE(m_controller->volumeValue(), 30);
+    QCOMPARE(m_engine->volume(), 0.3f);
+    QCOMPARE(playerctl({QStringLiteral("volume")}).out.toDouble(), 0.3);
+    QTRY_COMPARE(m_recorder->valuesOf(QStringLiteral("Volume")), QVariantList{0.3});
+    // Out of range is clamped.
+    QCOMPARE(playerctl({QStringLiteral("volume"), QStringLiteral("1.7")}).exitCode, 0);
+    QCOMPARE(m_controller->volumeValue(), 100);
+
+    QCOMPARE(playerctl({QStringLiteral("shuffle"), QStringLiteral("On")}).exitCode, 0);
+    QVERIFY(m_controller->shuffle());
+    QCOMPARE(m_remakes, 1);
+    QVERIFY(m_controller->state().shuffleOn);
+    QTRY_COMPARE(m_recorder->valuesOf(QStringLiteral("Shuffle")), QVariantList{true});
+    // The panel's toggle shows on the bus.
+    m_controller->clickShuffle(false);
+    QCOMPARE(playerctl({QStringLiteral("shuffle")}).out, QStringLiteral("Off"));
+    QTRY_COMPARE(m_recorder->valuesOf(QStringLiteral("Shuffle")), (QVariantList{true, false}));
+}
+
+void TestMpris::seekRules_data() {
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<qlonglong>("argument");
+    QTest::addColumn<double>("buffered");
+    QTest::addColumn<double>("expectedSeek"); // -1: no seek
+    QTest::addColumn<int>("expectedRow");
+
+    // The track is 180 s long and plays at 50 s.
+    QTest::newRow("forward") << "Seek" << qlonglong(10'000'000) << 180.0 << 60.0 << 0;
+    QTest::newRow("back before the start") << "Seek" << qlonglong(-100'000'000) << 180.0 << 0.0 << 0;
+    QTest::newRow("past the end is next") << "Seek" << qlonglong(200'000'000) << 180.0 << -1.0 << 1;
+    QTest::newRow("beyond the buffered part") << "Seek" << qlonglong(70'000'000) << 60.0 << 50.0 << 0;
+    QTest::newRow("set position") << "SetPosition" << qlonglong(30'000'000) << 180.0 << 30.0 << 0;
+    QTest::newRow("set position of another track")
+        << "SetPositionOther" << qlonglong(30'000'000) << 180.0 << -1.0 << 0;
+    QTest::newRow("set negative position") << "SetPosition" << qlonglong(-1) << 180.0 << -1.0 << 0;
+    QTest::newRow("set position past the end")
+        << "SetPosition" << qlonglong(181'000'000) << 180.0 << -1.0 << 0;
+}
+
+void TestMpris::seekRules() {
+    QFETCH(QString, method);
+    QFETCH(qlonglong, argument);
+    QFETCH(double, buffered);
+    QFETCH(double, expectedSeek);
+    QFETCH(int, expectedRow);
+
+    m_results = {makeTrack(0), makeTrack(1)};
+    startRow(0);
+    m_engine->setDurations(180.0, 180.0);
+    m_engine->setLoadedRange(TBTimeRange{0.0, buffered});
+    m_engine->setCurrentTime(50.0);
+    m_engine->tick();
+    const qsizetype seeks = m_engine->seeks().size();
+    m_recorder->clear();
+
+    QDBusMessage reply;
+    if (method == QLatin1String("Seek")) {
+        reply = call(TBMprisService::playerInterface, method, {argument});
+    } else {
+        const QDBusObjectPath track = TBMprisService::trackId(
+            method == QLatin1String("SetPosition") ? m_results.at(0) : m_results.at(1));
+        reply = call(TBMprisService::playerInterface, QStringLiteral("SetPosition"),
+                     {QVariant::fromValue(track), argument});
+    }
+    QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(m_controller->currentAudioItem(), m_results.at(expectedRow));
+    if (expectedSeek < 0) {
+        QCOMPARE(m_engine->seeks().size(), seeks);
+        return;
+    }
+    QCOMPARE(m_engine->seeks().size(), seeks + 1);
+    QCOMPARE(m_engine->seeks().constLast(), expectedSeek);
+    QTRY_COMPARE(m_recorder->seeks, QList<qlonglong>{qlonglong(expectedSeek * 1'000'000)});
+}
+
+void TestMpris::trackIds_data() {
+    QTest::addColumn<QString>("owner");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("expected"); // empty: a hashed name
+
+    QTest::newRow("user") << "2002"
+                          << "456"
+                          << "/org/tunebox/track/2002_456";
+    QTest::newRow("community") << "-2002"
+                               << "456"
+                               << "/org/tunebox/track/n2002_456";
+    QTest::newRow("no ids") << ""
+                            << ""
+                            << "";
+    QTest::newRow("negative id") << "2002"
+                                 << "-456"
+                                 << "";
+    QTest::newRow("symbols") << "a/b c"
+                             << "1.2"
+                             << "";
+    QTest::newRow("cyrillic") << "владелец"
+                              << "трек"
+                              << "";
+}
+
+void TestMpris::trackIds() {
+    QFETCH(QString, owner);
+    QFETCH(QString, id);
+    QFETCH(QString, expected);
+
+    auto track = [&](const QString &url) {
+        return TBAudioItem::initWithArtist(QStringLiteral("A"), QStringLiteral("T"), 10, 0, 0, url, id, owner,
+                                           false);
+    };
+    const QString path = TBMprisService::trackId(track(QStringLiteral("http://h/1.mp3"))).path();
+    static const QRegularExpression safe(QStringLiteral("^/org/tunebox/track/[A-Za-z0-9_]+$"));
+    QVERIFY2(safe.match(path).hasMatch(), qPrintable(path));
+    if (!expected.isEmpty()) {
+        QCOMPARE(path, expected);
+        return;
+    }
+    // Hashed names tell tracks apart and stay the same for the same track.
+    QCOMPARE(TBMprisService::trackId(track(QStringLiteral("http://h/1.mp3"))).path(), path);
+    QVERIFY(TBMprisService::trackId(track(QStringLiteral("http://h/2.mp3"))).path() != path);
+}
+
+void TestMpris::withoutABus() {
+    TBMprisService service(m_controller.get());
+    QTest::ignoreMessage(QtInfoMsg,
+                         "MPRIS: no D-Bus session bus, the desktop's media controls are not offered");
+    QVERIFY(!service.registerOn(QDBusConnection(QStringLiteral("tb-no-bus"))));
+    QVERIFY(!service.isRegistered());
+    // It still follows the player and sends nowhere.
+    m_results = {makeTrack(0)};
+    startRow(0);
+    QCOMPARE(service.playbackStatus(), QStringLiteral("Playing"));
+    service.playPause();
+    QVERIFY(!m_controller->isPlaying());
+}
+
+void TestMpris::secondInstanceTakesItsOwnName() {
+    QDBusConnection other = QDBusConnection::connectToBus(m_address, QStringLiteral("tb-mpris-other"));
+    QVERIFY(other.isConnected());
+    {
+        TBMprisService second(m_controller.get());
+        QVERIFY(second.registerOn(other));
+        const QString instance = QStringLiteral("tunebox.instance%1").arg(QCoreApplication::applicationPid());
+        QCOMPARE(second.registeredName(), QStringLiteral("org.mpris.MediaPlayer2.") + instance);
+        const Run list = playerctl({QStringLiteral("-l")}, false);
+        QCOMPARE(list.exitCode, 0);
+        QStringList players = list.out.split(u'\n');
+        players.sort();
+        QCOMPARE(players, (QStringList{QStringLiteral("tunebox"), instance}));
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("tb-mpris-other"));
+    // The first one is untouched.
+    QCOMPARE(playerctl({QStringLiteral("status")}).out, QStringLiteral("Stopped"));
+}
+
+void TestMpris::windowCommands() {
+    TBMainWindow window(new TBFakePlaybackEngine);
+    TBMprisService *service = window.mprisService();
+    QVERIFY(service);
+    // It follows the window's own player.
+    window.playerController()->volumeSliderChanged(25);
+    QCOMPARE(service->volume(), 0.25);
+
+    window.showMinimized();
+    QVERIFY(window.isMinimized());
+    service->raise();
+    QVERIFY(window.isVisible());
+    QVERIFY(!window.isMinimized());
+
+    QSignalSpy quit(&window, &TBMainWindow::quitRequested);
+    service->quit();
+    QCOMPARE(quit.size(), 1);
+}
+
+void TestMpris::runningProgram() {
+    // The shipped program on the private bus: found by playerctl, driven by it,
+    // and quit over the bus the way its Quit menu item quits (state stored).
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString config = home.filePath(QStringLiteral("vkapi.json"));
+    QFile file(config);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    // Nothing listens on port 1: sign-in fails at once and the window stays idle.
+    file.write(
+        R"({"APP_ID": "4837207", "API_BASE_URL": "http://127.0.0.1:1", "OAUTH_BASE_URL": "http://127.0.0.1:1",
+                  "VK_DOMAIN": "vk.com", "WEBSITE_URL": "http://127.0.0.1:1"})");
+    file.close();
+
+    QProcessEnvironment env = busEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("TUNEBOX_NETWORK"), QStringLiteral("offline"));
+    env.insert(QStringLiteral("TUNEBOX_AUDIO_OUTPUT"), QStringLiteral("null"));
+
+    QDBusServiceWatcher watcher(TBMprisService::serviceName, m_clientBus,
+                                QDBusServiceWatcher::WatchForRegistration);
+    QSignalSpy registered(&watcher, &QDBusServiceWatcher::serviceRegistered);
+    // Our own test player holds the plain name: free it for the program.
+    m_service->unregister();
+
+    QProcess app;
+    app.setProcessEnvironment(env);
+    QSignalSpy finished(&app, &QProcess::finished);
+    app.start(QString::fromUtf8(TestEnv::tuneboxBinary), {QStringLiteral("--config"), config});
+    QVERIFY(app.waitForStarted());
+    QVERIFY2(registered.wait(60000), qPrintable(QString::fromLocal8Bit(app.readAllStandardError())));
+
+    QCOMPARE(playerctl({QStringLiteral("-l")}, false).out, QStringLiteral("tunebox"));
+    QCOMPARE(playerctl({QStringLiteral("status")}).out, QStringLiteral("Stopped"));
+    QCOMPARE(playerctl({QStringLiteral("volume"), QStringLiteral("0.35")}).exitCode, 0);
+    QCOMPARE(playerctl({QStringLiteral("volume")}).out.toDouble(), 0.35);
+    QCOMPARE(playerctl({QStringLiteral("shuffle"), QStringLiteral("On")}).exitCode, 0);
+    QCOMPARE(call(TBMprisService::rootInterface, QStringLiteral("Raise")).type(), QDBusMessage::ReplyMessage);
+
+    QCOMPARE(call(TBMprisService::rootInterface, QStringLiteral("Quit")).type(), QDBusMessage::ReplyMessage);
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(app.exitCode(), 0);
+
+    QSettings stored(home.filePath(QStringLiteral("config/tunebox/tunebox.conf")), QSettings::IniFormat);
+    QCOMPARE(qRound(stored.value(TBSettings::VolumeDefaultLevel).toDouble() * 100), 35);
+    QCOMPARE(stored.value(TBSettings::Shuffle).toBool(), true);
+}
+
+QTEST_MAIN(TestMpris)
+#include "tst_mpris.moc"
