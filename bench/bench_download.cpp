@@ -112,7 +112,8 @@ QueueRun downloadWithQueue(const QUrl &url, qint64 size, const QString &folder) 
     ticker.stop();
     for (const TBAudioItemPtr &t : tracks) {
         const TBDownloadItem *item = t->downloadItem();
-        if (!item || QFileInfo(item->localPath()).size() != size) {
+        // The whole transfer arrived; the file is longer by the tag it then got.
+        if (!item || item->sizeDownloaded() != size || QFileInfo(item->localPath()).size() < size) {
             fail("a download is not whole");
         }
         QFile::remove(item->localPath());

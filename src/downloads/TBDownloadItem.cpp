@@ -3,6 +3,7 @@
 #include "app/TBPlayer.h"
 #include "app/TBTranslations.h"
 #include "downloads/TBDownloadOperation.h"
+#include "downloads/TBTagWriter.h"
 #include "search/TBAudioItem.h"
 #include "search/TBNetworkManager.h"
 #include "search/TBTextCleaner.h"
@@ -120,6 +121,8 @@ TBDownloadItem *TBDownloadItem::initWithAudioItem(const TBAudioItemPtr &audioIte
     item->m_sizeDownloaded = 0;
     item->m_status = DownloadStatusConnecting;
     item->m_audioItem = audioItem;
+    item->m_artist = audioItem->artist();
+    item->m_title = audioItem->title();
     return item;
 }
 
@@ -250,11 +253,28 @@ void TBDownloadItem::onProgress(qint64 totalBytes) {
 }
 
 void TBDownloadItem::onSucceeded() {
+    // Tagged before the entry shows as completed, so a completed file already
+    // carries its names.
+    writeTags();
     m_status = DownloadStatusCompleted;
     dropOperation();
     if (m_delegate) {
         m_delegate->updateDownloadItem(this);
         m_delegate->downloadCompleted();
+    }
+}
+
+void TBDownloadItem::writeTags() const {
+    const TBAudioItemPtr track = audioItem();
+    const QString artist = track ? track->artist() : m_artist;
+    const QString title = track ? track->title() : m_title;
+    const QString file = localPath();
+    if (file.isEmpty() || (artist.isEmpty() && title.isEmpty())) {
+        return;
+    }
+    QString error;
+    if (!TBTagWriter::writeArtistAndTitle(file, artist, title, &error)) {
+        qWarning().noquote() << QStringLiteral("Could not write the tags of %1: %2").arg(file, error);
     }
 }
 

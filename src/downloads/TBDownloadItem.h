@@ -108,6 +108,9 @@ private:
     void onFailed(const TBError &error);
     void showBanner(const QString &text);
     void dropOperation();
+    // Writes the track's artist and title into the finished file; a file that
+    // cannot take them stays as it is and the failure is logged.
+    void writeTags() const;
 
     QUrl m_path;
     qint64 m_duration = 0;
@@ -120,4 +123,8 @@ private:
     TBPlayer *m_delegate = nullptr;
     TBAudioItemWeak m_audioItem;
     QString m_vkID;
+    // The track's names, kept for the tags: the track itself may be gone (a
+    // new search) by the time its file is complete.
+    QString m_artist;
+    QString m_title;
 };

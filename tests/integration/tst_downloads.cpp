@@ -18,6 +18,9 @@
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -35,6 +38,36 @@ constexpr int kTimeoutMs = 30000;
 QByteArray readFile(const QString &path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What the transfer wrote: the file without the ID3v2 tag that a completed
+// mp3 gets in front (the served files have none of their own).
+QByteArray transferred(const QString &path) {
+    const QByteArray bytes = readFile(path);
+    if (bytes.size() < 10 || !bytes.startsWith("ID3")) {
+        return bytes;
+    }
+    qsizetype size = 0;
+    for (int i = 6; i < 10; ++i) {
+        size = (size << 7) | (quint8(bytes.at(i)) & 0x7f);
+    }
+    const bool footer = quint8(bytes.at(5)) & 0x10;
+    return bytes.mid(10 + size + (footer ? 10 : 0));
+}
+
+// The format tags of a file as ffprobe reads them.
+QJsonObject ffprobeTags(const QString &path) {
+    QProcess probe;
+    probe.start("ffprobe", {"-v", "error", "-show_format", "-of", "json", path});
+    if (!probe.waitForFinished(30000) || probe.exitCode() != 0) {
+        return {};
+    }
+    return QJsonDocument::fromJson(probe.readAllStandardOutput())
+        .object()
+        .value("format")
+        .toObject()
+        .value("tags")
+        .toObject();
 }
 
 // A fault of the track files' GETs; times 0: every one.
@@ -150,6 +183,8 @@ private Q_SLOTS:
     void removeDeletesOnlyPartialFiles();
     void offlineStartAndResume();
     void historyAcrossRestart();
+    void completedFileCarriesTheTags_data();
+    void completedFileCarriesTheTags();
 
 private:
     TBAudioItemPtr track(const QString &path, const QString &artist, const QString &title,
@@ -225,7 +260,7 @@ void TestDownloads::wholeFile() {
     QCOMPARE(item->localPath(), QDir(d.folder).filePath("Rock Pop - Song.mp3"));
     const QByteArray expected = served(trackPath(t));
     QVERIFY(expected.size() > 1024 * 1024);
-    QVERIFY(readFile(item->localPath()) == expected);
+    QVERIFY(transferred(item->localPath()) == expected);
     QCOMPARE(d.statusTextOf(item), QString("7.14 MB"));
     QVERIFY(!item->operation());
     // The first bytes switched to the byte display and the buttons once.
@@ -257,8 +292,8 @@ void TestDownloads::unknownSizeProbesFirst() {
     QCOMPARE(requests.size(), 2);
     QCOMPARE(requests.at(0).value("method").toString(), QString("HEAD"));
     QCOMPARE(requests.at(1).value("method").toString(), QString("GET"));
-    QCOMPARE(probed.at(1).toLongLong(), readFile(item->localPath()).size());
-    QVERIFY(readFile(item->localPath()) == served(trackPath(t)));
+    QCOMPARE(probed.at(1).toLongLong(), transferred(item->localPath()).size());
+    QVERIFY(transferred(item->localPath()) == served(trackPath(t)));
 }
 
 void TestDownloads::streamLimitTwoWithFiveTracks() {
@@ -353,7 +388,7 @@ void TestDownloads::streamLimitTwoWithFiveTracks() {
         QCOMPARE(timeline.at(firstStart - 1).mid(waiting), QString(5 - waiting, 'Q'));
     }
     for (const TBAudioItemPtr &t : tracks) {
-        QVERIFY(readFile(t->downloadItem()->localPath()) == served(trackPath(t)));
+        QVERIFY(transferred(t->downloadItem()->localPath()) == served(trackPath(t)));
     }
 }
 
@@ -391,7 +426,7 @@ void TestDownloads::pauseAndResume() {
     // The count goes on from the paused total.
     QVERIFY(!shown.isEmpty());
     QVERIFY(*std::min_element(shown.cbegin(), shown.cend()) >= paused);
-    QVERIFY(readFile(item->localPath()) == served(trackPath(t)));
+    QVERIFY(transferred(item->localPath()) == served(trackPath(t)));
 }
 
 void TestDownloads::resumeAnsweredWithTheWholeFile_data() {
@@ -419,7 +454,7 @@ void TestDownloads::resumeAnsweredWithTheWholeFile() {
     QCOMPARE(gets.size(), 2);
     QVERIFY(gets.last().value("headers").toObject().contains("Range"));
     // The 200 answer was written from byte 0, not after the paused bytes.
-    QVERIFY(readFile(item->localPath()) == served(trackPath(t)));
+    QVERIFY(transferred(item->localPath()) == served(trackPath(t)));
 }
 
 void TestDownloads::rangeThatDoesNotContinueTheFile() {
@@ -428,6 +463,11 @@ void TestDownloads::rangeThatDoesNotContinueTheFile() {
     Downloads d(m_sandbox.baseUrl());
     const TBAudioItemPtr t = TBAudioItem::initWithArtist("Lying", "Range", 10, 320, server.body.size(),
                                                          server.url().toString(), "9", "1", false);
+    // Its body is no mp3: the completed file cannot take the tags, says so
+    // once and stays as it came.
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("^Could not write the tags of .*Lying - Range\\.mp3: "
+                                            "not an mp3 file$"));
     d.queue.addDownloadFromAudioItem(t);
     TBDownloadItem *item = d.queue.downloads().first();
     QTRY_VERIFY_WITH_TIMEOUT(item->sizeDownloaded() > 0, kTimeoutMs);
@@ -527,7 +567,7 @@ void TestDownloads::failures() {
         QVERIFY(m_sandbox.control({{"clear_faults", true}}));
         d.queue.clickDownloadsStartButton();
         QTRY_COMPARE_WITH_TIMEOUT(item->status(), DownloadStatusCompleted, kTimeoutMs);
-        QVERIFY(readFile(item->localPath()) == served(trackPath(t)));
+        QVERIFY(transferred(item->localPath()) == served(trackPath(t)));
         // Its completion started the waiting one.
         QTRY_COMPARE_WITH_TIMEOUT(second->status(), DownloadStatusCompleted, kTimeoutMs);
     }
@@ -549,7 +589,7 @@ void TestDownloads::askingAgainStopsTheOldTransfer() {
     QTRY_VERIFY(!old);
     QTRY_COMPARE_WITH_TIMEOUT(fresh->status(), DownloadStatusCompleted, kTimeoutMs);
     QCOMPARE(m_sandbox.requests(trackPath(t)).size(), 2);
-    QVERIFY(readFile(fresh->localPath()) == served(trackPath(t)));
+    QVERIFY(transferred(fresh->localPath()) == served(trackPath(t)));
 }
 
 void TestDownloads::sameFileWaitsForTheOther() {
@@ -567,7 +607,7 @@ void TestDownloads::sameFileWaitsForTheOther() {
     QTRY_COMPARE_WITH_TIMEOUT(a->status(), DownloadStatusCompleted, kTimeoutMs);
     QTRY_COMPARE_WITH_TIMEOUT(b->status(), DownloadStatusCompleted, kTimeoutMs);
     // One after the other: the file is the later track, whole.
-    QVERIFY(readFile(b->localPath()) == served(trackPath(second)));
+    QVERIFY(transferred(b->localPath()) == served(trackPath(second)));
 }
 
 void TestDownloads::removeDeletesOnlyPartialFiles() {
@@ -596,7 +636,7 @@ void TestDownloads::removeDeletesOnlyPartialFiles() {
     QVERIFY(d.queue.downloads().isEmpty());
     QVERIFY(!QFileInfo::exists(runningFile));
     QVERIFY(!QFileInfo::exists(pausedFile));
-    QVERIFY(readFile(doneFile) == served(trackPath(done)));
+    QVERIFY(transferred(doneFile) == served(trackPath(done)));
     for (const TBAudioItemPtr &t : {done, running, paused}) {
         QVERIFY(!t->downloadItem());
         QVERIFY(d.player.updatedAudioItems.contains(t));
@@ -638,8 +678,8 @@ void TestDownloads::offlineStartAndResume() {
     d.queue.startAllDownloads();
     QTRY_COMPARE_WITH_TIMEOUT(a->status(), DownloadStatusCompleted, kTimeoutMs);
     QTRY_COMPARE_WITH_TIMEOUT(b->status(), DownloadStatusCompleted, kTimeoutMs);
-    QVERIFY(readFile(a->localPath()) == served(trackPath(first)));
-    QVERIFY(readFile(b->localPath()) == served(trackPath(second)));
+    QVERIFY(transferred(a->localPath()) == served(trackPath(first)));
+    QVERIFY(transferred(b->localPath()) == served(trackPath(second)));
 }
 
 void TestDownloads::historyAcrossRestart() {
@@ -708,13 +748,65 @@ void TestDownloads::historyAcrossRestart() {
     next.selectItems({restored.at(1)});
     next.queue.clickDownloadsStartButton();
     QTRY_COMPARE_WITH_TIMEOUT(restored.at(1)->status(), DownloadStatusCompleted, kTimeoutMs);
-    QVERIFY(readFile(pausedFile) == served("/audio/1002_20003.mp3"));
+    QVERIFY(transferred(pausedFile) == served("/audio/1002_20003.mp3"));
 
     // History switched off: the stored list is removed and nothing comes back.
     TBSettings::remove(TBSettings::DownloadsHistory);
     QVERIFY(TBDownloadItem::decodeHistory(TBSettings::jsonValue(TBSettings::DownloadsHistory), nullptr, &ok)
                 .isEmpty());
     QVERIFY(!ok);
+}
+
+void TestDownloads::completedFileCarriesTheTags_data() {
+    QTest::addColumn<bool>("trackGoneFirst");
+    QTest::newRow("track in the results") << false;
+    // A new search dropped the track while its file was still coming.
+    QTest::newRow("track gone") << true;
+}
+
+void TestDownloads::completedFileCarriesTheTags() {
+    QFETCH(bool, trackGoneFirst);
+    const QString artist = QStringLiteral("Группа «Ёж» & Co / №1");
+    const QString title = QStringLiteral("Песня? \"Да\" <3> * 100% | ♪ 🎵");
+    Downloads d(m_sandbox.baseUrl());
+    TBAudioItemPtr t = track("/audio/1004_40003.mp3", artist, title);
+    const QByteArray expected = served(trackPath(t));
+    QVERIFY(!expected.startsWith("ID3"));
+    d.queue.addDownloadFromAudioItem(t);
+    TBDownloadItem *item = d.queue.downloads().first();
+    if (trackGoneFirst) {
+        // The test player's records hold the track too.
+        d.player.updatedAudioItems.clear();
+        t.reset();
+        QVERIFY(!item->audioItem());
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(item->status(), DownloadStatusCompleted, kTimeoutMs);
+    QCOMPARE(d.player.downloadCompletedCalls, 1);
+
+    // The names as the track has them, not as the file name has them.
+    const QString file = item->localPath();
+    QVERIFY(QFileInfo(file).fileName().startsWith(QStringLiteral("Группа «Ёж» & Co №1 - Песня")));
+    const QJsonObject tags = ffprobeTags(file);
+    QCOMPARE(tags.value("artist").toString(), artist);
+    QCOMPARE(tags.value("title").toString(), title);
+    QVERIFY(transferred(file) == expected);
+
+    // The tag makes the file longer than the server's; the entry still counts
+    // the transfer, and the stored history brings it back completed.
+    QVERIFY(QFileInfo(file).size() > expected.size());
+    QCOMPARE(item->size(), qint64(expected.size()));
+    QCOMPARE(item->sizeDownloaded(), qint64(expected.size()));
+    const QString shown = d.statusTextOf(item);
+    QVERIFY(shown.endsWith(" MB"));
+    bool ok = false;
+    const QList<TBDownloadItem *> restored =
+        TBDownloadItem::decodeHistory(TBDownloadItem::encodeHistory({item}), nullptr, &ok);
+    QVERIFY(ok);
+    Downloads next(m_sandbox.baseUrl());
+    next.queue.setDownloads(restored);
+    QCOMPARE(restored.first()->status(), DownloadStatusCompleted);
+    QCOMPARE(next.statusTextOf(restored.first()), shown);
+    QCOMPARE(restored.first()->localPath(), file);
 }
 
 QTEST_MAIN(TestDownloads)

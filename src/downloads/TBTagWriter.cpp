@@ -1,0 +1,140 @@
+#include "downloads/TBTagWriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
+#include <taglib/textidentificationframe.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr qint64 kCopyChunk = 1024 * 1024;
+
+bool failWith(QString *error, const QString &reason) {
+    if (error) {
+        *error = reason;
+    }
+    return false;
+}
+
+TagLib::String tagString(const QString &text) {
+    return TagLib::String(text.toStdString(), TagLib::String::UTF8);
+}
+
+// Replaces every frame with this id by one UTF-8 text frame.
+void setTextFrame(TagLib::ID3v2::Tag *tag, const char *id, const QString &text) {
+    if (text.isEmpty()) {
+        return;
+    }
+    tag->removeFrames(id);
+    auto frame = std::make_unique<TagLib::ID3v2::TextIdentificationFrame>(TagLib::ByteVector(id),
+                                                                          TagLib::String::UTF8);
+    frame->setText(tagString(text));
+    tag->addFrame(frame.release());
+}
+
+bool copyInto(QFile &source, QFile &target, QString *error) {
+    QByteArray buffer;
+    while (true) {
+        buffer = source.read(kCopyChunk);
+        if (buffer.isEmpty()) {
+            break;
+        }
+        if (target.write(buffer) != buffer.size()) {
+            return failWith(error, target.errorString());
+        }
+    }
+    if (source.error() != QFileDevice::NoError) {
+        return failWith(error, source.errorString());
+    }
+    if (!target.flush()) {
+        return failWith(error, target.errorString());
+    }
+    return true;
+}
+
+// Writes the frames into the file at path (the private copy).
+bool tagCopy(const QString &path, const QString &artist, const QString &title, QString *error) {
+    const QByteArray name = QFile::encodeName(path);
+    TagLib::MPEG::File file(name.constData(), false);
+    // An mp3 has at least one frame header that a second one follows.
+    if (!file.isValid() || file.readOnly() || file.firstFrameOffset() < 0) {
+        return failWith(error, QStringLiteral("not an mp3 file"));
+    }
+    const bool keepV23 = file.hasID3v2Tag() && file.ID3v2Tag()->header()->majorVersion() == 3;
+    TagLib::ID3v2::Tag *tag = file.ID3v2Tag(true);
+    setTextFrame(tag, "TPE1", artist);
+    setTextFrame(tag, "TIT2", title);
+    if (!file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone,
+                   keepV23 ? TagLib::ID3v2::v3 : TagLib::ID3v2::v4, TagLib::File::DoNotDuplicate)) {
+        return failWith(error, QStringLiteral("the tag could not be written"));
+    }
+    return true;
+}
+
+} // namespace
+
+QString TBTagWriter::frameText(const QString &text) {
+    QString result = text;
+    for (QChar &ch : result) {
+        if (ch.category() == QChar::Other_Control) {
+            ch = QLatin1Char(' ');
+        }
+    }
+    return result.simplified();
+}
+
+bool TBTagWriter::writeArtistAndTitle(const QString &path, const QString &artist, const QString &title,
+                                      QString *error) {
+    const QString artistText = frameText(artist);
+    const QString titleText = frameText(title);
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        return failWith(error, QStringLiteral("no such file"));
+    }
+    if (!info.isWritable()) {
+        return failWith(error, QStringLiteral("the file is not writable"));
+    }
+    if (artistText.isEmpty() && titleText.isEmpty()) {
+        return true;
+    }
+    // Through a link the file it points at is replaced, and the link stays.
+    const QString target = info.canonicalFilePath();
+    QFile source(target);
+    if (!source.open(QIODevice::ReadOnly)) {
+        return failWith(error, source.errorString());
+    }
+    const QFileInfo targetInfo(target);
+    // A short name of its own: the file's name may already be as long as names go.
+    QTemporaryFile copy(QDir(targetInfo.absolutePath()).filePath(QStringLiteral(".tunebox-tag-XXXXXX")));
+    if (!copy.open()) {
+        return failWith(error, copy.errorString());
+    }
+    if (!copyInto(source, copy, error)) {
+        return false;
+    }
+    source.close();
+    copy.close();
+    if (!tagCopy(copy.fileName(), artistText, titleText, error)) {
+        return false;
+    }
+    if (!copy.setPermissions(source.permissions())) {
+        return failWith(error, copy.errorString());
+    }
+    // rename(2) replaces the file in one step: readers see the old file or the
+    // new one, never a half-written one.
+    if (std::rename(QFile::encodeName(copy.fileName()).constData(), QFile::encodeName(target).constData()) !=
+        0) {
+        return failWith(error, QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    copy.setAutoRemove(false);
+    return true;
+}

@@ -1,0 +1,263 @@
+#include "downloads/TBTagWriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <taglib/id3v1tag.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
+#include <taglib/textidentificationframe.h>
+
+#include <unistd.h>
+
+namespace {
+
+QByteArray readFile(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Length of the ID3v2 tag at the start of the bytes (0 when there is none).
+qsizetype id3v2Length(const QByteArray &bytes) {
+    if (bytes.size() < 10 || !bytes.startsWith("ID3")) {
+        return 0;
+    }
+    qsizetype size = 0;
+    for (int i = 6; i < 10; ++i) {
+        size = (size << 7) | (quint8(bytes.at(i)) & 0x7f);
+    }
+    const bool footer = quint8(bytes.at(5)) & 0x10;
+    return 10 + size + (footer ? 10 : 0);
+}
+
+// Everything after the ID3v2 tag: the audio frames and any tag at the end.
+QByteArray afterTag(const QByteArray &bytes) {
+    return bytes.mid(id3v2Length(bytes));
+}
+
+// The format tags as ffprobe reads them.
+QJsonObject ffprobeTags(const QString &path) {
+    QProcess probe;
+    probe.start("ffprobe", {"-v", "error", "-show_format", "-of", "json", path});
+    if (!probe.waitForFinished(30000) || probe.exitCode() != 0) {
+        return {};
+    }
+    return QJsonDocument::fromJson(probe.readAllStandardOutput())
+        .object()
+        .value("format")
+        .toObject()
+        .value("tags")
+        .toObject();
+}
+
+QString frameText(TagLib::ID3v2::Tag *tag, const char *id) {
+    const TagLib::ID3v2::FrameList frames = tag->frameListMap()[id];
+    return frames.isEmpty() ? QString() : QString::fromStdString(frames.front()->toString().to8Bit(true));
+}
+
+} // namespace
+
+class TestTagWriter : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    int m_files = 0;
+    int m_silentMilliseconds = 0;
+
+    // A fresh copy of the silent track (no tag of its own).
+    QString silentCopy() {
+        const QString path = m_dir.filePath(QStringLiteral("track-%1.mp3").arg(++m_files));
+        if (!writeFile(path, readFile(":/silent.mp3"))) {
+            return {};
+        }
+        return path;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(!readFile(":/silent.mp3").isEmpty());
+        QCOMPARE(id3v2Length(readFile(":/silent.mp3")), 0);
+        const QString path = silentCopy();
+        TagLib::MPEG::File file(QFile::encodeName(path).constData());
+        QVERIFY(file.audioProperties());
+        m_silentMilliseconds = file.audioProperties()->lengthInMilliseconds();
+        QVERIFY(m_silentMilliseconds > 0);
+    }
+
+    void writesArtistAndTitle_data() {
+        QTest::addColumn<QString>("artist");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("expectedArtist");
+        QTest::addColumn<QString>("expectedTitle");
+        QTest::newRow("latin") << "Artist"
+                               << "Title"
+                               << "Artist"
+                               << "Title";
+        const QString artist = QStringLiteral("Группа «Ёж» & Co / №1 ⁂");
+        const QString title = QStringLiteral("Песня? \"Да\" <3> * 100% | ♪ 🎵 \\ :");
+        QTest::newRow("cyrillic and symbols") << artist << title << artist << title;
+        QTest::newRow("line breaks and spaces")
+            << QStringLiteral("  Иван\nПетров\t ") << QStringLiteral("a\u0000b\r\n  c") << "Иван Петров"
+            << "a b c";
+    }
+
+    void writesArtistAndTitle() {
+        QFETCH(QString, artist);
+        QFETCH(QString, title);
+        QFETCH(QString, expectedArtist);
+        QFETCH(QString, expectedTitle);
+        const QString path = silentCopy();
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        const QFile::Permissions permissions = QFile::permissions(path);
+        const QByteArray before = readFile(path);
+
+        QString error;
+        QVERIFY2(TBTagWriter::writeArtistAndTitle(path, artist, title, &error), qPrintable(error));
+
+        const QByteArray after = readFile(path);
+        QVERIFY(id3v2Length(after) > 0);
+        QVERIFY(afterTag(after) == before);
+        const QJsonObject tags = ffprobeTags(path);
+        QCOMPARE(tags.value("artist").toString(), expectedArtist);
+        QCOMPARE(tags.value("title").toString(), expectedTitle);
+        {
+            TagLib::MPEG::File file(QFile::encodeName(path).constData());
+            QVERIFY(file.hasID3v2Tag());
+            QCOMPARE(file.ID3v2Tag()->header()->majorVersion(), 4u);
+            QCOMPARE(frameText(file.ID3v2Tag(), "TPE1"), expectedArtist);
+            QCOMPARE(frameText(file.ID3v2Tag(), "TIT2"), expectedTitle);
+            // Still the same audio to a reader.
+            QVERIFY(file.audioProperties());
+            QCOMPARE(file.audioProperties()->lengthInMilliseconds(), m_silentMilliseconds);
+        }
+        QCOMPARE(QFile::permissions(path), permissions);
+        // No copy left behind.
+        QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).filter(".tunebox-tag").size(), 0);
+    }
+
+    // A tag already in the file keeps its other frames and its version; a
+    // tag at the end of the file is not touched.
+    void keepsTheRestOfAnExistingTag_data() {
+        QTest::addColumn<int>("version");
+        QTest::newRow("2.3") << 3;
+        QTest::newRow("2.4") << 4;
+    }
+
+    void keepsTheRestOfAnExistingTag() {
+        QFETCH(int, version);
+        const QString path = silentCopy();
+        {
+            TagLib::MPEG::File file(QFile::encodeName(path).constData());
+            TagLib::ID3v2::Tag *tag = file.ID3v2Tag(true);
+            tag->setAlbum(TagLib::String("Альбом", TagLib::String::UTF8));
+            tag->setArtist("Old artist");
+            auto *second = new TagLib::ID3v2::TextIdentificationFrame("TPE1", TagLib::String::UTF8);
+            second->setText("Another old artist");
+            tag->addFrame(second);
+            tag->setTitle("Old title");
+            file.ID3v1Tag(true)->setTitle("v1 title");
+            QVERIFY(file.save(TagLib::MPEG::File::ID3v1 | TagLib::MPEG::File::ID3v2, TagLib::File::StripNone,
+                              version == 3 ? TagLib::ID3v2::v3 : TagLib::ID3v2::v4,
+                              TagLib::File::DoNotDuplicate));
+        }
+        const QByteArray before = readFile(path);
+        QVERIFY(before.right(128).startsWith("TAG"));
+
+        QString error;
+        QVERIFY2(TBTagWriter::writeArtistAndTitle(path, "Новый", "Заголовок", &error), qPrintable(error));
+
+        const QByteArray after = readFile(path);
+        QVERIFY(afterTag(after) == afterTag(before));
+        TagLib::MPEG::File file(QFile::encodeName(path).constData());
+        TagLib::ID3v2::Tag *tag = file.ID3v2Tag();
+        QCOMPARE(int(tag->header()->majorVersion()), version);
+        QCOMPARE(tag->frameListMap()["TPE1"].size(), 1u);
+        QCOMPARE(frameText(tag, "TPE1"), QString("Новый"));
+        QCOMPARE(frameText(tag, "TIT2"), QString("Заголовок"));
+        QCOMPARE(frameText(tag, "TALB"), QString("Альбом"));
+        QCOMPARE(QString::fromStdString(file.ID3v1Tag()->title().to8Bit(true)), QString("v1 title"));
+        QCOMPARE(ffprobeTags(path).value("album").toString(), QString("Альбом"));
+    }
+
+    void emptyTextLeavesItsFrame() {
+        const QString path = silentCopy();
+        QVERIFY(TBTagWriter::writeArtistAndTitle(path, "Artist", "Title"));
+        QVERIFY(TBTagWriter::writeArtistAndTitle(path, " \n", "New title"));
+        const QJsonObject tags = ffprobeTags(path);
+        QCOMPARE(tags.value("artist").toString(), QString("Artist"));
+        QCOMPARE(tags.value("title").toString(), QString("New title"));
+    }
+
+    // Through a link the file it points at gets the tag; the link stays.
+    void linkedFile() {
+        const QString target = silentCopy();
+        const QString link = m_dir.filePath("link.mp3");
+        QVERIFY(QFile::link(target, link));
+        QVERIFY(TBTagWriter::writeArtistAndTitle(link, "Linked", "Track"));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(ffprobeTags(target).value("artist").toString(), QString("Linked"));
+    }
+
+    void refusesWhatCannotBeTagged_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("text") << "notes.mp3" << QByteArray("just some text, not audio\n");
+        QTest::newRow("empty") << "empty.mp3" << QByteArray();
+        QTest::newRow("truncated") << "cut.mp3" << readFile(":/silent.mp3").left(100);
+        QTest::newRow("web page") << "page.mp3" << QByteArray("<html><body>Not found</body></html>");
+        QTest::newRow("noise") << "noise.mp3" << QByteArray(600 * 1024, 'x');
+    }
+
+    void refusesWhatCannotBeTagged() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        const QString path = m_dir.filePath(name);
+        QVERIFY(writeFile(path, bytes));
+        const QStringList filesBefore = QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden);
+        QString error;
+        QVERIFY(!TBTagWriter::writeArtistAndTitle(path, "Artist", "Title", &error));
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(readFile(path), bytes);
+        QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), filesBefore);
+    }
+
+    void refusesMissingFilesAndFolders() {
+        QString error;
+        QVERIFY(!TBTagWriter::writeArtistAndTitle(m_dir.filePath("absent.mp3"), "A", "T", &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!QFileInfo::exists(m_dir.filePath("absent.mp3")));
+        const QString folder = m_dir.filePath("folder.mp3");
+        QVERIFY(QDir().mkpath(folder));
+        error.clear();
+        QVERIFY(!TBTagWriter::writeArtistAndTitle(folder, "A", "T", &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(QDir(folder).isEmpty());
+    }
+
+    void refusesReadOnlyFile() {
+        if (::geteuid() == 0) {
+            QSKIP("root may write any file");
+        }
+        const QString path = silentCopy();
+        const QByteArray before = readFile(path);
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner));
+        QString error;
+        QVERIFY(!TBTagWriter::writeArtistAndTitle(path, "A", "T", &error));
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(readFile(path), before);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTagWriter)
+#include "tst_tagwriter.moc"
