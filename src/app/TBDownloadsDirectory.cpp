@@ -12,5 +12,10 @@ QUrl downloadsDirectory() {
         if (info.isAbsolute() && info.isDir())
             return QUrl::fromLocalFile(QDir::cleanPath(info.absoluteFilePath()));
     }
-    return QUrl::fromLocalFile(TBSettings::downloadsLocation());
+    // The user's Downloads folder may not exist yet on a fresh account: make
+    // it, as a download into it would otherwise fail.
+    const QString location = TBSettings::downloadsLocation();
+    if (!location.isEmpty() && !QFileInfo(location).isDir())
+        QDir().mkpath(location);
+    return QUrl::fromLocalFile(location);
 }

@@ -5,6 +5,7 @@
 #include "ui/TBToggleSwitch.h"
 
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -262,7 +263,17 @@ void TestOptions::downloadsDirectoryFallsBack() {
     QFETCH(QString, stored);
     if (!stored.isNull())
         TBSettings::setValue(TBSettings::DownloadPathSecureBookmark, stored);
-    QCOMPARE(downloadsDirectory(), QUrl::fromLocalFile(TBSettings::downloadsLocation()));
+    // A fresh home without a Downloads folder: the folder is made.
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QByteArray realHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toLocal8Bit());
+    const QString location = TBSettings::downloadsLocation();
+    const QUrl directory = downloadsDirectory();
+    qputenv("HOME", realHome);
+    QVERIFY(location.startsWith(home.path()));
+    QCOMPARE(directory, QUrl::fromLocalFile(location));
+    QVERIFY(QFileInfo(location).isDir());
 }
 
 void TestOptions::websiteButtonOpensHomePage() {
