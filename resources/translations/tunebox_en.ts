@@ -291,5 +291,189 @@
         <source>Progress</source>
         <translation>Progress</translation>
     </message>
+    <message id="A11Y_SEARCH_FIELD">
+        <source>Search</source>
+        <translation>Search</translation>
+    </message>
+    <message id="A11Y_SEARCH_FIELD_DESC">
+        <source>Artist, title or a VK link; Return searches, Ctrl+F comes back here</source>
+        <translation>Artist, title or a VK link; Return searches, Ctrl+F comes back here</translation>
+    </message>
+    <message id="A11Y_SEARCH_CLEAR">
+        <source>Clear the search</source>
+        <translation>Clear the search</translation>
+    </message>
+    <message id="A11Y_SEARCH_CLEAR_DESC">
+        <source>Empties the search field</source>
+        <translation>Empties the search field</translation>
+    </message>
+    <message id="A11Y_ALT_SEARCH">
+        <source>Other ways to search</source>
+        <translation>Other ways to search</translation>
+    </message>
+    <message id="A11Y_ALT_SEARCH_DESC">
+        <source>Shows or hides your music, the recommendations and the search by link</source>
+        <translation>Shows or hides your music, the recommendations and the search by link</translation>
+    </message>
+    <message id="A11Y_SEARCH_PROGRESS">
+        <source>Searching</source>
+        <translation>Searching</translation>
+    </message>
+    <message id="A11Y_SEARCH_PROGRESS_DESC">
+        <source>Turns while a search runs</source>
+        <translation>Turns while a search runs</translation>
+    </message>
+    <message id="A11Y_MY_MUSIC_DESC">
+        <source>Lists the tracks of your own audio</source>
+        <translation>Lists the tracks of your own audio</translation>
+    </message>
+    <message id="A11Y_RECOMMENDATIONS_DESC">
+        <source>Lists the tracks VK recommends to you</source>
+        <translation>Lists the tracks VK recommends to you</translation>
+    </message>
+    <message id="A11Y_LINK_INFO_DESC">
+        <source>Explains the search by a pasted VK link</source>
+        <translation>Explains the search by a pasted VK link</translation>
+    </message>
+    <message id="A11Y_DOWNLOAD_SELECTED_DESC">
+        <source>Downloads every selected result</source>
+        <translation>Downloads every selected result</translation>
+    </message>
+    <message id="A11Y_RESULTS">
+        <source>Search results</source>
+        <translation>Search results</translation>
+    </message>
+    <message id="A11Y_RESULTS_DESC">
+        <source>Return plays the selected track, or downloads it when a double click downloads; Space plays or pauses</source>
+        <translation>Return plays the selected track, or downloads it when a double click downloads; Space plays or pauses</translation>
+    </message>
+    <message id="A11Y_DOWNLOADS">
+        <source>Downloads</source>
+        <translation>Downloads</translation>
+    </message>
+    <message id="A11Y_DOWNLOADS_DESC">
+        <source>Delete removes the selected downloads; a double click shows a finished file</source>
+        <translation>Delete removes the selected downloads; a double click shows a finished file</translation>
+    </message>
+    <message id="A11Y_DOWNLOADS_START_DESC">
+        <source>Starts or resumes the selected downloads</source>
+        <translation>Starts or resumes the selected downloads</translation>
+    </message>
+    <message id="A11Y_DOWNLOADS_PAUSE_DESC">
+        <source>Pauses the selected downloads</source>
+        <translation>Pauses the selected downloads</translation>
+    </message>
+    <message id="A11Y_DOWNLOADS_REMOVE_DESC">
+        <source>Removes the selected downloads from the list; unfinished files are deleted</source>
+        <translation>Removes the selected downloads from the list; unfinished files are deleted</translation>
+    </message>
+    <message id="A11Y_DOWNLOADS_SELECT_ALL_DESC">
+        <source>Selects every download, or none when all are selected</source>
+        <translation>Selects every download, or none when all are selected</translation>
+    </message>
+    <message id="A11Y_PLAYER">
+        <source>Player</source>
+        <translation>Player</translation>
+    </message>
+    <message id="A11Y_PLAYER_DESC">
+        <source>The current track and its controls</source>
+        <translation>The current track and its controls</translation>
+    </message>
+    <message id="A11Y_PREVIOUS">
+        <source>Previous track</source>
+        <translation>Previous track</translation>
+    </message>
+    <message id="A11Y_PREVIOUS_DESC">
+        <source>Plays the previous track (Ctrl+Left)</source>
+        <translation>Plays the previous track (Ctrl+Left)</translation>
+    </message>
+    <message id="A11Y_PLAY_PAUSE">
+        <source>Play or pause</source>
+        <translation>Play or pause</translation>
+    </message>
+    <message id="A11Y_PLAY_PAUSE_DESC">
+        <source>Plays or pauses the current track (Space)</source>
+        <translation>Plays or pauses the current track (Space)</translation>
+    </message>
+    <message id="A11Y_NEXT">
+        <source>Next track</source>
+        <translation>Next track</translation>
+    </message>
+    <message id="A11Y_NEXT_DESC">
+        <source>Plays the next track (Ctrl+Right)</source>
+        <translation>Plays the next track (Ctrl+Right)</translation>
+    </message>
+    <message id="A11Y_TRACK_TITLE">
+        <source>Current track</source>
+        <translation>Current track</translation>
+    </message>
+    <message id="A11Y_TRACK_TITLE_DESC">
+        <source>The artist and the title of the current track</source>
+        <translation>The artist and the title of the current track</translation>
+    </message>
+    <message id="A11Y_TIME_ELAPSED">
+        <source>Time played</source>
+        <translation>Time played</translation>
+    </message>
+    <message id="A11Y_TIME_ELAPSED_DESC">
+        <source>How much of the current track has played</source>
+        <translation>How much of the current track has played</translation>
+    </message>
+    <message id="A11Y_POSITION">
+        <source>Position</source>
+        <translation>Position</translation>
+    </message>
+    <message id="A11Y_POSITION_DESC">
+        <source>The place in the current track; the arrow keys move it</source>
+        <translation>The place in the current track; the arrow keys move it</translation>
+    </message>
+    <message id="A11Y_TIME_REMAINING">
+        <source>Time left</source>
+        <translation>Time left</translation>
+    </message>
+    <message id="A11Y_TIME_REMAINING_DESC">
+        <source>How much of the current track is left</source>
+        <translation>How much of the current track is left</translation>
+    </message>
+    <message id="A11Y_SHUFFLE">
+        <source>Shuffle</source>
+        <translation>Shuffle</translation>
+    </message>
+    <message id="A11Y_SHUFFLE_DESC">
+        <source>Plays the results in a random order</source>
+        <translation>Plays the results in a random order</translation>
+    </message>
+    <message id="A11Y_BROADCAST">
+        <source>Show in status</source>
+        <translation>Show in status</translation>
+    </message>
+    <message id="A11Y_BROADCAST_DESC">
+        <source>Shows the playing track in your VK status</source>
+        <translation>Shows the playing track in your VK status</translation>
+    </message>
+    <message id="A11Y_PLAYER_DOWNLOAD">
+        <source>Download the track</source>
+        <translation>Download the track</translation>
+    </message>
+    <message id="A11Y_PLAYER_DOWNLOAD_DESC">
+        <source>Downloads the current track</source>
+        <translation>Downloads the current track</translation>
+    </message>
+    <message id="A11Y_ADD_TO_VK">
+        <source>Add to my audio</source>
+        <translation>Add to my audio</translation>
+    </message>
+    <message id="A11Y_ADD_TO_VK_DESC">
+        <source>Adds the current track to your VK audio</source>
+        <translation>Adds the current track to your VK audio</translation>
+    </message>
+    <message id="A11Y_VOLUME">
+        <source>Volume</source>
+        <translation>Volume</translation>
+    </message>
+    <message id="A11Y_VOLUME_DESC">
+        <source>The arrow keys change the volume</source>
+        <translation>The arrow keys change the volume</translation>
+    </message>
 </context>
 </TS>

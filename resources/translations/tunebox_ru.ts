@@ -291,5 +291,189 @@
         <source>Progress</source>
         <translation>Загрузка</translation>
     </message>
+    <message id="A11Y_SEARCH_FIELD">
+        <source>Search</source>
+        <translation>Поиск</translation>
+    </message>
+    <message id="A11Y_SEARCH_FIELD_DESC">
+        <source>Artist, title or a VK link; Return searches, Ctrl+F comes back here</source>
+        <translation>Исполнитель, название или ссылка ВКонтакте; Enter ищет, Ctrl+F возвращает сюда</translation>
+    </message>
+    <message id="A11Y_SEARCH_CLEAR">
+        <source>Clear the search</source>
+        <translation>Очистить поиск</translation>
+    </message>
+    <message id="A11Y_SEARCH_CLEAR_DESC">
+        <source>Empties the search field</source>
+        <translation>Очищает поле поиска</translation>
+    </message>
+    <message id="A11Y_ALT_SEARCH">
+        <source>Other ways to search</source>
+        <translation>Другие способы поиска</translation>
+    </message>
+    <message id="A11Y_ALT_SEARCH_DESC">
+        <source>Shows or hides your music, the recommendations and the search by link</source>
+        <translation>Показывает или скрывает вашу музыку, рекомендации и поиск по ссылке</translation>
+    </message>
+    <message id="A11Y_SEARCH_PROGRESS">
+        <source>Searching</source>
+        <translation>Идёт поиск</translation>
+    </message>
+    <message id="A11Y_SEARCH_PROGRESS_DESC">
+        <source>Turns while a search runs</source>
+        <translation>Вращается, пока идёт поиск</translation>
+    </message>
+    <message id="A11Y_MY_MUSIC_DESC">
+        <source>Lists the tracks of your own audio</source>
+        <translation>Показывает треки из ваших аудиозаписей</translation>
+    </message>
+    <message id="A11Y_RECOMMENDATIONS_DESC">
+        <source>Lists the tracks VK recommends to you</source>
+        <translation>Показывает треки, которые ВКонтакте рекомендует вам</translation>
+    </message>
+    <message id="A11Y_LINK_INFO_DESC">
+        <source>Explains the search by a pasted VK link</source>
+        <translation>Объясняет поиск по вставленной ссылке ВКонтакте</translation>
+    </message>
+    <message id="A11Y_DOWNLOAD_SELECTED_DESC">
+        <source>Downloads every selected result</source>
+        <translation>Скачивает все выбранные результаты</translation>
+    </message>
+    <message id="A11Y_RESULTS">
+        <source>Search results</source>
+        <translation>Результаты поиска</translation>
+    </message>
+    <message id="A11Y_RESULTS_DESC">
+        <source>Return plays the selected track, or downloads it when a double click downloads; Space plays or pauses</source>
+        <translation>Enter включает выбранный трек или скачивает его, если двойной щелчок скачивает; пробел включает или ставит на паузу</translation>
+    </message>
+    <message id="A11Y_DOWNLOADS">
+        <source>Downloads</source>
+        <translation>Загрузки</translation>
+    </message>
+    <message id="A11Y_DOWNLOADS_DESC">
+        <source>Delete removes the selected downloads; a double click shows a finished file</source>
+        <translation>Delete удаляет выбранные загрузки; двойной щелчок показывает готовый файл</translation>
+    </message>
+    <message id="A11Y_DOWNLOADS_START_DESC">
+        <source>Starts or resumes the selected downloads</source>
+        <translation>Запускает или продолжает выбранные загрузки</translation>
+    </message>
+    <message id="A11Y_DOWNLOADS_PAUSE_DESC">
+        <source>Pauses the selected downloads</source>
+        <translation>Приостанавливает выбранные загрузки</translation>
+    </message>
+    <message id="A11Y_DOWNLOADS_REMOVE_DESC">
+        <source>Removes the selected downloads from the list; unfinished files are deleted</source>
+        <translation>Убирает выбранные загрузки из списка; недокачанные файлы удаляются</translation>
+    </message>
+    <message id="A11Y_DOWNLOADS_SELECT_ALL_DESC">
+        <source>Selects every download, or none when all are selected</source>
+        <translation>Выделяет все загрузки или снимает выделение, если выделены все</translation>
+    </message>
+    <message id="A11Y_PLAYER">
+        <source>Player</source>
+        <translation>Плеер</translation>
+    </message>
+    <message id="A11Y_PLAYER_DESC">
+        <source>The current track and its controls</source>
+        <translation>Текущий трек и управление им</translation>
+    </message>
+    <message id="A11Y_PREVIOUS">
+        <source>Previous track</source>
+        <translation>Предыдущий трек</translation>
+    </message>
+    <message id="A11Y_PREVIOUS_DESC">
+        <source>Plays the previous track (Ctrl+Left)</source>
+        <translation>Включает предыдущий трек (Ctrl+Влево)</translation>
+    </message>
+    <message id="A11Y_PLAY_PAUSE">
+        <source>Play or pause</source>
+        <translation>Воспроизведение или пауза</translation>
+    </message>
+    <message id="A11Y_PLAY_PAUSE_DESC">
+        <source>Plays or pauses the current track (Space)</source>
+        <translation>Включает или приостанавливает текущий трек (пробел)</translation>
+    </message>
+    <message id="A11Y_NEXT">
+        <source>Next track</source>
+        <translation>Следующий трек</translation>
+    </message>
+    <message id="A11Y_NEXT_DESC">
+        <source>Plays the next track (Ctrl+Right)</source>
+        <translation>Включает следующий трек (Ctrl+Вправо)</translation>
+    </message>
+    <message id="A11Y_TRACK_TITLE">
+        <source>Current track</source>
+        <translation>Текущий трек</translation>
+    </message>
+    <message id="A11Y_TRACK_TITLE_DESC">
+        <source>The artist and the title of the current track</source>
+        <translation>Исполнитель и название текущего трека</translation>
+    </message>
+    <message id="A11Y_TIME_ELAPSED">
+        <source>Time played</source>
+        <translation>Прошло</translation>
+    </message>
+    <message id="A11Y_TIME_ELAPSED_DESC">
+        <source>How much of the current track has played</source>
+        <translation>Сколько текущего трека уже прозвучало</translation>
+    </message>
+    <message id="A11Y_POSITION">
+        <source>Position</source>
+        <translation>Позиция</translation>
+    </message>
+    <message id="A11Y_POSITION_DESC">
+        <source>The place in the current track; the arrow keys move it</source>
+        <translation>Место в текущем треке; стрелки его сдвигают</translation>
+    </message>
+    <message id="A11Y_TIME_REMAINING">
+        <source>Time left</source>
+        <translation>Осталось</translation>
+    </message>
+    <message id="A11Y_TIME_REMAINING_DESC">
+        <source>How much of the current track is left</source>
+        <translation>Сколько осталось до конца текущего трека</translation>
+    </message>
+    <message id="A11Y_SHUFFLE">
+        <source>Shuffle</source>
+        <translation>Перемешать</translation>
+    </message>
+    <message id="A11Y_SHUFFLE_DESC">
+        <source>Plays the results in a random order</source>
+        <translation>Включает результаты в случайном порядке</translation>
+    </message>
+    <message id="A11Y_BROADCAST">
+        <source>Show in status</source>
+        <translation>Транслировать в статус</translation>
+    </message>
+    <message id="A11Y_BROADCAST_DESC">
+        <source>Shows the playing track in your VK status</source>
+        <translation>Показывает играющий трек в вашем статусе ВКонтакте</translation>
+    </message>
+    <message id="A11Y_PLAYER_DOWNLOAD">
+        <source>Download the track</source>
+        <translation>Скачать трек</translation>
+    </message>
+    <message id="A11Y_PLAYER_DOWNLOAD_DESC">
+        <source>Downloads the current track</source>
+        <translation>Скачивает текущий трек</translation>
+    </message>
+    <message id="A11Y_ADD_TO_VK">
+        <source>Add to my audio</source>
+        <translation>Добавить в мои аудиозаписи</translation>
+    </message>
+    <message id="A11Y_ADD_TO_VK_DESC">
+        <source>Adds the current track to your VK audio</source>
+        <translation>Добавляет текущий трек в ваши аудиозаписи ВКонтакте</translation>
+    </message>
+    <message id="A11Y_VOLUME">
+        <source>Volume</source>
+        <translation>Громкость</translation>
+    </message>
+    <message id="A11Y_VOLUME_DESC">
+        <source>The arrow keys change the volume</source>
+        <translation>Стрелки меняют громкость</translation>
+    </message>
 </context>
 </TS>

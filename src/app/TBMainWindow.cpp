@@ -8,6 +8,8 @@
 #include "app/TBSettings.h"
 #include "app/TBTranslations.h"
 #include "app/TBUpdateChecker.h"
+#include "app/TBWindowAccessibility.h"
+#include "app/TBWindowKeyboard.h"
 #include "downloads/TBDownloadItem.h"
 #include "downloads/TBDownloadQueue.h"
 #include "platform/TBFileRevealer.h"
@@ -76,6 +78,8 @@ TBMainWindow::TBMainWindow(TBPlaybackEngine *engine, QWidget *parent)
     wireDownloads();
     wireAccount();
     wirePlayer();
+    m_keyboard = new TBWindowKeyboard(this);
+    TBWindowAccessibility::describe(this);
     resize(1100, 720);
 }
 

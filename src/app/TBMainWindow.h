@@ -28,6 +28,7 @@ class TBSearchController;
 class TBSignIn;
 class TBSplitView;
 class TBUpdateChecker;
+class TBWindowKeyboard;
 
 // The main window: owns the subsystems (search, player, downloads, sign-in,
 // profile, banner, the two tables) and implements the TBPlayer operations by
@@ -78,6 +79,7 @@ public:
     TBDownloadsModel *downloadsModel() const { return m_downloadsModel; }
     TBResultsModel *resultsModel() const { return m_resultsModel; }
     TBPlayerPanel *playerPanel() const { return m_playerPanel; }
+    TBWindowKeyboard *keyboard() const { return m_keyboard; }
 
     bool isUserLoggedIn() const;
     QString username() const;
@@ -134,6 +136,7 @@ private:
     TBMprisService *m_mpris = nullptr;
     TBReachability *m_reachability = nullptr;
     TBUpdateChecker *m_updateChecker = nullptr;
+    TBWindowKeyboard *m_keyboard = nullptr;
 
     TBPlayerPanel *m_playerPanel = nullptr;
     TBSearchBar *m_searchBar = nullptr;

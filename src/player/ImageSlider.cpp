@@ -2,6 +2,8 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
 
 #include <cmath>
 
@@ -91,6 +93,13 @@ void ImageSlider::paintEvent(QPaintEvent *) {
     if (!isEnabled())
         painter.setOpacity(0.5);
     m_cell.draw(painter, cellGeometry());
+    if (hasFocus()) {
+        // Reached from the keyboard: the style's focus frame around the slider.
+        painter.setOpacity(1.0);
+        QStyleOptionFocusRect frame;
+        frame.initFrom(this);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &painter, this);
+    }
 }
 
 void ImageSlider::mousePressEvent(QMouseEvent *event) {

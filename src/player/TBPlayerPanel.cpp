@@ -149,8 +149,10 @@ HoverButtonView *TBPlayerPanel::makeButton(const QString &objectName, int size, 
     button->setNeedHandCursor(true);
     button->setIconSize(QSize(size, size));
     button->setFixedSize(size + 4, size + 4);
+    // Reached from the keyboard, the focused button shows a thin frame.
     button->setStyleSheet(
-        QStringLiteral("QPushButton { border: none; background: transparent; padding: 0; }"));
+        QStringLiteral("QPushButton { border: none; background: transparent; padding: 0; }"
+                       "QPushButton:focus { border: 1px solid #2A8AC9; border-radius: 4px; }"));
     return button;
 }
 

@@ -1,0 +1,82 @@
+#include "app/TBWindowAccessibility.h"
+
+#include "app/TBMainWindow.h"
+#include "app/TBTranslations.h"
+#include "player/ImageSlider.h"
+#include "player/ScrollingTextView.h"
+#include "player/TBPlayerPanel.h"
+#include "search/TBAlternativeSearchView.h"
+#include "search/TBSearchBar.h"
+#include "ui/HoverButtonView.h"
+#include "ui/TBResultsTableView.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QToolButton>
+
+namespace {
+
+// A button that shows its text: named by it.
+void describeTextButton(QAbstractButton *button, const char *descriptionKey) {
+    if (!button) {
+        return;
+    }
+    button->setAccessibleName(button->text());
+    button->setAccessibleDescription(tbText(descriptionKey));
+}
+
+} // namespace
+
+void TBWindowAccessibility::describe(QWidget *widget, const char *nameKey, const char *descriptionKey) {
+    if (!widget) {
+        return;
+    }
+    widget->setAccessibleName(tbText(nameKey));
+    widget->setAccessibleDescription(tbText(descriptionKey));
+}
+
+void TBWindowAccessibility::describe(TBMainWindow *window) {
+    TBSearchBar *search = window->searchBar();
+    describe(search->searchField(), "A11Y_SEARCH_FIELD", "A11Y_SEARCH_FIELD_DESC");
+    // The field's own clear button.
+    for (QToolButton *clear : search->searchField()->findChildren<QToolButton *>()) {
+        describe(clear, "A11Y_SEARCH_CLEAR", "A11Y_SEARCH_CLEAR_DESC");
+    }
+    describe(search->altSearchButton(), "A11Y_ALT_SEARCH", "A11Y_ALT_SEARCH_DESC");
+    describe(search->searchProcessAnimatedIcon(), "A11Y_SEARCH_PROGRESS", "A11Y_SEARCH_PROGRESS_DESC");
+    if (TBAlternativeSearchView *alternatives = search->alternativeView()) {
+        describeTextButton(alternatives->myMusicButton(), "A11Y_MY_MUSIC_DESC");
+        describeTextButton(alternatives->recommendationsButton(), "A11Y_RECOMMENDATIONS_DESC");
+        describeTextButton(alternatives->linkInfoButton(), "A11Y_LINK_INFO_DESC");
+    }
+
+    describeTextButton(window->findChild<QPushButton *>(QStringLiteral("DOWNLOAD_SELECTED")),
+                       "A11Y_DOWNLOAD_SELECTED_DESC");
+    describe(window->resultsTableView(), "A11Y_RESULTS", "A11Y_RESULTS_DESC");
+    describe(window->downloadsTableView(), "A11Y_DOWNLOADS", "A11Y_DOWNLOADS_DESC");
+    describeTextButton(window->findChild<QPushButton *>(QStringLiteral("DOWNLOADS_START")),
+                       "A11Y_DOWNLOADS_START_DESC");
+    describeTextButton(window->findChild<QPushButton *>(QStringLiteral("DOWNLOADS_PAUSE")),
+                       "A11Y_DOWNLOADS_PAUSE_DESC");
+    describeTextButton(window->findChild<QPushButton *>(QStringLiteral("DOWNLOADS_REMOVE")),
+                       "A11Y_DOWNLOADS_REMOVE_DESC");
+    describeTextButton(window->findChild<QPushButton *>(QStringLiteral("DOWNLOADS_SELECT_ALL")),
+                       "A11Y_DOWNLOADS_SELECT_ALL_DESC");
+
+    TBPlayerPanel *panel = window->playerPanel();
+    describe(panel, "A11Y_PLAYER", "A11Y_PLAYER_DESC");
+    describe(panel->playerPrevButton(), "A11Y_PREVIOUS", "A11Y_PREVIOUS_DESC");
+    describe(panel->playerPlayPauseButton(), "A11Y_PLAY_PAUSE", "A11Y_PLAY_PAUSE_DESC");
+    describe(panel->playerNextButton(), "A11Y_NEXT", "A11Y_NEXT_DESC");
+    describe(panel->trackTitle(), "A11Y_TRACK_TITLE", "A11Y_TRACK_TITLE_DESC");
+    describe(panel->playerTime1(), "A11Y_TIME_ELAPSED", "A11Y_TIME_ELAPSED_DESC");
+    describe(panel->playerTrackSlider(), "A11Y_POSITION", "A11Y_POSITION_DESC");
+    describe(panel->playerTime2(), "A11Y_TIME_REMAINING", "A11Y_TIME_REMAINING_DESC");
+    describe(panel->playerShuffleButton(), "A11Y_SHUFFLE", "A11Y_SHUFFLE_DESC");
+    describe(panel->broadcastButton(), "A11Y_BROADCAST", "A11Y_BROADCAST_DESC");
+    describe(panel->playerDownloadButton(), "A11Y_PLAYER_DOWNLOAD", "A11Y_PLAYER_DOWNLOAD_DESC");
+    describe(panel->playerAddToVKButton(), "A11Y_ADD_TO_VK", "A11Y_ADD_TO_VK_DESC");
+    describe(panel->playerVolumeSlider(), "A11Y_VOLUME", "A11Y_VOLUME_DESC");
+}

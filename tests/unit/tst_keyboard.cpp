@@ -1,0 +1,383 @@
+#include "TBFakePlaybackEngine.h"
+#include "app/TBAppDelegate.h"
+#include "app/TBMainWindow.h"
+#include "app/TBSettings.h"
+#include "app/TBTranslations.h"
+#include "app/TBWindowKeyboard.h"
+#include "downloads/TBDownloadItem.h"
+#include "downloads/TBDownloadQueue.h"
+#include "player/ImageSlider.h"
+#include "player/TBPlayerController.h"
+#include "player/TBPlayerPanel.h"
+#include "search/TBAlternativeSearchView.h"
+#include "search/TBAudioItem.h"
+#include "search/TBSearchBar.h"
+#include "search/TBSearchController.h"
+#include "ui/HoverButtonView.h"
+#include "ui/TBResultsTableView.h"
+
+#include <QAccessible>
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+// The main window from the keyboard: shortcuts, the Tab order, and the names
+// that assistive tools read.
+class TestKeyboard : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<TBMainWindow> m_window;
+    TBFakePlaybackEngine *m_engine = nullptr;
+    QList<TBAudioItemPtr> m_tracks;
+
+    TBPlayerController *player() const { return m_window->playerController(); }
+    TBResultsTableView *results() const { return m_window->resultsTableView(); }
+    QTableView *downloads() const { return m_window->downloadsTableView(); }
+    QLineEdit *searchField() const { return m_window->searchBar()->searchField(); }
+    TBDownloadQueue *queue() const { return m_window->downloadQueue(); }
+    QWidget *widgetNamed(const QString &name) const { return m_window->findChild<QWidget *>(name); }
+
+    void makeWindow() {
+        m_engine = new TBFakePlaybackEngine;
+        m_window = std::make_unique<TBMainWindow>(m_engine);
+        m_window->setInternetAvailable(true);
+        searchField()->setEnabled(true);
+        m_tracks.clear();
+        for (int i = 0; i < 3; ++i) {
+            m_tracks.append(TBAudioItem::initWithArtist(
+                QStringLiteral("Artist %1").arg(i), QStringLiteral("Title %1").arg(i), 180, 320, 7200000,
+                QStringLiteral("http://127.0.0.1:1/audio/%1.mp3").arg(i), QString::number(100 + i), "7",
+                false));
+        }
+        m_window->searchController()->replaceResults(m_tracks);
+        m_window->show();
+        m_window->activateWindow();
+    }
+
+    bool windowActive() { return QTest::qWaitForWindowActive(m_window.get()); }
+
+    // The row's track, started and playing.
+    void startRow(int row) {
+        player()->playFromActionsCell({row, m_tracks.at(row)});
+        QTRY_VERIFY(m_engine->currentItem() && m_engine->currentItem() == player()->playerItem());
+        m_engine->makeCurrentItemReady();
+        QVERIFY(player()->isPlaying());
+    }
+
+    int currentRow() const { return int(m_tracks.indexOf(player()->currentAudioItem())); }
+
+    // Completed entries whose files exist, in the download list.
+    void makeDownloads(int count) {
+        QList<TBDownloadItem *> items;
+        for (int i = 0; i < count; ++i) {
+            const QString path = m_dir.filePath(QStringLiteral("done-%1.mp3").arg(i));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("ID3");
+            const QJsonObject record{{"path", QUrl::fromLocalFile(path).toString()},
+                                     {"size", 3},
+                                     {"status", qint64(DownloadStatusCompleted)},
+                                     {"sizeDownloaded", 3},
+                                     {"vkID", QString::number(i)}};
+            items.append(TBDownloadItem::initWithCoder(record));
+        }
+        queue()->setDownloads(items);
+    }
+
+    void focus(QWidget *widget) {
+        widget->setFocus(Qt::OtherFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), widget);
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.path());
+        TBAppDelegate::initialize();
+        TBTranslations::install(QLocale(QLocale::English));
+    }
+
+    void init() {
+        for (const QString &key : TBSettings::keys()) {
+            TBSettings::remove(key);
+        }
+        makeWindow();
+        QVERIFY(windowActive());
+    }
+
+    void cleanup() {
+        m_window.reset();
+        TBTranslations::install(QLocale(QLocale::English));
+    }
+
+    void spaceTogglesPlayback_data() {
+        QTest::addColumn<QString>("focused");
+        QTest::newRow("results") << "resultsTableView";
+        QTest::newRow("downloads") << "downloadsTableView";
+        QTest::newRow("position slider") << "playerTrackSlider";
+    }
+
+    void spaceTogglesPlayback() {
+        QFETCH(QString, focused);
+        startRow(1);
+        QWidget *widget = widgetNamed(focused);
+        QVERIFY(widget);
+        focus(widget);
+        QTest::keyClick(widget, Qt::Key_Space);
+        QVERIFY(!player()->isPlaying());
+        QTest::keyClick(widget, Qt::Key_Space);
+        QVERIFY(player()->isPlaying());
+        QCOMPARE(currentRow(), 1);
+    }
+
+    // Where Space types or presses, it does that and leaves the player alone.
+    void spaceStaysWithTextAndButtons() {
+        startRow(0);
+        focus(searchField());
+        QTest::keyClicks(searchField(), "two words");
+        QCOMPARE(searchField()->text(), QString("two words"));
+        QVERIFY(player()->isPlaying());
+
+        QToolButton *toggle = m_window->searchBar()->altSearchButton();
+        focus(toggle);
+        QTest::keyClick(toggle, Qt::Key_Space);
+        QVERIFY(m_window->searchBar()->alternativeView()->isVisible());
+        QVERIFY(player()->isPlaying());
+    }
+
+    // Before any track the play button is off, and so is Space.
+    void spaceWithNothingToPlay() {
+        focus(results());
+        QTest::keyClick(results(), Qt::Key_Space);
+        QVERIFY(!player()->isPlaying());
+        QVERIFY(!player()->currentAudioItem());
+    }
+
+    void ctrlArrowsFollowTheButtons_data() {
+        QTest::addColumn<int>("startRow"); // -1: nothing played yet
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("buttonEnabled");
+        QTest::addColumn<int>("expectedRow");
+        QTest::newRow("next") << 1 << int(Qt::Key_Right) << true << 2;
+        QTest::newRow("previous") << 1 << int(Qt::Key_Left) << true << 0;
+        QTest::newRow("next after the last row") << 2 << int(Qt::Key_Right) << false << 2;
+        QTest::newRow("next with nothing played") << -1 << int(Qt::Key_Right) << false << -1;
+        QTest::newRow("previous with nothing played") << -1 << int(Qt::Key_Left) << false << -1;
+    }
+
+    void ctrlArrowsFollowTheButtons() {
+        QFETCH(int, startRow);
+        QFETCH(int, key);
+        QFETCH(bool, buttonEnabled);
+        QFETCH(int, expectedRow);
+        if (startRow >= 0) {
+            this->startRow(startRow);
+        }
+        TBPlayerPanel *panel = m_window->playerPanel();
+        QAbstractButton *button = key == Qt::Key_Right
+                                      ? static_cast<QAbstractButton *>(panel->playerNextButton())
+                                      : panel->playerPrevButton();
+        QCOMPARE(button->isEnabled(), buttonEnabled);
+        focus(results());
+        QTest::keyClick(results(), Qt::Key(key), Qt::ControlModifier);
+        QTRY_COMPARE(currentRow(), expectedRow);
+        QCOMPARE(player()->isPlaying(), expectedRow >= 0);
+    }
+
+    // In the search field Ctrl+arrows move the cursor by words.
+    void ctrlArrowsInTheSearchField() {
+        startRow(1);
+        focus(searchField());
+        searchField()->setText("one two");
+        searchField()->setCursorPosition(0);
+        QTest::keyClick(searchField(), Qt::Key_Right, Qt::ControlModifier);
+        QVERIFY(searchField()->cursorPosition() > 0);
+        QCOMPARE(currentRow(), 1);
+    }
+
+    void ctrlFFocusesTheSearchField() {
+        searchField()->setText("earlier search");
+        focus(results());
+        QTest::keyClick(results(), Qt::Key_F, Qt::ControlModifier);
+        QTRY_COMPARE(QApplication::focusWidget(), searchField());
+        QCOMPARE(searchField()->selectedText(), QString("earlier search"));
+    }
+
+    void returnDoesWhatADoubleClickDoes_data() {
+        QTest::addColumn<int>("downloadOnDoubleClick");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("downloads");
+        QTest::newRow("play") << 0 << int(Qt::Key_Return) << int(Qt::NoModifier) << false;
+        QTest::newRow("play, keypad Enter") << 0 << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << false;
+        QTest::newRow("download") << 1 << int(Qt::Key_Return) << int(Qt::NoModifier) << true;
+        QTest::newRow("Alt downloads") << 0 << int(Qt::Key_Return) << int(Qt::AltModifier) << true;
+    }
+
+    void returnDoesWhatADoubleClickDoes() {
+        QFETCH(int, downloadOnDoubleClick);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, downloads);
+        TBSettings::setValue(TBSettings::DownloadOnDoubleClick, downloadOnDoubleClick);
+        focus(results());
+        results()->selectRow(1);
+        QTest::keyClick(results(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        if (downloads) {
+            QCOMPARE(queue()->downloads().size(), 1);
+            QCOMPARE(queue()->downloads().first()->vkID(), m_tracks.at(1)->vkID());
+            QVERIFY(!player()->currentAudioItem());
+        } else {
+            QCOMPARE(player()->currentAudioItem(), m_tracks.at(1));
+            QVERIFY(queue()->downloads().isEmpty());
+        }
+    }
+
+    void returnWithoutSelectionDoesNothing() {
+        focus(results());
+        results()->clearSelection();
+        QTest::keyClick(results(), Qt::Key_Return);
+        QVERIFY(!player()->currentAudioItem());
+        QVERIFY(queue()->downloads().isEmpty());
+    }
+
+    void deleteRemovesTheSelectedDownloads() {
+        makeDownloads(3);
+        const QList<TBDownloadItem *> before = queue()->downloads();
+        QItemSelection chosen;
+        for (int row : {0, 2}) {
+            chosen.select(downloads()->model()->index(row, 0), downloads()->model()->index(row, 0));
+        }
+        downloads()->selectionModel()->select(chosen, QItemSelectionModel::ClearAndSelect |
+                                                          QItemSelectionModel::Rows);
+
+        // In the search field Delete edits the text.
+        focus(searchField());
+        searchField()->setText("abc");
+        searchField()->setCursorPosition(0);
+        QTest::keyClick(searchField(), Qt::Key_Delete);
+        QCOMPARE(searchField()->text(), QString("bc"));
+        QCOMPARE(queue()->downloads().size(), 3);
+
+        focus(downloads());
+        QTest::keyClick(downloads(), Qt::Key_Delete);
+        QCOMPARE(queue()->downloads(), QList<TBDownloadItem *>{before.at(1)});
+        // Completed files stay on disk, as with the Remove button.
+        QVERIFY(QFile::exists(m_dir.filePath("done-0.mp3")));
+
+        // Nothing selected: the Remove button is off, and so is Delete.
+        downloads()->clearSelection();
+        QTest::keyClick(downloads(), Qt::Key_Delete);
+        QCOMPARE(queue()->downloads().size(), 1);
+    }
+
+    void tabOrder() {
+        const QStringList expected{"searchField",           "altSearchButton",       "myMusicButton",
+                                   "recommendationsButton", "linkInfoButton",        "DOWNLOAD_SELECTED",
+                                   "resultsTableView",      "downloadsTableView",    "DOWNLOADS_START",
+                                   "DOWNLOADS_PAUSE",       "DOWNLOADS_REMOVE",      "DOWNLOADS_SELECT_ALL",
+                                   "playerPrevButton",      "playerPlayPauseButton", "playerNextButton",
+                                   "playerTrackSlider",     "playerShuffleButton",   "broadcastButton",
+                                   "playerDownloadButton",  "playerAddToVKButton",   "playerVolumeSlider"};
+        QStringList chain;
+        for (const QWidget *widget : m_window->keyboard()->tabChain()) {
+            chain << widget->objectName();
+        }
+        QCOMPARE(chain, expected);
+
+        // Tab really walks that way: every reachable control, once, in order.
+        startRow(1);
+        makeDownloads(2);
+        downloads()->selectAll();
+        results()->selectRow(0);
+        QStringList reachable;
+        for (const QWidget *widget : m_window->keyboard()->tabChain()) {
+            if (widget->isVisible() && widget->isEnabled()) {
+                reachable << widget->objectName();
+            }
+        }
+        QVERIFY(reachable.contains("playerNextButton"));
+        QVERIFY(reachable.contains("DOWNLOADS_REMOVE"));
+        focus(searchField());
+        QStringList walked{searchField()->objectName()};
+        for (int i = 0; i < reachable.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            walked << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(walked, reachable + QStringList{"searchField"});
+
+        // Shift+Tab goes back the same way.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget()->objectName(), reachable.last());
+    }
+
+    // A click on a button leaves the focus where it was (Space and Delete
+    // keep working on the table).
+    void clickKeepsTheFocus() {
+        startRow(1);
+        focus(results());
+        QTest::mouseClick(m_window->playerPanel()->playerNextButton(), Qt::LeftButton);
+        QTRY_COMPARE(currentRow(), 2);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(results()));
+    }
+
+    void everyControlIsNamed_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("playPauseName");
+        QTest::newRow("en") << "en"
+                            << "Play or pause";
+        QTest::newRow("ru") << "ru"
+                            << "Воспроизведение или пауза";
+    }
+
+    void everyControlIsNamed() {
+        QFETCH(QString, language);
+        QFETCH(QString, playPauseName);
+        m_window.reset();
+        TBTranslations::install(QLocale(language));
+        makeWindow();
+        QVERIFY(windowActive());
+        searchField()->setText("x"); // shows the field's clear button
+        m_window->searchBar()->clickAltSearchButton();
+
+        int checked = 0;
+        for (QWidget *widget : m_window->findChildren<QWidget *>()) {
+            const bool interactive =
+                (widget->focusPolicy() & Qt::TabFocus) || qobject_cast<QAbstractButton *>(widget);
+            if (!widget->isVisible() || !interactive) {
+                continue;
+            }
+            const QString what = widget->metaObject()->className() + QString(" ") + widget->objectName();
+            QVERIFY2(!widget->accessibleName().isEmpty(), qPrintable(what));
+            QVERIFY2(!widget->accessibleDescription().isEmpty(), qPrintable(what));
+            QVERIFY2(!widget->accessibleName().startsWith("A11Y_"), qPrintable(what));
+            QVERIFY2(!widget->accessibleDescription().startsWith("A11Y_"), qPrintable(what));
+            ++checked;
+        }
+        QVERIFY(checked >= 20);
+
+        HoverButtonView *playPause = m_window->playerPanel()->playerPlayPauseButton();
+        QCOMPARE(playPause->accessibleName(), playPauseName);
+        // What an assistive tool is told.
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(playPause);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->text(QAccessible::Name), playPauseName);
+        QCOMPARE(accessible->text(QAccessible::Description), playPause->accessibleDescription());
+    }
+};
+
+QTEST_MAIN(TestKeyboard)
+#include "tst_keyboard.moc"
