@@ -11,6 +11,7 @@
 
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusServiceWatcher>
@@ -192,6 +193,10 @@ void TestMpris::init() {
                                 SLOT(propertiesChanged(QString, QVariantMap, QStringList))));
     QVERIFY(m_clientBus.connect(QString(), mprisPath, TBMprisService::playerInterface,
                                 QStringLiteral("Seeked"), m_recorder.get(), SLOT(seeked(qlonglong))));
+    // The match rules travel ahead of this call on the same connection: once it
+    // is answered, the bus forwards every later signal to the recorder.
+    QCOMPARE(m_clientBus.interface()->serviceOwner(TBMprisService::serviceName).value(),
+             m_serviceBus.baseService());
 }
 
 void TestMpris::cleanup() {
@@ -299,9 +304,12 @@ void TestMpris::idlePlayerDoesNothing() {
     QVERIFY(property(TBMprisService::playerInterface, QStringLiteral("Metadata")).toMap().isEmpty());
     QCOMPARE(property(TBMprisService::playerInterface, QStringLiteral("Position")).toLongLong(), 0);
 
-    for (const char *method : {"PlayPause", "Play", "Next", "Previous", "Stop", "Pause"})
-        call(TBMprisService::playerInterface, QString::fromLatin1(method));
-    call(TBMprisService::playerInterface, QStringLiteral("Seek"), {qlonglong(5'000'000)});
+    for (const char *method : {"PlayPause", "Play", "Next", "Previous", "Stop", "Pause"}) {
+        QCOMPARE(call(TBMprisService::playerInterface, QString::fromLatin1(method)).type(),
+                 QDBusMessage::ReplyMessage);
+    }
+    QCOMPARE(call(TBMprisService::playerInterface, QStringLiteral("Seek"), {qlonglong(5'000'000)}).type(),
+             QDBusMessage::ReplyMessage);
     QCOMPARE(m_engine->playCount(), 0);
     QVERIFY(m_engine->playableRequests().isEmpty());
     QVERIFY(m_engine->seeks().isEmpty());
