@@ -1,6 +1,7 @@
 #include "search/TBNetworkManager.h"
 
 #include "app/TBConfiguration.h"
+#include "search/TBHeadClient.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -33,11 +34,9 @@ QByteArray printableAscii(const QString &text) {
     return out;
 }
 
-QString httpFailureDescription(QNetworkReply *reply, int status) {
-    QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().trimmed();
-    if (reason.isEmpty())
-        reason = QStringLiteral("HTTP error");
-    return QStringLiteral("Request failed: %1 (%2)").arg(reason).arg(status);
+TBError httpFailure(QNetworkReply *reply, int status) {
+    return TBNetworkManager::httpStatusError(
+        status, reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
 }
 
 } // namespace
@@ -54,7 +53,8 @@ TBNetworkManager::TBNetworkManager(QObject *parent)
     : TBNetworkManager(TBConfiguration::shared().apiBaseUrl(), parent) {}
 
 TBNetworkManager::TBNetworkManager(const QUrl &apiBaseUrl, QObject *parent)
-    : QObject(parent), m_manager(new QNetworkAccessManager(this)), m_apiBaseUrl(apiBaseUrl) {
+    : QObject(parent), m_manager(new QNetworkAccessManager(this)), m_apiBaseUrl(apiBaseUrl),
+      m_heads(new TBHeadClient(this)) {
     QString name = QCoreApplication::applicationName();
     if (name.isEmpty())
         name = QStringLiteral("tunebox");
@@ -187,6 +187,8 @@ void TBNetworkManager::cancelTransfer(QNetworkReply *reply) {
 
 void TBNetworkManager::cancelAll() {
     m_pending.clear();
+    m_runningHeads.clear();
+    m_heads->abortAll();
     const auto running = std::exchange(m_running, {});
     for (auto it = running.cbegin(); it != running.cend(); ++it) {
         QNetworkReply *reply = it.key();
@@ -203,10 +205,12 @@ void TBNetworkManager::enqueue(OperationPtr operation) {
 }
 
 void TBNetworkManager::startNext() {
-    while (int(m_running.size()) < m_maxConcurrent && !m_pending.empty()) {
+    while (runningCount() < m_maxConcurrent && !m_pending.empty()) {
         const OperationPtr operation = std::move(m_pending.front());
         m_pending.pop_front();
         if (contextGone(*operation))
+            continue;
+        if (operation->kind == Kind::Head && startHead(operation))
             continue;
         QNetworkReply *reply = nullptr;
         switch (operation->kind) {
@@ -225,6 +229,40 @@ void TBNetworkManager::startNext() {
         if (reply->isFinished())
             QMetaObject::invokeMethod(
                 this, [this, reply] { finished(reply); }, Qt::QueuedConnection);
+    }
+}
+
+bool TBNetworkManager::startHead(const OperationPtr &operation) {
+    const QNetworkRequest &request = operation->request;
+    if (!TBHeadClient::handles(request.url()))
+        return false;
+    TBHeadClient::RawHeaders headers;
+    for (const QByteArray &name : request.rawHeaderList())
+        headers.append({name, request.rawHeader(name)});
+    const quint64 id = m_heads->head(request.url(), headers, request.transferTimeout(),
+                                     [this, operation](const TBHeadResponse &response, const TBError &error) {
+                                         headFinished(operation, response, error);
+                                     });
+    if (id == 0)
+        return false;
+    operation->headId = id;
+    m_runningHeads.insert(id, operation);
+    return true;
+}
+
+void TBNetworkManager::headFinished(const OperationPtr &operation, const TBHeadResponse &response,
+                                    const TBError &error) {
+    if (m_runningHeads.take(operation->headId) != operation)
+        return;
+    startNext();
+    // Last: a handler may cancel everything or even destroy this manager.
+    if (contextGone(*operation))
+        return;
+    if (error.code != 0) {
+        if (operation->failure)
+            operation->failure(error);
+    } else if (operation->headSuccess) {
+        operation->headSuccess(response);
     }
 }
 
@@ -304,6 +342,14 @@ TBError TBNetworkManager::makeError(long code, const QString &description) {
     return TBError{ErrorDomain, code, description};
 }
 
+TBError TBNetworkManager::httpStatusError(int status, const QString &reasonPhrase) {
+    QString reason = reasonPhrase.trimmed();
+    if (reason.isEmpty())
+        reason = QStringLiteral("HTTP error");
+    return makeError(TBErrorCode::BadServerResponse,
+                     QStringLiteral("Request failed: %1 (%2)").arg(reason).arg(status));
+}
+
 long TBNetworkManager::errorCode(QNetworkReply::NetworkError error, bool timedOut) {
     switch (error) {
     case QNetworkReply::NoError:
@@ -348,12 +394,12 @@ TBError TBNetworkManager::errorFromReply(QNetworkReply *reply) {
     const QNetworkReply::NetworkError error = reply->error();
     if (error == QNetworkReply::NoError) {
         if (statusAttribute.isValid() && !isSuccessStatus(status))
-            return makeError(TBErrorCode::BadServerResponse, httpFailureDescription(reply, status));
+            return httpFailure(reply, status);
         return TBError{};
     }
     // An answer came with a failing HTTP status: the status is what matters.
     if (status > 0 && !isSuccessStatus(status))
-        return makeError(TBErrorCode::BadServerResponse, httpFailureDescription(reply, status));
+        return httpFailure(reply, status);
     const bool cancelled = reply->property(kCancelledProperty).toBool();
     const bool timedOut = error == QNetworkReply::OperationCanceledError && !cancelled &&
                           reply->request().transferTimeout() > 0;

@@ -21,6 +21,7 @@
 #include <memory>
 
 class QNetworkAccessManager;
+class TBHeadClient;
 
 // What a HEAD request learnt about a file.
 struct TBHeadResponse {
@@ -39,6 +40,10 @@ struct TBHeadResponse {
 // API calls, HEAD requests and plain GETs wait in the queue and start in the
 // order they were made, at most maxConcurrentOperationCount() at a time; file
 // transfers (startTransfer) start at once, outside the queue.
+//
+// HEAD requests to http and https addresses go through libcurl (TBHeadClient)
+// on this thread, over kept-alive connections; they still take their turn in
+// the same queue and report the same answers and errors.
 //
 // Handlers run on the GUI thread and are bound to a context object: when the
 // context has been destroyed by the time the answer arrives, neither handler
@@ -98,7 +103,7 @@ public:
     int requestTimeout() const { return m_requestTimeoutMs; }
     void setRequestTimeout(int ms) { m_requestTimeoutMs = qMax(0, ms); }
     // Queued requests, waiting or running.
-    int operationCount() const { return int(m_pending.size()) + int(m_running.size()); }
+    int operationCount() const { return int(m_pending.size()) + runningCount(); }
 
     // POSTs "<apiBase>/method/<method>" with the parameters (and "v" = "5.24")
     // form-encoded, sorted by key. Success gets the answer's JSON object.
@@ -148,6 +153,9 @@ public:
     static TBError errorFromReply(QNetworkReply *reply);
     static long errorCode(QNetworkReply::NetworkError error, bool timedOut);
     static TBError makeError(long code, const QString &description);
+    // The failure of an answer whose HTTP status is outside 200..299:
+    // "Request failed: Not Found (404)" ("HTTP error" without a reason).
+    static TBError httpStatusError(int status, const QString &reasonPhrase);
 
 private:
     enum class Kind { Api, Head, Get };
@@ -161,6 +169,7 @@ private:
         HeadHandler headSuccess;
         DataHandler dataSuccess;
         FailureHandler failure;
+        quint64 headId = 0; // while running in m_heads
     };
     using OperationPtr = std::shared_ptr<Operation>;
 
@@ -169,6 +178,9 @@ private:
     void enqueue(OperationPtr operation);
     void startNext();
     void finished(QNetworkReply *reply);
+    bool startHead(const OperationPtr &operation);
+    void headFinished(const OperationPtr &operation, const TBHeadResponse &response, const TBError &error);
+    int runningCount() const { return int(m_running.size()) + int(m_runningHeads.size()); }
     static void deliver(const OperationPtr &operation, QNetworkReply *reply);
     static bool contextGone(const Operation &operation) { return operation.hasContext && !operation.context; }
 
@@ -180,4 +192,6 @@ private:
     QByteArray m_acceptLanguage;
     std::deque<OperationPtr> m_pending;
     QHash<QNetworkReply *, OperationPtr> m_running;
+    TBHeadClient *m_heads = nullptr;
+    QHash<quint64, OperationPtr> m_runningHeads;
 };

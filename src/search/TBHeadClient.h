@@ -1,0 +1,95 @@
+#pragma once
+
+#include "search/TBNetworkManager.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QUrl>
+
+#include <curl/curl.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QSocketNotifier;
+class QTimer;
+
+// HEAD requests over libcurl's multi interface, driven by the event loop of
+// the thread that owns the client: one socket notifier per direction of each
+// socket, one timer for libcurl's own deadlines. Nothing runs on another
+// thread. Connections are kept alive and reused between requests to the same
+// server, and easy handles are reused between requests.
+//
+// Its answers are what TBNetworkManager reports for a HEAD: redirects are
+// followed by the client itself (at most 50, only to http or https, never
+// from https to http), any final status outside 200..299 is a failure, the
+// headers are combined as QNetworkReply combines them, and transport errors
+// are mapped through TBNetworkManager::errorCode(). No proxy is used, as with
+// QNetworkAccessManager's defaults.
+class TBHeadClient : public QObject {
+    Q_OBJECT
+public:
+    using RawHeaders = QList<QPair<QByteArray, QByteArray>>;
+    // The answer, or a failure (error.code != 0). Runs at most once.
+    using Handler = std::function<void(const TBHeadResponse &response, const TBError &error)>;
+
+    // Redirects followed before a request fails.
+    static constexpr int MaximumRedirects = 50;
+
+    // Whether the client takes this address: a valid http or https address
+    // with a host.
+    static bool handles(const QUrl &url);
+
+    explicit TBHeadClient(QObject *parent = nullptr);
+    ~TBHeadClient() override;
+
+    // Sends "HEAD url" with these request headers. timeoutMs > 0 abandons the
+    // request (error -1001) when no byte has moved for that long. Returns the
+    // request's id (never 0) or 0 when libcurl could not take it, in which
+    // case the handler has not run.
+    quint64 head(const QUrl &url, const RawHeaders &headers, int timeoutMs, Handler handler);
+    // Stops a request; its handler never runs.
+    void abort(quint64 id);
+    void abortAll();
+    int runningCount() const { return int(m_transfers.size()); }
+
+private:
+    struct Transfer;
+    struct Watch {
+        QSocketNotifier *read = nullptr;
+        QSocketNotifier *write = nullptr;
+    };
+    struct Outcome {
+        Handler handler;
+        TBHeadResponse response;
+        TBError error;
+    };
+
+    static int socketCallback(CURL *easy, curl_socket_t socket, int what, void *client, void *socketData);
+    static int timerCallback(CURLM *multi, long timeoutMs, void *client);
+    static size_t headerCallback(char *data, size_t size, size_t count, void *transfer);
+
+    void watchSocket(curl_socket_t socket, int what);
+    void socketAction(curl_socket_t socket, int events);
+    void collectFinished();
+    void finish(Transfer *transfer, CURLcode code, std::vector<Outcome> &outcomes);
+    bool send(Transfer *transfer);
+    void release(Transfer *transfer);
+    void checkTimeouts();
+    void armTimeoutCheck();
+    void deliver(std::vector<Outcome> outcomes);
+
+    CURLM *m_multi = nullptr;
+    QTimer *m_curlTimer = nullptr;
+    QTimer *m_timeoutTimer = nullptr;
+    QElapsedTimer m_clock;
+    QHash<curl_socket_t, Watch> m_watches;
+    QHash<quint64, std::shared_ptr<Transfer>> m_transfers;
+    std::vector<CURL *> m_idleHandles;
+    quint64 m_nextId = 1;
+};
