@@ -175,6 +175,10 @@ void TestPlaybackEngine::loadsPausedThenPlays() {
     QVERIFY(std::fabs(m_engine->currentItemDuration() - 3.0) < 0.1);
     QCOMPARE(m_engine->currentAssetDuration(), m_engine->currentItemDuration());
     QVERIFY(m_engine->currentTime() < 0.5);
+    // The observer rests while nothing plays: loaded and paused ...
+    auto *observer = m_engine->findChild<QTimer *>();
+    QVERIFY(observer);
+    QVERIFY(!observer->isActive());
 
     QSignalSpy ticks(m_engine.get(), &TBPlaybackEngine::periodicTimeObserved);
     m_engine->play();
@@ -183,11 +187,9 @@ void TestPlaybackEngine::loadsPausedThenPlays() {
     QTRY_VERIFY(ticks.size() >= 3);
     QVERIFY(ticks.last().at(0).toDouble() > 0.0);
 
+    // ... and paused after playing.
     m_engine->pause();
     QCOMPARE(m_engine->rate(), 0.0);
-    // The observer rests while nothing plays.
-    auto *observer = m_engine->findChild<QTimer *>();
-    QVERIFY(observer);
     QTRY_VERIFY(!observer->isActive());
     const double stoppedAt = m_engine->currentTime();
     m_engine->play();
@@ -234,8 +236,12 @@ void TestPlaybackEngine::playsToTheEnd() {
     m_engine->play();
     QVERIFY(ended.wait(10000));
     QCOMPARE(ended.size(), 1);
-    // At its end the item stays in the player, paused, and can be played again.
+    // At its end the item stays in the player, paused, and can be played again;
+    // the observer rests meanwhile.
     QCOMPARE(m_engine->rate(), 0.0);
+    auto *observer = m_engine->findChild<QTimer *>();
+    QVERIFY(observer);
+    QTRY_VERIFY(!observer->isActive());
     QCOMPARE(m_engine->currentItem(), &item);
     QVERIFY(m_engine->currentTime() > 2.5);
     m_engine->seek(2.5);

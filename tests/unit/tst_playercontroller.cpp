@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <climits>
@@ -54,6 +55,7 @@ private Q_SLOTS:
     void disabledNextDoesNothing();
     void automaticAdvanceStopsAtTheEnd();
     void endOfTrackWithoutAutoPlay();
+    void timersRestWhileNothingPlays();
     void timeFields();
     void seek_data();
     void seek();
@@ -412,6 +414,39 @@ void TestPlayerController::endOfTrackWithoutAutoPlay() {
     QCOMPARE(m_controller->currentAudioRow(), 0);
     QCOMPARE(m_controller->state().playPauseGrayImage, QStringLiteral("play@gray"));
     QCOMPARE(m_engine->playableRequests().size(), 1);
+}
+
+void TestPlayerController::timersRestWhileNothingPlays() {
+    const auto timerRuns = [this] {
+        const QList<QTimer *> timers = m_controller->findChildren<QTimer *>();
+        return std::any_of(timers.cbegin(), timers.cend(),
+                           [](const QTimer *timer) { return timer->isActive(); });
+    };
+    TBSettings::setValue(TBSettings::AutoPlayNextTrack, false);
+    m_controller->updatePlayerUI();
+    QVERIFY(m_controller->player());
+    QVERIFY(!timerRuns());
+
+    makeResults(1);
+    startRow(0);
+    QVERIFY(timerRuns());
+    // Paused half-way, the buffer still fills and is followed until it is full.
+    m_engine->setDurations(180.0, 180.0);
+    m_engine->setLoadedRange(TBTimeRange{0.0, 90.0});
+    m_controller->stopMusic();
+    QVERIFY(m_controller->isBuffering());
+    m_engine->setLoadedRange(TBTimeRange{0.0, 180.0});
+    QTRY_VERIFY(!timerRuns());
+
+    m_controller->clickPlayerPlayPause();
+    QVERIFY(m_controller->isPlaying());
+    m_controller->clickPlayerPlayPause();
+    QVERIFY(!m_controller->isPlaying());
+    QVERIFY(!timerRuns());
+    m_controller->clickPlayerPlayPause();
+    m_engine->finishCurrentItem();
+    QVERIFY(!m_controller->isPlaying());
+    QVERIFY(!timerRuns());
 }
 
 void TestPlayerController::timeFields() {
