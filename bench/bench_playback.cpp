@@ -1,0 +1,208 @@
+// CPU time of playing a five-minute mp3 stream from the sandbox through the
+// player (controller, libmpv engine and the player panel, as in the window)
+// against the mpv command line playing the same address.
+//
+// Both sides play through mpv's null audio output, which is paced in real
+// time, so each measurement is a fixed stretch of wall time: after a warm-up
+// in which the stream has started and is buffered, the CPU time (user and
+// system, every thread) that the process spends in the next kWindowMs. The
+// player's side is this process itself; mpv's is read from /proc.
+//
+// Then, with the track paused, the CPU time this process spends in a quiet
+// stretch: nothing should wake it while nothing plays.
+#include <QString>
+
+#include "BenchHarness.h"
+#include "BenchPlayer.h"
+
+#include "player/TBMpvEngine.h"
+#include "player/TBPlayerController.h"
+#include "player/TBPlayerPanel.h"
+#include "search/TBAudioItem.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int kDuration = 300; // a five-minute track
+constexpr int kKbps = 320;
+constexpr int kWarmUpMs = 3000;
+constexpr int kWindowMs = 20000;
+constexpr int kQuietMs = 5000;
+constexpr int kRuns = 3;
+
+void fail(const QString &message) {
+    std::fprintf(stderr, "bench_playback: %s\n", qPrintable(message));
+    std::exit(1);
+}
+
+// Runs the event loop for the given wall time.
+void runFor(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+double ownCpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval &t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// User and system time of a running process, all its threads; -1 if unknown.
+double processCpuMs(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    // The command name, in parentheses, may hold spaces: count fields after it.
+    const qsizetype close = line.lastIndexOf(')');
+    if (close < 0)
+        return -1;
+    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+    // utime and stime are the 14th and 15th fields; the list starts at the 3rd.
+    if (fields.size() < 13)
+        return -1;
+    const double ticks = fields.at(11).toDouble() + fields.at(12).toDouble();
+    return ticks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The player as the window runs it, with the panel shown.
+double playWithPlayer(const TBAudioItemPtr &track, double *quietMs = nullptr) {
+    BenchPlayer player;
+    auto *engine = new TBMpvEngine;
+    engine->setAudioOutput(QStringLiteral("null"));
+    TBPlayerController controller(&player, engine);
+    controller.setLists(
+        {[track] { return QList<TBAudioItemPtr>{track}; }, [] { return QList<TBAudioItemPtr>(); }, [] {}});
+    TBPlayerPanel panel;
+    panel.attach(&controller);
+    panel.resize(panel.sizeHint());
+    panel.show();
+    controller.updatePlayerUI();
+
+    controller.playAudioItem(0, track);
+    runFor(kWarmUpMs);
+    if (!controller.isPlaying())
+        fail("the player does not play the stream");
+    const double before = ownCpuMs();
+    runFor(kWindowMs);
+    const double cpu = ownCpuMs() - before;
+    const int position = controller.state().positionValue;
+    if (!controller.isPlaying() || position < (kWarmUpMs + kWindowMs) / 1000 - 2)
+        fail(QStringLiteral("the player stalled at %1 s").arg(position));
+    if (controller.isBuffering())
+        fail("the stream is still buffering after the warm-up");
+
+    if (quietMs) {
+        controller.stopMusic();
+        runFor(500); // mpv's notice of the pause
+        const double paused = ownCpuMs();
+        runFor(kQuietMs);
+        *quietMs = ownCpuMs() - paused;
+    }
+    return cpu;
+}
+
+double playWithMpv(const QUrl &url) {
+    QProcess mpv;
+    mpv.setStandardOutputFile(QProcess::nullDevice());
+    mpv.setStandardErrorFile(QProcess::nullDevice());
+    mpv.start(QStringLiteral("mpv"),
+              {QStringLiteral("--no-video"), QStringLiteral("--ao=null"), url.toString()});
+    if (!mpv.waitForStarted())
+        fail("mpv did not start");
+    runFor(kWarmUpMs);
+    const double before = processCpuMs(mpv.processId());
+    runFor(kWindowMs);
+    const double after = processCpuMs(mpv.processId());
+    if (mpv.state() != QProcess::Running || before < 0 || after < 0)
+        fail("mpv stopped before the end of the measurement");
+    mpv.terminate();
+    if (!mpv.waitForFinished(10000)) {
+        mpv.kill();
+        mpv.waitForFinished();
+    }
+    return after - before;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QString cacheDir = QDir(QCoreApplication::applicationDirPath()).filePath("bench-audio-cache");
+
+    QTemporaryDir work(QDir(QCoreApplication::applicationDirPath()).filePath("bench-playback-XXXXXX"));
+    const QString catalog = work.filePath("catalog.json");
+    {
+        const QJsonObject track{{"id", 1},           {"artist", "Bench"},
+                                {"title", "Stream"}, {"duration", kDuration},
+                                {"kbps", kKbps},     {"date", 1717000000}};
+        const QJsonObject user{{"id", 1},          {"first_name", "Bench"}, {"last_name", "User"},
+                               {"login", "bench"}, {"password", "bench"},   {"tracks", QJsonArray{track}}};
+        QFile file(catalog);
+        if (!file.open(QIODevice::WriteOnly))
+            fail("cannot write the catalogue");
+        file.write(QJsonDocument(QJsonObject{{"app_id", 1}, {"users", QJsonArray{user}}}).toJson());
+    }
+
+    QProcess sandbox;
+    sandbox.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    sandbox.start(TB_SANDBOX_BIN, {"--port", "0", "--data", work.filePath("data"), "--catalog", catalog,
+                                   "--audio-cache", cacheDir});
+    // The first start makes the mp3 file.
+    if (!sandbox.waitForStarted() || !sandbox.waitForReadyRead(300000))
+        fail("the sandbox did not start");
+    const QUrl base(QString::fromUtf8(sandbox.readLine()).trimmed());
+    const QUrl url(base.toString() + "/audio/1_1.mp3");
+    const TBAudioItemPtr track =
+        TBAudioItem::initWithArtist("Bench", "Stream", kDuration, kKbps, 0, url.toString(), "1", "1", false);
+
+    std::vector<double> mpvMs;
+    std::vector<double> ourMs;
+    std::vector<double> ratios;
+    double quietMs = 0;
+    for (int i = 0; i < kRuns; ++i) {
+        mpvMs.push_back(playWithMpv(url));
+        ourMs.push_back(playWithPlayer(track, i == kRuns - 1 ? &quietMs : nullptr));
+        ratios.push_back(ourMs.back() / mpvMs.back());
+        Bench::err() << "run " << i + 1 << ": player " << ourMs.back() << " ms, mpv " << mpvMs.back() << " ms"
+                     << Qt::endl;
+    }
+
+    sandbox.terminate();
+    sandbox.waitForFinished();
+
+    Bench::report("playback_window_ms", kWindowMs);
+    Bench::report("playback_cpu_ms", median(ourMs));
+    Bench::report("mpv_cpu_ms", median(mpvMs));
+    // The player's CPU time over mpv's on the same stream: at most 1.2 is the aim.
+    Bench::report("playback_cpu_vs_mpv_ratio", median(ratios));
+    Bench::report("playback_paused_cpu_ms", quietMs);
+    return 0;
+}
