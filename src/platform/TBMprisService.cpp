@@ -205,6 +205,9 @@ QVariantMap TBMprisService::metadata() const {
     };
     if (const qint64 length = lengthOfCurrentTrack(); length > 0)
         map.insert(QStringLiteral("mpris:length"), length);
+    // The bitrate the results table shows, once the track's size is known.
+    if (track->kbps() > 0)
+        map.insert(QStringLiteral("tunebox:kbps"), track->kbps());
     return map;
 }
 

@@ -378,6 +378,7 @@ void TestMpris::metadataOfTheCurrentTrack() {
     QCOMPARE(metadata.value(QStringLiteral("mpris:length")).metaType(), QMetaType::fromType<qlonglong>());
     QCOMPARE(metadata.value(QStringLiteral("xesam:artist")).toStringList(),
              QStringList{QStringLiteral("Кино & Co.")});
+    QCOMPARE(metadata.value(QStringLiteral("tunebox:kbps")).toLongLong(), 320);
 }
 
 void TestMpris::positionAndSeeks() {
