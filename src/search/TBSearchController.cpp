@@ -125,6 +125,14 @@ void TBSearchController::setResults(QList<TBAudioItemPtr> results) {
 }
 
 qsizetype TBSearchController::lastRowOf(const QString &vkID) {
+    if (sortedBySizeOrKbps()) {
+        // Rows move with every probe's answer in this sort: each track with
+        // this vkID is found by its place in the sort.
+        qsizetype last = -1;
+        for (auto it = m_tracksByVkID.constFind(vkID); it != m_tracksByVkID.cend() && it.key() == vkID; ++it)
+            last = qMax(last, sortedRowOf(**it));
+        return last;
+    }
     if (!m_rowIndexValid) {
         m_rowByVkID.clear();
         m_rowByVkID.reserve(m_results.size());
@@ -149,6 +157,14 @@ void TBSearchController::replaceResults(const QList<TBAudioItemPtr> &items) {
     QList<TBAudioItemPtr> results = items;
     results.removeAll(nullptr);
     m_unsortedResults = results;
+    m_vkRank.clear();
+    m_vkRank.reserve(results.size());
+    m_tracksByVkID.clear();
+    m_tracksByVkID.reserve(results.size());
+    for (qsizetype rank = 0; rank < results.size(); ++rank) {
+        m_vkRank.insert(results.at(rank).get(), rank);
+        m_tracksByVkID.insert(results.at(rank)->vkID(), results.at(rank).get());
+    }
     setResults(std::move(results));
     m_filterKbps.reset();
     sortResults();
@@ -220,7 +236,7 @@ void TBSearchController::didReceiveResponse(qint64 expectedContentLength, const 
 
     item->setKbps(kbps);
     if (sortedBySizeOrKbps()) {
-        sortResults();
+        moveIntoPlace(index);
     } else {
         Q_EMIT resultCellChanged(int(index), QStringLiteral("Size"));
         Q_EMIT resultCellChanged(int(index), QStringLiteral("Kbps"));
@@ -229,6 +245,53 @@ void TBSearchController::didReceiveResponse(qint64 expectedContentLength, const 
 
 bool TBSearchController::sortedBySizeOrKbps() const {
     return m_sort && (m_sort->key == TBResultOrdering::kKbps || m_sort->key == TBResultOrdering::kSize);
+}
+
+bool TBSearchController::standsBefore(const TBAudioItem &a, const TBAudioItem &b) const {
+    const bool bySize = m_sort->key == TBResultOrdering::kSize;
+    const qint64 keyA = bySize ? a.size() : a.kbps();
+    const qint64 keyB = bySize ? b.size() : b.kbps();
+    if (keyA != keyB)
+        return m_sort->ascending ? keyA < keyB : keyA > keyB;
+    return m_vkRank.value(&a, -1) < m_vkRank.value(&b, -1);
+}
+
+qsizetype TBSearchController::sortedRowOf(const TBAudioItem &item) const {
+    qsizetype low = 0;
+    qsizetype high = m_results.size();
+    while (low < high) {
+        const qsizetype middle = low + (high - low) / 2;
+        if (standsBefore(*m_results.at(middle), item))
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low < m_results.size() && m_results.at(low).get() == &item ? low : -1;
+}
+
+void TBSearchController::moveIntoPlace(qsizetype from) {
+    const TBAudioItemPtr item = m_results.at(from);
+    // The other rows are in order: the item goes before the first of them
+    // that does not stand before it (rows counted without the item).
+    qsizetype low = 0;
+    qsizetype high = m_results.size() - 1;
+    while (low < high) {
+        const qsizetype middle = low + (high - low) / 2;
+        if (standsBefore(*m_results.at(middle < from ? middle : middle + 1), *item))
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    const qsizetype to = low;
+    if (to == from) {
+        Q_EMIT resultCellChanged(int(from), QStringLiteral("Size"));
+        Q_EMIT resultCellChanged(int(from), QStringLiteral("Kbps"));
+        return;
+    }
+    m_results.move(from, to);
+    m_rowIndexValid = false;
+    Q_EMIT resultMoved(int(from), int(to));
+    Q_EMIT playerUiRefreshRequested();
 }
 
 void TBSearchController::restoreSort() {
@@ -366,6 +429,8 @@ void TBSearchController::startSizeProbe(const TBAudioItemPtr &item) {
 void TBSearchController::clearResults() {
     m_results.clear();
     m_unsortedResults.clear();
+    m_vkRank.clear();
+    m_tracksByVkID.clear();
     m_filteredItems.clear();
     m_shuffleResults.clear();
     Q_EMIT resultsReloaded();

@@ -123,6 +123,10 @@ Q_SIGNALS:
     void resultsReloaded();
     // One cell of a row of results changed ("Size" or "Kbps").
     void resultCellChanged(int row, const QString &columnIdentifier);
+    // One track of results moved from row `from` to row `to` (the rows in
+    // between shifted by one) and its "Size" and "Kbps" changed: a probe's
+    // answer in a list sorted by one of them.
+    void resultMoved(int from, int to);
     // Row 0 of a new result list should be scrolled into view.
     void scrollToFirstRowRequested();
     // The player panel should refresh (the playing row may have moved).
@@ -143,6 +147,14 @@ private:
     void searchSucceeded(const QString &method, const QJsonObject &answer);
     void startSizeProbe(const TBAudioItemPtr &item);
     bool sortedBySizeOrKbps() const;
+    // In a sort by size or bitrate: whether `a` stands before `b` (by the
+    // key, equal keys in VK's order, as the stable sort puts them).
+    bool standsBefore(const TBAudioItem &a, const TBAudioItem &b) const;
+    // In a sort by size or bitrate: the row of this track in results, or -1.
+    qsizetype sortedRowOf(const TBAudioItem &item) const;
+    // Moves the track at this row of results, whose size or bitrate changed,
+    // to where sortResults() would put it, the other rows being in order.
+    void moveIntoPlace(qsizetype row);
     void setResults(QList<TBAudioItemPtr> results);
     // Row of the last track of results with this vkID, or -1.
     qsizetype lastRowOf(const QString &vkID);
@@ -164,6 +176,10 @@ private:
     // vkID -> last row in results; rebuilt after results changed.
     QHash<QString, qsizetype> m_rowByVkID;
     bool m_rowIndexValid = false;
+    // Each track's place in VK's order, which breaks ties of the sort, and
+    // the tracks of each vkID (both set when a list arrives).
+    QHash<const TBAudioItem *, qsizetype> m_vkRank;
+    QMultiHash<QString, const TBAudioItem *> m_tracksByVkID;
     std::optional<qint64> m_filterKbps;
     bool m_alt = false;
 };

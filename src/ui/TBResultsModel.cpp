@@ -24,6 +24,7 @@ TBResultsModel::TBResultsModel(TBSearchController *controller, QObject *parent)
     m_rows = controller->results();
     connect(controller, &TBSearchController::resultsReloaded, this, &TBResultsModel::reload);
     connect(controller, &TBSearchController::resultCellChanged, this, &TBResultsModel::refreshCell);
+    connect(controller, &TBSearchController::resultMoved, this, &TBResultsModel::moveResult);
     connect(controller, &TBSearchController::sortChanged, this, &TBResultsModel::applySort);
 }
 
@@ -216,6 +217,35 @@ void TBResultsModel::reload() {
     beginResetModel();
     m_rows = next;
     endResetModel();
+}
+
+void TBResultsModel::moveResult(int from, int to) {
+    const QList<TBAudioItemPtr> next = m_controller ? m_controller->results() : QList<TBAudioItemPtr>();
+    const int count = int(m_rows.size());
+    if (next.size() != count || from < 0 || to < 0 || from >= count || to >= count || from == to ||
+        next.at(to) != m_rows.at(from)) {
+        reload();
+        return;
+    }
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    const int low = qMin(from, to);
+    const int high = qMax(from, to);
+    const int shift = from < to ? -1 : 1;
+    for (const QModelIndex &old : before) {
+        int row = old.row();
+        if (row == from)
+            row = to;
+        else if (row >= low && row <= high)
+            row += shift;
+        after << index(row, old.column());
+    }
+    m_rows.move(from, to);
+    changePersistentIndexList(before, after);
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    Q_EMIT dataChanged(index(to, KbpsColumn), index(to, SizeColumn));
 }
 
 void TBResultsModel::refreshCell(int row, const QString &columnIdentifier) {

@@ -65,6 +65,9 @@ public:
     void reload();
     // Refreshes one cell of a row.
     void refreshCell(int row, const QString &columnIdentifier);
+    // One track moved from row `from` to row `to` with a new size and
+    // bitrate: the rows move as in reload(), touching only those in between.
+    void moveResult(int from, int to);
 
 Q_SIGNALS:
     // The sort the header should show: a column and order, or -1 for none.
