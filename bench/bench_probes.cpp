@@ -1,7 +1,9 @@
 // Size probes of a long track list through our shared client (one at a time,
 // as the search runs them) against curl sending the same HEAD requests one
 // after another over one kept-alive connection. Both run against a local
-// tunebox-sandbox started with --tracks 6000.
+// tunebox-sandbox started with --tracks 6000. A second figure runs the same
+// probes with the results table sorted by bitrate, so that every answer moves
+// its row in a shown table.
 #include <QString>
 
 #include "BenchHarness.h"
@@ -15,6 +17,7 @@
 #include "search/TBNetworkManager.h"
 #include "search/TBSearchController.h"
 #include "ui/TBAlertView.h"
+#include "ui/TBResultsModel.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,6 +28,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
@@ -120,12 +124,25 @@ int main(int argc, char **argv) {
     QList<QString> urls;
 
     // Our side: the whole search of the own list, timed from its decoded
-    // answer to the last probe's answer.
-    auto ourRun = [&]() -> double {
+    // answer to the last probe's answer; sorted by bitrate into a shown table
+    // when asked.
+    auto ourRun = [&](bool sortedTable = false) -> double {
+        TBSettings::setValue(TBSettings::SortDescriptorColumn,
+                             sortedTable ? QStringLiteral("kbps") : QStringLiteral("default"));
+        TBSettings::setValue(TBSettings::SortDescriptorAscending, !sortedTable);
         TBNetworkManager network;
         player.setNetworkManager(&network);
         TBSearchController search(&player);
+        search.restoreSort();
         search.setSessionProvider([&] { return TBSearchController::Session{true, userId, token}; });
+        TBResultsModel model(&search);
+        QTableView view;
+        if (sortedTable) {
+            view.setModel(&model);
+            model.attachHeader(view.horizontalHeader());
+            view.resize(900, 600);
+            view.show();
+        }
         QElapsedTimer timer;
         int answered = 0;
         qsizetype expected = -1;
@@ -190,10 +207,15 @@ int main(int argc, char **argv) {
         ours.push_back(ourRun());
         theirs.push_back(curlRun());
     }
+    std::vector<double> sorted;
+    for (int run = 0; run < 3; ++run)
+        sorted.push_back(ourRun(true));
     std::sort(ours.begin(), ours.end());
     std::sort(theirs.begin(), theirs.end());
+    std::sort(sorted.begin(), sorted.end());
     const double oursMs = ours[ours.size() / 2];
     const double curlMs = theirs[theirs.size() / 2];
+    const double sortedMs = sorted[sorted.size() / 2];
 
     sandbox.terminate();
     sandbox.waitForFinished(5000);
@@ -202,5 +224,7 @@ int main(int argc, char **argv) {
     Bench::report("probes_ms", oursMs);
     Bench::report("curl_heads_ms", curlMs);
     Bench::report("probes_vs_curl_ratio", oursMs / curlMs);
+    Bench::report("probes_kbps_sorted_ms", sortedMs);
+    Bench::report("probes_kbps_sorted_vs_curl_ratio", sortedMs / curlMs);
     return 0;
 }
