@@ -3,6 +3,8 @@
 #include <QJsonValue>
 #include <QResizeEvent>
 
+#include <utility>
+
 TBSplitView::TBSplitView(QWidget *parent) : QSplitter(Qt::Vertical, parent) {
     setChildrenCollapsible(false);
     setHandleWidth(5);
@@ -60,7 +62,20 @@ void TBSplitView::restoreFrames(const QRect &top, const QRect &bottom) {
     if (count() < 2) {
         return;
     }
-    setSizes({std::max(top.height(), kMinPaneHeight), std::max(bottom.height(), kMinPaneHeight)});
+    const QList<int> sizes{std::max(top.height(), kMinPaneHeight), std::max(bottom.height(), kMinPaneHeight)};
+    if (!isVisible()) {
+        m_pendingSizes = sizes;
+        return;
+    }
+    setSizes(sizes);
+}
+
+void TBSplitView::showEvent(QShowEvent *event) {
+    QSplitter::showEvent(event);
+    if (!m_pendingSizes.isEmpty()) {
+        setSizes(std::exchange(m_pendingSizes, {}));
+        repairPanes();
+    }
 }
 
 void TBSplitView::resizeEvent(QResizeEvent *event) {

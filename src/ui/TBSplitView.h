@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QList>
 #include <QRect>
 #include <QSplitter>
 
@@ -31,8 +32,14 @@ public:
     static QJsonObject rectToJson(const QRect &rect);
     static bool rectFromJson(const QJsonObject &json, QRect *rect);
     // Applies stored frames: only the heights matter to a vertical split.
+    // Before the split view is first shown its height is not known yet, so
+    // the frames wait until then.
     void restoreFrames(const QRect &top, const QRect &bottom);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QList<int> m_pendingSizes;
 };

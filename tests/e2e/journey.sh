@@ -13,6 +13,12 @@ SANDBOX="$(realpath "$2")"
 if [ -z "${DISPLAY:-}" ]; then
     exec xvfb-run -a -s "-screen 0 1400x900x24" bash "$0" "$@"
 fi
+# A private session bus: the app offers its player there over MPRIS, and
+# playerctl reads the app's state from it.
+if [ -z "${TB_JOURNEY_BUS:-}" ]; then
+    export TB_JOURNEY_BUS=1
+    exec dbus-run-session -- bash "$0" "$@"
+fi
 
 WORK="$(mktemp -d /tmp/tunebox-journey.XXXXXX)"
 SHOTS="${TB_SHOTS:-$WORK/screenshots}"
@@ -30,8 +36,9 @@ export QTWEBENGINE_DISABLE_SANDBOX=1
 export TUNEBOX_NETWORK=online
 export TUNEBOX_AUDIO_OUTPUT=pcm
 # mpv's pcm output writes as fast as it decodes, so whole tracks would pass in
-# a moment; it writes into a pipe that pv drains at four times real time, which
-# paces playback like a sound card would. The sound lands in sound.pcm.
+# a moment; it writes into a pipe that pv drains at real time (44.1 kHz, 16-bit
+# stereo), which paces playback like a sound card would. The sound lands in
+# sound.pcm.
 SOUND="$WORK/sound.pcm"
 mkfifo "$WORK/sound.fifo"
 export TUNEBOX_AUDIO_PCM_FILE="$WORK/sound.fifo"
@@ -42,7 +49,7 @@ SETTINGS="$XDG_CONFIG_HOME/tunebox/tunebox.conf"
 SANDBOX_PID=""
 APP_PID=""
 # Every time the app opens the pipe anew, the reader opens it anew too.
-(while true; do pv -q -L 705600 -B 16384 <"$WORK/sound.fifo" >>"$SOUND" || sleep 0.2; done) &
+(while true; do pv -q -L 176400 -B 16384 <"$WORK/sound.fifo" >>"$SOUND" || sleep 0.2; done) &
 SOUND_PID=$!
 STEP=0
 
@@ -58,6 +65,9 @@ trap cleanup EXIT
 
 fail() {
     echo "JOURNEY FAILED at step $STEP: $*" >&2
+    for w in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
+        echo "window $w \"$(xdotool getwindowname "$w")\" $(xdotool getwindowgeometry "$w" | tail -n +2 | tr -s ' \n' ' ')" >&2
+    done
     import -window root "$SHOTS/failure.png" 2>/dev/null || true
     echo "--- app log" >&2
     grep -v -e ALSA -e '^\s*\*' "$WORK/app.log" 2>/dev/null | tail -30 >&2 || true
@@ -114,13 +124,71 @@ quit_app() {
     APP_PID=""
 }
 
-# Coordinates inside the window (placed at 0,0).
+# Coordinates inside the window (placed at 0,0, 1100x720).
 click() { xdotool mousemove "$1" "$2" click 1; }
+double_click() { xdotool mousemove "$1" "$2" click --repeat 2 --delay 80 1; }
+ROW1=152
+ROW2=185
+ROW3=213
+SEARCH_FIELD="400 99"
+PREVIOUS_BUTTON="32 51"
+NEXT_BUTTON="115 51"
+BROADCAST_BUTTON="954 51"
+ADD_BUTTON="1034 51"
+ROW_DOWNLOAD_X=44
+DOWNLOADS_ROW1=617
+DOWNLOADS_ROW2=645
+START_BUTTON="49 702"
+PAUSE_BUTTON="135 702"
+SPLIT_DIVIDER_Y=588
+
+head_count() { log_count '"method":"HEAD"'; }
+# probes_settle HEADS_BEFORE: waits until the search's size probes have begun
+# (its answer has arrived and the search field takes typing again) and then
+# until no probe came for two seconds.
+probes_settle() {
+    wait_for 120 log_count_above '"method":"HEAD"' "$1" || return 1
+    local last=-1 now
+    while now=$(head_count) && [ "$now" != "$last" ]; do
+        last=$now
+        sleep 2
+    done
+}
+
+search_for() {
+    click $SEARCH_FIELD
+    xdotool key ctrl+a
+    xdotool type --delay 20 "$1"
+    xdotool key Return
+}
+
+# The player's state as the desktop sees it, over MPRIS.
+pc() { playerctl -p tunebox "$@" 2>/dev/null; }
+status_is() { [ "$(pc status)" = "$1" ]; }
+title_is_not() { local t; t="$(pc metadata xesam:title)"; [ -n "$t" ] && [ "$t" != "$1" ]; }
+title_is() { [ "$(pc metadata xesam:title)" = "$1" ]; }
+bitrate() { pc metadata tunebox:kbps; }
+has_bitrate() { [ -n "$(bitrate)" ]; }
+# position_between LOW HIGH (seconds)
+position_between() {
+    awk -v p="$(pc position)" -v lo="$1" -v hi="$2" 'BEGIN { exit !(p != "" && p >= lo && p <= hi) }'
+}
+sound_size() { stat -c %s "$SOUND" 2>/dev/null || echo 0; }
+sound_grows_beyond() { [ "$(sound_size)" -gt "$1" ]; }
+
+# Downloads are told from streaming by their client: mpv says "libmpv".
+download_gets() { grep '"method":"GET","path":"/audio/' "$LOG" | grep -vc '"User-Agent":"libmpv"' || true; }
+downloads_folder="$HOME/Downloads"
+mp3_count() { find "$downloads_folder" -maxdepth 1 -name '*.mp3' 2>/dev/null | wc -l; }
+setting() { grep -m1 "^$1=" "$SETTINGS" | cut -d= -f2-; }
 
 step "start the sandbox"
-"$SANDBOX" --port 0 --data "$WORK/data" --log "$LOG" >"$WORK/sandbox.out" 2>"$WORK/sandbox.err" &
+# File bodies come at 200 kB/s, so that a download can be paused half-way.
+"$SANDBOX" --port 0 --data "$WORK/data" --log "$LOG" --drip '/audio/*=200000' \
+    >"$WORK/sandbox.out" 2>"$WORK/sandbox.err" &
 SANDBOX_PID=$!
 wait_for 300 test -s "$WORK/data/vkapi.json" || fail "the sandbox did not start"
+BASE="$(head -n1 "$WORK/sandbox.out")"
 
 step "first start: the sign-in page"
 start_app
@@ -145,36 +213,202 @@ sleep 2
 shot my-music
 
 step "a free phrase"
-click 400 99
-xdotool key ctrl+a
-xdotool type --delay 20 "Midnight"
-xdotool key Return
+heads=$(head_count)
+search_for "Midnight"
 wait_for 30 log_has '"q":"Midnight"' || fail "audio.search was not sent with the phrase"
-sleep 2
+probes_settle "$heads" || fail "the tracks were not probed"
 shot search-phrase
 
 step "play a track by double click"
-xdotool mousemove 300 152 click --repeat 2 --delay 80 1
+double_click 300 $ROW1
 wait_for 30 log_has '"method":"GET","path":"/audio/' || fail "the track was not streamed"
+wait_for 30 status_is Playing || fail "MPRIS does not say Playing"
 wait_for 30 test -s "$SOUND" || fail "no sound came out"
+FIRST_TITLE="$(pc metadata xesam:title)"
+[ -n "$FIRST_TITLE" ] || fail "no title in the MPRIS metadata"
 sleep 2
 shot playing
 
-step "pause with F8"
-before=$(stat -c %s "$SOUND")
+step "pause and resume with F8"
+before=$(sound_size)
 xdotool key F8
+wait_for 10 status_is Paused || fail "F8 did not pause (before $before)"
+sleep 1
+paused=$(sound_size)
 sleep 1.5
-paused=$(stat -c %s "$SOUND")
-sleep 1.5
-[ "$(stat -c %s "$SOUND")" -eq "$paused" ] || fail "sound kept coming after F8 (before $before)"
+[ "$(sound_size)" -eq "$paused" ] || fail "sound kept coming after F8"
 xdotool key F8
-wait_for 10 bash -c "[ \$(stat -c %s '$SOUND') -gt $paused ]" || fail "F8 did not resume"
+wait_for 10 status_is Playing || fail "F8 did not resume"
+wait_for 10 sound_grows_beyond "$paused" || fail "no sound after resuming"
 shot resumed
 
-step "quit stores the state"
+step "seek, next and previous"
+# A click at three quarters of the time slider jumps there (the file is
+# buffered by now).
+wait_for 30 position_between 0.1 100000 || fail "no position"
+click 650 61
+wait_for 10 position_between 20 100000 || fail "the click on the time slider did not seek (at $(pc position))"
+shot seeked
+# Past three seconds, Previous starts the same track again.
+click $PREVIOUS_BUTTON
+wait_for 10 position_between 0 5 || fail "Previous did not restart the track (at $(pc position))"
+title_is "$FIRST_TITLE" || fail "Previous past three seconds changed the track"
+slow_seen=0
+for _ in 1 2 3 4; do
+    previous_title="$(pc metadata xesam:title)"
+    click $NEXT_BUTTON
+    wait_for 20 title_is_not "$previous_title" || fail "Next did not change the track"
+    kbps="$(bitrate)"
+    if [ -n "$kbps" ] && [ "$kbps" -lt 128 ]; then slow_seen=1; fi
+done
+[ "$slow_seen" = 1 ] || fail "no track under 128 kbps among the first five: the filter step would prove nothing"
+wait_for 20 status_is Playing || fail "the fifth track does not play"
+# Within three seconds of a track's start, Previous goes to the track before.
+previous_title="$(pc metadata xesam:title)"
+streams_before=$(grep -c '"User-Agent":"libmpv"' "$LOG")
+click $NEXT_BUTTON
+wait_for 20 title_is_not "$previous_title" || fail "Next did not change the track"
+click $PREVIOUS_BUTTON
+wait_for 20 title_is "$previous_title" || fail "Previous did not go back to \"$previous_title\""
+wait_for 20 log_count_above '"User-Agent":"libmpv"' "$((streams_before + 1))" || fail "the previous track was not streamed again"
+wait_for 20 status_is Playing || fail "the previous track does not play"
+shot previous
+
+step "broadcast the playing track and add it to my music"
+click $BROADCAST_BUTTON
+wait_for 20 log_has '"path":"/method/audio.setBroadcast"' || fail "no audio.setBroadcast after the broadcast toggle"
+click $ADD_BUTTON
+wait_for 20 log_has '"path":"/method/audio.add"' || fail "no audio.add after the add button"
+grep '"path":"/method/audio.add"' "$LOG" | grep -q '"owner_id":"[-0-9]*"' || fail "audio.add without the track's owner"
+shot broadcast-and-add
+
+step "three kinds of links"
+heads=$(head_count)
+search_for "https://vk.com/wall-2001"
+wait_for 30 log_has '"path":"/method/wall.get"' || fail "a wall link did not ask for the wall"
+grep '"path":"/method/wall.get"' "$LOG" | grep -q '"owner_id":"-2001"' || fail "wall.get for the wrong owner"
+probes_settle "$heads" || fail "the wall's tracks were not probed"
+shot link-wall
+heads=$(head_count)
+search_for "vk.com/audios1001?album_id=501"
+wait_for 30 log_has '"album_id":"501"' || fail "an album link did not ask for the album"
+probes_settle "$heads" || fail "the album's tracks were not probed"
+shot link-album
+heads=$(head_count)
+search_for "https://vk.com/anna.petrova"
+wait_for 30 log_has '"screen_name":"anna.petrova"' || fail "a page name was not resolved"
+wait_for 30 bash -c "grep '\"path\":\"/method/audio.get\"' '$LOG' | grep -q '\"owner_id\":\"1002\"'" ||
+    fail "the friend's music was not asked for"
+probes_settle "$heads" || fail "the friend's tracks were not probed"
+shot link-friend
+
+step "options: one download at a time, at least 128 kbps, keep the download list"
+options_shown() { xdotool search --onlyvisible --name '^Options' >/dev/null 2>&1; }
+for _ in 1 2 3; do
+    click 34 8
+    sleep 1
+    click 62 30
+    wait_for 5 options_shown && break
+done
+options_shown || fail "the options sheet did not open from the menu"
+# Without a window manager nobody hands the keyboard to the new window.
+xdotool windowfocus --sync "$(xdotool search --onlyvisible --name '^Options' | head -n1)" 2>/dev/null || true
+sleep 2
+shot options
+click 534 242
+xdotool key ctrl+a
+xdotool type 1
+click 514 265
+# The slider counts steps of 32 kbps from 0.
+xdotool key Home Right Right Right Right
+# "Keep the download list between runs" is off by default.
+click 394 297
+sleep 1
+shot options-changed
+sleep 1
+click 665 536
+wait_for 10 bash -c "! xdotool search --onlyvisible --name '^Options' >/dev/null 2>&1" || fail "Done did not close the options sheet"
+find_window && xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
+wait_for 20 bash -c "grep -q '^Stream%20Limit=1$' '$SETTINGS'" || fail "the stream limit was not stored: $(grep Limit "$SETTINGS" 2>&1 | tr '\n' ' ')"
+[ "$(setting Filter%20Kbps)" = 128 ] || fail "the filter was not stored as 128"
+[ "$(setting Save%20Downloads%20History)" = true ] || fail "keeping the download list was not stored"
+
+step "the next search hides the slow tracks"
+searches_before=$(log_count '"q":"Midnight"')
+heads=$(head_count)
+search_for "Midnight"
+wait_for 30 log_count_above '"q":"Midnight"' "$searches_before" || fail "the search was not sent again"
+probes_settle "$heads" || fail "the tracks were not probed"
+shot filtered
+double_click 300 $ROW1
+wait_for 20 status_is Playing || fail "the first filtered track does not play"
+for _ in 1 2 3 4 5; do
+    wait_for 30 has_bitrate || fail "no bitrate for \"$(pc metadata xesam:title)\""
+    kbps="$(bitrate)"
+    [ -n "$kbps" ] && [ "$kbps" -ge 128 ] || fail "a track of $kbps kbps is listed despite the filter"
+    previous_title="$(pc metadata xesam:title)"
+    click $NEXT_BUTTON
+    wait_for 20 title_is_not "$previous_title" || fail "Next did not change the track"
+done
+wait_for 20 status_is Playing || fail "the last track does not play"
+xdotool key F8
+wait_for 10 status_is Paused || fail "F8 did not pause"
+
+step "two downloads, one at a time, one paused and resumed"
+gets_before=$(download_gets)
+click $ROW_DOWNLOAD_X $ROW2
+sleep 0.5
+click $ROW_DOWNLOAD_X $ROW3
+wait_for 20 bash -c "[ \$(grep '\"method\":\"GET\",\"path\":\"/audio/' '$LOG' | grep -vc '\"User-Agent\":\"libmpv\"') -gt $gets_before ]" ||
+    fail "no download started"
+sleep 1.5
+[ "$(download_gets)" -eq $((gets_before + 1)) ] || fail "more than one download ran with a stream limit of 1"
+shot downloading
+# The first one added is the lower row (newest first); pause it half-way.
+click 400 $DOWNLOADS_ROW2
+click $PAUSE_BUTTON
+sleep 1
+partial="$(find "$downloads_folder" -maxdepth 1 -name '*.mp3' -size +0 -printf '%s\n' | sort -n | tail -n1)"
+[ -n "$partial" ] || fail "nothing was written before the pause"
+shot paused-download
+click 400 $DOWNLOADS_ROW2
+click $START_BUTTON
+wait_for 20 log_has '"Range":"bytes=[1-9][0-9]*-"' || fail "the resumed download did not ask for the rest"
+grep '"Range":"bytes=[1-9]' "$LOG" | grep -v libmpv | grep -q '"If-Range"' || fail "the resumed download sent no If-Range"
+wait_for 30 bash -c "[ \$(find '$downloads_folder' -maxdepth 1 -name '*.mp3' | wc -l) -ge 2 ]" ||
+    fail "the second download did not start"
+# Each file holds byte for byte what the sandbox serves, behind the ID3v2 tag
+# that the app puts in front.
+holds_audio() {
+    local expected="$1" size f
+    size=$(stat -c %s "$expected")
+    for f in "$downloads_folder"/*.mp3; do
+        [ "$(stat -c %s "$f")" -ge "$size" ] && tail -c "$size" "$f" | cmp -s - "$expected" && return 0
+    done
+    return 1
+}
+for path in $(grep '"method":"GET","path":"/audio/' "$LOG" | grep -v libmpv | grep -o '"path":"[^"]*"' | cut -d'"' -f4 | sort -u); do
+    curl -s "$BASE$path" -o "$WORK/expected.mp3"
+    wait_for 60 holds_audio "$WORK/expected.mp3" || fail "no downloaded file holds the audio of $path"
+done
+for f in "$downloads_folder"/*.mp3; do
+    artist="$(ffprobe -v error -show_entries format_tags=artist -of default=nw=1:nk=1 "$f")"
+    [ -n "$artist" ] && [[ "$(basename "$f")" == "$artist - "* ]] || fail "$(basename "$f") carries no artist tag"
+done
+sleep 1
+shot downloads-done
+
+step "move the divider, then quit: the state is stored"
+xdotool mousemove 550 $SPLIT_DIVIDER_Y mousedown 1 mousemove 550 500 sleep 0.3 mousemove 550 480 mouseup 1
+sleep 1
+shot divider-moved
 quit_app
-grep -q '^Volume%20Default%20Level=' "$SETTINGS" || grep -q 'Volume' "$SETTINGS" || fail "the volume was not stored"
-grep -q 'Top%20Frame%20Rect\|Top Frame Rect' "$SETTINGS" || fail "the pane frames were not stored"
+[ -n "$(setting Volume%20Default%20Level)" ] || fail "the volume was not stored"
+[ "$(setting Broadcast)" = true ] || fail "the broadcast flag was not stored"
+top_frame="$(setting Top%20Frame%20Rect)"
+[ -n "$top_frame" ] || fail "the pane frames were not stored"
+history="$(setting Downloads%20History)"
+[ "$(grep -o 'vkID' <<<"$history" | wc -l)" -eq 2 ] || fail "the download list was not stored: $history"
 
 step "relaunch: the remembered session signs in without the page"
 logins_before=$(log_count '"path":"/login"')
@@ -184,7 +418,24 @@ wait_for 60 log_count_above '"path":"/method/audio.get"' "$gets_before" || fail 
 [ "$(log_count '"path":"/login"')" -eq "$logins_before" ] || fail "the login page was used again"
 sleep 3
 shot remembered-session
+
+step "a narrow and a tall window"
+find_window || fail "the window is gone"
+xdotool windowsize "$WINDOW" 640 720
+sleep 2
+shot narrow-window
+xdotool windowsize "$WINDOW" 1100 880
+sleep 2
+shot tall-window
+xdotool windowsize "$WINDOW" 1100 720
+sleep 1
+
+step "quit again: the download list, the broadcast flag and the split came back"
 quit_app
+[ "$(setting Broadcast)" = true ] || fail "the broadcast flag did not come back"
+[ "$(setting Top%20Frame%20Rect)" = "$top_frame" ] || fail "the split did not come back: $(setting Top%20Frame%20Rect) after $top_frame"
+[ "$(grep -o 'vkID' <<<"$(setting Downloads%20History)")" = "$(grep -o 'vkID' <<<"$history")" ] ||
+    fail "the download list did not come back"
 
 if grep -q '"access_token":"[^t]' "$LOG"; then
     fail "a token appears in the clear in the sandbox log"

@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 #include <QTest>
+#include <QVBoxLayout>
 
 class TestSplitView : public QObject {
     Q_OBJECT
@@ -49,6 +50,24 @@ private Q_SLOTS:
         f.split.resize(600, 450);
         QTRY_COMPARE(f.split.sizes().at(0), 130);
         QCOMPARE(f.split.sizes().at(1), 450 - 130 - f.split.handleWidth());
+    }
+
+    void framesRestoredBeforeShowingComeBack() {
+        // As at launch: the frames are applied while the window is still hidden.
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *split = new TBSplitView;
+        split->setPanes(new QWidget, new QWidget);
+        layout->addWidget(split);
+        window.resize(600, 605);
+        split->restoreFrames(QRect(0, 0, 600, 300), QRect(0, 305, 600, 300));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(split->sizes(), (QList<int>{300, 300}));
+        // Once shown, frames apply at once.
+        split->restoreFrames(QRect(0, 0, 600, 200), QRect(0, 205, 600, 400));
+        QCOMPARE(split->sizes(), (QList<int>{200, 400}));
     }
 
     void frameEncoding_data() {
