@@ -188,7 +188,10 @@ void TBMainWindow::buildMenus() {
     QMenu *app = menuBar()->addMenu(tbText("MENU_TUNEBOX"));
     QAction *options = app->addAction(tbText("MENU_OPTIONS"), this, &TBMainWindow::optionsRequested);
     options->setObjectName(QStringLiteral("optionsAction"));
-    options->setShortcut(QKeySequence::Preferences);
+    // Desktops without a standard key for preferences get the usual Ctrl+,.
+    const QList<QKeySequence> preferences = QKeySequence::keyBindings(QKeySequence::Preferences);
+    options->setShortcuts(preferences.isEmpty() ? QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Comma)}
+                                                : preferences);
     app->addAction(tbText("MENU_CHECK_UPDATES"), this, [this] { m_updateChecker->checkUpdates(true); });
     app->addAction(tbText("MENU_DONATE"), m_updateChecker, &TBUpdateChecker::sayThanx);
     app->addSeparator();

@@ -216,6 +216,16 @@ private Q_SLOTS:
         QCOMPARE(searchField()->selectedText(), QString("earlier search"));
     }
 
+    void optionsHaveAKeyEverywhere() {
+        // The platform's key for preferences, or Ctrl+, where it has none.
+        const auto *options = m_window->findChild<QAction *>(QStringLiteral("optionsAction"));
+        QVERIFY(options);
+        QVERIFY(!options->shortcuts().isEmpty());
+        const QList<QKeySequence> platform = QKeySequence::keyBindings(QKeySequence::Preferences);
+        QCOMPARE(options->shortcuts(),
+                 platform.isEmpty() ? QList<QKeySequence>{QKeySequence("Ctrl+,")} : platform);
+    }
+
     void returnDoesWhatADoubleClickDoes_data() {
         QTest::addColumn<int>("downloadOnDoubleClick");
         QTest::addColumn<int>("key");
