@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTextStream>
 
 #include <algorithm>
@@ -10,6 +14,18 @@
 // Small side-by-side benchmark harness: runs a body several times and reports
 // the median wall time; figures are printed as "name: value" lines.
 namespace Bench {
+
+// Writes a sandbox catalogue whose only user ("bench" / "bench") has one
+// track of the given title, length and bitrate; false when it cannot be written.
+inline bool writeOneTrackCatalog(const QString &path, const QString &title, int duration, int kbps) {
+    const QJsonObject track{{"id", 1},      {"artist", "Bench"}, {"title", title}, {"duration", duration},
+                            {"kbps", kbps}, {"date", 1717000000}};
+    const QJsonObject user{{"id", 1},          {"first_name", "Bench"}, {"last_name", "User"},
+                           {"login", "bench"}, {"password", "bench"},   {"tracks", QJsonArray{track}}};
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) &&
+           file.write(QJsonDocument(QJsonObject{{"app_id", 1}, {"users", QJsonArray{user}}}).toJson()) > 0;
+}
 
 inline double medianMs(int runs, const std::function<void()> &body) {
     std::vector<double> times;

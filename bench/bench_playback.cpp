@@ -159,17 +159,8 @@ int main(int argc, char **argv) {
 
     QTemporaryDir work(QDir(QCoreApplication::applicationDirPath()).filePath("bench-playback-XXXXXX"));
     const QString catalog = work.filePath("catalog.json");
-    {
-        const QJsonObject track{{"id", 1},           {"artist", "Bench"},
-                                {"title", "Stream"}, {"duration", kDuration},
-                                {"kbps", kKbps},     {"date", 1717000000}};
-        const QJsonObject user{{"id", 1},          {"first_name", "Bench"}, {"last_name", "User"},
-                               {"login", "bench"}, {"password", "bench"},   {"tracks", QJsonArray{track}}};
-        QFile file(catalog);
-        if (!file.open(QIODevice::WriteOnly))
-            fail("cannot write the catalogue");
-        file.write(QJsonDocument(QJsonObject{{"app_id", 1}, {"users", QJsonArray{user}}}).toJson());
-    }
+    if (!Bench::writeOneTrackCatalog(catalog, "Stream", kDuration, kKbps))
+        fail("cannot write the catalogue");
 
     QProcess sandbox;
     sandbox.setProcessChannelMode(QProcess::ForwardedErrorChannel);

@@ -29,6 +29,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "TBTagProbe.h"
+
 #include <memory>
 
 namespace {
@@ -43,31 +45,7 @@ QByteArray readFile(const QString &path) {
 // What the transfer wrote: the file without the ID3v2 tag that a completed
 // mp3 gets in front (the served files have none of their own).
 QByteArray transferred(const QString &path) {
-    const QByteArray bytes = readFile(path);
-    if (bytes.size() < 10 || !bytes.startsWith("ID3")) {
-        return bytes;
-    }
-    qsizetype size = 0;
-    for (int i = 6; i < 10; ++i) {
-        size = (size << 7) | (quint8(bytes.at(i)) & 0x7f);
-    }
-    const bool footer = quint8(bytes.at(5)) & 0x10;
-    return bytes.mid(10 + size + (footer ? 10 : 0));
-}
-
-// The format tags of a file as ffprobe reads them.
-QJsonObject ffprobeTags(const QString &path) {
-    QProcess probe;
-    probe.start("ffprobe", {"-v", "error", "-show_format", "-of", "json", path});
-    if (!probe.waitForFinished(30000) || probe.exitCode() != 0) {
-        return {};
-    }
-    return QJsonDocument::fromJson(probe.readAllStandardOutput())
-        .object()
-        .value("format")
-        .toObject()
-        .value("tags")
-        .toObject();
+    return TBTagProbe::afterTag(readFile(path));
 }
 
 // A fault of the track files' GETs; times 0: every one.
@@ -786,7 +764,7 @@ void TestDownloads::completedFileCarriesTheTags() {
     // The names as the track has them, not as the file name has them.
     const QString file = item->localPath();
     QVERIFY(QFileInfo(file).fileName().startsWith(QStringLiteral("Группа «Ёж» & Co №1 - Песня")));
-    const QJsonObject tags = ffprobeTags(file);
+    const QJsonObject tags = TBTagProbe::ffprobeTags(file);
     QCOMPARE(tags.value("artist").toString(), artist);
     QCOMPARE(tags.value("title").toString(), title);
     QVERIFY(transferred(file) == expected);

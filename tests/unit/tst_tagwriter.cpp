@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "TBTagProbe.h"
+
 #include <taglib/id3v1tag.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
@@ -27,38 +29,9 @@ bool writeFile(const QString &path, const QByteArray &bytes) {
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-// Length of the ID3v2 tag at the start of the bytes (0 when there is none).
-qsizetype id3v2Length(const QByteArray &bytes) {
-    if (bytes.size() < 10 || !bytes.startsWith("ID3")) {
-        return 0;
-    }
-    qsizetype size = 0;
-    for (int i = 6; i < 10; ++i) {
-        size = (size << 7) | (quint8(bytes.at(i)) & 0x7f);
-    }
-    const bool footer = quint8(bytes.at(5)) & 0x10;
-    return 10 + size + (footer ? 10 : 0);
-}
-
-// Everything after the ID3v2 tag: the audio frames and any tag at the end.
-QByteArray afterTag(const QByteArray &bytes) {
-    return bytes.mid(id3v2Length(bytes));
-}
-
-// The format tags as ffprobe reads them.
-QJsonObject ffprobeTags(const QString &path) {
-    QProcess probe;
-    probe.start("ffprobe", {"-v", "error", "-show_format", "-of", "json", path});
-    if (!probe.waitForFinished(30000) || probe.exitCode() != 0) {
-        return {};
-    }
-    return QJsonDocument::fromJson(probe.readAllStandardOutput())
-        .object()
-        .value("format")
-        .toObject()
-        .value("tags")
-        .toObject();
-}
+using TBTagProbe::afterTag;
+using TBTagProbe::ffprobeTags;
+using TBTagProbe::id3v2Length;
 
 QString frameText(TagLib::ID3v2::Tag *tag, const char *id) {
     const TagLib::ID3v2::FrameList frames = tag->frameListMap()[id];
