@@ -12,6 +12,8 @@
 #include "ui/TBAlertView.h"
 #include "ui/TBColor.h"
 
+#include <algorithm>
+
 #include <QKeyEvent>
 
 namespace {
@@ -204,6 +206,24 @@ void TBSearchController::didReceiveResponse(qint64 expectedContentLength, const 
     const qsizetype index = lastRowOf(vkID);
     if (index < 0)
         return;
+    // A file listed more than once (a wall lists a reposted track again) gets
+    // its size on each of its rows that still lacks one, not only on the last.
+    QList<const TBAudioItem *> repeats;
+    const TBAudioItem *answered = m_results.at(index).get();
+    for (auto it = m_tracksByVkID.constFind(vkID); it != m_tracksByVkID.cend() && it.key() == vkID; ++it) {
+        if (*it != answered && (*it)->size() == 0 && (*it)->url() == answered->url())
+            repeats.append(*it);
+    }
+    applyProbedSize(index, expectedContentLength);
+    for (const TBAudioItem *repeat : std::as_const(repeats)) {
+        const auto row = std::find_if(m_results.cbegin(), m_results.cend(),
+                                      [repeat](const TBAudioItemPtr &item) { return item.get() == repeat; });
+        if (row != m_results.cend())
+            applyProbedSize(row - m_results.cbegin(), expectedContentLength);
+    }
+}
+
+void TBSearchController::applyProbedSize(qsizetype index, qint64 expectedContentLength) {
     const TBAudioItemPtr item = m_results.at(index);
     item->setSize(expectedContentLength);
     const qint64 kbps = TBBitrate::kbps(item->size(), item->duration());

@@ -141,6 +141,9 @@ Q_SIGNALS:
     void probeFinished(const QString &vkID);
 
 private:
+    // Gives the track in this row its probed size: filtered out, or its two
+    // cells refreshed, or moved into place in a list sorted by size or bitrate.
+    void applyProbedSize(qsizetype index, qint64 expectedContentLength);
     TBSearchContext context() const;
     void showAlert(const QString &text, const QString &hexColor, bool autoHide);
     void resolveScreenName(const TBSearchRequest &request);

@@ -280,6 +280,9 @@ void TestSearch::links() {
     // Links leave the search field alone.
     QCOMPARE(rig.fieldTexts.size(), 0);
     QCOMPARE(rig.search.results().isEmpty(), !filled);
+    // Every listed track gets its size from its probe.
+    for (const TBAudioItemPtr &item : rig.search.results())
+        QTRY_VERIFY2(item->size() > 0, qPrintable(item->vkID()));
     if (expected.size() == 1 && expected[0][0].endsWith(QLatin1String("resolveScreenName"))) {
         // Nothing is listed in place of a page that does not exist.
         QCOMPARE(rig.lastBanner(), qtTrId("PROCESS_SEARCH_EMPTY_TEXT"));
