@@ -10,11 +10,13 @@
 #include "ui/TBAlertView.h"
 #include "ui/TBColor.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QThreadPool>
 
 namespace {
 
@@ -206,6 +208,10 @@ void TBDownloadItem::resetWithNoFile() {
 }
 
 void TBDownloadItem::removeFile() {
+    if (m_tagWriting) {
+        m_tagWriting->removeWhenDone = true;
+        return;
+    }
     const QString file = localPath();
     if (file.isEmpty() || !QFileInfo::exists(file)) {
         return;
@@ -253,29 +259,56 @@ void TBDownloadItem::onProgress(qint64 totalBytes) {
 }
 
 void TBDownloadItem::onSucceeded() {
-    // Tagged before the entry shows as completed, so a completed file already
-    // carries its names.
-    writeTags();
-    m_status = DownloadStatusCompleted;
+    // The transfer is over; the entry shows as completed once its file carries
+    // its names.
     dropOperation();
+    writeTagsThenComplete();
+}
+
+void TBDownloadItem::completeDownload() {
+    m_status = DownloadStatusCompleted;
     if (m_delegate) {
         m_delegate->updateDownloadItem(this);
         m_delegate->downloadCompleted();
     }
 }
 
-void TBDownloadItem::writeTags() const {
+void TBDownloadItem::writeTagsThenComplete() {
     const TBAudioItemPtr track = audioItem();
     const QString artist = track ? track->artist() : m_artist;
     const QString title = track ? track->title() : m_title;
     const QString file = localPath();
     if (file.isEmpty() || (artist.isEmpty() && title.isEmpty())) {
+        completeDownload();
         return;
     }
-    QString error;
-    if (!TBTagWriter::writeArtistAndTitle(file, artist, title, &error)) {
-        qWarning().noquote() << QStringLiteral("Could not write the tags of %1: %2").arg(file, error);
-    }
+    auto writing = std::make_shared<TagWriting>();
+    writing->path = file;
+    m_tagWriting = writing;
+    // The worker only carries the guard and the shared state; both are read
+    // back on this thread, in the application object's queue.
+    QPointer<TBDownloadItem> guard(this);
+    QThreadPool::globalInstance()->start([guard, writing, file, artist, title]() mutable {
+        QString error;
+        const bool written = TBTagWriter::writeArtistAndTitle(file, artist, title, &error);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, writing, file, written, error] {
+                if (!written) {
+                    qWarning().noquote()
+                        << QStringLiteral("Could not write the tags of %1: %2").arg(file, error);
+                }
+                if (writing->removeWhenDone) {
+                    QFile::remove(file);
+                    return;
+                }
+                if (guard && guard->m_tagWriting == writing) {
+                    guard->m_tagWriting.reset();
+                    guard->completeDownload();
+                }
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void TBDownloadItem::onFailed(const TBError &error) {

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <memory>
+
 class TBDownloadOperation;
 class TBPlayer;
 
@@ -108,9 +110,12 @@ private:
     void onFailed(const TBError &error);
     void showBanner(const QString &text);
     void dropOperation();
-    // Writes the track's artist and title into the finished file; a file that
-    // cannot take them stays as it is and the failure is logged.
-    void writeTags() const;
+    // Writes the track's artist and title into the finished file on a worker
+    // thread (the tag goes in front, so the whole file is copied once), then
+    // shows the entry as completed. A file that cannot take the tags stays as
+    // it is and the failure is logged.
+    void writeTagsThenComplete();
+    void completeDownload();
 
     QUrl m_path;
     qint64 m_duration = 0;
@@ -127,4 +132,12 @@ private:
     // new search) by the time its file is complete.
     QString m_artist;
     QString m_title;
+    // While the tags are being written: the file is asked to be removed when
+    // the worker is done with it (removing it earlier would let the tagged
+    // copy take its place again).
+    struct TagWriting {
+        QString path;
+        bool removeWhenDone = false;
+    };
+    std::shared_ptr<TagWriting> m_tagWriting;
 };

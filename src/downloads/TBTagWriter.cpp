@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr qint64 kCopyChunk = 1024 * 1024;
+constexpr qint64 kCopyChunk = 4 * 1024 * 1024;
 
 bool failWith(QString *error, const QString &reason) {
     if (error) {
@@ -61,22 +61,37 @@ bool copyInto(QFile &source, QFile &target, QString *error) {
     return true;
 }
 
-// Writes the frames into the file at path (the private copy).
-bool tagCopy(const QString &path, const QString &artist, const QString &title, QString *error) {
+// The new tag of the file: its own tag (if any) with the two frames set,
+// rendered in its version (2.3 stays 2.3, anything else becomes 2.4), and
+// where the file's audio begins (after the tag that it replaces).
+bool renderTag(const QString &path, const QString &artist, const QString &title, QByteArray *tag,
+               qint64 *audioStart, QString *error) {
     const QByteArray name = QFile::encodeName(path);
     TagLib::MPEG::File file(name.constData(), false);
     // An mp3 has at least one frame header that a second one follows.
-    if (!file.isValid() || file.readOnly() || file.firstFrameOffset() < 0) {
+    if (!file.isValid() || file.firstFrameOffset() < 0) {
         return failWith(error, QStringLiteral("not an mp3 file"));
     }
-    const bool keepV23 = file.hasID3v2Tag() && file.ID3v2Tag()->header()->majorVersion() == 3;
-    TagLib::ID3v2::Tag *tag = file.ID3v2Tag(true);
-    setTextFrame(tag, "TPE1", artist);
-    setTextFrame(tag, "TIT2", title);
-    if (!file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone,
-                   keepV23 ? TagLib::ID3v2::v3 : TagLib::ID3v2::v4, TagLib::File::DoNotDuplicate)) {
+    *audioStart = 0;
+    bool keepV23 = false;
+    if (file.hasID3v2Tag()) {
+        // Only a tag at the very start is replaced; one elsewhere would
+        // leave two tags in the file.
+        file.seek(0);
+        if (file.readBlock(3) != TagLib::ByteVector("ID3")) {
+            return failWith(error, QStringLiteral("the file's tag is not at its start"));
+        }
+        *audioStart = file.ID3v2Tag()->header()->completeTagSize();
+        keepV23 = file.ID3v2Tag()->header()->majorVersion() == 3;
+    }
+    TagLib::ID3v2::Tag *id3 = file.ID3v2Tag(true);
+    setTextFrame(id3, "TPE1", artist);
+    setTextFrame(id3, "TIT2", title);
+    const TagLib::ByteVector rendered = id3->render(keepV23 ? TagLib::ID3v2::v3 : TagLib::ID3v2::v4);
+    if (rendered.isEmpty()) {
         return failWith(error, QStringLiteral("the tag could not be written"));
     }
+    *tag = QByteArray(rendered.data(), int(rendered.size()));
     return true;
 }
 
@@ -112,20 +127,29 @@ bool TBTagWriter::writeArtistAndTitle(const QString &path, const QString &artist
     if (!source.open(QIODevice::ReadOnly)) {
         return failWith(error, source.errorString());
     }
+    QByteArray tag;
+    qint64 audioStart = 0;
+    if (!renderTag(target, artistText, titleText, &tag, &audioStart, error)) {
+        return false;
+    }
     const QFileInfo targetInfo(target);
     // A short name of its own: the file's name may already be as long as names go.
     QTemporaryFile copy(QDir(targetInfo.absolutePath()).filePath(QStringLiteral(".tunebox-tag-XXXXXX")));
     if (!copy.open()) {
         return failWith(error, copy.errorString());
     }
+    // The new tag, then everything after the old one, copied once.
+    if (copy.write(tag) != tag.size()) {
+        return failWith(error, copy.errorString());
+    }
+    if (!source.seek(audioStart)) {
+        return failWith(error, source.errorString());
+    }
     if (!copyInto(source, copy, error)) {
         return false;
     }
     source.close();
     copy.close();
-    if (!tagCopy(copy.fileName(), artistText, titleText, error)) {
-        return false;
-    }
     if (!copy.setPermissions(source.permissions())) {
         return failWith(error, copy.errorString());
     }
