@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTextStream>
+#include <QUrl>
 
 #include <algorithm>
 #include <functional>
@@ -26,6 +30,25 @@ inline bool writeOneTrackCatalog(const QString &path, const QString &title, int 
     return file.open(QIODevice::WriteOnly) &&
            file.write(QJsonDocument(QJsonObject{{"app_id", 1}, {"users", QJsonArray{user}}}).toJson()) > 0;
 }
+
+#ifdef TB_SANDBOX_BIN
+// Starts tunebox-sandbox in the folder work with a one-track catalogue (see
+// above) and the mp3 cache shared by the benchmarks next to them; the first
+// start makes the mp3 file. The track's address, or empty on failure.
+inline QUrl startOneTrackSandbox(QProcess &sandbox, const QString &work, const QString &title, int duration,
+                                 int kbps) {
+    const QString catalog = QDir(work).filePath("catalog.json");
+    if (!writeOneTrackCatalog(catalog, title, duration, kbps))
+        return {};
+    const QString cacheDir = QDir(QCoreApplication::applicationDirPath()).filePath("bench-audio-cache");
+    sandbox.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    sandbox.start(TB_SANDBOX_BIN, {"--port", "0", "--data", QDir(work).filePath("data"), "--catalog", catalog,
+                                   "--audio-cache", cacheDir});
+    if (!sandbox.waitForStarted() || !sandbox.waitForReadyRead(300000))
+        return {};
+    return QUrl(QString::fromUtf8(sandbox.readLine()).trimmed() + "/audio/1_1.mp3");
+}
+#endif
 
 inline double medianMs(int runs, const std::function<void()> &body) {
     std::vector<double> times;

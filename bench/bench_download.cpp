@@ -148,23 +148,12 @@ double downloadWithCurl(const QUrl &url, const QString &folder, qint64 *size = n
 
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
-    const QString cacheDir = QDir(QCoreApplication::applicationDirPath()).filePath("bench-audio-cache");
 
     QTemporaryDir work(QDir(QCoreApplication::applicationDirPath()).filePath("bench-download-XXXXXX"));
-    const QString catalog = work.filePath("catalog.json");
-    if (!Bench::writeOneTrackCatalog(catalog, "Big", kDuration, kKbps))
-        fail("cannot write the catalogue");
-
     QProcess sandbox;
-    sandbox.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    sandbox.start(TB_SANDBOX_BIN, {"--port", "0", "--data", work.filePath("data"), "--catalog", catalog,
-                                   "--audio-cache", cacheDir});
-    // The first start makes the mp3 file (half a minute).
-    if (!sandbox.waitForStarted() || !sandbox.waitForReadyRead(300000)) {
+    const QUrl url = Bench::startOneTrackSandbox(sandbox, work.path(), "Big", kDuration, kKbps);
+    if (url.isEmpty())
         fail("the sandbox did not start");
-    }
-    const QUrl base(QString::fromUtf8(sandbox.readLine()).trimmed());
-    const QUrl url(base.toString() + "/audio/1_1.mp3");
     const QString folder = work.filePath("downloads");
     QDir().mkpath(folder);
     // Once each before measuring: the file is then in the page cache for both.

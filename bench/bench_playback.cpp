@@ -155,22 +155,12 @@ int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QString cacheDir = QDir(QCoreApplication::applicationDirPath()).filePath("bench-audio-cache");
 
     QTemporaryDir work(QDir(QCoreApplication::applicationDirPath()).filePath("bench-playback-XXXXXX"));
-    const QString catalog = work.filePath("catalog.json");
-    if (!Bench::writeOneTrackCatalog(catalog, "Stream", kDuration, kKbps))
-        fail("cannot write the catalogue");
-
     QProcess sandbox;
-    sandbox.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    sandbox.start(TB_SANDBOX_BIN, {"--port", "0", "--data", work.filePath("data"), "--catalog", catalog,
-                                   "--audio-cache", cacheDir});
-    // The first start makes the mp3 file.
-    if (!sandbox.waitForStarted() || !sandbox.waitForReadyRead(300000))
+    const QUrl url = Bench::startOneTrackSandbox(sandbox, work.path(), "Stream", kDuration, kKbps);
+    if (url.isEmpty())
         fail("the sandbox did not start");
-    const QUrl base(QString::fromUtf8(sandbox.readLine()).trimmed());
-    const QUrl url(base.toString() + "/audio/1_1.mp3");
     const TBAudioItemPtr track =
         TBAudioItem::initWithArtist("Bench", "Stream", kDuration, kKbps, 0, url.toString(), "1", "1", false);
 
