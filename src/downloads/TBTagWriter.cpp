@@ -14,6 +14,10 @@
 #include <cstring>
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/statfs.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr qint64 kCopyChunk = 4 * 1024 * 1024;
@@ -95,6 +99,98 @@ bool renderTag(const QString &path, const QString &artist, const QString &title,
     return true;
 }
 
+// The rendered tag grown to `size` bytes with padding (zeros after the
+// frames, counted in the header). False for a tag with a footer, which
+// cannot have padding.
+bool padTag(QByteArray *tag, qint64 size) {
+    constexpr int kHeaderSize = 10;
+    if (tag->size() < kHeaderSize || tag->size() > size || (uchar(tag->at(5)) & 0x10) != 0) {
+        return false;
+    }
+    const qint64 body = size - kHeaderSize;
+    if (body >= (qint64(1) << 28)) {
+        return false;
+    }
+    tag->append(QByteArray(size - tag->size(), '\0'));
+    for (int i = 0; i < 4; ++i) {
+        (*tag)[6 + i] = char((body >> (7 * (3 - i))) & 0x7f);
+    }
+    return true;
+}
+
+bool writeAll(int fd, const char *data, qint64 size, qint64 offset) {
+    while (size > 0) {
+        const ssize_t written = ::pwrite(fd, data, size_t(size), offset);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        data += written;
+        size -= written;
+        offset += written;
+    }
+    return true;
+}
+
+enum class InPlace { Done, Unsupported, Failed };
+
+// Puts the tag in place of the `oldTagSize` bytes at the file's start without
+// moving the audio through memory: a tag that fits is written over the old
+// one with padding; a longer one gets room by inserting whole filesystem
+// blocks at the start (FALLOC_FL_INSERT_RANGE: the extents shift, no bytes
+// are copied), and fills that room with padding. Unsupported, with the file
+// as it was, where the filesystem cannot insert blocks: the caller copies.
+InPlace replaceTagInPlace(const QString &path, QByteArray tag, qint64 oldTagSize, QString *error) {
+#ifdef FALLOC_FL_INSERT_RANGE
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        return InPlace::Unsupported;
+    }
+    qint64 inserted = 0;
+    const auto done = [&](InPlace result) {
+        if (result == InPlace::Unsupported && inserted > 0) {
+            ::fallocate(fd, FALLOC_FL_COLLAPSE_RANGE, 0, inserted);
+        }
+        ::close(fd);
+        return result;
+    };
+    if (tag.size() > oldTagSize) {
+        struct statfs fs {};
+        if (::fstatfs(fd, &fs) != 0 || fs.f_bsize <= 0) {
+            return done(InPlace::Unsupported);
+        }
+        const qint64 block = fs.f_bsize;
+        const qint64 room = (tag.size() - oldTagSize + block - 1) / block * block;
+        if (::fallocate(fd, FALLOC_FL_INSERT_RANGE, 0, room) != 0) {
+            return done(InPlace::Unsupported);
+        }
+        inserted = room;
+    }
+    if (!padTag(&tag, oldTagSize + inserted)) {
+        return done(InPlace::Unsupported);
+    }
+    // The inserted room first: should that fail (a full disk), taking the
+    // room out again gives back the file as it was.
+    if (!writeAll(fd, tag.constData(), inserted, 0)) {
+        return done(InPlace::Unsupported);
+    }
+    // Then over the old tag, whose blocks already exist.
+    if (!writeAll(fd, tag.constData() + inserted, oldTagSize, inserted)) {
+        failWith(error, QString::fromLocal8Bit(std::strerror(errno)));
+        return done(InPlace::Failed);
+    }
+    return done(InPlace::Done);
+#else
+    Q_UNUSED(path);
+    Q_UNUSED(tag);
+    Q_UNUSED(oldTagSize);
+    Q_UNUSED(error);
+    return InPlace::Unsupported;
+#endif
+}
+
 } // namespace
 
 QString TBTagWriter::frameText(const QString &text) {
@@ -123,14 +219,22 @@ bool TBTagWriter::writeArtistAndTitle(const QString &path, const QString &artist
     }
     // Through a link the file it points at is replaced, and the link stays.
     const QString target = info.canonicalFilePath();
-    QFile source(target);
-    if (!source.open(QIODevice::ReadOnly)) {
-        return failWith(error, source.errorString());
-    }
     QByteArray tag;
     qint64 audioStart = 0;
     if (!renderTag(target, artistText, titleText, &tag, &audioStart, error)) {
         return false;
+    }
+    switch (replaceTagInPlace(target, tag, audioStart, error)) {
+    case InPlace::Done:
+        return true;
+    case InPlace::Failed:
+        return false;
+    case InPlace::Unsupported:
+        break;
+    }
+    QFile source(target);
+    if (!source.open(QIODevice::ReadOnly)) {
+        return failWith(error, source.errorString());
     }
     const QFileInfo targetInfo(target);
     // A short name of its own: the file's name may already be as long as names go.

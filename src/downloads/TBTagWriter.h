@@ -5,9 +5,13 @@
 // Writes the artist and the title of a downloaded track into its mp3 file, as
 // the ID3v2 frames TPE1 and TIT2 (TagLib).
 //
-// The tag is written into a copy of the file next to it, which then replaces
-// the file in one rename: whatever fails on the way, the file stays exactly as
-// it was. The audio frames are never rewritten, only moved behind the tag;
+// The audio is not copied where the filesystem can insert blocks at a file's
+// start (ext4, XFS): the new tag goes in place of the old one, padded to fill
+// the blocks inserted for it, so tagging a file of a gigabyte costs as much as
+// tagging a small one. Elsewhere the tag and the audio are written into a copy
+// of the file next to it, which then replaces the file in one rename. Whatever
+// fails on the way, the file stays as it was. The audio frames are never
+// rewritten, only moved behind the tag;
 // other frames of a tag already in the file, and ID3v1 or APE tags at its end,
 // are kept. A tag of version 2.3 stays 2.3; any other is written as 2.4.
 //

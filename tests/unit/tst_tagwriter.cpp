@@ -15,6 +15,8 @@
 #include <taglib/mpegfile.h>
 #include <taglib/textidentificationframe.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -33,6 +35,27 @@ using TBTagProbe::afterTag;
 using TBTagProbe::ffprobeTags;
 using TBTagProbe::id3v2Length;
 
+// Whether files in the folder can get blocks inserted at their start.
+bool canInsertBlocks(const QString &folder) {
+    const QString path = QDir(folder).filePath(".insert-probe");
+    if (!writeFile(path, QByteArray(64 * 1024, 'x'))) {
+        return false;
+    }
+    bool inserted = false;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR);
+    if (fd >= 0) {
+        inserted = ::fallocate(fd, FALLOC_FL_INSERT_RANGE, 0, 64 * 1024) == 0;
+        ::close(fd);
+    }
+    QFile::remove(path);
+    return inserted;
+}
+
+ino_t inodeOf(const QString &path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
 QString frameText(TagLib::ID3v2::Tag *tag, const char *id) {
     const TagLib::ID3v2::FrameList frames = tag->frameListMap()[id];
     return frames.isEmpty() ? QString() : QString::fromStdString(frames.front()->toString().to8Bit(true));
@@ -48,8 +71,9 @@ class TestTagWriter : public QObject {
     int m_silentMilliseconds = 0;
 
     // A fresh copy of the silent track (no tag of its own).
-    QString silentCopy() {
-        const QString path = m_dir.filePath(QStringLiteral("track-%1.mp3").arg(++m_files));
+    QString silentCopy(const QString &folder = {}) {
+        const QString path = QDir(folder.isEmpty() ? m_dir.path() : folder)
+                                 .filePath(QStringLiteral("track-%1.mp3").arg(++m_files));
         if (!writeFile(path, readFile(":/silent.mp3"))) {
             return {};
         }
@@ -161,6 +185,66 @@ private Q_SLOTS:
         QCOMPARE(frameText(tag, "TALB"), QString("Альбом"));
         QCOMPARE(QString::fromStdString(file.ID3v1Tag()->title().to8Bit(true)), QString("v1 title"));
         QCOMPARE(ffprobeTags(path).value("album").toString(), QString("Альбом"));
+    }
+
+    // Names longer than a filesystem block make the tag grow past the room
+    // that any old tag or the first inserted block gives it.
+    void longNamesGrowTheTag_data() {
+        QTest::addColumn<bool>("oldTag");
+        QTest::addColumn<int>("length");
+        QTest::newRow("no tag, one block") << false << 100;
+        QTest::newRow("no tag, several blocks") << false << 5000;
+        QTest::newRow("old tag, several blocks") << true << 5000;
+    }
+
+    void longNamesGrowTheTag() {
+        QFETCH(bool, oldTag);
+        QFETCH(int, length);
+        const QString path = silentCopy();
+        if (oldTag) {
+            TagLib::MPEG::File file(QFile::encodeName(path).constData());
+            file.ID3v2Tag(true)->setAlbum("Album");
+            QVERIFY(file.save(TagLib::MPEG::File::ID3v2));
+        }
+        const QByteArray before = readFile(path);
+        const QString title = QString(length, QChar(0x0436)); // two UTF-8 bytes each
+        QString error;
+        QVERIFY2(TBTagWriter::writeArtistAndTitle(path, "Artist", title, &error), qPrintable(error));
+        const QByteArray after = readFile(path);
+        QVERIFY(afterTag(after) == afterTag(before));
+        QVERIFY(id3v2Length(after) > 2 * length);
+        TagLib::MPEG::File file(QFile::encodeName(path).constData());
+        QCOMPARE(frameText(file.ID3v2Tag(), "TIT2"), title);
+        QCOMPARE(frameText(file.ID3v2Tag(), "TALB"), oldTag ? QString("Album") : QString());
+        QCOMPARE(ffprobeTags(path).value("title").toString(), title);
+        QVERIFY(file.audioProperties());
+        QCOMPARE(file.audioProperties()->lengthInMilliseconds(), m_silentMilliseconds);
+    }
+
+    // Where the filesystem can insert blocks, the file is tagged where it is
+    // (the same file, not a copy renamed over it); elsewhere through a copy.
+    // Both give the same tag in front of the same audio.
+    void tagsInPlaceOrThroughACopy_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("test folder") << QString();
+        QTest::newRow("memory filesystem") << QStringLiteral("/dev/shm");
+    }
+
+    void tagsInPlaceOrThroughACopy() {
+        QFETCH(QString, folder);
+        QTemporaryDir scratch(QDir(folder.isEmpty() ? m_dir.path() : folder).filePath("tag-XXXXXX"));
+        if (!scratch.isValid()) {
+            QSKIP("the folder cannot be written");
+        }
+        const QString path = silentCopy(scratch.path());
+        const QByteArray before = readFile(path);
+        const ino_t inode = inodeOf(path);
+        QString error;
+        QVERIFY2(TBTagWriter::writeArtistAndTitle(path, "Artist", "Title", &error), qPrintable(error));
+        QVERIFY(afterTag(readFile(path)) == before);
+        QCOMPARE(ffprobeTags(path).value("artist").toString(), QString("Artist"));
+        QCOMPARE(inodeOf(path) == inode, canInsertBlocks(scratch.path()));
+        QCOMPARE(QDir(scratch.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
     }
 
     void emptyTextLeavesItsFrame() {
