@@ -17,6 +17,10 @@
 namespace {
 
 constexpr int kToolTimeoutMs = 120000;
+// Tracks up to an hour are made in one go; longer ones are joined from pieces
+// of ten minutes.
+constexpr int kLongestWhole = 3600;
+constexpr int kPieceDuration = 600;
 
 // A tone per duration so that different tracks sound different (semitones apart).
 QString toneFrequency(int duration) {
@@ -107,47 +111,111 @@ bool TBSandboxAudioCache::generate(const QList<QPair<int, int>> &formats, QStrin
         }
         return true;
     };
-    // One raw tone per duration (sox), then one encoding per format (lame, constant bitrate). 32 kHz
-    // mono keeps the making quick and still allows every MPEG-1 bitrate up to 320 kbps.
-    QMap<int, QString> raws;
-    QList<QStringList> synth;
-    for (const auto &format : formats) {
-        const int duration = format.first;
-        if (raws.contains(duration))
-            continue;
-        raws.insert(duration, dir.filePath(QStringLiteral("tone-d%1.raw.tmp").arg(duration)));
-        synth.append({"sox",
-                      "-q",
-                      "-n",
-                      "-r",
-                      "32000",
-                      "-c",
-                      "1",
-                      "-b",
-                      "16",
-                      "-e",
-                      "signed-integer",
-                      "-t",
-                      "raw",
-                      raws.value(duration),
-                      "synth",
-                      QString::number(duration),
-                      "sine",
-                      toneFrequency(duration),
-                      "vol",
-                      "0.3"});
-    }
-    QList<QStringList> encode;
+    // One raw tone per piece (sox), then one encoding per piece (lame, constant bitrate). 32 kHz mono
+    // keeps the making quick and still allows every MPEG-1 bitrate up to 320 kbps. A track of at most an
+    // hour is one piece. A longer one is made of ten-minute pieces and the rest, encoded without the Info
+    // frame (which would give a player the length of the first piece only) and joined: constant-bitrate
+    // frames follow each other like that in any mp3.
+    struct Piece {
+        int duration = 0;
+        QString raw;
+        QString mp3;
+    };
+    QList<QList<Piece>> piecesOf; // per format, in order of the joined file
+    QMap<QString, QStringList> synthByRaw;
+    QMap<QString, QStringList> encodeByMp3;
     QStringList temporaries;
     for (const auto &format : formats) {
-        temporaries.append(dir.filePath(fileName(format.first, format.second) + QStringLiteral(".tmp")));
-        encode.append({"lame", "--quiet", "-r", "-s", "32", "--bitwidth", "16", "--signed", "--little-endian",
-                       "-m", "m", "--cbr", "-b", QString::number(format.second), "-q", "9",
-                       raws.value(format.first), temporaries.last()});
+        const int duration = format.first;
+        const int kbps = format.second;
+        const QString frequency = toneFrequency(duration);
+        QList<Piece> pieces;
+        const bool single = duration <= kLongestWhole;
+        const int pieceDuration = single ? duration : kPieceDuration;
+        for (int start = 0; start < duration; start += pieceDuration) {
+            Piece piece;
+            piece.duration = std::min(pieceDuration, duration - start);
+            piece.raw =
+                dir.filePath(QStringLiteral("tone-d%1-f%2.raw.tmp").arg(piece.duration).arg(frequency));
+            piece.mp3 = single ? dir.filePath(fileName(duration, kbps) + QStringLiteral(".tmp"))
+                               : dir.filePath(QStringLiteral("piece-d%1-f%2-b%3.mp3.tmp")
+                                                  .arg(piece.duration)
+                                                  .arg(frequency)
+                                                  .arg(kbps));
+            synthByRaw.insert(piece.raw, {"sox",
+                                          "-q",
+                                          "-n",
+                                          "-r",
+                                          "32000",
+                                          "-c",
+                                          "1",
+                                          "-b",
+                                          "16",
+                                          "-e",
+                                          "signed-integer",
+                                          "-t",
+                                          "raw",
+                                          piece.raw,
+                                          "synth",
+                                          QString::number(piece.duration),
+                                          "sine",
+                                          frequency,
+                                          "vol",
+                                          "0.3"});
+            QStringList encode{"lame",
+                               "--quiet",
+                               "-r",
+                               "-s",
+                               "32",
+                               "--bitwidth",
+                               "16",
+                               "--signed",
+                               "--little-endian",
+                               "-m",
+                               "m",
+                               "--cbr",
+                               "-b",
+                               QString::number(kbps),
+                               "-q",
+                               "9"};
+            if (!single)
+                encode << "-t";
+            encodeByMp3.insert(piece.mp3, encode << piece.raw << piece.mp3);
+            pieces.append(piece);
+        }
+        piecesOf.append(pieces);
+        temporaries.append(dir.filePath(fileName(duration, kbps) + QStringLiteral(".tmp")));
     }
-    const bool made = runAll(synth) && runAll(encode);
-    for (const QString &raw : std::as_const(raws))
+    const auto join = [&](qsizetype i) {
+        const QList<Piece> &pieces = piecesOf.at(i);
+        if (pieces.size() == 1)
+            return true;
+        QFile target(temporaries.at(i));
+        if (!target.open(QIODevice::WriteOnly))
+            return false;
+        for (const Piece &piece : pieces) {
+            QFile source(piece.mp3);
+            if (!source.open(QIODevice::ReadOnly))
+                return false;
+            while (!source.atEnd()) {
+                const QByteArray block = source.read(4 * 1024 * 1024);
+                if (block.isEmpty() || target.write(block) != block.size())
+                    return false;
+            }
+        }
+        return target.flush();
+    };
+    bool made = runAll(synthByRaw.values()) && runAll(encodeByMp3.values());
+    for (qsizetype i = 0; made && i < formats.size(); ++i)
+        made = join(i);
+    for (const QString &raw : synthByRaw.keys())
         QFile::remove(raw);
+    for (const QList<Piece> &pieces : std::as_const(piecesOf)) {
+        if (pieces.size() > 1) {
+            for (const Piece &piece : pieces)
+                QFile::remove(piece.mp3);
+        }
+    }
     for (qsizetype i = 0; i < formats.size(); ++i) {
         const QString final = dir.filePath(fileName(formats.at(i).first, formats.at(i).second));
         if (!made || !isComplete(temporaries.at(i), formats.at(i).first, formats.at(i).second)) {

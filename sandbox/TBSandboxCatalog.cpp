@@ -11,7 +11,8 @@ namespace {
 
 // Bitrates lame can write as constant-bitrate MPEG-1 Layer III.
 const QSet<int> kBitrates{32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
-constexpr int kMaxDuration = 3600;
+// Twelve hours: long enough for a file of over a gigabyte at 320 kbps.
+constexpr int kMaxDuration = 12 * 3600;
 constexpr qint64 kGeneratedFirstId = 1000001;
 
 bool parseRef(const QString &text, qint64 *ownerId, qint64 *id) {

@@ -1,6 +1,7 @@
 #include "TBSandbox.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QtTest>
 
@@ -13,6 +14,7 @@ private Q_SLOTS:
     void sizeGivesBitrate_data();
     void sizeGivesBitrate();
     void fileLastsItsDuration();
+    void longTrackIsJoinedFromPieces();
     void headMatchesGet();
     void range_data();
     void range();
@@ -91,6 +93,55 @@ void TestSandboxFiles::fileLastsItsDuration() {
     // An mp3 adds a few frames of encoder delay and padding.
     QVERIFY2(seconds >= m_durations.value(10003) && seconds < m_durations.value(10003) + 0.2,
              qPrintable(QString::number(seconds)));
+}
+
+// Past an hour a track is joined from pieces: still one constant-bitrate
+// stream without an Info frame that would claim the first piece's length.
+void TestSandboxFiles::longTrackIsJoinedFromPieces() {
+    constexpr int duration = 3661;
+    QTemporaryDir dir;
+    const QString catalog = dir.filePath("catalog.json");
+    {
+        const QJsonObject track{{"id", 1},    {"artist", "Long"},  {"title", "Track"}, {"duration", duration},
+                                {"kbps", 48}, {"date", 1717000000}};
+        const QJsonObject user{{"id", 1},         {"first_name", "Long"}, {"last_name", "Listener"},
+                               {"login", "long"}, {"password", "long"},   {"tracks", QJsonArray{track}}};
+        QFile file(catalog);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(QJsonObject{{"app_id", 1}, {"users", QJsonArray{user}}}).toJson());
+    }
+    TBSandbox sandbox;
+    QVERIFY(sandbox.start({"--catalog", catalog}));
+    const QString token = sandbox.tokenFor("long", "long");
+    QVERIFY(!token.isEmpty());
+    const QJsonArray items =
+        sandbox.api("audio.get", {{"owner_id", "1"}, {"v", "5.24"}, {"access_token", token}})
+            .value("response")
+            .toObject()
+            .value("items")
+            .toArray();
+    QCOMPARE(items.size(), 1);
+    const auto whole = sandbox.fetch("GET", QUrl(items.first().toObject().value("url").toString()));
+    QCOMPARE(whole.status, 200);
+    // 48 kbps at 32 kHz: frames of exactly 216 bytes, each with its sync word.
+    QVERIFY(whole.body.size() >= qint64(duration) * 6000);
+    QCOMPARE(whole.body.size() % 216, 0);
+    for (qsizetype at = 0; at < whole.body.size(); at += 216) {
+        QVERIFY2(quint8(whole.body.at(at)) == 0xff && (quint8(whole.body.at(at + 1)) & 0xe0) == 0xe0,
+                 qPrintable(QString::number(at)));
+    }
+    QVERIFY(!whole.body.contains("Info") && !whole.body.contains("Xing"));
+    const QString path = dir.filePath("long.mp3");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(whole.body);
+    file.close();
+    QProcess soxi;
+    soxi.start("soxi", {"-D", path});
+    QVERIFY(soxi.waitForFinished());
+    const double seconds = soxi.readAllStandardOutput().trimmed().toDouble();
+    // Each piece adds a few frames of encoder delay and padding.
+    QVERIFY2(seconds >= duration && seconds < duration + 2, qPrintable(QString::number(seconds)));
 }
 
 void TestSandboxFiles::headMatchesGet() {
