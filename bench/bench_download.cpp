@@ -1,11 +1,8 @@
-// Downloading a large file from the sandbox through the download queue against
-// curl fetching the same file from the same server, and the longest stall of a
-// 10 ms timer on the GUI thread while the queue downloads.
-//
-// The sandbox serves tracks of at most one hour: its longest track at 320 kbps
-// (about 137 MiB) is downloaded seven times in a row, a little over 1 GiB, by
-// each side. The sandbox's audio cache is kept next to the bench, so the file
-// is made once.
+// Downloading a file of just over 1 GiB from the sandbox through the download
+// queue against curl fetching the same file from the same server, and the
+// longest stall of a 10 ms timer on the GUI thread while the queue downloads
+// (the tag written at the end included). The sandbox's audio cache is kept
+// next to the bench, so the file is made once.
 #include <QString>
 
 #include "BenchHarness.h"
@@ -37,10 +34,10 @@
 
 namespace {
 
-constexpr int kDuration = 3600; // the longest track the sandbox serves
+// 26,844 s at 320 kbps: just over 2^30 bytes.
+constexpr int kDuration = 26844;
 constexpr int kKbps = 320;
-// Seven copies make a little over 1 GiB a measurement.
-constexpr int kCopies = 7;
+constexpr int kCopies = 1;
 constexpr int kRuns = 5;
 
 void fail(const QString &message) {
@@ -113,8 +110,8 @@ QueueRun downloadWithQueue(const QUrl &url, qint64 size, const QString &folder) 
     for (const TBAudioItemPtr &t : tracks) {
         const TBDownloadItem *item = t->downloadItem();
         // The whole transfer arrived; the file is longer by the tag it then got.
-        if (!item || item->sizeDownloaded() != size || QFileInfo(item->localPath()).size() < size) {
-            fail("a download is not whole");
+        if (!item || item->sizeDownloaded() != size || QFileInfo(item->localPath()).size() <= size) {
+            fail("a download is not whole or has no tag");
         }
         QFile::remove(item->localPath());
     }
