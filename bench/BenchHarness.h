@@ -12,12 +12,20 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
 // Small side-by-side benchmark harness: runs a body several times and reports
 // the median wall time; figures are printed as "name: value" lines.
 namespace Bench {
+
+// Ends the benchmark with the reason, named by the program, and exit code 1.
+[[noreturn]] inline void fail(const QString &message) {
+    std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), qPrintable(message));
+    std::exit(1);
+}
 
 // Writes a sandbox catalogue whose only user ("bench" / "bench") has one
 // track of the given title, length and bitrate; false when it cannot be written.

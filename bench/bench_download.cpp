@@ -40,10 +40,7 @@ constexpr int kKbps = 320;
 constexpr int kCopies = 1;
 constexpr int kRuns = 5;
 
-void fail(const QString &message) {
-    std::fprintf(stderr, "bench_download: %s\n", qPrintable(message));
-    std::exit(1);
-}
+using Bench::fail;
 
 bool run(const QString &program, const QStringList &arguments, int timeoutMs = 600000) {
     QProcess process;

@@ -48,10 +48,7 @@ constexpr int kWindowMs = 20000;
 constexpr int kQuietMs = 5000;
 constexpr int kRuns = 3;
 
-void fail(const QString &message) {
-    std::fprintf(stderr, "bench_playback: %s\n", qPrintable(message));
-    std::exit(1);
-}
+using Bench::fail;
 
 // Runs the event loop for the given wall time.
 void runFor(int ms) {

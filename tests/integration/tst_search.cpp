@@ -1,5 +1,6 @@
 #include "TBSandbox.h"
 #include "TBTestPlayer.h"
+#include "TestEnv.h"
 
 #include "app/TBConfiguration.h"
 #include "app/TBSettings.h"
@@ -125,8 +126,7 @@ private:
 
 void TestSearch::initTestCase() {
     QVERIFY(m_settingsDir.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settingsDir.path());
+    TestEnv::keepSettingsIn(m_settingsDir.path());
     QVERIFY(m_sandbox.start());
     QCOMPARE(TBConfiguration::shared().load(m_sandbox.configPath()), QString());
     m_token = m_sandbox.tokenFor(TBSandbox::demoLogin, TBSandbox::demoPassword, &m_userId);

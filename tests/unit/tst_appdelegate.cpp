@@ -1,4 +1,5 @@
 #include "TBFakePlaybackEngine.h"
+#include "TestEnv.h"
 #include "app/TBAppDelegate.h"
 #include "app/TBMainWindow.h"
 #include "app/TBSettings.h"
@@ -44,8 +45,7 @@ class TestAppDelegate : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         QStandardPaths::setTestModeEnabled(true);
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.path());
+        TestEnv::keepSettingsIn(m_dir.path());
         TBAppDelegate::initialize();
     }
 

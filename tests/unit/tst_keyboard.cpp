@@ -1,4 +1,5 @@
 #include "TBFakePlaybackEngine.h"
+#include "TestEnv.h"
 #include "app/TBAppDelegate.h"
 #include "app/TBMainWindow.h"
 #include "app/TBSettings.h"
@@ -104,8 +105,7 @@ class TestKeyboard : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         QStandardPaths::setTestModeEnabled(true);
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.path());
+        TestEnv::keepSettingsIn(m_dir.path());
         TBAppDelegate::initialize();
         TBTranslations::install(QLocale(QLocale::English));
     }

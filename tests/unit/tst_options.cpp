@@ -1,3 +1,4 @@
+#include "TestEnv.h"
 #include "app/TBDownloadsDirectory.h"
 #include "app/TBOptionsWindow.h"
 #include "app/TBSettings.h"
@@ -56,8 +57,7 @@ private:
 
 void TestOptions::initTestCase() {
     QVERIFY(m_dir.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.path());
+    TestEnv::keepSettingsIn(m_dir.path());
 }
 
 void TestOptions::init() {

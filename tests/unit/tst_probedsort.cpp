@@ -2,6 +2,7 @@
 // results stand exactly where a fresh stable sort of VK's order puts them,
 // the table's rows follow by moves (never a reset), and a row's persistent
 // index follows its track.
+#include "TestEnv.h"
 #include "app/TBSettings.h"
 #include "search/TBAudioItem.h"
 #include "search/TBResultOrdering.h"
@@ -30,8 +31,7 @@ private:
 
 void TestProbedSort::initTestCase() {
     QVERIFY(m_dir.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.path());
+    TestEnv::keepSettingsIn(m_dir.path());
     TBSettings::registerDefaults();
 }
 

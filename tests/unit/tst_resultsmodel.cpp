@@ -1,3 +1,4 @@
+#include "TestEnv.h"
 #include "app/TBSettings.h"
 #include "app/TBTranslations.h"
 #include "search/TBAudioItem.h"
@@ -37,8 +38,7 @@ private:
 
 void TestResultsModel::initTestCase() {
     QVERIFY(m_dir.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.path());
+    TestEnv::keepSettingsIn(m_dir.path());
 }
 
 void TestResultsModel::init() {

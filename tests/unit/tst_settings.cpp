@@ -1,3 +1,4 @@
+#include "TestEnv.h"
 #include "app/TBSettings.h"
 
 #include <QFile>
@@ -41,8 +42,7 @@ private:
 
 void TestSettings::initTestCase() {
     QVERIFY(m_dir.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.path());
+    TestEnv::keepSettingsIn(m_dir.path());
     m_file = m_dir.filePath(QStringLiteral("tunebox/tunebox.conf"));
 }
 

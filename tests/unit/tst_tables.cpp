@@ -1,4 +1,5 @@
 #include "TBTestPlayer.h"
+#include "TestEnv.h"
 
 #include "app/TBSettings.h"
 #include "app/TBTranslations.h"
@@ -148,8 +149,7 @@ private:
 
 void TestTables::initTestCase() {
     QVERIFY(m_dir.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.path());
+    TestEnv::keepSettingsIn(m_dir.path());
     QVERIFY(TBTranslations::install(QLocale(QLocale::English)));
 }
 
