@@ -370,33 +370,36 @@ void TBHeadClient::collectFinished() {
     deliver(std::move(outcomes));
 }
 
+// Where a redirect answer leads, when it is followed: by the rules
+// QNetworkAccessManager applies with the "no less safe" policy. Empty for any
+// other answer and for a redirect that may not be followed.
+QUrl TBHeadClient::redirectTarget(const Transfer &transfer) {
+    if (!isRedirectStatus(transfer.status) || transfer.redirects >= MaximumRedirects)
+        return {};
+    const QUrl location = QUrl::fromEncoded(headerValue(transfer.headers, "Location"));
+    if (!location.isValid() || location.isEmpty())
+        return {};
+    const QUrl target = location.isRelative() ? transfer.url.resolved(location) : location;
+    const bool lessSafe =
+        transfer.url.scheme() == QLatin1String("https") && target.scheme() == QLatin1String("http");
+    return handles(target) && !lessSafe ? target : QUrl();
+}
+
 void TBHeadClient::finish(Transfer *transfer, CURLcode code, std::vector<Outcome> &outcomes) {
     Outcome outcome;
     if (code != CURLE_OK) {
         long osErrno = 0;
         curl_easy_getinfo(transfer->easy, CURLINFO_OS_ERRNO, &osErrno);
         outcome.error = transportError(code, osErrno, transfer->url.host(), transfer->errorBuffer);
-    } else if (isRedirectStatus(transfer->status)) {
-        // Followed here, by the rules QNetworkAccessManager applies with the
-        // "no less safe" policy; a redirect that may not be followed fails
-        // with the redirect's own status.
-        const QUrl location = QUrl::fromEncoded(headerValue(transfer->headers, "Location"));
-        const QUrl target = location.isRelative() ? transfer->url.resolved(location) : location;
-        const bool lessSafe =
-            transfer->url.scheme() == QLatin1String("https") && target.scheme() == QLatin1String("http");
-        if (location.isValid() && !location.isEmpty() && handles(target) && !lessSafe &&
-            transfer->redirects < MaximumRedirects) {
-            ++transfer->redirects;
-            transfer->url = target;
-            curl_multi_remove_handle(m_multi, transfer->easy);
-            if (send(transfer))
-                return;
-            outcome.error = transportError(CURLE_FAILED_INIT, 0, target.host(), nullptr);
-        } else {
-            outcome.error =
-                TBNetworkManager::httpStatusError(transfer->status, QString::fromLatin1(transfer->reason));
-        }
+    } else if (const QUrl target = redirectTarget(*transfer); !target.isEmpty()) {
+        ++transfer->redirects;
+        transfer->url = target;
+        curl_multi_remove_handle(m_multi, transfer->easy);
+        if (send(transfer))
+            return;
+        outcome.error = transportError(CURLE_FAILED_INIT, 0, target.host(), nullptr);
     } else if (transfer->status < 200 || transfer->status > 299) {
+        // A redirect that may not be followed fails with its own status.
         outcome.error =
             TBNetworkManager::httpStatusError(transfer->status, QString::fromLatin1(transfer->reason));
     } else {

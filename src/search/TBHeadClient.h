@@ -77,6 +77,7 @@ private:
     void watchSocket(curl_socket_t socket, int what);
     void socketAction(curl_socket_t socket, int events);
     void collectFinished();
+    static QUrl redirectTarget(const Transfer &transfer);
     void finish(Transfer *transfer, CURLcode code, std::vector<Outcome> &outcomes);
     bool send(Transfer *transfer);
     void release(Transfer *transfer);
