@@ -283,7 +283,6 @@ void TBDownloadItem::writeTagsThenComplete() {
         return;
     }
     auto writing = std::make_shared<TagWriting>();
-    writing->path = file;
     m_tagWriting = writing;
     // The worker only carries the guard and the shared state; both are read
     // back on this thread, in the application object's queue.

@@ -111,8 +111,8 @@ private:
     void showBanner(const QString &text);
     void dropOperation();
     // Writes the track's artist and title into the finished file on a worker
-    // thread (the tag goes in front, so the whole file is copied once), then
-    // shows the entry as completed. A file that cannot take the tags stays as
+    // thread (where the filesystem cannot make room at a file's start, the
+    // whole file is copied once), then shows the entry as completed. A file that cannot take the tags stays as
     // it is and the failure is logged.
     void writeTagsThenComplete();
     void completeDownload();
@@ -136,7 +136,6 @@ private:
     // the worker is done with it (removing it earlier would let the tagged
     // copy take its place again).
     struct TagWriting {
-        QString path;
         bool removeWhenDone = false;
     };
     std::shared_ptr<TagWriting> m_tagWriting;
