@@ -1,4 +1,5 @@
 #include "TBFakePlaybackEngine.h"
+#include "TBPlayerTestSupport.h"
 #include "TBTestPlayer.h"
 #include "TestEnv.h"
 
@@ -31,11 +32,7 @@ namespace {
 const QString mprisPath = QStringLiteral("/org/mpris/MediaPlayer2");
 const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 
-TBAudioItemPtr makeTrack(int n) {
-    return TBAudioItem::initWithArtist(QStringLiteral("Artist %1").arg(n), QStringLiteral("Title %1").arg(n),
-                                       180, 320, 0, QStringLiteral("http://127.0.0.1:9/audio/%1.mp3").arg(n),
-                                       QString::number(100 + n), QStringLiteral("2002"), false);
-}
+using TBPlayerTestSupport::makeTrack;
 
 // Values of a{sv} arrive as QDBusArgument: turn them into plain maps.
 QVariant plain(const QVariant &value) {
@@ -251,9 +248,7 @@ QVariant TestMpris::property(const QString &interface, const QString &name) {
 
 void TestMpris::startRow(int row) {
     m_controller->playAudioItem(row, m_results.at(row));
-    QTRY_VERIFY(m_engine->currentItem() && m_engine->currentItem() == m_controller->playerItem());
-    m_engine->makeCurrentItemReady();
-    QVERIFY(m_controller->isPlaying());
+    QVERIFY(TBPlayerTestSupport::becomesPlaying(m_controller.get(), m_engine));
 }
 
 // ---------------------------------------------------------------- tests

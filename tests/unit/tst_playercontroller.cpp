@@ -1,4 +1,5 @@
 #include "TBFakePlaybackEngine.h"
+#include "TBPlayerTestSupport.h"
 #include "TBTestPlayer.h"
 
 #include "app/TBSettings.h"
@@ -23,11 +24,7 @@ namespace {
 
 const QString userId = QStringLiteral("1001");
 
-TBAudioItemPtr makeTrack(int n, const QString &owner = QStringLiteral("2002")) {
-    return TBAudioItem::initWithArtist(QStringLiteral("Artist %1").arg(n), QStringLiteral("Title %1").arg(n),
-                                       180, 320, 0, QStringLiteral("http://127.0.0.1:9/audio/%1.mp3").arg(n),
-                                       QString::number(100 + n), owner, false);
-}
+using TBPlayerTestSupport::makeTrack;
 
 } // namespace
 
@@ -115,9 +112,7 @@ void TestPlayerController::makeResults(int count) {
 
 void TestPlayerController::startRow(int row) {
     m_controller->playFromActionsCell(cell(row));
-    QTRY_VERIFY(m_engine->currentItem() && m_engine->currentItem() == m_controller->playerItem());
-    m_engine->makeCurrentItemReady();
-    QVERIFY(m_controller->isPlaying());
+    QVERIFY(TBPlayerTestSupport::becomesPlaying(m_controller.get(), m_engine));
 }
 
 void TestPlayerController::idlePanel() {
