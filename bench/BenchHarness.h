@@ -11,6 +11,8 @@
 #include <QTextStream>
 #include <QUrl>
 
+#include "TBOneTrackCatalog.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -25,18 +27,6 @@ namespace Bench {
 [[noreturn]] inline void fail(const QString &message) {
     std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), qPrintable(message));
     std::exit(1);
-}
-
-// Writes a sandbox catalogue whose only user ("bench" / "bench") has one
-// track of the given title, length and bitrate; false when it cannot be written.
-inline bool writeOneTrackCatalog(const QString &path, const QString &title, int duration, int kbps) {
-    const QJsonObject track{{"id", 1},      {"artist", "Bench"}, {"title", title}, {"duration", duration},
-                            {"kbps", kbps}, {"date", 1717000000}};
-    const QJsonObject user{{"id", 1},          {"first_name", "Bench"}, {"last_name", "User"},
-                           {"login", "bench"}, {"password", "bench"},   {"tracks", QJsonArray{track}}};
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) &&
-           file.write(QJsonDocument(QJsonObject{{"app_id", 1}, {"users", QJsonArray{user}}}).toJson()) > 0;
 }
 
 #ifdef TB_SANDBOX_BIN

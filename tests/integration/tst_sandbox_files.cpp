@@ -1,3 +1,4 @@
+#include "TBOneTrackCatalog.h"
 #include "TBSandbox.h"
 
 #include <QJsonArray>
@@ -101,18 +102,10 @@ void TestSandboxFiles::longTrackIsJoinedFromPieces() {
     constexpr int duration = 3661;
     QTemporaryDir dir;
     const QString catalog = dir.filePath("catalog.json");
-    {
-        const QJsonObject track{{"id", 1},    {"artist", "Long"},  {"title", "Track"}, {"duration", duration},
-                                {"kbps", 48}, {"date", 1717000000}};
-        const QJsonObject user{{"id", 1},         {"first_name", "Long"}, {"last_name", "Listener"},
-                               {"login", "long"}, {"password", "long"},   {"tracks", QJsonArray{track}}};
-        QFile file(catalog);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QJsonDocument(QJsonObject{{"app_id", 1}, {"users", QJsonArray{user}}}).toJson());
-    }
+    QVERIFY(writeOneTrackCatalog(catalog, "Long", duration, 48));
     TBSandbox sandbox;
     QVERIFY(sandbox.start({"--catalog", catalog}));
-    const QString token = sandbox.tokenFor("long", "long");
+    const QString token = sandbox.tokenFor("bench", "bench");
     QVERIFY(!token.isEmpty());
     const QJsonArray items =
         sandbox.api("audio.get", {{"owner_id", "1"}, {"v", "5.24"}, {"access_token", token}})
