@@ -1,4 +1,5 @@
 #include "TBFakePlaybackEngine.h"
+#include "TBPlayerTestSupport.h"
 #include "TestEnv.h"
 #include "app/TBAppDelegate.h"
 #include "app/TBMainWindow.h"
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -72,9 +74,7 @@ class TestKeyboard : public QObject {
     // The row's track, started and playing.
     void startRow(int row) {
         player()->playFromActionsCell({row, m_tracks.at(row)});
-        QTRY_VERIFY(m_engine->currentItem() && m_engine->currentItem() == player()->playerItem());
-        m_engine->makeCurrentItemReady();
-        QVERIFY(player()->isPlaying());
+        QVERIFY(TBPlayerTestSupport::becomesPlaying(player(), m_engine));
     }
 
     int currentRow() const { return int(m_tracks.indexOf(player()->currentAudioItem())); }
@@ -224,6 +224,12 @@ private Q_SLOTS:
         const QList<QKeySequence> platform = QKeySequence::keyBindings(QKeySequence::Preferences);
         QCOMPARE(options->shortcuts(),
                  platform.isEmpty() ? QList<QKeySequence>{QKeySequence("Ctrl+,")} : platform);
+        // And the key opens the options from the results.
+        QSignalSpy opened(m_window.get(), &TBMainWindow::optionsRequested);
+        focus(results());
+        const QKeyCombination key = options->shortcuts().constFirst()[0];
+        QTest::keyClick(results(), key.key(), key.keyboardModifiers());
+        QTRY_COMPARE(opened.size(), 1);
     }
 
     void returnDoesWhatADoubleClickDoes_data() {
