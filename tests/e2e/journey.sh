@@ -136,7 +136,6 @@ NEXT_BUTTON="115 51"
 BROADCAST_BUTTON="954 51"
 ADD_BUTTON="1034 51"
 ROW_DOWNLOAD_X=44
-DOWNLOADS_ROW1=617
 DOWNLOADS_ROW2=645
 START_BUTTON="49 702"
 PAUSE_BUTTON="135 702"
@@ -178,8 +177,13 @@ sound_grows_beyond() { [ "$(sound_size)" -gt "$1" ]; }
 
 # Downloads are told from streaming by their client: mpv says "libmpv".
 download_gets() { grep '"method":"GET","path":"/audio/' "$LOG" | grep -vc '"User-Agent":"libmpv"' || true; }
+download_gets_above() { [ "$(download_gets)" -gt "$1" ]; }
+# A download asked for the rest of its file, with If-Range.
+download_resumed() {
+    grep '"Range":"bytes=[1-9]' "$LOG" | grep -v '"User-Agent":"libmpv"' | grep -q '"If-Range"'
+}
 downloads_folder="$HOME/Downloads"
-mp3_count() { find "$downloads_folder" -maxdepth 1 -name '*.mp3' 2>/dev/null | wc -l; }
+mp3_sizes() { find "$downloads_folder" -maxdepth 1 -name '*.mp3' -printf '%f %s\n' 2>/dev/null | sort; }
 setting() { grep -m1 "^$1=" "$SETTINGS" | cut -d= -f2-; }
 
 step "start the sandbox"
@@ -359,8 +363,7 @@ gets_before=$(download_gets)
 click $ROW_DOWNLOAD_X $ROW2
 sleep 0.5
 click $ROW_DOWNLOAD_X $ROW3
-wait_for 20 bash -c "[ \$(grep '\"method\":\"GET\",\"path\":\"/audio/' '$LOG' | grep -vc '\"User-Agent\":\"libmpv\"') -gt $gets_before ]" ||
-    fail "no download started"
+wait_for 20 download_gets_above "$gets_before" || fail "no download started"
 sleep 1.5
 [ "$(download_gets)" -eq $((gets_before + 1)) ] || fail "more than one download ran with a stream limit of 1"
 shot downloading
@@ -370,11 +373,13 @@ click $PAUSE_BUTTON
 sleep 1
 partial="$(find "$downloads_folder" -maxdepth 1 -name '*.mp3' -size +0 -printf '%s\n' | sort -n | tail -n1)"
 [ -n "$partial" ] || fail "nothing was written before the pause"
+sizes_paused="$(mp3_sizes)"
+sleep 1.5
+[ "$(mp3_sizes)" = "$sizes_paused" ] || fail "a download kept writing after Pause"
 shot paused-download
 click 400 $DOWNLOADS_ROW2
 click $START_BUTTON
-wait_for 20 log_has '"Range":"bytes=[1-9][0-9]*-"' || fail "the resumed download did not ask for the rest"
-grep '"Range":"bytes=[1-9]' "$LOG" | grep -v libmpv | grep -q '"If-Range"' || fail "the resumed download sent no If-Range"
+wait_for 20 download_resumed || fail "the resumed download did not ask for the rest with If-Range"
 wait_for 30 bash -c "[ \$(find '$downloads_folder' -maxdepth 1 -name '*.mp3' | wc -l) -ge 2 ]" ||
     fail "the second download did not start"
 # Each file holds byte for byte what the sandbox serves, behind the ID3v2 tag
