@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <utility>
 #include <vector>
 
 // Small side-by-side benchmark harness: runs a body several times and reports
@@ -48,6 +49,12 @@ inline QUrl startOneTrackSandbox(QProcess &sandbox, const QString &work, const Q
 }
 #endif
 
+// The middle value (the upper one of an even count).
+inline double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 inline double medianMs(int runs, const std::function<void()> &body) {
     std::vector<double> times;
     times.reserve(runs);
@@ -57,8 +64,7 @@ inline double medianMs(int runs, const std::function<void()> &body) {
         body();
         times.push_back(timer.nsecsElapsed() / 1e6);
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return median(std::move(times));
 }
 
 inline void report(const char *name, double value) {

@@ -164,10 +164,8 @@ int main(int argc, char **argv) {
         queueMs.push_back(ours.ms);
         longestGap = std::max(longestGap, ours.longestGapMs);
     }
-    std::sort(curlMs.begin(), curlMs.end());
-    std::sort(queueMs.begin(), queueMs.end());
-    const double curl = curlMs[curlMs.size() / 2];
-    const double ours = queueMs[queueMs.size() / 2];
+    const double curl = Bench::median(curlMs);
+    const double ours = Bench::median(queueMs);
 
     sandbox.terminate();
     sandbox.waitForFinished();

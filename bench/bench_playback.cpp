@@ -141,10 +141,7 @@ double playWithMpv(const QUrl &url) {
     return after - before;
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using Bench::median;
 
 } // namespace
 

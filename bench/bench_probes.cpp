@@ -210,12 +210,9 @@ int main(int argc, char **argv) {
     std::vector<double> sorted;
     for (int run = 0; run < 3; ++run)
         sorted.push_back(ourRun(true));
-    std::sort(ours.begin(), ours.end());
-    std::sort(theirs.begin(), theirs.end());
-    std::sort(sorted.begin(), sorted.end());
-    const double oursMs = ours[ours.size() / 2];
-    const double curlMs = theirs[theirs.size() / 2];
-    const double sortedMs = sorted[sorted.size() / 2];
+    const double oursMs = Bench::median(ours);
+    const double curlMs = Bench::median(theirs);
+    const double sortedMs = Bench::median(sorted);
 
     sandbox.terminate();
     sandbox.waitForFinished(5000);
