@@ -128,10 +128,17 @@ void TestPlayback::streamedTrackSoundsToTheEnd() {
     const QString pcm = dir.filePath(QStringLiteral("out.wav"));
     makeController(pcm);
     m_results = {track(1001, 10005, 19)};
-    QVERIFY(playRow(0));
+    // The sound goes to a file, written faster than real time: on a busy
+    // machine the track can be over before a poll of isPlaying() runs, so
+    // the spies are in place before any event is handled.
+    m_controller->playFromActionsCell({0, m_results.at(0)});
     QPointer<TBPlaybackItem> item = m_controller->playerItem();
+    QVERIFY(item);
+    QSignalSpy statuses(item.data(), &TBPlaybackItem::statusChanged);
     QSignalSpy ended(item.data(), &TBPlaybackItem::didPlayToEnd);
     QVERIFY(ended.wait(60000));
+    QVERIFY(!statuses.isEmpty());
+    QCOMPARE(statuses.first().first().value<TBPlaybackItem::Status>(), TBPlaybackItem::Status::ReadyToPlay);
     QVERIFY(!m_controller->isPlaying());
     QCOMPARE(m_controller->currentAudioRow(), 0);
     QTRY_COMPARE(m_controller->state().cacheProgress, 1.0f);
