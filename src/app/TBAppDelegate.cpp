@@ -126,6 +126,9 @@ void TBAppDelegate::closeSheet() {
         turnGlobalHotKeysTo(TBSettings::boolValue(TBSettings::GlobalHotKeys));
     }
     m_sheet->hide();
+    // Without a window manager nobody hands the keyboard back to the window
+    // the sheet covered; ask for it, so typing goes on where it was.
+    m_window->activateWindow();
     m_optionsMenuEnabled = true;
 }
 

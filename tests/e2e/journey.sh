@@ -65,6 +65,7 @@ trap cleanup EXIT
 
 fail() {
     echo "JOURNEY FAILED at step $STEP: $*" >&2
+    echo "keyboard focus: $(xdotool getwindowfocus getwindowname 2>&1)" >&2
     for w in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
         echo "window $w \"$(xdotool getwindowname "$w")\" $(xdotool getwindowgeometry "$w" | tail -n +2 | tr -s ' \n' ' ')" >&2
     done

@@ -2,6 +2,7 @@
 #include "TestEnv.h"
 #include "app/TBAppDelegate.h"
 #include "app/TBMainWindow.h"
+#include "app/TBOptionsWindow.h"
 #include "app/TBSettings.h"
 #include "downloads/TBDownloadItem.h"
 #include "downloads/TBDownloadQueue.h"
@@ -125,6 +126,25 @@ private Q_SLOTS:
         TBSettings::setValue(TBSettings::Shuffle, false);
         delegate.applicationWillTerminate();
         QCOMPARE(TBSettings::boolValue(TBSettings::Shuffle), false);
+    }
+
+    void closingTheSheetGivesTheKeyboardBack() {
+        TBMainWindow window(new TBFakePlaybackEngine);
+        TBAppDelegate delegate(&window);
+        delegate.applicationDidFinishLaunching();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        delegate.activateSheet();
+        QVERIFY(!delegate.optionsMenuEnabled());
+        delegate.sheet()->activateWindow();
+        QTRY_VERIFY(delegate.sheet()->isActiveWindow());
+        QVERIFY(!window.isActiveWindow());
+
+        delegate.closeSheet();
+        QVERIFY(delegate.sheet()->isHidden());
+        QVERIFY(delegate.optionsMenuEnabled());
+        QTRY_VERIFY(window.isActiveWindow());
     }
 };
 
