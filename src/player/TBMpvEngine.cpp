@@ -14,8 +14,17 @@
 
 namespace {
 
-constexpr quint64 pauseReply = 1;
-constexpr quint64 eofReply = 2;
+// Ids of the observed properties; loadfile requests count up from
+// firstLoadRequest. Requests nobody waits for carry 0.
+enum ObservedProperty : quint64 {
+    pauseReply = 1,
+    eofReply,
+    durationReply,
+    timePosReply,
+    speedReply,
+    cacheStateReply,
+};
+constexpr quint64 firstLoadRequest = 1000;
 
 // Looks a key up in an mpv node map; nullptr when absent or not a map.
 const mpv_node *mapValue(const mpv_node &node, const char *key) {
@@ -97,8 +106,15 @@ TBMpvEngine::TBMpvEngine(QObject *parent) : TBPlaybackEngine(parent), m_periodic
         m_handle = nullptr;
         return;
     }
+    // Changes come in the order of observing: the duration before the
+    // position, so that an item that becomes ready has both.
     mpv_observe_property(m_handle, pauseReply, "pause", MPV_FORMAT_FLAG);
     mpv_observe_property(m_handle, eofReply, "eof-reached", MPV_FORMAT_FLAG);
+    mpv_observe_property(m_handle, durationReply, "duration", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(m_handle, timePosReply, "time-pos", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(m_handle, speedReply, "speed", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(m_handle, cacheStateReply, "demuxer-cache-state", MPV_FORMAT_NODE);
+    m_lastRequest = firstLoadRequest;
     mpv_set_wakeup_callback(m_handle, &TBMpvEngine::wakeUp, this);
     m_status = Status::ReadyToPlay;
 }
@@ -114,9 +130,11 @@ TBMpvEngine::~TBMpvEngine() {
 }
 
 void TBMpvEngine::wakeUp(void *context) {
-    // Called on one of mpv's threads: only hand over to the GUI thread.
+    // Called on one of mpv's threads: only hand over to the GUI thread, once
+    // until the events have been drained.
     auto *engine = static_cast<TBMpvEngine *>(context);
-    QMetaObject::invokeMethod(engine, &TBMpvEngine::drainEvents, Qt::QueuedConnection);
+    if (!engine->m_drainQueued.exchange(true))
+        QMetaObject::invokeMethod(engine, &TBMpvEngine::drainEvents, Qt::QueuedConnection);
 }
 
 void TBMpvEngine::fail(const QString &errorString) {
@@ -125,21 +143,17 @@ void TBMpvEngine::fail(const QString &errorString) {
 }
 
 void TBMpvEngine::setAudioOutput(const QString &driver, const QString &pcmFile) {
-    if (!m_handle)
-        return;
-    mpv_set_property_string(m_handle, "ao", driver.isEmpty() ? "" : driver.toUtf8().constData());
-    mpv_set_property_string(m_handle, "ao-pcm-file", pcmFile.toUtf8().constData());
+    setString("ao", driver.toUtf8());
+    setString("ao-pcm-file", pcmFile.toUtf8());
 }
 
 void TBMpvEngine::setUserAgent(const QString &userAgent) {
-    if (m_handle)
-        mpv_set_property_string(m_handle, "user-agent", userAgent.toUtf8().constData());
+    setString("user-agent", userAgent.toUtf8());
 }
 
 void TBMpvEngine::setNetworkTimeout(double seconds) {
-    if (!m_handle || !std::isfinite(seconds) || seconds < 0)
-        return;
-    mpv_set_property(m_handle, "network-timeout", MPV_FORMAT_DOUBLE, &seconds);
+    if (std::isfinite(seconds) && seconds >= 0)
+        setDouble("network-timeout", seconds);
 }
 
 QString TBMpvEngine::mpvTarget(const QUrl &url) {
@@ -195,6 +209,7 @@ void TBMpvEngine::replaceCurrentItem(TBPlaybackItem *item) {
         return;
     m_currentItem = item;
     m_currentEntry = -1;
+    m_loadRequest = 0;
     m_pendingSeek.reset();
     updatePeriodicTimer();
     if (!m_handle) {
@@ -202,34 +217,51 @@ void TBMpvEngine::replaceCurrentItem(TBPlaybackItem *item) {
             failItemLater(item, m_errorString);
         return;
     }
+    const char *stop[] = {"stop", nullptr};
     if (!item) {
-        const char *stop[] = {"stop", nullptr};
-        mpv_command(m_handle, stop);
+        command(stop);
         return;
     }
 
     const QString target = mpvTarget(item->url());
     if (target.isEmpty()) {
-        const char *stop[] = {"stop", nullptr};
-        mpv_command(m_handle, stop);
+        command(stop);
         failItemLater(item, QStringLiteral("Unsupported address: %1").arg(item->url().toDisplayString()));
         return;
     }
 
+    // The playlist entry that mpv makes for the item comes with the answer.
     const QByteArray utf8 = target.toUtf8();
     const char *load[] = {"loadfile", utf8.constData(), "replace", nullptr};
-    mpv_node result{};
-    const int loaded = mpv_command_ret(m_handle, load, &result);
-    if (loaded < 0) {
-        failItemLater(item, QString::fromUtf8(mpv_error_string(loaded)));
+    const quint64 request = ++m_lastRequest;
+    const int sent = mpv_command_async(m_handle, request, load);
+    if (sent < 0) {
+        failItemLater(item, QString::fromUtf8(mpv_error_string(sent)));
         return;
     }
-    const double entry = nodeNumber(mapValue(result, "playlist_entry_id"));
-    mpv_free_node_contents(&result);
+    m_loadRequest = request;
+}
+
+void TBMpvEngine::handleLoadReply(const mpv_event &event) {
+    if (event.reply_userdata != m_loadRequest || m_loadRequest == 0)
+        return; // the answer to a load that a newer one replaced
+    m_loadRequest = 0;
+    if (event.error < 0) {
+        if (m_currentItem)
+            m_currentItem->setStatus(Status::Failed, QString::fromUtf8(mpv_error_string(event.error)));
+        return;
+    }
+    const auto *reply = static_cast<const mpv_event_command *>(event.data);
+    const double entry = reply ? nodeNumber(mapValue(reply->result, "playlist_entry_id"))
+                               : std::numeric_limits<double>::quiet_NaN();
     m_currentEntry = std::isfinite(entry) ? static_cast<qint64>(entry) : -1;
+    // mpv answers before it starts the file; should the file have come first,
+    // what it already said counts.
+    becomeReadyIfLoaded();
 }
 
 void TBMpvEngine::drainEvents() {
+    m_drainQueued = false;
     while (m_handle) {
         const mpv_event *event = mpv_wait_event(m_handle, 0);
         if (!event || event->event_id == MPV_EVENT_NONE)
@@ -240,23 +272,25 @@ void TBMpvEngine::drainEvents() {
 
 void TBMpvEngine::handleEvent(const mpv_event &event) {
     switch (event.event_id) {
+    case MPV_EVENT_COMMAND_REPLY:
+        handleLoadReply(event);
+        break;
     case MPV_EVENT_START_FILE: {
         const auto *start = static_cast<const mpv_event_start_file *>(event.data);
         m_playingEntry = start ? start->playlist_entry_id : -1;
         m_playingLoaded = false;
         m_eofReached = false;
+        forgetFileValues();
         break;
     }
     case MPV_EVENT_FILE_LOADED:
         m_playingLoaded = true;
-        if (m_playingEntry == m_currentEntry && m_currentItem) {
-            if (m_pendingSeek) {
-                const double target = *m_pendingSeek;
-                m_pendingSeek.reset();
-                seek(target);
-            }
-            m_currentItem->setStatus(Status::ReadyToPlay);
+        if (currentItemIsLoaded() && m_pendingSeek) {
+            const double target = *m_pendingSeek;
+            m_pendingSeek.reset();
+            seek(target);
         }
+        becomeReadyIfLoaded();
         break;
     case MPV_EVENT_END_FILE: {
         const auto *end = static_cast<const mpv_event_end_file *>(event.data);
@@ -278,32 +312,15 @@ void TBMpvEngine::handleEvent(const mpv_event &event) {
         }
         break;
     }
-    case MPV_EVENT_PROPERTY_CHANGE: {
-        const auto *property = static_cast<const mpv_event_property *>(event.data);
-        const bool flag = property && property->format == MPV_FORMAT_FLAG && property->data &&
-                          *static_cast<const int *>(property->data) != 0;
-        if (event.reply_userdata == pauseReply) {
-            if (property && property->format == MPV_FORMAT_FLAG && flag != m_reportedPause) {
-                m_reportedPause = flag;
-                m_paused = flag;
-                emitPeriodicTime();
-            }
-        } else if (event.reply_userdata == eofReply) {
-            const bool reachedNow = flag && !m_eofReached;
-            m_eofReached = flag;
-            // mpv pauses at the end (keep-open-pause); its notice of that may
-            // come after this one, and the rate must read 0 from here on.
-            if (reachedNow)
-                m_paused = true;
-            if (reachedNow && currentItemIsLoaded() && m_currentItem->status() == Status::ReadyToPlay)
-                m_currentItem->notifyPlayedToEnd();
-        }
+    case MPV_EVENT_PROPERTY_CHANGE:
+        handlePropertyChange(event.reply_userdata, static_cast<const mpv_event_property *>(event.data));
         break;
-    }
     case MPV_EVENT_PLAYBACK_RESTART:
-        // A load or a seek has finished: the position has jumped.
-        if (currentItemIsLoaded())
-            emitPeriodicTime();
+        // A load or a seek has finished: the position has jumped, and mpv's
+        // notice of the new one follows.
+        m_playingRestarted = true;
+        m_positionJumped = true;
+        becomeReadyIfLoaded();
         break;
     case MPV_EVENT_SHUTDOWN:
         fail(QStringLiteral("mpv shut down"));
@@ -315,23 +332,116 @@ void TBMpvEngine::handleEvent(const mpv_event &event) {
     updatePeriodicTimer();
 }
 
+void TBMpvEngine::handlePropertyChange(quint64 id, const mpv_event_property *property) {
+    if (!property)
+        return;
+    // Unavailable values come as MPV_FORMAT_NONE, without data.
+    const bool isFlag = property->format == MPV_FORMAT_FLAG && property->data;
+    const bool flag = isFlag && *static_cast<const int *>(property->data) != 0;
+    const double number = property->format == MPV_FORMAT_DOUBLE && property->data
+                              ? *static_cast<const double *>(property->data)
+                              : std::numeric_limits<double>::quiet_NaN();
+    switch (id) {
+    case pauseReply:
+        if (isFlag && flag != m_reportedPause) {
+            m_reportedPause = flag;
+            m_paused = flag;
+            emitPeriodicTime();
+        }
+        break;
+    case eofReply: {
+        const bool reachedNow = flag && !m_eofReached;
+        m_eofReached = flag;
+        // mpv pauses at the end (keep-open-pause); its notice of that may
+        // come after this one, and the rate must read 0 from here on.
+        if (reachedNow)
+            m_paused = true;
+        if (reachedNow && currentItemIsLoaded() && m_currentItem->status() == Status::ReadyToPlay)
+            m_currentItem->notifyPlayedToEnd();
+        break;
+    }
+    case durationReply:
+        m_duration = number;
+        break;
+    case timePosReply:
+        m_timePos = number;
+        becomeReadyIfLoaded();
+        if (m_positionJumped && std::isfinite(number) && currentItemIsLoaded()) {
+            m_positionJumped = false;
+            emitPeriodicTime();
+        }
+        break;
+    case speedReply:
+        if (std::isfinite(number))
+            m_speed = number;
+        break;
+    case cacheStateReply: {
+        m_cacheState.reset();
+        if (property->format != MPV_FORMAT_NODE || !property->data)
+            break;
+        const auto &state = *static_cast<const mpv_node *>(property->data);
+        const mpv_node *ranges = mapValue(state, "seekable-ranges");
+        if (ranges && ranges->format == MPV_FORMAT_NODE_ARRAY && ranges->u.list && ranges->u.list->num > 0) {
+            const mpv_node &first = ranges->u.list->values[0];
+            const double start = nodeNumber(mapValue(first, "start"));
+            const double end = nodeNumber(mapValue(first, "end"));
+            if (std::isfinite(start) && std::isfinite(end))
+                m_cacheState = CacheState{start, end, nodeFlag(mapValue(state, "eof-cached"))};
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TBMpvEngine::becomeReadyIfLoaded() {
+    // Ready once mpv has opened the file and can tell where it stands in it.
+    if (!currentItemIsLoaded() || m_currentItem->status() != Status::Unknown)
+        return;
+    if (std::isfinite(m_timePos) || m_playingRestarted)
+        m_currentItem->setStatus(Status::ReadyToPlay);
+}
+
 bool TBMpvEngine::currentItemIsLoaded() const {
     return m_handle && m_currentItem && m_currentEntry >= 0 && m_playingEntry == m_currentEntry &&
            m_playingLoaded;
 }
 
-double TBMpvEngine::doubleProperty(const char *name) const {
-    double value = std::numeric_limits<double>::quiet_NaN();
-    if (!currentItemIsLoaded() || mpv_get_property(m_handle, name, MPV_FORMAT_DOUBLE, &value) < 0)
-        return std::numeric_limits<double>::quiet_NaN();
-    return value;
+double TBMpvEngine::loadedValue(double value) const {
+    return currentItemIsLoaded() ? value : std::numeric_limits<double>::quiet_NaN();
+}
+
+void TBMpvEngine::forgetFileValues() {
+    m_timePos = std::numeric_limits<double>::quiet_NaN();
+    m_duration = std::numeric_limits<double>::quiet_NaN();
+    m_cacheState.reset();
+    m_playingRestarted = false;
+    m_positionJumped = false;
 }
 
 void TBMpvEngine::setFlag(const char *name, bool value) {
     if (!m_handle)
         return;
     int flag = value ? 1 : 0;
-    mpv_set_property(m_handle, name, MPV_FORMAT_FLAG, &flag);
+    mpv_set_property_async(m_handle, 0, name, MPV_FORMAT_FLAG, &flag);
+}
+
+void TBMpvEngine::setDouble(const char *name, double value) {
+    if (m_handle)
+        mpv_set_property_async(m_handle, 0, name, MPV_FORMAT_DOUBLE, &value);
+}
+
+void TBMpvEngine::setString(const char *name, const QByteArray &value) {
+    if (!m_handle)
+        return;
+    const char *text = value.constData();
+    mpv_set_property_async(m_handle, 0, name, MPV_FORMAT_STRING, &text);
+}
+
+void TBMpvEngine::command(const char *const *arguments) {
+    if (m_handle)
+        mpv_command_async(m_handle, 0, const_cast<const char **>(arguments));
 }
 
 void TBMpvEngine::play() {
@@ -352,11 +462,7 @@ void TBMpvEngine::pause() {
 }
 
 double TBMpvEngine::rate() const {
-    if (!m_handle || m_paused)
-        return 0.0;
-    double speed = 1.0;
-    mpv_get_property(m_handle, "speed", MPV_FORMAT_DOUBLE, &speed);
-    return speed;
+    return !m_handle || m_paused ? 0.0 : m_speed;
 }
 
 void TBMpvEngine::seek(double seconds) {
@@ -367,59 +473,40 @@ void TBMpvEngine::seek(double seconds) {
         return;
     }
     const QByteArray target = QByteArray::number(seconds, 'f', 3);
-    const char *command[] = {"seek", target.constData(), "absolute", nullptr};
-    mpv_command_async(m_handle, 0, command);
+    const char *arguments[] = {"seek", target.constData(), "absolute", nullptr};
+    command(arguments);
 }
 
 double TBMpvEngine::currentTime() const {
-    return doubleProperty("time-pos");
+    return loadedValue(m_timePos);
 }
 
 double TBMpvEngine::currentItemDuration() const {
-    return doubleProperty("duration");
+    return loadedValue(m_duration);
 }
 
 double TBMpvEngine::currentAssetDuration() const {
     // mpv has no separate asset: the file's own duration serves for both.
-    return doubleProperty("duration");
+    return loadedValue(m_duration);
 }
 
 std::optional<TBTimeRange> TBMpvEngine::firstLoadedRange() const {
-    if (!currentItemIsLoaded())
+    if (!currentItemIsLoaded() || !m_cacheState)
         return std::nullopt;
-    mpv_node state{};
-    if (mpv_get_property(m_handle, "demuxer-cache-state", MPV_FORMAT_NODE, &state) < 0)
-        return std::nullopt;
-    std::optional<TBTimeRange> range;
-    const mpv_node *ranges = mapValue(state, "seekable-ranges");
-    if (ranges && ranges->format == MPV_FORMAT_NODE_ARRAY && ranges->u.list && ranges->u.list->num > 0) {
-        const mpv_node &first = ranges->u.list->values[0];
-        double start = nodeNumber(mapValue(first, "start"));
-        double end = nodeNumber(mapValue(first, "end"));
-        if (std::isfinite(start) && std::isfinite(end)) {
-            // The cache ends at the last packet's time, a frame short of the
-            // duration: once the end of the file is in, the whole rest is.
-            if (nodeFlag(mapValue(state, "eof-cached"))) {
-                const double duration = doubleProperty("duration");
-                if (std::isfinite(duration) && duration > end)
-                    end = duration;
-            }
-            start = std::max(0.0, start);
-            range = TBTimeRange{start, std::max(0.0, end - start)};
-        }
-    }
-    mpv_free_node_contents(&state);
-    return range;
+    const double start = std::max(0.0, m_cacheState->start);
+    double end = m_cacheState->end;
+    // The cache ends at the last packet's time, a frame short of the
+    // duration: once the end of the file is in, the whole rest is.
+    if (m_cacheState->eofCached && std::isfinite(m_duration) && m_duration > end)
+        end = m_duration;
+    return TBTimeRange{start, std::max(0.0, end - start)};
 }
 
 void TBMpvEngine::setVolume(float volume) {
     if (std::isnan(volume))
         volume = 0.0f;
     m_volume = std::clamp(volume, 0.0f, 1.0f);
-    if (!m_handle)
-        return;
-    double percent = static_cast<double>(m_volume) * 100.0;
-    mpv_set_property(m_handle, "volume", MPV_FORMAT_DOUBLE, &percent);
+    setDouble("volume", static_cast<double>(m_volume) * 100.0);
 }
 
 std::chrono::milliseconds TBMpvEngine::periodicTimeInterval() const {

@@ -5,16 +5,25 @@
 #include <QPointer>
 #include <QString>
 
+#include <atomic>
+#include <limits>
 #include <memory>
 
 class QTemporaryFile;
 class QTimer;
 struct mpv_handle;
 struct mpv_event;
+struct mpv_event_property;
 
 // The playback engine over libmpv: audio only, no video, no terminal, no
 // helper programs. mpv runs its own threads; its wake-up callback only queues
 // a call on this object, which then drains mpv's events on the GUI thread.
+//
+// The GUI thread never waits for mpv: a synchronous call would block for as
+// long as mpv's core is busy (an audio device that takes samples slowly, a
+// stalled stream). Commands and settings are sent asynchronously, and what
+// is read (position, duration, speed, buffered range) is kept from mpv's
+// notices of its properties.
 //
 // Addresses: http, https and local files only; anything else fails the item.
 // The audio output is mpv's default unless set here or through the
@@ -67,14 +76,28 @@ public:
     static QString mpvTarget(const QUrl &url);
 
 private:
+    // What mpv last said about the buffered part of the playing file.
+    struct CacheState {
+        double start = 0.0;
+        double end = 0.0;
+        bool eofCached = false;
+    };
+
     static void wakeUp(void *context);
     void drainEvents();
     void handleEvent(const mpv_event &event);
+    void handlePropertyChange(quint64 id, const mpv_event_property *property);
+    void handleLoadReply(const mpv_event &event);
+    void becomeReadyIfLoaded();
     void fail(const QString &errorString);
     void failItemLater(TBPlaybackItem *item, const QString &errorString);
     bool currentItemIsLoaded() const;
-    double doubleProperty(const char *name) const;
+    double loadedValue(double value) const;
+    void forgetFileValues();
     void setFlag(const char *name, bool value);
+    void setDouble(const char *name, double value);
+    void setString(const char *name, const QByteArray &value);
+    void command(const char *const *arguments);
     void updatePeriodicTimer();
     void emitPeriodicTime();
 
@@ -86,16 +109,31 @@ private:
     TBPlaybackItem *m_initialItem = nullptr;
     std::unique_ptr<QTemporaryFile> m_initialFile;
 
+    std::atomic_bool m_drainQueued = false;
+
     // Playlist entry of mpv that holds the current item, and the one mpv is
-    // playing (its last start-file); -1 for none.
+    // playing (its last start-file); -1 for none. While the current item's
+    // loadfile has not been answered, m_loadRequest names that request.
     qint64 m_currentEntry = -1;
     qint64 m_playingEntry = -1;
+    quint64 m_loadRequest = 0;
+    quint64 m_lastRequest = 0;
     bool m_playingLoaded = false;
+    // The playing file has started playing (or showing) from a position.
+    bool m_playingRestarted = false;
+    // A seek or load finished: the next position notice is reported at once.
+    bool m_positionJumped = false;
     bool m_paused = true;
     bool m_reportedPause = true;
     bool m_eofReached = false;
     std::optional<double> m_pendingSeek;
     float m_volume = 1.0f;
+
+    // mpv's last notices about the playing file (NaN or none: not known).
+    double m_timePos = std::numeric_limits<double>::quiet_NaN();
+    double m_duration = std::numeric_limits<double>::quiet_NaN();
+    double m_speed = 1.0;
+    std::optional<CacheState> m_cacheState;
 
     QTimer *m_periodicTimer = nullptr;
 };

@@ -9,11 +9,81 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <cmath>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using Status = TBPlaybackItem::Status;
+
+namespace {
+
+// The reading end of a named pipe that stands for a sound device that has
+// stopped taking samples: nothing is read until release() or, should the
+// test hang on it, a deadline; from then on everything is read.
+class StuckDevice {
+public:
+    explicit StuckDevice(const QString &path) {
+        ::mkfifo(QFile::encodeName(path).constData(), 0600);
+        // Open without waiting for a writer, so that mpv's open does not wait either.
+        m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
+        m_reader = std::thread([this] { run(); });
+    }
+    ~StuckDevice() {
+        release();
+        m_stop = true;
+        m_reader.join();
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool isOpen() const { return m_fd >= 0; }
+    // Whether the writer has filled the pipe, so that its next write waits.
+    bool isFull() const {
+        int queued = 0;
+        return ::ioctl(m_fd, FIONREAD, &queued) == 0 && queued >= ::fcntl(m_fd, F_GETPIPE_SZ) - 4096;
+    }
+    bool releasedByDeadline() const { return m_releasedByDeadline; }
+    void release() {
+        const std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_wake.notify_all();
+    }
+
+private:
+    void run() {
+        {
+            std::unique_lock lock(m_mutex);
+            if (!m_wake.wait_for(lock, std::chrono::seconds(15), [this] { return m_released; }))
+                m_releasedByDeadline = true;
+        }
+        char buffer[65536];
+        while (!m_stop) {
+            // Nothing to read, or no writer at the moment: look again shortly.
+            if (::read(m_fd, buffer, sizeof buffer) <= 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
+    int m_fd = -1;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_released = false;
+    std::atomic_bool m_releasedByDeadline = false;
+    std::atomic_bool m_stop = false;
+    std::thread m_reader;
+};
+
+} // namespace
 
 // TBMpvEngine against real files: a 3-second tone made with sox for each run,
 // played through mpv's null audio output.
@@ -42,6 +112,7 @@ private Q_SLOTS:
     void destroyedCurrentItemIsDropped();
     void initialItemFromResource();
     void volumeIsClamped();
+    void stuckSoundDeviceNeverBlocksTheCaller();
     void startsUnderADecimalCommaLocale();
 
 private:
@@ -380,6 +451,40 @@ void TestPlaybackEngine::volumeIsClamped() {
     QCOMPARE(m_engine->volume(), 0.0f);
     m_engine->setVolume(std::nanf(""));
     QCOMPARE(m_engine->volume(), 0.0f);
+}
+
+void TestPlaybackEngine::stuckSoundDeviceNeverBlocksTheCaller() {
+    StuckDevice device(m_dir.filePath(QStringLiteral("device.fifo")));
+    QVERIFY(device.isOpen());
+    m_engine->setAudioOutput(QStringLiteral("pcm"), m_dir.filePath(QStringLiteral("device.fifo")));
+    TBPlaybackItem item(QUrl::fromLocalFile(m_tone));
+    m_engine->replaceCurrentItem(&item);
+    QVERIFY(waitForStatus(item, Status::ReadyToPlay));
+    m_engine->play();
+    QTRY_VERIFY(device.isFull());
+
+    // mpv now waits on the device. Everything the panel does meanwhile must
+    // come back without waiting for mpv; a call that waited would return
+    // only when the device is drained by its deadline.
+    TBPlaybackItem next(QUrl::fromLocalFile(m_tone));
+    for (int round = 0; round < 3; ++round) {
+        m_engine->rate();
+        m_engine->currentTime();
+        m_engine->currentItemDuration();
+        m_engine->firstLoadedRange();
+        m_engine->pause();
+        m_engine->setVolume(0.5f);
+        m_engine->play();
+        m_engine->seek(1.0);
+    }
+    m_engine->replaceCurrentItem(&next);
+    QVERIFY(!device.releasedByDeadline());
+
+    // Once the device takes samples again, the asked-for item comes.
+    device.release();
+    QVERIFY(waitForStatus(next, Status::ReadyToPlay));
+    QVERIFY(!device.releasedByDeadline());
+    m_engine.reset();
 }
 
 void TestPlaybackEngine::startsUnderADecimalCommaLocale() {
