@@ -446,4 +446,7 @@ quit_app
 if grep -q '"access_token":"[^t]' "$LOG"; then
     fail "a token appears in the clear in the sandbox log"
 fi
+# The sound and the downloads were checked; only the screenshots are worth keeping.
+rm -f "$SOUND"
+rm -rf "$downloads_folder"
 echo "journey passed; screenshots in $SHOTS"
