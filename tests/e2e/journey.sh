@@ -175,6 +175,7 @@ position_between() {
 }
 sound_size() { stat -c %s "$SOUND" 2>/dev/null || echo 0; }
 sound_grows_beyond() { [ "$(sound_size)" -gt "$1" ]; }
+sound_settles() { local size; size=$(sound_size); sleep 1.5; [ "$(sound_size)" -eq "$size" ]; }
 
 # Downloads are told from streaming by their client: mpv says "libmpv".
 download_gets() { grep '"method":"GET","path":"/audio/' "$LOG" | grep -vc '"User-Agent":"libmpv"' || true; }
@@ -238,10 +239,12 @@ step "pause and resume with F8"
 before=$(sound_size)
 xdotool key F8
 wait_for 10 status_is Paused || fail "F8 did not pause (before $before)"
-sleep 1
+# mpv's pcm output hands the pipe its samples in blocks of about 1.5 s: what
+# was handed over before the pause still comes through, then nothing more.
+wait_for 15 sound_settles || fail "sound kept coming after F8"
 paused=$(sound_size)
-sleep 1.5
-[ "$(sound_size)" -eq "$paused" ] || fail "sound kept coming after F8"
+sleep 2
+[ "$(sound_size)" -eq "$paused" ] || fail "sound came again while paused"
 xdotool key F8
 wait_for 10 status_is Playing || fail "F8 did not resume"
 wait_for 10 sound_grows_beyond "$paused" || fail "no sound after resuming"
