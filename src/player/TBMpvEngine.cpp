@@ -106,8 +106,8 @@ TBMpvEngine::TBMpvEngine(QObject *parent) : TBPlaybackEngine(parent), m_periodic
         m_handle = nullptr;
         return;
     }
-    // Changes come in the order of observing: the duration before the
-    // position, so that an item that becomes ready has both.
+    // The duration is observed before the position, so that its change is
+    // reported first and an item that becomes ready has both.
     mpv_observe_property(m_handle, pauseReply, "pause", MPV_FORMAT_FLAG);
     mpv_observe_property(m_handle, eofReply, "eof-reached", MPV_FORMAT_FLAG);
     mpv_observe_property(m_handle, durationReply, "duration", MPV_FORMAT_DOUBLE);
@@ -285,11 +285,6 @@ void TBMpvEngine::handleEvent(const mpv_event &event) {
     }
     case MPV_EVENT_FILE_LOADED:
         m_playingLoaded = true;
-        if (currentItemIsLoaded() && m_pendingSeek) {
-            const double target = *m_pendingSeek;
-            m_pendingSeek.reset();
-            seek(target);
-        }
         becomeReadyIfLoaded();
         break;
     case MPV_EVENT_END_FILE: {
@@ -396,8 +391,15 @@ void TBMpvEngine::handlePropertyChange(quint64 id, const mpv_event_property *pro
 }
 
 void TBMpvEngine::becomeReadyIfLoaded() {
+    if (!currentItemIsLoaded())
+        return;
+    if (m_pendingSeek) {
+        const double target = *m_pendingSeek;
+        m_pendingSeek.reset();
+        seek(target);
+    }
     // Ready once mpv has opened the file and can tell where it stands in it.
-    if (!currentItemIsLoaded() || m_currentItem->status() != Status::Unknown)
+    if (m_currentItem->status() != Status::Unknown)
         return;
     if (std::isfinite(m_timePos) || m_playingRestarted)
         m_currentItem->setStatus(Status::ReadyToPlay);

@@ -88,6 +88,8 @@ private:
     void handleEvent(const mpv_event &event);
     void handlePropertyChange(quint64 id, const mpv_event_property *property);
     void handleLoadReply(const mpv_event &event);
+    // Once the current item's file is loaded: carries out a seek asked for
+    // while it loaded, and makes the item ready when its position is known.
     void becomeReadyIfLoaded();
     void fail(const QString &errorString);
     void failItemLater(TBPlaybackItem *item, const QString &errorString);
