@@ -477,6 +477,9 @@ void TBMpvEngine::seek(double seconds) {
     const QByteArray target = QByteArray::number(seconds, 'f', 3);
     const char *arguments[] = {"seek", target.constData(), "absolute", nullptr};
     command(arguments);
+    // mpv may tell the new position before or after its notice that the
+    // seek has finished: whichever comes first is reported at once.
+    m_positionJumped = true;
 }
 
 double TBMpvEngine::currentTime() const {

@@ -123,7 +123,8 @@ private:
     bool m_playingLoaded = false;
     // The playing file has started playing (or showing) from a position.
     bool m_playingRestarted = false;
-    // A seek or load finished: the next position notice is reported at once.
+    // A seek was asked for or a seek or load finished: the next position
+    // notice is reported at once.
     bool m_positionJumped = false;
     bool m_paused = true;
     bool m_reportedPause = true;
