@@ -3,9 +3,9 @@
 #include "TBSandboxAuth.h"
 #include "TBSandboxErrors.h"
 #include "TBSandboxFileServer.h"
+#include "TBSandboxHlsServer.h"
 #include "TBSandboxRequest.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QRandomGenerator>
 
@@ -135,13 +135,12 @@ QString TBSandboxApi::imageUrl(const QString &file) const {
 }
 
 QJsonObject TBSandboxApi::trackJson(const TBSandboxCatalog::Track &track) const {
-    // Like VK's addresses: a query part that the file server does not need.
-    const QByteArray extra =
-        QCryptographicHash::hash(
-            QStringLiteral("%1_%2/%3").arg(track.ownerId).arg(track.id).arg(m_catalog->appId()).toUtf8(),
-            QCryptographicHash::Sha1)
-            .toHex()
-            .left(18);
+    // Like VK's addresses: a query part bound to the track. VK hands out most tracks as HLS playlists.
+    const QString extra = m_catalog->extraToken(track);
+    const QString url = track.hls ? m_baseUrl + TBSandboxHlsServer::playlistPath(track.ownerId, track.id) +
+                                        QStringLiteral("?extra=") + extra + QStringLiteral("&long_chunk=1")
+                                  : m_baseUrl + TBSandboxFileServer::trackPath(track.ownerId, track.id) +
+                                        QStringLiteral("?extra=") + extra;
     QJsonObject object{
         {QStringLiteral("id"), track.id},
         {QStringLiteral("owner_id"), track.ownerId},
@@ -149,8 +148,7 @@ QJsonObject TBSandboxApi::trackJson(const TBSandboxCatalog::Track &track) const 
         {QStringLiteral("title"), track.title},
         {QStringLiteral("duration"), track.duration},
         {QStringLiteral("date"), track.date},
-        {QStringLiteral("url"), m_baseUrl + TBSandboxFileServer::trackPath(track.ownerId, track.id) +
-                                    QStringLiteral("?extra=") + QString::fromLatin1(extra)},
+        {QStringLiteral("url"), url},
     };
     if (track.albumId)
         object.insert(QStringLiteral("album_id"), track.albumId);

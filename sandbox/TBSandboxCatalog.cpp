@@ -1,5 +1,6 @@
 #include "TBSandboxCatalog.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -72,6 +73,13 @@ bool TBSandboxCatalog::load(const QString &path, QString *error) {
             track.date = t.value(QStringLiteral("date")).toInteger();
             track.albumId = t.value(QStringLiteral("album_id")).toInteger();
             track.withheld = t.value(QStringLiteral("withheld")).toBool();
+            track.delivery = t.value(QStringLiteral("delivery")).toString();
+            if (!track.delivery.isEmpty() && track.delivery != QLatin1String("mp3") &&
+                track.delivery != QLatin1String("hls"))
+                return fail(QStringLiteral("track %1_%2: \"delivery\" is \"mp3\" or \"hls\"")
+                                .arg(ownerId)
+                                .arg(track.id));
+            track.hls = track.delivery == QLatin1String("hls");
             if (track.id <= 0 || track.duration <= 0 || track.duration > kMaxDuration ||
                 !kBitrates.contains(track.kbps))
                 return fail(
@@ -187,6 +195,29 @@ void TBSandboxCatalog::setFirstUserTrackCount(int n) {
     reindex();
 }
 
+void TBSandboxCatalog::setDelivery(const QString &mode) {
+    for (Owner &owner : m_owners) {
+        for (Track &track : owner.tracks) {
+            if (mode == QLatin1String("mp3") || mode == QLatin1String("hls"))
+                track.hls = mode == QLatin1String("hls");
+            else if (!track.delivery.isEmpty())
+                track.hls = track.delivery == QLatin1String("hls");
+            else
+                track.hls = mode == QLatin1String("mixed") && track.id % 2 == 0;
+        }
+    }
+    m_loadedOwners = m_owners;
+}
+
+QString TBSandboxCatalog::extraToken(const Track &track) const {
+    return QString::fromLatin1(
+        QCryptographicHash::hash(
+            QStringLiteral("%1_%2/%3").arg(track.ownerId).arg(track.id).arg(m_appId).toUtf8(),
+            QCryptographicHash::Sha1)
+            .toHex()
+            .left(18));
+}
+
 void TBSandboxCatalog::reindex() {
     m_ownerIndex.clear();
     m_trackIndex.clear();
@@ -257,6 +288,17 @@ QSet<QPair<int, int>> TBSandboxCatalog::audioFormats() const {
     for (const Owner &o : m_owners) {
         for (const Track &t : o.tracks)
             formats.insert({t.duration, t.kbps});
+    }
+    return formats;
+}
+
+QSet<QPair<int, int>> TBSandboxCatalog::hlsFormats() const {
+    QSet<QPair<int, int>> formats;
+    for (const Owner &o : m_owners) {
+        for (const Track &t : o.tracks) {
+            if (t.hls)
+                formats.insert({t.duration, t.kbps});
+        }
     }
     return formats;
 }

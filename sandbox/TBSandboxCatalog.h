@@ -23,6 +23,8 @@ public:
         bool withheld = false;    // counted in totals, never delivered
         qint64 sourceOwnerId = 0; // for a track added with audio.add: the track it was added from
         qint64 sourceId = 0;
+        QString delivery; // the catalogue's "delivery": "mp3", "hls" or empty
+        bool hls = false; // served as an HLS playlist (see setDelivery)
     };
     struct Attachment {
         QString type; // "audio", "photo", "link"
@@ -68,6 +70,10 @@ public:
     bool load(const QString &path, QString *error);
     // Gives the first user exactly n tracks: the catalogue's own first, then generated ones.
     void setFirstUserTrackCount(int n);
+    // How tracks are served: "mp3" or "hls" for every track; "mixed" as each track's "delivery" says and
+    // HLS for the tracks with an even id that say nothing; empty as each track's "delivery" says (mp3
+    // when it says nothing).
+    void setDelivery(const QString &mode);
 
     QString appId() const { return m_appId; }
     QString lastVersion() const { return m_lastVersion; }
@@ -83,6 +89,10 @@ public:
     bool canListTracks(qint64 viewerId, const Owner &owner) const;
     // Every (duration, kbps) pair a served file is needed for.
     QSet<QPair<int, int>> audioFormats() const;
+    // The pairs of the tracks served as HLS.
+    QSet<QPair<int, int>> hlsFormats() const;
+    // The "extra" token of the track's addresses (like VK's: a query part bound to the track).
+    QString extraToken(const Track &track) const;
 
     // audio.add: copies the track to the top of the user's list; returns the new track id, or 0 when
     // the user already has it (as its owner or from an earlier add).

@@ -144,3 +144,13 @@ TBSandboxReply TBSandboxFileServer::fileReply(const TBSandboxRequest &request, c
     reply.fileLength = last - first + 1;
     return reply;
 }
+
+TBSandboxReply TBSandboxFileServer::bodyReply(const TBSandboxRequest &request, const QByteArray &body,
+                                              const QByteArray &etag, const QByteArray &lastModified,
+                                              const QByteArray &contentType, bool ignoreRange) {
+    TBSandboxReply reply =
+        fileReply(request, QString(), body.size(), etag, lastModified, contentType, ignoreRange);
+    if (reply.status == 200 || reply.status == 206)
+        reply.body = body.mid(reply.fileOffset, reply.fileLength);
+    return reply;
+}

@@ -27,6 +27,10 @@ public:
     static TBSandboxReply fileReply(const TBSandboxRequest &request, const QString &path, qint64 size,
                                     const QByteArray &etag, const QByteArray &lastModified,
                                     const QByteArray &contentType, bool ignoreRange);
+    // The same for a body held in memory.
+    static TBSandboxReply bodyReply(const TBSandboxRequest &request, const QByteArray &body,
+                                    const QByteArray &etag, const QByteArray &lastModified,
+                                    const QByteArray &contentType, bool ignoreRange);
 
 private:
     const TBSandboxCatalog *m_catalog;

@@ -36,7 +36,8 @@ constexpr FaultFlag kFaultFlags[] = {
 QString TBSandboxOptions::usage() {
     QString text = QStringLiteral(
         "Usage: tunebox-sandbox --port 0 --data DIR [--catalog FILE] [--log FILE] [--tracks N]\n"
-        "                       [--audio-cache DIR] [--last-version TEXT] [fault flags] [--help]\n"
+        "                       [--audio-cache DIR] [--last-version TEXT] [--delivery mp3|hls|mixed]\n"
+        "                       [fault flags] [--help]\n"
         "\n"
         "A local stand-in for the VK service: OAuth pages (/authorize, /blank.html), the API\n"
         "(/method/NAME), track files (/audio/...) and the product website (/, /download/, /donate/,\n"
@@ -52,6 +53,10 @@ QString TBSandboxOptions::usage() {
         "  --tracks N           give the first user exactly N tracks (0..10000)\n"
         "  --audio-cache DIR    where generated mp3 files are kept (default DIR/audio)\n"
         "  --last-version TEXT  the version /lastversion.php announces\n"
+        "  --delivery MODE      mp3: every track one mp3 file (/audio/...); hls: every track an HLS\n"
+        "                       playlist of AES-128 segments (/hls/OWNER_ID/index.m3u8); mixed: as each\n"
+        "                       catalogue track's \"delivery\" says, else HLS for even track ids.\n"
+        "                       Without it, as each track's \"delivery\" says, else mp3\n"
         "  --fault JSON         add a fault rule (the JSON object the control endpoint takes)\n"
         "  --help               this text\n"
         "\n"
@@ -84,8 +89,9 @@ TBSandboxOptions::Outcome TBSandboxOptions::parse(const QStringList &arguments, 
     const QCommandLineOption cacheOption("audio-cache", "", "DIR");
     const QCommandLineOption versionOption("last-version", "", "TEXT");
     const QCommandLineOption faultOption("fault", "", "JSON");
+    const QCommandLineOption deliveryOption("delivery", "", "MODE");
     parser.addOptions({helpOption, portOption, dataOption, catalogOption, logOption, tracksOption,
-                       cacheOption, versionOption, faultOption});
+                       cacheOption, versionOption, faultOption, deliveryOption});
     QList<QCommandLineOption> faultFlagOptions;
     for (const auto &f : kFaultFlags) {
         faultFlagOptions.append(QCommandLineOption(QLatin1String(f.flag), "", QLatin1String(f.valueName)));
@@ -119,6 +125,12 @@ TBSandboxOptions::Outcome TBSandboxOptions::parse(const QStringList &arguments, 
     logPath = parser.value(logOption);
     audioCacheDir = parser.value(cacheOption);
     lastVersion = parser.value(versionOption);
+    delivery = parser.value(deliveryOption);
+    if (parser.isSet(deliveryOption) && delivery != QLatin1String("mp3") &&
+        delivery != QLatin1String("hls") && delivery != QLatin1String("mixed")) {
+        *message = QStringLiteral("--delivery needs mp3, hls or mixed");
+        return Outcome::Error;
+    }
     if (parser.isSet(tracksOption)) {
         tracks = parser.value(tracksOption).toInt(&ok);
         if (!ok || tracks < 0 || tracks > 10000) {

@@ -14,6 +14,7 @@ public:
     QString audioCacheDir; // empty: DATA/audio
     int tracks = -1;       // -1: the catalogue's own first user; else that user gets exactly N tracks
     QString lastVersion;   // empty: the catalogue's value
+    QString delivery;      // "mp3", "hls", "mixed"; empty: as each catalogue track says
     QJsonArray faults;     // fault rules, as the control endpoint takes them
 
     enum class Outcome { Run, Help, Error };

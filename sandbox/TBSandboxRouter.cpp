@@ -6,9 +6,10 @@
 #include <QJsonObject>
 
 TBSandboxRouter::TBSandboxRouter(TBSandboxCatalog *catalog, const TBSandboxErrors *errors,
-                                 const TBSandboxAudioCache *audio, const QString &imageDir, QObject *parent)
+                                 const TBSandboxAudioCache *audio, const TBSandboxHlsCache *hls,
+                                 const QString &imageDir, QObject *parent)
     : QObject(parent), m_catalog(catalog), m_api(catalog, &m_auth, errors), m_oauth(catalog, &m_auth),
-      m_files(catalog, audio, imageDir) {
+      m_files(catalog, audio, imageDir), m_hls(catalog, hls) {
     m_website.setLastVersion(catalog->lastVersion());
     m_log.setTokenLabeler([this](const QString &token) { return m_auth.tokenLabel(token); });
 }
@@ -16,6 +17,7 @@ TBSandboxRouter::TBSandboxRouter(TBSandboxCatalog *catalog, const TBSandboxError
 void TBSandboxRouter::setBaseUrl(const QString &baseUrl) {
     m_api.setBaseUrl(baseUrl);
     m_oauth.setBaseUrl(baseUrl);
+    m_hls.setBaseUrl(baseUrl);
 }
 
 TBSandboxReply TBSandboxRouter::handle(const TBSandboxRequest &request) {
@@ -47,6 +49,8 @@ TBSandboxReply TBSandboxRouter::route(const TBSandboxRequest &request,
         return m_oauth.handle(request);
     if (m_files.handles(request.path))
         return m_files.handle(request, effect.ignoreRange, effect.etag);
+    if (m_hls.handles(request.path))
+        return m_hls.handle(request, effect.ignoreRange, effect.etag);
     if (m_website.handles(request.path))
         return m_website.handle(request);
     return TBSandboxReply::text(QStringLiteral("Not found\n"), 404);

@@ -7,6 +7,7 @@
 #include "TBSandboxErrors.h"
 #include "TBSandboxFaults.h"
 #include "TBSandboxFileServer.h"
+#include "TBSandboxHlsServer.h"
 #include "TBSandboxOAuth.h"
 #include "TBSandboxReply.h"
 #include "TBSandboxRequestLog.h"
@@ -30,7 +31,8 @@ class TBSandboxRouter : public QObject {
     Q_OBJECT
 public:
     TBSandboxRouter(TBSandboxCatalog *catalog, const TBSandboxErrors *errors,
-                    const TBSandboxAudioCache *audio, const QString &imageDir, QObject *parent = nullptr);
+                    const TBSandboxAudioCache *audio, const TBSandboxHlsCache *hls, const QString &imageDir,
+                    QObject *parent = nullptr);
 
     void setBaseUrl(const QString &baseUrl);
     TBSandboxRequestLog &requestLog() { return m_log; }
@@ -49,6 +51,7 @@ private:
     TBSandboxApi m_api;
     TBSandboxOAuth m_oauth;
     TBSandboxFileServer m_files;
+    TBSandboxHlsServer m_hls;
     TBSandboxWebsite m_website;
     TBSandboxFaults m_faults;
     TBSandboxRequestLog m_log;

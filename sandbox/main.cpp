@@ -1,6 +1,7 @@
 #include "TBSandboxAudioCache.h"
 #include "TBSandboxCatalog.h"
 #include "TBSandboxErrors.h"
+#include "TBSandboxHlsCache.h"
 #include "TBSandboxOptions.h"
 #include "TBSandboxRouter.h"
 #include "TBSandboxServer.h"
@@ -68,18 +69,24 @@ int main(int argc, char *argv[]) {
         return fail(message);
     if (options.tracks >= 0)
         catalog->setFirstUserTrackCount(options.tracks);
+    catalog->setDelivery(options.delivery);
 
     auto *errors = new TBSandboxErrors;
     if (!errors->load(resources + QStringLiteral("/vk-errors.json"), &message))
         return fail(message);
 
-    auto *audio = new TBSandboxAudioCache(options.audioCacheDir.isEmpty()
-                                              ? QDir(options.dataDir).filePath(QStringLiteral("audio"))
-                                              : options.audioCacheDir);
+    const QString audioDir = options.audioCacheDir.isEmpty()
+                                 ? QDir(options.dataDir).filePath(QStringLiteral("audio"))
+                                 : options.audioCacheDir;
+    auto *audio = new TBSandboxAudioCache(audioDir);
     if (!audio->prepare(catalog->audioFormats(), &message))
         return fail(message);
+    auto *hls = new TBSandboxHlsCache(audioDir);
+    if (!hls->prepare(catalog->hlsFormats(), *audio, &message))
+        return fail(message);
 
-    auto *router = new TBSandboxRouter(catalog, errors, audio, resources + QStringLiteral("/images"), &app);
+    auto *router =
+        new TBSandboxRouter(catalog, errors, audio, hls, resources + QStringLiteral("/images"), &app);
     if (!router->setFaults(options.faults, &message))
         return fail(QStringLiteral("bad fault: %1").arg(message));
     if (!options.lastVersion.isEmpty())

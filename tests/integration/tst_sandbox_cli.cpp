@@ -36,7 +36,7 @@ void TestSandboxCli::help() {
     QCOMPARE(run({"--help"}, &out, &err), 0);
     for (const char *word :
          {"--port", "--data", "--catalog", "--log", "--tracks", "--fault", "--drop-after", "--ignore-range",
-          "--no-content-length", "--vk-error", "--drip", "/__control", "demo"})
+          "--no-content-length", "--vk-error", "--drip", "--delivery", "/__control", "demo"})
         QVERIFY2(out.contains(word), word);
 }
 
@@ -51,6 +51,7 @@ void TestSandboxCli::refusedArguments_data() {
         << QStringList{"--port", "0", "--data", "/tmp", "--delay", "/audio/*"};
     QTest::newRow("fault with unknown key")
         << QStringList{"--port", "0", "--data", "/tmp", "--fault", R"({"path": "*", "explode": true})"};
+    QTest::newRow("unknown delivery") << QStringList{"--port", "0", "--data", "/tmp", "--delivery", "dash"};
     QTest::newRow("missing catalogue")
         << QStringList{"--port", "0", "--data", "/tmp", "--catalog", "/nonexistent.json"};
 }
