@@ -15,6 +15,8 @@ const QSet<int> kBitrates{32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 2
 // Twelve hours: long enough for a file of over a gigabyte at 320 kbps.
 constexpr int kMaxDuration = 12 * 3600;
 constexpr qint64 kGeneratedFirstId = 1000001;
+// The built-in catalogue is about 120 kB; a file far larger is not a catalogue.
+constexpr qint64 kMaxFileSize = 16 * 1024 * 1024;
 
 bool parseRef(const QString &text, qint64 *ownerId, qint64 *id) {
     const qsizetype underscore = text.lastIndexOf(QLatin1Char('_'));
@@ -42,19 +44,39 @@ bool TBSandboxCatalog::load(const QString &path, QString *error) {
         *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
         return false;
     }
+    const QByteArray data = file.read(kMaxFileSize + 1);
+    if (data.size() > kMaxFileSize) {
+        *error =
+            QStringLiteral("%1 is larger than a catalogue may be (%2 MiB)").arg(path).arg(kMaxFileSize >> 20);
+        return false;
+    }
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        *error = QStringLiteral("%1 is not valid JSON: %2 at offset %3")
+                     .arg(path, parseError.errorString())
+                     .arg(parseError.offset);
+        return false;
+    }
     if (!document.isObject()) {
-        *error = QStringLiteral("%1 is not a JSON object: %2").arg(path, parseError.errorString());
+        *error =
+            QStringLiteral("%1 holds a JSON %2: a catalogue is one JSON object with \"app_id\" and \"users\"")
+                .arg(path, document.isArray() ? QStringLiteral("array") : QStringLiteral("value"));
         return false;
     }
     const QJsonObject root = document.object();
-    m_appId = QString::number(root.value(QStringLiteral("app_id")).toInteger());
+    const QJsonValue appId = root.value(QStringLiteral("app_id"));
+    if (!appId.isDouble() || appId.toDouble() < 0 || appId.toDouble() >= 9.0e15 ||
+        appId.toDouble() != double(appId.toInteger(-1))) {
+        *error = QStringLiteral("%1: \"app_id\" must be a whole number of 0 or more").arg(path);
+        return false;
+    }
+    m_appId = QString::number(appId.toInteger());
     m_lastVersion = root.value(QStringLiteral("last_version")).toString(QStringLiteral("1.0"));
     m_owners.clear();
 
-    const auto fail = [error](const QString &why) {
-        *error = why;
+    const auto fail = [error, &path](const QString &why) {
+        *error = QStringLiteral("%1: %2").arg(path, why);
         return false;
     };
     const auto readOwner = [&](const QJsonObject &o, qint64 ownerId, Owner *owner) {
@@ -132,17 +154,26 @@ bool TBSandboxCatalog::load(const QString &path, QString *error) {
         return true;
     };
 
+    QSet<qint64> userIds;
+    QSet<QString> logins;
     for (const QJsonValue &uv : root.value(QStringLiteral("users")).toArray()) {
         const QJsonObject u = uv.toObject();
         Owner owner;
         const qint64 id = u.value(QStringLiteral("id")).toInteger();
         if (id <= 0)
             return fail(QStringLiteral("every user needs a positive id"));
+        if (userIds.contains(id))
+            return fail(QStringLiteral("two users have the id %1").arg(id));
+        userIds.insert(id);
         if (!readOwner(u, id, &owner))
             return false;
         owner.firstName = u.value(QStringLiteral("first_name")).toString();
         owner.lastName = u.value(QStringLiteral("last_name")).toString();
         owner.login = u.value(QStringLiteral("login")).toString();
+        // Logins are looked up without case.
+        if (!owner.login.isEmpty() && logins.contains(owner.login.toLower()))
+            return fail(QStringLiteral("two users have the login \"%1\"").arg(owner.login));
+        logins.insert(owner.login.toLower());
         owner.password = u.value(QStringLiteral("password")).toString();
         owner.friends = idList(u.value(QStringLiteral("friends")));
         owner.audioPrivate = u.value(QStringLiteral("audio_private")).toBool();

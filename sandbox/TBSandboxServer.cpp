@@ -10,8 +10,12 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <thread>
+
+#include <sys/socket.h>
 
 namespace {
 
@@ -85,6 +89,14 @@ TBSandboxServer::TBSandboxServer(TBSandboxRouter *router)
     : m_router(router), m_server(std::make_unique<httplib::Server>()) {
     m_server->new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
     m_server->set_keep_alive_max_count(10000);
+    // cpp-httplib sets SO_REUSEPORT too, which lets a second server listen on
+    // a port that another one (with the same option) already listens on, each
+    // getting some of the connections. Only SO_REUSEADDR: a port in use is
+    // refused, and a port just left by a finished run can be taken at once.
+    m_server->set_socket_options([](socket_t socket) {
+        const int yes = 1;
+        ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
     const auto handler = [this](const httplib::Request &req, httplib::Response &res) { handle(req, res); };
     m_server->Get(".*", handler);
     m_server->Post(".*", handler);
@@ -96,10 +108,20 @@ TBSandboxServer::TBSandboxServer(TBSandboxRouter *router)
 
 TBSandboxServer::~TBSandboxServer() = default;
 
-int TBSandboxServer::bind(int port) {
-    if (port == 0)
-        return m_server->bind_to_any_port("127.0.0.1");
-    return m_server->bind_to_port("127.0.0.1", port) ? port : -1;
+int TBSandboxServer::bind(int port, QString *error) {
+    errno = 0;
+    const int bound = port == 0 ? m_server->bind_to_any_port("127.0.0.1")
+                                : (m_server->bind_to_port("127.0.0.1", port) ? port : -1);
+    if (bound > 0)
+        return bound;
+    const int cause = errno;
+    if (cause == EADDRINUSE)
+        *error =
+            QStringLiteral("port %1 is in use by another program; choose another port or 0 for a free one")
+                .arg(port);
+    else
+        *error = cause != 0 ? QString::fromLocal8Bit(std::strerror(cause)) : QStringLiteral("bind failed");
+    return -1;
 }
 
 void TBSandboxServer::start() {

@@ -23,8 +23,10 @@ public:
     TBSandboxServer(const TBSandboxServer &) = delete;
     TBSandboxServer &operator=(const TBSandboxServer &) = delete;
 
-    // Binds 127.0.0.1:port (0: any free port). Returns the bound port, or -1.
-    int bind(int port);
+    // Binds 127.0.0.1:port (0: any free port) for this process alone: a port
+    // that another process listens on is refused, never shared. Returns the
+    // bound port, or -1 with *error saying why.
+    int bind(int port, QString *error);
     // Serves on a background thread until the process ends.
     void start();
 

@@ -96,9 +96,9 @@ int main(int argc, char *argv[]) {
 
     // Never deleted: the process ends by a signal while the server's threads still run.
     auto *server = new TBSandboxServer(router);
-    const int port = server->bind(options.port);
+    const int port = server->bind(options.port, &message);
     if (port <= 0)
-        return fail(QStringLiteral("cannot bind 127.0.0.1:%1").arg(options.port));
+        return fail(QStringLiteral("cannot listen on 127.0.0.1:%1: %2").arg(options.port).arg(message));
     const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
     router->setBaseUrl(base);
     if (!writeConfiguration(QDir(options.dataDir).filePath(QStringLiteral("vkapi.json")), catalog->appId(),

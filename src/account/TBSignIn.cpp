@@ -41,18 +41,6 @@ TBSignIn::~TBSignIn() {
     delete m_webView;
 }
 
-bool TBSignIn::isUsableAppId(const QString &appId) {
-    if (appId.isEmpty() || appId.size() > 64)
-        return false;
-    for (const QChar c : appId) {
-        const bool ok = (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
-                        c == u'_' || c == u'-';
-        if (!ok)
-            return false;
-    }
-    return true;
-}
-
 QUrl TBSignIn::blankPageUrl() const {
     QUrl blank = m_oauthBaseUrl.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment);
     return blank.resolved(QUrl(QStringLiteral("/blank.html")));
@@ -95,7 +83,7 @@ void TBSignIn::login() {
 }
 
 void TBSignIn::startSignIn(bool announce) {
-    if (!isUsableAppId(m_appId)) {
+    if (!TBConfiguration::isUsableAppId(m_appId)) {
         qInfo().noquote() << "Sign-in is not possible: the configuration has no usable APP_ID";
         showBanner(tbText("ALERT_CONNECTION_VK_ERROR"), "E83425", false);
         return;

@@ -59,8 +59,6 @@ public:
     // "<oauth base>/blank.html" and the authorisation address with its query.
     QUrl blankPageUrl() const;
     QUrl authorizeUrl() const;
-    // An application id usable in the address: letters, digits, '_' or '-'.
-    static bool isUsableAppId(const QString &appId);
 
     bool isUserLoggedIn() const { return !m_accessToken.isEmpty(); }
     QString accessToken() const { return m_accessToken; }

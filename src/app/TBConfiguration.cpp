@@ -27,6 +27,38 @@ QString entryText(const QJsonObject &object, const QString &key, const QString &
     return text;
 }
 
+// The application id from its entry: a text that makes a usable id, or a
+// whole number of 0 or more (written as its digits).
+QString entryAppId(const QJsonObject &object, const QString &name, QString *error) {
+    const QString key = QStringLiteral("APP_ID");
+    const QJsonValue value = object.value(key);
+    if (value.isUndefined() || (value.isString() && value.toString().trimmed().isEmpty()))
+        return entryText(object, key, name, error);
+    QString appId;
+    if (value.isDouble()) {
+        const double number = value.toDouble();
+        if (number >= 0 && number < 9.0e15 && number == double(qint64(number)))
+            appId = QString::number(qint64(number));
+    } else if (value.isString()) {
+        appId = value.toString().trimmed();
+    }
+    if (TBConfiguration::isUsableAppId(appId))
+        return appId;
+    const QString shown = value.isString()   ? QStringLiteral("\"%1\"").arg(value.toString())
+                          : value.isDouble() ? QString::number(value.toDouble(), 'g', 17)
+                          : value.isBool()   ? QString::fromLatin1(value.toBool() ? "true" : "false")
+                          : value.isNull()   ? QStringLiteral("null")
+                          : value.isArray()  ? QStringLiteral("a list")
+                                             : QStringLiteral("an object");
+    *error =
+        QStringLiteral("The entry \"%2\" of the configuration file \"%1\" is not a usable application id: "
+                       "%3. It must be a whole number of 0 or more, or a text of 1 to %4 letters (a-z, "
+                       "A-Z), digits, '_' or '-'.")
+            .arg(name, key, shown)
+            .arg(TBConfiguration::MaximumAppIdLength);
+    return {};
+}
+
 QUrl entryUrl(const QJsonObject &object, const QString &key, const QString &name, QString *error) {
     const QString text = entryText(object, key, name, error);
     if (!error->isEmpty())
@@ -69,13 +101,7 @@ QString TBConfiguration::loadFromData(const QByteArray &data, const QString &nam
     const QJsonObject object = document.object();
 
     QString error;
-    QString appId;
-    const QJsonValue appIdValue = object.value(QStringLiteral("APP_ID"));
-    if (appIdValue.isDouble() && appIdValue.toDouble() >= 0 && appIdValue.toDouble() < 9.0e15 &&
-        appIdValue.toDouble() == double(qint64(appIdValue.toDouble())))
-        appId = QString::number(qint64(appIdValue.toDouble()));
-    else
-        appId = entryText(object, QStringLiteral("APP_ID"), name, &error);
+    const QString appId = entryAppId(object, name, &error);
     if (!error.isEmpty())
         return error;
     const QUrl apiBaseUrl = entryUrl(object, QStringLiteral("API_BASE_URL"), name, &error);
@@ -100,6 +126,18 @@ QString TBConfiguration::loadFromData(const QByteArray &data, const QString &nam
     m_vkDomain = vkDomain;
     m_websiteUrl = websiteUrl;
     return {};
+}
+
+bool TBConfiguration::isUsableAppId(const QString &appId) {
+    if (appId.isEmpty() || appId.size() > MaximumAppIdLength)
+        return false;
+    for (const QChar c : appId) {
+        const bool ok = (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
+                        c == u'_' || c == u'-';
+        if (!ok)
+            return false;
+    }
+    return true;
 }
 
 TBConfiguration &TBConfiguration::shared() {

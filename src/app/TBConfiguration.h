@@ -10,8 +10,9 @@
 // local stand-in of the service).
 //
 // The file is one JSON object with the text entries
-//   "APP_ID"          the application id sent as client_id at sign-in
-//                     (a JSON number is accepted too),
+//   "APP_ID"          the application id sent as client_id at sign-in: a text
+//                     that isUsableAppId() takes, or a whole JSON number of
+//                     0 or more,
 //   "API_BASE_URL"    base address of the API ("<base>/method/<name>"),
 //   "OAUTH_BASE_URL"  base address of the sign-in pages,
 //   "VK_DOMAIN"       host name that marks VK links and owns the cookies,
@@ -20,6 +21,12 @@
 class TBConfiguration {
 public:
     static inline const QString BuiltInPath = QStringLiteral(":/vkapi.json");
+    static constexpr int MaximumAppIdLength = 64;
+
+    // Whether an application id can go into the sign-in address as it is:
+    // 1 to 64 letters (a-z, A-Z), digits, '_' or '-'. A file whose id is not
+    // is refused at load; sign-in checks again before it sends one.
+    static bool isUsableAppId(const QString &appId);
 
     // Reads and checks the file. Returns an empty text on success, otherwise
     // a message for the user naming the file and the fault; the object is

@@ -41,6 +41,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 constexpr int kBannerHeight = 30;
 
@@ -241,8 +243,12 @@ void TBMainWindow::wireSearch() {
             &TBMainWindow::updateAddListButton);
     connect(m_resultsModel, &QAbstractItemModel::modelReset, this, &TBMainWindow::updateAddListButton);
     connect(m_addListButton, &QPushButton::clicked, m_downloads, [this] {
+        // The selection lists rows in the order they were picked: the
+        // downloads are queued in the order of the list.
+        QModelIndexList rows = m_resultsTable->selectionModel()->selectedRows();
+        std::sort(rows.begin(), rows.end());
         QList<TBAudioItemPtr> selected;
-        for (const QModelIndex &index : m_resultsTable->selectionModel()->selectedRows()) {
+        for (const QModelIndex &index : std::as_const(rows)) {
             if (TBAudioItemPtr item = m_resultsModel->audioItem(index.row())) {
                 selected.append(item);
             }

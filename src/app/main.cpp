@@ -31,6 +31,12 @@ int main(int argc, char *argv[]) {
         QStringLiteral("file"));
     parser.addOption(configOption);
     parser.process(app);
+    // One configuration per run: a second --config would silently win.
+    if (const QStringList given = parser.values(configOption); given.size() > 1) {
+        std::fprintf(stderr, "tunebox: --config was given %d times (\"%s\"); give one configuration file.\n",
+                     int(given.size()), qPrintable(given.join(QStringLiteral("\", \""))));
+        return 2;
+    }
 
     const QString configPath =
         parser.isSet(configOption) ? parser.value(configOption) : TBConfiguration::BuiltInPath;

@@ -5,6 +5,7 @@
 #include <QNetworkReply>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QtNumeric>
 
 #include <cerrno>
 #include <cstring>
@@ -55,6 +56,18 @@ TBError fileError(long code, const QString &description) {
 }
 
 } // namespace
+
+qint64 TBDownloadOperation::partialAnswerTotal(qint64 first, qint64 rangeTotal, qint64 bodyLength) {
+    if (rangeTotal >= 0) {
+        return rangeTotal;
+    }
+    // A body that would end beyond the largest file size says nothing true.
+    qint64 total = -1;
+    if (bodyLength < 0 || qAddOverflow(first, bodyLength, &total)) {
+        return -1;
+    }
+    return total;
+}
 
 TBDownloadOperation::TBDownloadOperation(const QUrl &url, const QString &filePath, ReplyFactory factory,
                                          ErrorMapper errorMapper, QObject *parent)
@@ -185,11 +198,7 @@ bool TBDownloadOperation::acceptResponse() {
         }
         first = range.first;
         append = first > 0;
-        if (range.total >= 0) {
-            total = range.total;
-        } else {
-            total = lengthIsBody && contentLength >= 0 ? first + contentLength : -1;
-        }
+        total = partialAnswerTotal(first, range.total, lengthIsBody ? contentLength : -1);
     }
     // Any other 2xx answer is the whole file: it is written from byte 0.
 

@@ -64,6 +64,12 @@ public:
     // The largest number of body bytes read and written in one go.
     static constexpr qint64 ChunkSize = 64 * 1024;
 
+    // The whole file's length announced by a 206 answer whose Content-Range
+    // starts at `first` with the total `rangeTotal` (-1 for "*") and whose
+    // body is `bodyLength` bytes (-1 when not known): -1 when not known, or
+    // when it lies beyond the largest size a file can have.
+    static qint64 partialAnswerTotal(qint64 first, qint64 rangeTotal, qint64 bodyLength);
+
 Q_SIGNALS:
     // The running total of bytes in the file, after each chunk written.
     void progress(qint64 totalBytes);

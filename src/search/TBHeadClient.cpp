@@ -11,9 +11,6 @@
 
 namespace {
 
-// Easy handles kept for reuse once their request is over.
-constexpr size_t kIdleHandles = 8;
-
 void initialiseCurl() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -169,9 +166,6 @@ TBHeadClient::TBHeadClient(QObject *parent)
 
 TBHeadClient::~TBHeadClient() {
     abortAll();
-    for (CURL *easy : m_idleHandles)
-        curl_easy_cleanup(easy);
-    m_idleHandles.clear();
     if (m_multi)
         curl_multi_cleanup(m_multi);
     m_multi = nullptr;
@@ -180,30 +174,9 @@ TBHeadClient::~TBHeadClient() {
 quint64 TBHeadClient::head(const QUrl &url, const RawHeaders &headers, int timeoutMs, Handler handler) {
     if (!m_multi || !handles(url))
         return 0;
-    CURL *easy = nullptr;
-    if (!m_idleHandles.empty()) {
-        easy = m_idleHandles.back();
-        m_idleHandles.pop_back();
-    } else {
-        easy = curl_easy_init();
-        if (!easy)
-            return 0;
-        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
-        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-        // No proxy from the environment: the rest of the client uses none.
-        curl_easy_setopt(easy, CURLOPT_PROXY, "");
-        // A HEAD answer has no body to measure: its Content-Length is only
-        // reported, so a malformed one is not an error of the exchange.
-        curl_easy_setopt(easy, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
-        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &TBHeadClient::headerCallback);
-    }
-
     auto transfer = std::make_shared<Transfer>();
     transfer->id = m_nextId++;
     transfer->client = this;
-    transfer->easy = easy;
     transfer->url = url;
     transfer->timeoutMs = qMax(0, timeoutMs);
     transfer->handler = std::move(handler);
@@ -211,10 +184,6 @@ quint64 TBHeadClient::head(const QUrl &url, const RawHeaders &headers, int timeo
         transfer->requestHeaders = curl_slist_append(transfer->requestHeaders, name + ": " + value);
     // libcurl's own default, which QNetworkAccessManager does not send.
     transfer->requestHeaders = curl_slist_append(transfer->requestHeaders, "Accept:");
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->requestHeaders);
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
 
     m_transfers.insert(transfer->id, transfer);
     if (!send(transfer.get())) {
@@ -227,24 +196,49 @@ quint64 TBHeadClient::head(const QUrl &url, const RawHeaders &headers, int timeo
 }
 
 bool TBHeadClient::send(Transfer *transfer) {
+    // Every request, a redirected one too, gets a new easy handle: libcurl
+    // 7.88 reads freed memory when a handle that has had an answer gets one
+    // whose first header line is folded (" x: 2"), where a new handle fails
+    // it cleanly. The multi handle keeps the connections alive meanwhile.
+    dropEasy(transfer);
     transfer->resetAnswer();
     transfer->moved();
-    const QByteArray address = transfer->url.toEncoded();
-    if (curl_easy_setopt(transfer->easy, CURLOPT_URL, address.constData()) != CURLE_OK)
+    CURL *easy = curl_easy_init();
+    if (!easy)
         return false;
-    return curl_multi_add_handle(m_multi, transfer->easy) == CURLM_OK;
+    transfer->easy = easy;
+    curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    // No proxy from the environment: the rest of the client uses none.
+    curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    // A HEAD answer has no body to measure: its Content-Length is only
+    // reported, so a malformed one is not an error of the exchange.
+    curl_easy_setopt(easy, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &TBHeadClient::headerCallback);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer);
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->requestHeaders);
+    const QByteArray address = transfer->url.toEncoded();
+    if (curl_easy_setopt(easy, CURLOPT_URL, address.constData()) != CURLE_OK)
+        return false;
+    return curl_multi_add_handle(m_multi, easy) == CURLM_OK;
+}
+
+void TBHeadClient::dropEasy(Transfer *transfer) {
+    if (!transfer->easy)
+        return;
+    curl_multi_remove_handle(m_multi, transfer->easy);
+    curl_easy_cleanup(transfer->easy);
+    transfer->easy = nullptr;
 }
 
 void TBHeadClient::release(Transfer *transfer) {
-    curl_multi_remove_handle(m_multi, transfer->easy);
-    curl_easy_setopt(transfer->easy, CURLOPT_HTTPHEADER, nullptr);
+    dropEasy(transfer);
     curl_slist_free_all(transfer->requestHeaders);
     transfer->requestHeaders = nullptr;
-    if (m_idleHandles.size() < kIdleHandles)
-        m_idleHandles.push_back(transfer->easy);
-    else
-        curl_easy_cleanup(transfer->easy);
-    transfer->easy = nullptr;
     m_transfers.remove(transfer->id); // last: this may destroy the transfer
 }
 
@@ -394,7 +388,6 @@ void TBHeadClient::finish(Transfer *transfer, CURLcode code, std::vector<Outcome
     } else if (const QUrl target = redirectTarget(*transfer); !target.isEmpty()) {
         ++transfer->redirects;
         transfer->url = target;
-        curl_multi_remove_handle(m_multi, transfer->easy);
         if (send(transfer))
             return;
         outcome.error = transportError(CURLE_FAILED_INIT, 0, target.host(), nullptr);

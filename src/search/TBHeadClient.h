@@ -23,7 +23,7 @@ class QTimer;
 // the thread that owns the client: one socket notifier per direction of each
 // socket, one timer for libcurl's own deadlines. Nothing runs on another
 // thread. Connections are kept alive and reused between requests to the same
-// server, and easy handles are reused between requests.
+// server; each request has an easy handle of its own.
 //
 // Its answers are what TBNetworkManager reports for a HEAD: redirects are
 // followed by the client itself (at most 50, only to http or https, never
@@ -79,7 +79,9 @@ private:
     void collectFinished();
     static QUrl redirectTarget(const Transfer &transfer);
     void finish(Transfer *transfer, CURLcode code, std::vector<Outcome> &outcomes);
+    // (Re)starts the transfer's request on a new easy handle.
     bool send(Transfer *transfer);
+    void dropEasy(Transfer *transfer);
     void release(Transfer *transfer);
     void checkTimeouts();
     void armTimeoutCheck();
@@ -91,6 +93,5 @@ private:
     QElapsedTimer m_clock;
     QHash<curl_socket_t, Watch> m_watches;
     QHash<quint64, std::shared_ptr<Transfer>> m_transfers;
-    std::vector<CURL *> m_idleHandles;
     quint64 m_nextId = 1;
 };

@@ -447,7 +447,9 @@ void TBSearchController::startSizeProbe(const TBAudioItemPtr &item) {
 }
 
 void TBSearchController::clearResults() {
-    m_results.clear();
+    // Through setResults: the row index of the old list must go with it, or
+    // a probe answering later would look up a row that is no longer there.
+    setResults({});
     m_unsortedResults.clear();
     m_vkRank.clear();
     m_tracksByVkID.clear();
@@ -457,6 +459,6 @@ void TBSearchController::clearResults() {
 }
 
 void TBSearchController::clearVisibleResults() {
-    m_results.clear();
+    setResults({});
     Q_EMIT resultsReloaded();
 }

@@ -3,6 +3,7 @@
 #include <QJsonValue>
 #include <QResizeEvent>
 
+#include <limits>
 #include <utility>
 
 TBSplitView::TBSplitView(QWidget *parent) : QSplitter(Qt::Vertical, parent) {
@@ -49,12 +50,22 @@ bool TBSplitView::rectFromJson(const QJsonObject &json, QRect *rect) {
             return false;
         }
     }
+    const int x = json.value(keys[0]).toInt();
+    const int y = json.value(keys[1]).toInt();
     const int width = json.value(keys[2]).toInt();
     const int height = json.value(keys[3]).toInt();
     if (width < 0 || height < 0) {
         return false;
     }
-    *rect = QRect(json.value(keys[0]).toInt(), json.value(keys[1]).toInt(), width, height);
+    // QRect keeps the far edges (x + width - 1, y + height - 1) as ints.
+    const auto edgeFits = [](int start, int length) {
+        const qint64 edge = qint64(start) + length - 1;
+        return edge >= std::numeric_limits<int>::min() && edge <= std::numeric_limits<int>::max();
+    };
+    if (!edgeFits(x, width) || !edgeFits(y, height)) {
+        return false;
+    }
+    *rect = QRect(x, y, width, height);
     return true;
 }
 

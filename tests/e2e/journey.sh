@@ -4,13 +4,20 @@
 # no display), driven with xdotool; every step checks the sandbox's request log
 # or the app's stored state, and saves a screenshot.
 #
-# usage: journey.sh TUNEBOX_BIN SANDBOX_BIN   (TB_SHOTS=folder for screenshots)
+# usage: journey.sh TUNEBOX_BIN SANDBOX_BIN
+#   TB_SHOTS=folder         where the screenshots go
+#   TB_JOURNEY_DISPLAY=here run on the current display instead of a private Xvfb
+#   TB_JOURNEY_PATIENCE=N   multiply every wait's limit by N (default 3)
 set -euo pipefail
 
 TUNEBOX="$(realpath "$1")"
 SANDBOX="$(realpath "$2")"
+PATIENCE="${TB_JOURNEY_PATIENCE:-3}"
 
-if [ -z "${DISPLAY:-}" ]; then
+# The clicks land at fixed places: no other program's window may stand in
+# their way, so the journey has an X server of its own.
+if [ "${TB_JOURNEY_DISPLAY:-}" != here ] && [ -z "${TB_JOURNEY_XVFB:-}" ]; then
+    export TB_JOURNEY_XVFB=1
     exec xvfb-run -a -s "-screen 0 1400x900x24" bash "$0" "$@"
 fi
 # A private session bus: the app offers its player there over MPRIS, and
@@ -84,11 +91,12 @@ shot() {
     import -window root "$SHOTS/$(printf '%02d' "$STEP")-$1.png"
 }
 
-# wait_for SECONDS COMMAND...: retries COMMAND until it succeeds.
+# wait_for SECONDS COMMAND...: retries COMMAND until it succeeds, for SECONDS
+# times the patience (a busy machine is slow, never wrong).
 wait_for() {
     local seconds=$1
     shift
-    local deadline=$((SECONDS + seconds))
+    local deadline=$((SECONDS + seconds * PATIENCE))
     until "$@"; do
         [ $SECONDS -ge $deadline ] && return 1
         sleep 0.3
@@ -203,15 +211,26 @@ sleep 4
 shot signin-page
 
 step "sign in as demo through the page"
-click 550 258
-xdotool type --delay 30 demo
-xdotool key Tab
-xdotool type --delay 30 demo
-xdotool key Return
-wait_for 30 log_has '"path":"/login"' || fail "the login form was not sent"
+# The page may still be drawing on a busy machine: what is typed or clicked
+# before it is ready is lost, so each step is tried again until the sandbox
+# got its request.
+type_login() {
+    click 550 258
+    xdotool key ctrl+a
+    xdotool type --delay 30 demo
+    xdotool key Tab ctrl+a
+    xdotool type --delay 30 demo
+    xdotool key Return
+    wait_for 10 log_has '"path":"/login"'
+}
+wait_for 60 type_login || fail "the login form was not sent"
 sleep 3
 shot allow-page
-click 551 309
+allow_access() {
+    click 551 309
+    wait_for 10 log_has '"path":"/grant"'
+}
+wait_for 60 allow_access || fail "the access was not granted"
 wait_for 30 log_has '"path":"/method/audio.get"' || fail "my music was not fetched after sign-in"
 wait_for 30 log_has '"path":"/method/stats.trackVisitor"' || fail "the visit was not reported"
 wait_for 60 log_count_above '"method":"HEAD"' 20 || fail "the size probes did not run"
@@ -371,14 +390,16 @@ wait_for 20 download_gets_above "$gets_before" || fail "no download started"
 sleep 1.5
 [ "$(download_gets)" -eq $((gets_before + 1)) ] || fail "more than one download ran with a stream limit of 1"
 shot downloading
+something_written() { [ -n "$(find "$downloads_folder" -maxdepth 1 -name '*.mp3' -size +0)" ]; }
+wait_for 20 something_written || fail "nothing was written before the pause"
 # The first one added is the lower row (newest first); pause it half-way.
 click 400 $DOWNLOADS_ROW2
 click $PAUSE_BUTTON
-sleep 1
-partial="$(find "$downloads_folder" -maxdepth 1 -name '*.mp3' -size +0 -printf '%s\n' | sort -n | tail -n1)"
-[ -n "$partial" ] || fail "nothing was written before the pause"
+# The click is handled once the files stop growing; then they stay as they are.
+sizes_settle() { local sizes; sizes="$(mp3_sizes)"; sleep 1.5; [ "$(mp3_sizes)" = "$sizes" ]; }
+wait_for 20 sizes_settle || fail "the download did not stop after Pause"
 sizes_paused="$(mp3_sizes)"
-sleep 1.5
+sleep 2
 [ "$(mp3_sizes)" = "$sizes_paused" ] || fail "a download kept writing after Pause"
 shot paused-download
 click 400 $DOWNLOADS_ROW2

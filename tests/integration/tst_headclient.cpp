@@ -152,6 +152,8 @@ private Q_SLOTS:
     void keptAliveInOrder();
     void transportFailures_data();
     void transportFailures();
+    void foldedFirstHeaderAfterAnAnswer_data();
+    void foldedFirstHeaderAfterAnAnswer();
     void certificateVerified();
     void timeout();
     void cancelAndDestroy();
@@ -333,6 +335,60 @@ void TestHeadClient::transportFailures() {
     QCOMPARE(outcome.failures, 1);
     QCOMPARE(outcome.error.code, code);
     QVERIFY2(outcome.error.description.contains(description), qPrintable(outcome.error.description));
+}
+
+void TestHeadClient::foldedFirstHeaderAfterAnAnswer_data() {
+    QTest::addColumn<bool>("redirect");
+    QTest::newRow("after a good answer") << false;
+    QTest::newRow("after a redirect") << true;
+}
+
+void TestHeadClient::foldedFirstHeaderAfterAnAnswer() {
+    // An answer whose headers begin with a folded line holding a colon, after
+    // an earlier answer: it fails like any malformed answer (libcurl used to
+    // read freed memory here, and take the answer, on a reused easy handle).
+    QFETCH(bool, redirect);
+    const QByteArray good = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n";
+    const QByteArray moved = "HTTP/1.1 302 Found\r\nLocation: /b.mp3\r\nContent-Length: 0\r\n\r\n";
+    const QByteArray folded = "HTTP/1.1 200 OK\r\n x: 2\r\n\r\n";
+    const QList<QByteArray> answers{redirect ? moved : good, folded};
+    // A raw server keeping its connections open, with the next answer for
+    // each request, on whichever connection it comes.
+    QTcpServer raw;
+    QVERIFY(raw.listen(QHostAddress::LocalHost));
+    int answered = 0;
+    connect(&raw, &QTcpServer::newConnection, this, [&raw, &answers, &answered] {
+        while (QTcpSocket *socket = raw.nextPendingConnection()) {
+            socket->setParent(&raw);
+            auto *pending = new QByteArray;
+            connect(socket, &QObject::destroyed, socket, [pending] { delete pending; });
+            connect(socket, &QTcpSocket::readyRead, socket, [socket, pending, &answers, &answered] {
+                *pending += socket->readAll();
+                qsizetype end = 0;
+                while ((end = pending->indexOf("\r\n\r\n")) >= 0) {
+                    pending->remove(0, end + 4);
+                    socket->write(answered < answers.size() ? answers.at(answered) : QByteArray());
+                    ++answered;
+                }
+            });
+        }
+    });
+    const QUrl base(QStringLiteral("http://127.0.0.1:%1").arg(raw.serverPort()));
+    TBNetworkManager manager(base);
+    if (!redirect) {
+        Outcome first;
+        head(manager, base.resolved(QUrl(QStringLiteral("/a.mp3"))), this, &first);
+        QTRY_VERIFY_WITH_TIMEOUT(first.done(), 20000);
+        QCOMPARE(first.successes, 1);
+        QCOMPARE(first.response.expectedContentLength, 5);
+    }
+    Outcome outcome;
+    head(manager, base.resolved(QUrl(QStringLiteral("/a.mp3"))), this, &outcome);
+    QTRY_VERIFY_WITH_TIMEOUT(outcome.done(), 20000);
+    QCOMPARE(answered, 2);
+    QCOMPARE(outcome.successes, 0);
+    QCOMPARE(outcome.failures, 1);
+    QCOMPARE(outcome.error.code, TBErrorCode::BadServerResponse);
 }
 
 void TestHeadClient::certificateVerified() {

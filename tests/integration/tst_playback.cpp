@@ -60,6 +60,7 @@ private Q_SLOTS:
     void streamedTrackSoundsToTheEnd();
     void badTrackThenNextPlays_data();
     void badTrackThenNextPlays();
+    void broadcastOnePerReadyTrack_data();
     void broadcastOnePerReadyTrack();
     void addToMyAudio_data();
     void addToMyAudio();
@@ -194,31 +195,55 @@ void TestPlayback::badTrackThenNextPlays() {
     QVERIFY(item.isNull());
 }
 
+void TestPlayback::broadcastOnePerReadyTrack_data() {
+    QTest::addColumn<int>("answerDelayMs");
+    QTest::newRow("prompt answers") << 0;
+    // Each answer comes after the next track is ready, and the last one
+    // after broadcasting was switched off: a banner may then stand for an
+    // earlier request than the last one sent.
+    QTest::newRow("slow answers") << 1500;
+}
+
 void TestPlayback::broadcastOnePerReadyTrack() {
+    QFETCH(int, answerDelayMs);
+    const QString method = QStringLiteral("/method/audio.setBroadcast");
+    if (answerDelayMs > 0)
+        QVERIFY(m_sandbox.control(
+            {{"faults", QJsonArray{QJsonObject{{"path", method}, {"delay_ms", answerDelayMs}}}}}));
+    const auto broadcast = [this] {
+        return m_sandbox.state().value("broadcasts").toObject().value(m_userId).toString();
+    };
+    const auto sent = [this, &method] {
+        QStringList audio;
+        for (const QJsonObject &request : m_sandbox.requests(method))
+            audio.append(request.value("form").toObject().value("audio").toString());
+        return audio;
+    };
     makeController();
     m_results = {track(1001, 10001, 44), track(1001, 10002, 44), track(1001, 10003, 31)};
     // Switched on before any track: the status is cleared.
     m_controller->setBroadcast(true);
+    QStringList expected{""};
     for (int row = 0; row < m_results.size(); ++row) {
         QVERIFY(playRow(row));
-        QTRY_COMPARE(m_sandbox.requests(QStringLiteral("/method/audio.setBroadcast")).size(), row + 2);
-        QTRY_COMPARE(m_player->alertView()->text(), tbText("ALERT_BROADCAST_ON"));
+        const QString audio = QStringLiteral("1001_%1").arg(10001 + row);
+        expected << audio;
+        // Each wait is on what it checks: the service's status, the
+        // requests it got, the banner of an answer.
+        QTRY_COMPARE_WITH_TIMEOUT(broadcast(), audio, loadTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(sent(), expected, loadTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_player->alertView()->text(), tbText("ALERT_BROADCAST_ON"), loadTimeoutMs);
     }
-    QCOMPARE(m_sandbox.state().value("broadcasts").toObject().value(m_userId).toString(),
-             QStringLiteral("1001_10003"));
     // Pausing sends nothing; switching off clears the status.
     m_controller->stopMusic();
     m_controller->clickBroadcast(false);
-    QTRY_COMPARE(m_player->alertView()->text(), tbText("ALERT_BROADCAST_OFF"));
-
-    QStringList sent;
-    for (const QJsonObject &request : m_sandbox.requests(QStringLiteral("/method/audio.setBroadcast"))) {
-        const QJsonObject form = request.value("form").toObject();
-        QCOMPARE(form.value("v").toString(), QStringLiteral("5.24"));
-        sent.append(form.value("audio").toString());
-    }
-    QCOMPARE(sent, (QStringList{"", "1001_10001", "1001_10002", "1001_10003", ""}));
-    QVERIFY(!m_sandbox.state().value("broadcasts").toObject().contains(m_userId));
+    expected << "";
+    QTRY_COMPARE_WITH_TIMEOUT(sent(), expected, loadTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_sandbox.state().value("broadcasts").toObject().contains(m_userId),
+                             loadTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_player->alertView()->text(), tbText("ALERT_BROADCAST_OFF"), loadTimeoutMs);
+    for (const QJsonObject &request : m_sandbox.requests(method))
+        QCOMPARE(request.value("form").toObject().value("v").toString(), QStringLiteral("5.24"));
 }
 
 void TestPlayback::addToMyAudio_data() {

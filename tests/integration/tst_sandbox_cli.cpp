@@ -3,15 +3,31 @@
 
 #include <QJsonArray>
 #include <QProcess>
+#include <QTcpServer>
 #include <QtTest>
 
-// The command line of tunebox-sandbox: help, refused arguments, --tracks and --catalog.
+namespace {
+
+// A catalogue with one user, the first half of a JSON object: the second
+// half is "}" or more entries.
+const QByteArray kOneUser = R"({"app_id": 42, "users": [
+    {"id": 7, "login": "solo", "password": "pw",
+     "tracks": [{"id": 70, "artist": "A", "title": "B", "duration": 19, "kbps": 64}]})";
+
+} // namespace
+
+// The command line of tunebox-sandbox: help, refused arguments and
+// catalogues, a port in use, --tracks and --catalog.
 class TestSandboxCli : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void help();
     void refusedArguments_data();
     void refusedArguments();
+    void refusedCatalogues_data();
+    void refusedCatalogues();
+    void portInUse_data();
+    void portInUse();
     void generatedTracks();
     void ownCatalogue();
     void concurrentStartsShareTheCache();
@@ -20,11 +36,20 @@ private:
     static int run(const QStringList &args, QByteArray *out, QByteArray *err);
 };
 
+// Its exit code, or -1 when it did not end: when it started serving (its
+// address is in *out) or hung.
 int TestSandboxCli::run(const QStringList &args, QByteArray *out, QByteArray *err) {
     QProcess process;
     process.start(QString::fromUtf8(TestEnv::sandboxBinary), args);
-    if (!process.waitForFinished(60000))
+    const bool ended = QTest::qWaitFor(
+        [&process] { return process.state() == QProcess::NotRunning || process.canReadLine(); }, 120000);
+    if (!ended || process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished();
+        *out = process.readAllStandardOutput();
+        *err = process.readAllStandardError();
         return -1;
+    }
     *out = process.readAllStandardOutput();
     *err = process.readAllStandardError();
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
@@ -63,6 +88,94 @@ void TestSandboxCli::refusedArguments() {
     QCOMPARE(run(args, &out, &err), 2);
     QVERIFY(out.isEmpty()); // no address: nothing was served
     QVERIFY(err.startsWith("tunebox-sandbox: "));
+}
+
+void TestSandboxCli::refusedCatalogues_data() {
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QString>("messagePart");
+    const QByteArray user8 = R"(, {"id": 8, "login": "duo", "password": "pw"})";
+    QTest::newRow("array") << "[" + kOneUser + "}]"
+                           << "holds a JSON array";
+    QTest::newRow("not JSON") << kOneUser << "is not valid JSON";
+    QTest::newRow("app_id a text") << QByteArray(kOneUser).replace("42", "\"42\"") + "]}"
+                                   << "\"app_id\" must be a whole number of 0 or more";
+    QTest::newRow("app_id fractional") << QByteArray(kOneUser).replace("42", "4.2") + "]}"
+                                       << "\"app_id\" must be a whole number";
+    QTest::newRow("app_id negative") << QByteArray(kOneUser).replace("42", "-42") + "]}"
+                                     << "\"app_id\" must be a whole number";
+    QTest::newRow("no app_id") << QByteArray(kOneUser).replace(R"("app_id": 42,)", "") + "]}"
+                               << "\"app_id\" must be a whole number";
+    QTest::newRow("one id twice") << kOneUser + QByteArray(user8).replace("8", "7") + "]}"
+                                  << "two users have the id 7";
+    QTest::newRow("one login twice, in other case")
+        << kOneUser + QByteArray(user8).replace("duo", "SOLO") + "]}"
+        << "two users have the login \"SOLO\"";
+    // Valid JSON, but padded past the largest catalogue.
+    QTest::newRow("too large") << kOneUser + "]}" + QByteArray(16 * 1024 * 1024, ' ')
+                               << "larger than a catalogue";
+}
+
+void TestSandboxCli::refusedCatalogues() {
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, messagePart);
+    QTemporaryDir dir;
+    QFile file(dir.filePath("catalog.json"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(contents);
+    file.close();
+    QByteArray out;
+    QByteArray err;
+    QCOMPARE(run({"--port", "0", "--data", dir.filePath("data"), "--audio-cache", dir.filePath("audio"),
+                  "--catalog", file.fileName()},
+                 &out, &err),
+             2);
+    QVERIFY(out.isEmpty());
+    const QString message = QString::fromUtf8(err);
+    QVERIFY2(message.startsWith("tunebox-sandbox: " + file.fileName()), qPrintable(message));
+    QVERIFY2(message.contains(messagePart), qPrintable(message));
+
+    // The same catalogue, mended, is taken.
+    if (QTest::currentDataTag() == QLatin1String("one id twice")) {
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(kOneUser + "]}");
+        file.close();
+        TBSandbox sandbox;
+        QVERIFY(sandbox.start({"--catalog", file.fileName()}));
+    }
+}
+
+void TestSandboxCli::portInUse_data() {
+    QTest::addColumn<bool>("bySandbox"); // else by a plain listening socket
+    QTest::newRow("another sandbox") << true;
+    QTest::newRow("another program") << false;
+}
+
+void TestSandboxCli::portInUse() {
+    QFETCH(bool, bySandbox);
+    TBSandbox first;
+    QTcpServer listener;
+    int port = 0;
+    if (bySandbox) {
+        QVERIFY(first.start());
+        port = first.baseUrl().port();
+    } else {
+        QVERIFY(listener.listen(QHostAddress::LocalHost));
+        port = listener.serverPort();
+    }
+    QTemporaryDir dir;
+    QByteArray out;
+    QByteArray err;
+    QCOMPARE(run({"--port", QString::number(port), "--data", dir.path()}, &out, &err), 2);
+    QVERIFY2(out.isEmpty(), out.constData());
+    const QString message = QString::fromUtf8(err);
+    QVERIFY2(
+        message.startsWith(
+            QStringLiteral("tunebox-sandbox: cannot listen on 127.0.0.1:%1: port %1 is in use").arg(port)),
+        qPrintable(message));
+    if (bySandbox) {
+        // The first one still answers all by itself.
+        QCOMPARE(first.fetch("GET", first.url("/lastversion.php")).status, 200);
+    }
 }
 
 void TestSandboxCli::generatedTracks() {

@@ -13,6 +13,8 @@ private Q_SLOTS:
     void builtIn();
     void fromFile();
     void numericAppId();
+    void usableAppIds_data();
+    void usableAppIds();
     void rejected_data();
     void rejected();
     void missingFile();
@@ -66,6 +68,27 @@ void TestConfiguration::numericAppId() {
     QCOMPARE(config.appId(), QStringLiteral("4837207"));
 }
 
+void TestConfiguration::usableAppIds_data() {
+    QTest::addColumn<QByteArray>("entry");
+    QTest::addColumn<QString>("appId");
+    QTest::newRow("zero") << QByteArray("0") << "0";
+    QTest::newRow("whole number written with a fraction") << QByteArray("51.0") << "51";
+    QTest::newRow("letters, digits, _ and -") << QByteArray("\"app_ID-7\"") << "app_ID-7";
+    QTest::newRow("spaces around") << QByteArray("\" 42 \"") << "42";
+    QTest::newRow("64 characters") << "\"" + QByteArray(64, 'a') + "\"" << QString(64, u'a');
+}
+
+void TestConfiguration::usableAppIds() {
+    // Whatever the file takes, sign-in takes as well.
+    QFETCH(QByteArray, entry);
+    QFETCH(QString, appId);
+    TBConfiguration config;
+    QCOMPARE(config.loadFromData(QByteArray(kValid).replace("\"123\"", entry), QStringLiteral("ok.json")),
+             QString());
+    QCOMPARE(config.appId(), appId);
+    QVERIFY(TBConfiguration::isUsableAppId(config.appId()));
+}
+
 void TestConfiguration::rejected_data() {
     QTest::addColumn<QByteArray>("data");
     QTest::addColumn<QString>("messagePart");
@@ -74,8 +97,27 @@ void TestConfiguration::rejected_data() {
     QTest::newRow("array") << QByteArray("[1,2]") << "must hold a JSON object";
     QTest::newRow("no app id") << QByteArray(kValid).replace("\"APP_ID\"", "\"APPID\"")
                                << "no \"APP_ID\" entry";
-    QTest::newRow("fractional app id") << QByteArray(kValid).replace("\"123\"", "1.5") << "\"APP_ID\"";
     QTest::newRow("empty app id") << QByteArray(kValid).replace("\"123\"", "\" \"") << "is empty";
+    // Ids that sign-in could not send: refused with what an id may be.
+    const QString allowed =
+        QStringLiteral("It must be a whole number of 0 or more, or a text of 1 to 64 letters");
+    QTest::newRow("fractional app id")
+        << QByteArray(kValid).replace("\"123\"", "1.5") << "usable application id: 1.5. " + allowed;
+    QTest::newRow("negative app id") << QByteArray(kValid).replace("\"123\"", "-1")
+                                     << "usable application id: -1. " + allowed;
+    QTest::newRow("app id too large")
+        << QByteArray(kValid).replace("\"123\"", "1e20") << "application id: 1e+20. " + allowed;
+    QTest::newRow("app id true") << QByteArray(kValid).replace("\"123\"", "true")
+                                 << "application id: true. " + allowed;
+    QTest::newRow("app id list") << QByteArray(kValid).replace("\"123\"", "[1]")
+                                 << "application id: a list. " + allowed;
+    QTest::newRow("app id with a space")
+        << QByteArray(kValid).replace("\"123\"", "\"12 3\"") << "application id: \"12 3\". " + allowed;
+    QTest::newRow("app id with a dot") << QByteArray(kValid).replace("\"123\"", "\"1.5\"") << allowed;
+    QTest::newRow("app id with a question mark")
+        << QByteArray(kValid).replace("\"123\"", "\"1?x=2\"") << allowed;
+    QTest::newRow("app id of 65 characters")
+        << QByteArray(kValid).replace("\"123\"", "\"" + QByteArray(65, '7') + "\"") << allowed;
     QTest::newRow("no api") << QByteArray(kValid).replace("API_BASE_URL", "X") << "\"API_BASE_URL\"";
     QTest::newRow("api not text") << QByteArray(kValid).replace("\"http://127.0.0.1:8080\"", "8080")
                                   << "must be a text";
@@ -118,14 +160,20 @@ void TestConfiguration::failedLoadKeepsPrevious() {
 void TestConfiguration::programRefusesBadConfiguration_data() {
     QTest::addColumn<QByteArray>("contents");
     QTest::addColumn<QString>("messagePart");
-    QTest::newRow("missing file") << QByteArray() << "Cannot read the configuration file";
-    QTest::newRow("malformed") << QByteArray("{\"APP_ID\": ") << "is not valid JSON";
-    QTest::newRow("no api address") << QByteArray(kValid).replace("API_BASE_URL", "X") << "\"API_BASE_URL\"";
+    QTest::addColumn<int>("times"); // how often --config names the file
+    QTest::newRow("missing file") << QByteArray() << "Cannot read the configuration file" << 1;
+    QTest::newRow("malformed") << QByteArray("{\"APP_ID\": ") << "is not valid JSON" << 1;
+    QTest::newRow("no api address") << QByteArray(kValid).replace("API_BASE_URL", "X") << "\"API_BASE_URL\""
+                                    << 1;
+    QTest::newRow("app id sign-in refuses")
+        << QByteArray(kValid).replace("\"123\"", "\"12 3\"") << "letters (a-z, A-Z), digits, '_' or '-'" << 1;
+    QTest::newRow("--config twice") << kValid << "--config was given 2 times" << 2;
 }
 
 void TestConfiguration::programRefusesBadConfiguration() {
     QFETCH(QByteArray, contents);
     QFETCH(QString, messagePart);
+    QFETCH(int, times);
     QVERIFY2(QFileInfo::exists(QString::fromUtf8(TestEnv::tuneboxBinary)), TestEnv::tuneboxBinary);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("config.json"));
@@ -139,7 +187,10 @@ void TestConfiguration::programRefusesBadConfiguration() {
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("HOME"), dir.path());
     process.setProcessEnvironment(env);
-    process.start(QString::fromUtf8(TestEnv::tuneboxBinary), {QStringLiteral("--config"), path});
+    QStringList arguments;
+    for (int i = 0; i < times; ++i)
+        arguments << QStringLiteral("--config") << path;
+    process.start(QString::fromUtf8(TestEnv::tuneboxBinary), arguments);
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 2);

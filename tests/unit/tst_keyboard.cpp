@@ -16,6 +16,7 @@
 #include "search/TBSearchBar.h"
 #include "search/TBSearchController.h"
 #include "ui/HoverButtonView.h"
+#include "ui/TBResultsModel.h"
 #include "ui/TBResultsTableView.h"
 
 #include <QAccessible>
@@ -33,6 +34,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 // The main window from the keyboard: shortcuts, the Tab order, and the names
@@ -260,6 +263,40 @@ private Q_SLOTS:
             QCOMPARE(player()->currentAudioItem(), m_tracks.at(1));
             QVERIFY(queue()->downloads().isEmpty());
         }
+    }
+
+    void downloadSelectedFollowsTheList_data() {
+        QTest::addColumn<QList<int>>("clicked"); // rows, in the order of the clicks
+        QTest::newRow("last, first, middle") << QList<int>{2, 0, 1};
+        QTest::newRow("backwards") << QList<int>{2, 1, 0};
+        QTest::newRow("two of three") << QList<int>{2, 0};
+    }
+
+    void downloadSelectedFollowsTheList() {
+        // Rows picked with Ctrl and a click, in any order, are queued in the
+        // order of the list: the table shows the newest entry first.
+        QFETCH(QList<int>, clicked);
+        results()->clearSelection();
+        for (const int row : clicked) {
+            const QRect cell =
+                results()->visualRect(results()->model()->index(row, TBResultsModel::ArtistColumn));
+            QTest::mouseClick(results()->viewport(), Qt::LeftButton, Qt::ControlModifier, cell.center());
+        }
+        QCOMPARE(results()->selectionModel()->selectedRows().size(), clicked.size());
+        auto *button = qobject_cast<QPushButton *>(widgetNamed("DOWNLOAD_SELECTED"));
+        QVERIFY(button);
+        QTRY_VERIFY(button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+
+        QList<int> rows = clicked;
+        std::sort(rows.begin(), rows.end(), std::greater<int>());
+        QStringList expected;
+        for (const int row : rows)
+            expected << m_tracks.at(row)->vkID();
+        QStringList queued;
+        for (const TBDownloadItem *item : queue()->downloads())
+            queued << item->vkID();
+        QCOMPARE(queued, expected);
     }
 
     void returnWithoutSelectionDoesNothing() {

@@ -29,6 +29,8 @@ private Q_SLOTS:
     void probedCellsRefresh();
     void filteredRowIsRemoved();
     void resortMovesRowsAndSelection();
+    void answerAfterTheListWasEmptied_data();
+    void answerAfterTheListWasEmptied();
     void headerClicksCycle();
 
 private:
@@ -224,6 +226,66 @@ void TestResultsModel::resortMovesRowsAndSelection() {
     for (const auto &item : model.rows())
         order << item->vkID();
     QCOMPARE(order.join(u','), QStringLiteral("4,2,1,3"));
+}
+
+void TestResultsModel::answerAfterTheListWasEmptied_data() {
+    QTest::addColumn<QString>("sortKey"); // empty: VK's order
+    QTest::addColumn<int>("filterKbps");
+    QTest::addColumn<bool>("signIn"); // a new sign-in, else a sign-out
+    for (const QString &key : {QString(), QStringLiteral("kbps"), QStringLiteral("size")}) {
+        const QString sort = key.isEmpty() ? QStringLiteral("unsorted") : QStringLiteral("by ") + key;
+        for (const bool signIn : {false, true}) {
+            const QString when = signIn ? QStringLiteral("signed in again") : QStringLiteral("signed out");
+            QTest::addRow("%s, %s", qPrintable(sort), qPrintable(when)) << key << 0 << signIn;
+            QTest::addRow("%s, filtered, %s", qPrintable(sort), qPrintable(when)) << key << 128 << signIn;
+        }
+    }
+}
+
+void TestResultsModel::answerAfterTheListWasEmptied() {
+    // Probes of a list keep answering after signing out or in again emptied
+    // it: their answers find no row and change nothing.
+    QFETCH(QString, sortKey);
+    QFETCH(int, filterKbps);
+    QFETCH(bool, signIn);
+    TBSettings::setValue(TBSettings::FilterKbps, filterKbps);
+    if (!sortKey.isEmpty()) {
+        TBSettings::setValue(TBSettings::SortDescriptorColumn, sortKey);
+        TBSettings::setValue(TBSettings::SortDescriptorAscending, false);
+    }
+    TBSearchController controller(nullptr);
+    controller.restoreSort();
+    TBResultsModel model(&controller);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const QList<TBAudioItemPtr> list = tracks();
+    controller.replaceResults(list);
+    // One answer while the list is shown: the rows are known by then.
+    controller.didReceiveResponse(9600000, QStringLiteral("1"));
+    QCOMPARE(model.rowCount(), 4);
+
+    if (signIn)
+        controller.clearResults();
+    else
+        controller.clearVisibleResults();
+    QCOMPARE(model.rowCount(), 0);
+    QSignalSpy cells(&controller, &TBSearchController::resultCellChanged);
+    QSignalSpy moves(&controller, &TBSearchController::resultMoved);
+    QSignalSpy reloads(&controller, &TBSearchController::resultsReloaded);
+    QSignalSpy banners(&controller, &TBSearchController::bannerShown);
+    const qsizetype filtered = controller.filteredItems().size();
+
+    // 320 kbps and 96 kbps (below the filter where there is one).
+    controller.didReceiveResponse(9600000, QStringLiteral("4"));
+    controller.didReceiveResponse(2880000, QStringLiteral("3"));
+    QVERIFY(controller.results().isEmpty());
+    QCOMPARE(model.rowCount(), 0);
+    QCOMPARE(cells.size(), 0);
+    QCOMPARE(moves.size(), 0);
+    QCOMPARE(reloads.size(), 0);
+    QCOMPARE(banners.size(), 0);
+    QCOMPARE(controller.filteredItems().size(), filtered);
+    QCOMPARE(list.at(2)->size(), 0);
+    QCOMPARE(list.at(3)->size(), 0);
 }
 
 void TestResultsModel::headerClicksCycle() {

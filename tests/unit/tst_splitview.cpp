@@ -78,6 +78,13 @@ private Q_SLOTS:
         QTest::newRow("text value") << QJsonObject{{"x", 0}, {"y", 0}, {"width", "10"}, {"height", 5}}
                                     << false;
         QTest::newRow("negative") << QJsonObject{{"x", 0}, {"y", 0}, {"width", 10}, {"height", -5}} << false;
+        // Frames whose far edge lies beyond the range of int.
+        QTest::newRow("x at the largest int")
+            << QJsonObject{{"x", 2147483647}, {"y", 0}, {"width", 5}, {"height", 1}} << false;
+        QTest::newRow("y at the largest int")
+            << QJsonObject{{"x", 0}, {"y", 2147483647}, {"width", 5}, {"height", 2}} << false;
+        QTest::newRow("empty at the smallest int")
+            << QJsonObject{{"x", -2147483647 - 1}, {"y", 0}, {"width", 0}, {"height", 1}} << false;
     }
     void frameEncoding() {
         QFETCH(QJsonObject, json);
