@@ -311,6 +311,8 @@ TBSandboxApi::Result TBSandboxApi::audioGet(const Call &call) {
     const TBSandboxCatalog::Owner *owner = m_catalog->owner(ownerId);
     if (!owner)
         return ownerError(ownerId);
+    if (call.request.has(QStringLiteral("playlist_id")))
+        return playlistTracks(call, *owner, offset, count);
     if (!m_catalog->canListTracks(call.userId, *owner))
         return fail(TBSandboxErrors::AudioAccessDenied);
     if (albumId && std::none_of(owner->albums.cbegin(), owner->albums.cend(),
@@ -320,6 +322,28 @@ TBSandboxApi::Result TBSandboxApi::audioGet(const Call &call) {
     for (const TBSandboxCatalog::Track &t : owner->tracks) {
         if (!albumId || t.albumId == albumId)
             tracks.append(&t);
+    }
+    Result result;
+    result.response = page(tracks, offset, std::min(count, kMaxTracks));
+    return result;
+}
+
+TBSandboxApi::Result TBSandboxApi::playlistTracks(const Call &call, const TBSandboxCatalog::Owner &owner,
+                                                  qint64 offset, qint64 count) {
+    qint64 playlistId = 0;
+    if (!number(call, QStringLiteral("playlist_id"), 0, 1, &playlistId) || playlistId == 0)
+        return fail(TBSandboxErrors::InvalidParameter, QStringLiteral("playlist_id not integer"));
+    const TBSandboxCatalog::Playlist *playlist = m_catalog->playlist(owner.id, playlistId);
+    if (!playlist)
+        return fail(TBSandboxErrors::InvalidParameter, QStringLiteral("playlist_id is invalid"));
+    // A playlist with a key refuses a missing or wrong one even to a friend of its owner.
+    if (!m_catalog->canListPlaylist(call.userId, owner, *playlist,
+                                    call.request.value(QStringLiteral("access_key"))))
+        return fail(TBSandboxErrors::AudioAccessDenied);
+    QList<const TBSandboxCatalog::Track *> tracks;
+    for (const auto &ref : playlist->tracks) {
+        if (const TBSandboxCatalog::Track *t = m_catalog->track(ref.first, ref.second))
+            tracks.append(t);
     }
     Result result;
     result.response = page(tracks, offset, std::min(count, kMaxTracks));

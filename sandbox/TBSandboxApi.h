@@ -48,6 +48,9 @@ private:
     };
 
     Result audioGet(const Call &call);
+    // audio.get with "playlist_id" (and "access_key" where the playlist has one).
+    Result playlistTracks(const Call &call, const TBSandboxCatalog::Owner &owner, qint64 offset,
+                          qint64 count);
     Result audioSearch(const Call &call);
     Result audioGetRecommendations(const Call &call);
     Result wallGet(const Call &call);

@@ -116,6 +116,26 @@ bool TBSandboxCatalog::load(const QString &path, QString *error) {
             owner->albums.append(
                 {a.value(QStringLiteral("id")).toInteger(), a.value(QStringLiteral("title")).toString()});
         }
+        for (const QJsonValue &lv : o.value(QStringLiteral("playlists")).toArray()) {
+            const QJsonObject l = lv.toObject();
+            Playlist playlist;
+            playlist.id = l.value(QStringLiteral("id")).toInteger();
+            playlist.title = l.value(QStringLiteral("title")).toString();
+            playlist.accessKey = l.value(QStringLiteral("access_key")).toString();
+            if (playlist.id <= 0)
+                return fail(QStringLiteral("owner %1: every playlist needs a positive id").arg(ownerId));
+            for (const QJsonValue &tv : l.value(QStringLiteral("tracks")).toArray()) {
+                qint64 refOwner = 0;
+                qint64 refId = 0;
+                if (!parseRef(tv.toString(), &refOwner, &refId))
+                    return fail(QStringLiteral("playlist %1_%2: bad track %3")
+                                    .arg(ownerId)
+                                    .arg(playlist.id)
+                                    .arg(tv.toString()));
+                playlist.tracks.append({refOwner, refId});
+            }
+            owner->playlists.append(playlist);
+        }
         for (const QJsonValue &pv : o.value(QStringLiteral("wall")).toArray()) {
             const QJsonObject p = pv.toObject();
             Post post;
@@ -312,6 +332,26 @@ qint64 TBSandboxCatalog::resolveScreenName(const QString &name) const {
 
 bool TBSandboxCatalog::canListTracks(qint64 viewerId, const Owner &owner) const {
     return !owner.audioPrivate || viewerId == owner.id || owner.friends.contains(viewerId);
+}
+
+const TBSandboxCatalog::Playlist *TBSandboxCatalog::playlist(qint64 ownerId, qint64 playlistId) const {
+    const Owner *o = owner(ownerId);
+    if (!o)
+        return nullptr;
+    for (const Playlist &p : o->playlists) {
+        if (p.id == playlistId)
+            return &p;
+    }
+    return nullptr;
+}
+
+bool TBSandboxCatalog::canListPlaylist(qint64 viewerId, const Owner &owner, const Playlist &playlist,
+                                       const QString &accessKey) const {
+    if (viewerId == owner.id)
+        return true;
+    if (!playlist.accessKey.isEmpty())
+        return accessKey == playlist.accessKey;
+    return canListTracks(viewerId, owner);
 }
 
 QSet<QPair<int, int>> TBSandboxCatalog::audioFormats() const {

@@ -48,6 +48,14 @@ public:
         qint64 id = 0;
         QString title;
     };
+    // A playlist lists tracks of any owner. One with an access key is shown only to its owner and to
+    // whoever brings the key; one without follows its owner's privacy.
+    struct Playlist {
+        qint64 id = 0;
+        QString title;
+        QString accessKey;
+        QList<QPair<qint64, qint64>> tracks; // (owner id, track id)
+    };
     struct Owner {
         qint64 id = 0; // negative for a community
         bool isGroup() const { return id < 0; }
@@ -63,6 +71,7 @@ public:
         bool audioPrivate = false; // only the owner and friends may list the tracks
         QList<Track> tracks;
         QList<Album> albums;
+        QList<Playlist> playlists;
         QList<Post> wall; // in the catalogue's order; walls are served newest (highest id) first
         QList<QPair<qint64, qint64>> recommendations; // (owner id, track id)
     };
@@ -84,9 +93,13 @@ public:
     const Owner *userByLogin(const QString &login) const;
     const Track *track(qint64 ownerId, qint64 trackId) const;
     const Post *post(qint64 ownerId, qint64 postId) const;
+    const Playlist *playlist(qint64 ownerId, qint64 playlistId) const;
     // "demo", "id1001", "club2001", "public2001": the owner id (negative for communities), or 0.
     qint64 resolveScreenName(const QString &name) const;
     bool canListTracks(qint64 viewerId, const Owner &owner) const;
+    // Whether the viewer, bringing accessKey (empty for none), may list the playlist.
+    bool canListPlaylist(qint64 viewerId, const Owner &owner, const Playlist &playlist,
+                         const QString &accessKey) const;
     // Every (duration, kbps) pair a served file is needed for.
     QSet<QPair<int, int>> audioFormats() const;
     // The pairs of the tracks served as HLS.

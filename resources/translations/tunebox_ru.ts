@@ -150,6 +150,11 @@
 - an audio list: vk.com/audios1
 - an album: vk.com/audios1?album_id=5
 - a friend's list: vk.com/audios1?friend=2
+- a playlist: vk.com/music/playlist/-1_7
+- a playlist with its access key: vk.com/music/playlist/1_3_abc123
+  or vk.com/music/album/-1_9_abc123
+- a playlist opened on a page: vk.com/audios1?z=audio_playlist-1_7
+  or vk.com/audio?z=audio_playlist1_3/abc123
 - a page name: vk.com/pagename</source>
         <translation>Вставьте ссылку ВКонтакте в поле поиска, чтобы увидеть её аудиозаписи:
 - стена: vk.com/wall-1
@@ -157,6 +162,11 @@
 - аудиозаписи: vk.com/audios1
 - альбом: vk.com/audios1?album_id=5
 - аудиозаписи друга: vk.com/audios1?friend=2
+- плейлист: vk.com/music/playlist/-1_7
+- плейлист с ключом доступа: vk.com/music/playlist/1_3_abc123
+  или vk.com/music/album/-1_9_abc123
+- плейлист, открытый на странице: vk.com/audios1?z=audio_playlist-1_7
+  или vk.com/audio?z=audio_playlist1_3/abc123
 - короткое имя страницы: vk.com/pagename</translation>
     </message>
     <message id="Thanks!">

@@ -2,6 +2,10 @@
 
 #include "search/TBTextCleaner.h"
 
+#include <QUrl>
+
+#include <algorithm>
+
 namespace {
 
 const QString kMessageMyMusic = QStringLiteral("PROCESS_SEARCH_MESSAGE_MYMUSIC");
@@ -26,13 +30,14 @@ QString after(const QString &text, QStringView separator, bool *found) {
 
 TBSearchRequest userRequest(const QString &method, QMap<QString, QString> parameters,
                             const QString &messageKey, const TBSearchContext &context) {
-    parameters.insert(QStringLiteral("v"), TBSearchPlanner::kApiVersion);
+    parameters.insert(QStringLiteral("v"), context.apiVersion);
     parameters.insert(QStringLiteral("access_token"), context.access_token);
     return {method, std::move(parameters), messageKey};
 }
 
-TBSearchRequest publicRequest(const QString &method, QMap<QString, QString> parameters) {
-    parameters.insert(QStringLiteral("v"), TBSearchPlanner::kApiVersion);
+TBSearchRequest publicRequest(const QString &method, QMap<QString, QString> parameters,
+                              const TBSearchContext &context) {
+    parameters.insert(QStringLiteral("v"), context.apiVersion);
     return {method, std::move(parameters), kMessageLink};
 }
 
@@ -47,7 +52,62 @@ TBSearchPlan searchPlan(TBSearchRequest request,
     return plan;
 }
 
+// "-12", "7": an optional minus and at least one digit, nothing else.
+bool isInteger(QStringView text, bool allowMinus) {
+    if (allowMinus && text.startsWith(u'-'))
+        text = text.mid(1);
+    if (text.isEmpty())
+        return false;
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// The playlist named by "OWNER_ID" followed by `keySeparator` and an access
+// key, or by "OWNER_ID" alone; nullopt when the owner or the id is not an
+// integer or a separator is left without a key.
+std::optional<TBPlaylistRef> playlistRef(const QString &text, QChar keySeparator) {
+    const qsizetype underscore = text.indexOf(u'_');
+    if (underscore < 0)
+        return std::nullopt;
+    const QString owner = text.left(underscore);
+    QString id = text.mid(underscore + 1);
+    QString accessKey;
+    const qsizetype separator = id.indexOf(keySeparator);
+    if (separator >= 0) {
+        accessKey = id.mid(separator + 1);
+        id.truncate(separator);
+        if (accessKey.isEmpty())
+            return std::nullopt;
+    }
+    if (!isInteger(owner, true) || !isInteger(id, false))
+        return std::nullopt;
+    return TBPlaylistRef{owner, id, accessKey};
+}
+
 } // namespace
+
+std::optional<TBPlaylistRef> TBSearchPlanner::playlistInLink(const QString &rest) {
+    // "music/playlist/OWNER_ID[_KEY]" and "music/album/OWNER_ID[_KEY]".
+    for (const QLatin1String path : {QLatin1String("music/playlist/"), QLatin1String("music/album/")}) {
+        if (rest.startsWith(path))
+            return playlistRef(cutBefore(rest.mid(path.size()), u"?"), u'_');
+    }
+    // A playlist opened over a page: "...?z=audio_playlistOWNER_ID[/KEY]",
+    // the value possibly percent-encoded ("%2F" for the slash).
+    const qsizetype query = rest.indexOf(u'?');
+    if (query < 0)
+        return std::nullopt;
+    const QList<QStringView> pairs = QStringView(rest).mid(query + 1).split(u'&');
+    for (const QStringView pair : pairs) {
+        if (!pair.startsWith(u"z="))
+            continue;
+        const QString value = QUrl::fromPercentEncoding(pair.mid(2).toUtf8());
+        const QLatin1String kind("audio_playlist");
+        if (!value.startsWith(kind))
+            return std::nullopt;
+        return playlistRef(value.mid(kind.size()), u'/');
+    }
+    return std::nullopt;
+}
 
 TBSearchRequest TBSearchPlanner::ownerTrackList(const QString &owner_id, const TBSearchContext &context) {
     return userRequest(QStringLiteral("audio.get"),
@@ -59,6 +119,17 @@ TBSearchRequest TBSearchPlanner::ownerTrackList(const QString &owner_id, const T
 
 TBSearchPlan TBSearchPlanner::planLink(const QString &linkRest, const TBSearchContext &context) {
     QString rest = linkRest;
+
+    if (const std::optional<TBPlaylistRef> playlist = playlistInLink(rest)) {
+        QMap<QString, QString> parameters{{QStringLiteral("owner_id"), playlist->owner_id},
+                                          {QStringLiteral("playlist_id"), playlist->playlist_id},
+                                          {QStringLiteral("offset"), QStringLiteral("0")},
+                                          {QStringLiteral("count"), QString::number(context.myMusicLimit)}};
+        if (!playlist->access_key.isEmpty())
+            parameters.insert(QStringLiteral("access_key"), playlist->access_key);
+        return searchPlan(
+            userRequest(QStringLiteral("audio.get"), std::move(parameters), kMessageLink, context));
+    }
 
     // A wall post opened over another page: "...?w=wall-1_2".
     bool found = false;
@@ -72,12 +143,14 @@ TBSearchPlan TBSearchPlanner::planLink(const QString &linkRest, const TBSearchCo
             return searchPlan(publicRequest(QStringLiteral("wall.getById"),
                                             {{QStringLiteral("posts"), id},
                                              {QStringLiteral("extended"), QStringLiteral("1")},
-                                             {QStringLiteral("copy_history_depth"), QStringLiteral("2")}}));
+                                             {QStringLiteral("copy_history_depth"), QStringLiteral("2")}},
+                                            context));
         }
-        return searchPlan(
-            publicRequest(QStringLiteral("wall.get"), {{QStringLiteral("owner_id"), id},
-                                                       {QStringLiteral("offset"), QStringLiteral("0")},
-                                                       {QStringLiteral("count"), kWallPostsCount}}));
+        return searchPlan(publicRequest(QStringLiteral("wall.get"),
+                                        {{QStringLiteral("owner_id"), id},
+                                         {QStringLiteral("offset"), QStringLiteral("0")},
+                                         {QStringLiteral("count"), kWallPostsCount}},
+                                        context));
     }
 
     if (rest.size() > 6 && rest.startsWith(QLatin1String("audios"))) {
@@ -106,8 +179,8 @@ TBSearchPlan TBSearchPlanner::planLink(const QString &linkRest, const TBSearchCo
 
     TBSearchPlan plan;
     plan.outcome = TBSearchPlan::Outcome::ResolveScreenName;
-    plan.request =
-        publicRequest(QStringLiteral("utils.resolveScreenName"), {{QStringLiteral("screen_name"), rest}});
+    plan.request = publicRequest(QStringLiteral("utils.resolveScreenName"),
+                                 {{QStringLiteral("screen_name"), rest}}, context);
     return plan;
 }
 

@@ -3,6 +3,8 @@
 #include <QMap>
 #include <QString>
 
+#include <optional>
+
 // What the planner needs to know about the moment of the search.
 struct TBSearchContext {
     bool isUserLoggedIn = false;
@@ -15,6 +17,16 @@ struct TBSearchContext {
     qint64 myMusicLimit = 300;
     // The VK web site's bare domain followed by a slash, e.g. "vk.com/".
     QString linkMarker;
+    // The "v" parameter of every request.
+    QString apiVersion = QStringLiteral("5.24");
+};
+
+// A playlist named in a link: owner and id as written, and its access key
+// (empty when the link gives none).
+struct TBPlaylistRef {
+    QString owner_id;
+    QString playlist_id;
+    QString access_key;
 };
 
 // One VK call: the method name (e.g. "audio.get"), its parameters as texts and
@@ -51,11 +63,19 @@ struct TBSearchPlan {
 //
 // Special phrases: "%mymusic%" (also the empty phrase) and "%recommend%". A
 // phrase containing the link marker is a link, whose rest (the text after the
-// first marker) names a wall, a wall post, a track list, an album, a friend's
-// list or, failing all of these, a screen name that must be resolved first.
+// first marker) names a playlist, a wall, a wall post, a track list, an album,
+// a friend's list or, failing all of these, a screen name that must be
+// resolved first.
+//
+// Playlists come in two shapes: a path, "music/playlist/OWNER_ID" or
+// "music/album/OWNER_ID", with "_KEY" after it when the playlist needs an
+// access key; and a "z" query value "audio_playlistOWNER_ID" with "/KEY"
+// after it, on any page ("audios1?z=...", "audio?section=playlists&z=...").
+// The "z" value wins over the page it is opened on. A value that is not a
+// playlist, or whose owner or id is not an integer, leaves the link to the
+// other rules.
 class TBSearchPlanner {
 public:
-    static inline const QString kApiVersion = QStringLiteral("5.24");
     static inline const QString kMyMusicPhrase = QStringLiteral("%mymusic%");
     static inline const QString kRecommendPhrase = QStringLiteral("%recommend%");
 
@@ -67,4 +87,7 @@ public:
     // The request for the rest of a link (the text after the marker); the
     // outcome is Search, ResolveScreenName or NothingToFind.
     static TBSearchPlan planLink(const QString &rest, const TBSearchContext &context);
+
+    // The playlist a link's rest names, if it names one.
+    static std::optional<TBPlaylistRef> playlistInLink(const QString &rest);
 };

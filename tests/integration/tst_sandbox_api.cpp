@@ -80,6 +80,9 @@ private Q_SLOTS:
     void audioGet_data();
     void audioGet();
     void audioGetPages();
+    void playlists_data();
+    void playlists();
+    void playlistLinksOnWalls();
     void audioSearch_data();
     void audioSearch();
     void recommendations();
@@ -241,6 +244,86 @@ void TestSandboxApi::audioGetPages() {
         QVERIFY(v.toObject().value("id").toInteger() != 10017);
     QCOMPARE(all.first().toObject().value("artist").toString(), QString("Rock/Pop"));
     QCOMPARE(all.first().toObject().value("title").toString(), QString("Song?"));
+}
+
+void TestSandboxApi::playlists_data() {
+    QTest::addColumn<Params>("params");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("ids"); // owner_id of every delivered track, in order
+    // Seen by the demo user. Radio picks (-2001_7) lists a withheld track, 60008.
+    QTest::newRow("community playlist")
+        << Params{{"owner_id", "-2001"}, {"playlist_id", "7"}} << 0
+        << "-2001_60001,-2001_60002,-2001_60003,-2001_60004,-2001_60005,-2001_60006,-2002_70001";
+    QTest::newRow("key not needed is ignored")
+        << Params{{"owner_id", "-2001"}, {"playlist_id", "7"}, {"access_key", "nonsense"}} << 0
+        << "-2001_60001,-2001_60002,-2001_60003,-2001_60004,-2001_60005,-2001_60006,-2002_70001";
+    QTest::newRow("with its key") << Params{{"owner_id", "-2001"},
+                                            {"playlist_id", "9"},
+                                            {"access_key", "k3y"}}
+                                  << 0
+                                  << "-2001_60010,-2001_60011,-2001_60012,-2001_60013,-2001_60014,1002_20002";
+    QTest::newRow("user's playlist with its key")
+        << Params{{"owner_id", "1002"}, {"playlist_id", "3"}, {"access_key", "abc123"}, {"count", "3"}} << 0
+        << "1002_20001,1002_20002,1002_20003";
+    QTest::newRow("without its key") << Params{{"owner_id", "-2001"}, {"playlist_id", "9"}} << 201 << "";
+    QTest::newRow("empty key") << Params{{"owner_id", "-2001"}, {"playlist_id", "9"}, {"access_key", ""}}
+                               << 201 << "";
+    QTest::newRow("wrong key") << Params{{"owner_id", "-2001"}, {"playlist_id", "9"}, {"access_key", "K3Y"}}
+                               << 201 << "";
+    QTest::newRow("a friend needs the key too")
+        << Params{{"owner_id", "1002"}, {"playlist_id", "3"}, {"access_key", "abc"}} << 201 << "";
+    QTest::newRow("private owner, no key") << Params{{"owner_id", "1004"}, {"playlist_id", "1"}} << 201 << "";
+    QTest::newRow("private owner, the key opens it")
+        << Params{{"owner_id", "1004"}, {"playlist_id", "2"}, {"access_key", "0pen"}} << 0
+        << "1004_40003,1004_40004,1004_40005";
+    QTest::newRow("own playlist") << Params{{"owner_id", "1001"}, {"playlist_id", "1"}} << 0
+                                  << "1001_10001,1001_10002,1001_10003,-2002_70001";
+    QTest::newRow("another owner's id") << Params{{"owner_id", "-2002"}, {"playlist_id", "7"}} << 100 << "";
+    QTest::newRow("unknown playlist") << Params{{"owner_id", "-2001"}, {"playlist_id", "8"}} << 100 << "";
+    QTest::newRow("playlist not a number")
+        << Params{{"owner_id", "-2001"}, {"playlist_id", "seven"}} << 100 << "";
+    QTest::newRow("unknown owner") << Params{{"owner_id", "-777"}, {"playlist_id", "7"}} << 125 << "";
+}
+
+void TestSandboxApi::playlists() {
+    QFETCH(Params, params);
+    QFETCH(int, error);
+    QFETCH(QString, ids);
+    const QJsonObject answer = call("audio.get", params);
+    QCOMPARE(errorCode(answer), error);
+    if (error) {
+        QCOMPARE(answer.value("error")["error_msg"].toString().isEmpty(), false);
+        return;
+    }
+    QVERIFY(isList(answer, isAudio));
+    QStringList delivered;
+    for (const QJsonValue &v : items(answer))
+        delivered << QStringLiteral("%1_%2").arg(v["owner_id"].toInteger()).arg(v["id"].toInteger());
+    QCOMPARE(delivered.join(u','), ids);
+    // The withheld track of Radio picks is counted, not delivered.
+    if (params.contains({"playlist_id", "7"}))
+        QCOMPARE(count(answer), qint64(8));
+}
+
+void TestSandboxApi::playlistLinksOnWalls() {
+    // Posts share playlists as links of today's forms, each naming a playlist of the catalogue.
+    QStringList links;
+    for (const char *posts : {"-2001_2", "1002_3", "1002_5"}) {
+        const QJsonArray found = items(call("wall.getById", {{"posts", posts}}, false));
+        QCOMPARE(found.size(), 1);
+        for (const QJsonValue &a : found.first()["attachments"].toArray()) {
+            if (a["type"] == "link") {
+                const QString url = a["link"]["url"].toString();
+                QVERIFY2(found.first()["text"].toString().contains(url), qPrintable(url));
+                links << url;
+            }
+        }
+    }
+    QCOMPARE(links,
+             QStringList({"https://vk.com/music/playlist/-2001_7",
+                          "https://vk.com/audio?z=audio_playlist-2001_9/k3y",
+                          "https://vk.com/music/album/1002_3_abc123",
+                          "https://vk.com/audios1002?section=playlists&z=audio_playlist-2001_9%2Fk3y"}));
 }
 
 void TestSandboxApi::audioSearch_data() {

@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QHeaderView>
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTableView>
@@ -106,6 +107,8 @@ private Q_SLOTS:
     void links_data();
     void links();
     void emptyLinkSendsNothing();
+    void playlistLinks_data();
+    void playlistLinks();
     void filterDropsSlowTracks();
     void kbpsSortMovesProbedRows();
     void headerClicksCycleAndStore();
@@ -289,6 +292,80 @@ void TestSearch::links() {
     } else {
         QCOMPARE(rig.bannerText(0), qtTrId("PROCESS_SEARCH_MESSAGE_LINK"));
     }
+}
+
+void TestSearch::playlistLinks_data() {
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QStringList>("form"); // of the one audio.get, besides count, offset, v and the token
+    QTest::addColumn<int>("error");        // VK's error code, 0 for none
+    QTest::addColumn<QString>("ids");      // the listed tracks, in VK's order
+
+    const QString radioPicks = "-2001_60001,-2001_60002,-2001_60003,-2001_60004,-2001_60005,-2001_60006,"
+                               "-2002_70001";
+    const QString nightDrive = "-2001_60010,-2001_60011,-2001_60012,-2001_60013,-2001_60014,1002_20002";
+    const QString forFriends = "1002_20001,1002_20002,1002_20003,1002_20004,1002_20005,-2001_60020";
+    const QStringList picks{"owner_id=-2001", "playlist_id=7"};
+    const QStringList night{"owner_id=-2001", "playlist_id=9"};
+
+    // Each form, as the sandbox's wall posts share them; with a key, without one, and with a wrong one.
+    QTest::newRow("playlist") << "https://vk.com/music/playlist/-2001_7" << picks << 0 << radioPicks;
+    QTest::newRow("playlist with key")
+        << "https://vk.com/music/playlist/1002_3_abc123"
+        << QStringList{"owner_id=1002", "playlist_id=3", "access_key=abc123"} << 0 << forFriends;
+    QTest::newRow("album with key") << "https://vk.com/music/album/-2001_9_k3y"
+                                    << night + QStringList{"access_key=k3y"} << 0 << nightDrive;
+    QTest::newRow("z over a track list")
+        << "https://vk.com/audios1002?z=audio_playlist-2001_7" << picks << 0 << radioPicks;
+    QTest::newRow("z with key") << "https://vk.com/audio?z=audio_playlist1002_3/abc123"
+                                << QStringList{"owner_id=1002", "playlist_id=3", "access_key=abc123"} << 0
+                                << forFriends;
+    QTest::newRow("z with encoded key")
+        << "https://vk.com/audio?section=playlists&z=audio_playlist-2001_9%2Fk3y"
+        << night + QStringList{"access_key=k3y"} << 0 << nightDrive;
+    QTest::newRow("playlist without its key")
+        << "https://vk.com/music/playlist/-2001_9" << night << 201 << "";
+    QTest::newRow("z without its key")
+        << "https://vk.com/audio?z=audio_playlist-2001_9" << night << 201 << "";
+    QTest::newRow("playlist with a wrong key")
+        << "https://vk.com/music/playlist/-2001_9_key" << night + QStringList{"access_key=key"} << 201 << "";
+    QTest::newRow("z with a wrong key")
+        << "https://vk.com/audio?z=audio_playlist1002_3%2Fabc12"
+        << QStringList{"owner_id=1002", "playlist_id=3", "access_key=abc12"} << 201 << "";
+}
+
+void TestSearch::playlistLinks() {
+    QFETCH(QString, link);
+    QFETCH(QStringList, form);
+    QFETCH(int, error);
+    QFETCH(QString, ids);
+
+    if (error)
+        QTest::ignoreMessage(QtInfoMsg,
+                             QRegularExpression(QStringLiteral("^VK API Error Code: %1, ").arg(error)));
+    SearchRig rig(m_userId, m_token);
+    rig.search.startSearchWithPhrase(link);
+    QVERIFY(rig.finished.wait(20000));
+
+    const QList<QJsonObject> api = requestsWith(m_sandbox.requests(), QStringLiteral("POST"));
+    QCOMPARE(api.size(), 1);
+    QCOMPARE(api[0].value("path").toString(), QStringLiteral("/method/audio.get"));
+    bool token = false;
+    QCOMPARE(formWithoutToken(api[0], &token), formOf(form + QStringList{"offset=0", "count=300", "v=5.24"}));
+    QVERIFY(token);
+    QCOMPARE(rig.bannerText(0), qtTrId("PROCESS_SEARCH_MESSAGE_LINK"));
+    QCOMPARE(rig.fieldTexts.size(), 0);
+
+    QStringList listed;
+    for (const TBAudioItemPtr &item : rig.search.results())
+        listed << item->owner_id() + u'_' + item->vkID();
+    QCOMPARE(listed.join(u','), ids);
+    if (error) {
+        // Refused: nothing is listed.
+        QCOMPARE(rig.lastBanner(), qtTrId("PROCESS_SEARCH_EMPTY_TEXT"));
+        return;
+    }
+    for (const TBAudioItemPtr &item : rig.search.results())
+        QTRY_VERIFY2(item->size() > 0, qPrintable(item->vkID()));
 }
 
 void TestSearch::emptyLinkSendsNothing() {

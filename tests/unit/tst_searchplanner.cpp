@@ -42,6 +42,9 @@ private Q_SLOTS:
     void signedOutAndOffline();
     void resolvedOwner();
     void longAndOddPhrases();
+    void playlistLinks_data();
+    void playlistLinks();
+    void configuredVersion();
 };
 
 void TestSearchPlanner::phrases_data() {
@@ -209,6 +212,92 @@ void TestSearchPlanner::longAndOddPhrases() {
     context.linkMarker.clear();
     QCOMPARE(TBSearchPlanner::plan(QStringLiteral("vk.com/wall1"), context).request.method,
              QStringLiteral("audio.search"));
+}
+
+void TestSearchPlanner::playlistLinks_data() {
+    QTest::addColumn<QString>("phrase");
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("parameters");
+
+    // audio.get of a playlist, with or without its key.
+    const auto playlist = [](const QString &owner, const QString &id, const QString &key = {}) {
+        return (key.isEmpty() ? QString() : "access_key=" + key + '&') + kUser +
+               "count=1200&offset=0&owner_id=" + owner + "&playlist_id=" + id + "&v=5.24";
+    };
+    const QString audioGet = QStringLiteral("audio.get");
+    const QString resolve = QStringLiteral("utils.resolveScreenName");
+
+    QTest::newRow("playlist path") << "https://vk.com/music/playlist/-2000_7" << audioGet
+                                   << playlist("-2000", "7");
+    QTest::newRow("playlist path with key")
+        << "https://vk.com/music/playlist/1001_3_abc123" << audioGet << playlist("1001", "3", "abc123");
+    QTest::newRow("album path with key")
+        << "vk.com/music/album/-2000_9_k3y" << audioGet << playlist("-2000", "9", "k3y");
+    QTest::newRow("path with query part")
+        << "vk.com/music/playlist/-2000_7_k3y?from=search" << audioGet << playlist("-2000", "7", "k3y");
+    QTest::newRow("key keeps its underscores")
+        << "vk.com/music/playlist/5_6_a_b" << audioGet << playlist("5", "6", "a_b");
+    QTest::newRow("z wins over the page's owner")
+        << "https://vk.com/audios1001?z=audio_playlist-2000_7" << audioGet << playlist("-2000", "7");
+    QTest::newRow("z with key") << "vk.com/audio?z=audio_playlist1001_3/abc123" << audioGet
+                                << playlist("1001", "3", "abc123");
+    QTest::newRow("z after another parameter, slash encoded")
+        << "https://vk.com/audio?section=playlists&z=audio_playlist-2000_7%2Fk3y" << audioGet
+        << playlist("-2000", "7", "k3y");
+    QTest::newRow("lower-case escape") << "vk.com/audio?z=audio_playlist-2000_7%2fk3y&w=wall1_2" << audioGet
+                                       << playlist("-2000", "7", "k3y");
+    QTest::newRow("z over a wall") << "vk.com/wall-2000?z=audio_playlist-2000_7" << audioGet
+                                   << playlist("-2000", "7");
+
+    // Not playlists: today's rules decide.
+    QTest::newRow("z not a playlist keeps the track list")
+        << "vk.com/audios1001?z=photo1_2" << audioGet << kUser + "count=1200&offset=0&owner_id=1001&v=5.24";
+    QTest::newRow("z not a playlist keeps the post") << "vk.com/wall-1_2?z=photo1_2"
+                                                     << "wall.getById"
+                                                     << "copy_history_depth=2&extended=1&posts=-1_2&v=5.24";
+    QTest::newRow("z with a bad owner keeps the track list")
+        << "vk.com/audios1001?z=audio_playlistx_7" << audioGet
+        << kUser + "count=1200&offset=0&owner_id=1001&v=5.24";
+    QTest::newRow("z= without a value") << "vk.com/audio?z=" << resolve << "screen_name=audio?z=&v=5.24";
+    QTest::newRow("only a key named z counts")
+        << "vk.com/audio?xz=audio_playlist1_2" << resolve << "screen_name=audio?xz=audio_playlist1_2&v=5.24";
+    QTest::newRow("z outside the query part")
+        << "vk.com/z=audio_playlist1_2" << resolve << "screen_name=z=audio_playlist1_2&v=5.24";
+
+    // Numbers are checked: what is not a playlist is a screen name.
+    for (const char *rest :
+         {"music/playlist/abc_7", "music/playlist/-2000_x", "music/playlist/-2000_-7", "music/playlist/-2000",
+          "music/playlist/-_7", "music/playlist/_7", "music/playlist/-2000_", "music/playlist/-2000_7_",
+          "music/playlist/ 1_2", "music/playlist/", "music/album/1_2x", "Music/playlist/1_2"}) {
+        QTest::newRow(rest) << QStringLiteral("vk.com/") + rest << resolve
+                            << QStringLiteral("screen_name=%1&v=5.24").arg(rest);
+    }
+}
+
+void TestSearchPlanner::playlistLinks() {
+    QFETCH(QString, phrase);
+    QFETCH(QString, method);
+    QFETCH(QString, parameters);
+
+    const TBSearchPlan plan = TBSearchPlanner::plan(phrase, signedIn());
+    QCOMPARE(plan.outcome,
+             method == u"utils.resolveScreenName" ? Outcome::ResolveScreenName : Outcome::Search);
+    QCOMPARE(plan.request.method, method);
+    QCOMPARE(joined(plan.request.parameters), parameters);
+    QCOMPARE(plan.request.messageKey, QStringLiteral("PROCESS_SEARCH_MESSAGE_LINK"));
+    QCOMPARE(plan.fieldChange, FieldChange::Keep);
+}
+
+void TestSearchPlanner::configuredVersion() {
+    TBSearchContext context = signedIn();
+    context.apiVersion = QStringLiteral("5.131");
+    for (const char *phrase : {"", "%recommend%", "rock", "vk.com/wall-1", "vk.com/wall-1_2",
+                               "vk.com/audios1", "vk.com/music/playlist/1_2_k", "vk.com/somebody"}) {
+        const TBSearchPlan plan = TBSearchPlanner::plan(QString::fromUtf8(phrase), context);
+        QCOMPARE(plan.request.parameters.value(QStringLiteral("v")), QStringLiteral("5.131"));
+    }
+    QCOMPARE(TBSearchPlanner::ownerTrackList(QStringLiteral("1"), context).parameters.value("v"),
+             QStringLiteral("5.131"));
 }
 
 QTEST_APPLESS_MAIN(TestSearchPlanner)

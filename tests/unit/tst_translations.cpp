@@ -1,4 +1,5 @@
 #include "app/TBTranslations.h"
+#include "search/TBSearchPlanner.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -16,6 +17,8 @@ private Q_SLOTS:
     void format();
     void languageChoice_data();
     void languageChoice();
+    void linkHelpListsPlaylists_data();
+    void linkHelpListsPlaylists();
 };
 
 namespace {
@@ -196,6 +199,49 @@ void TestTranslations::languageChoice() {
     QVERIFY(tbText("ALERT_CONNECTION_OFF") != QLatin1String("ALERT_CONNECTION_OFF"));
     TBTranslations::uninstall();
     QCOMPARE(tbText("ALERT_CONNECTION_OFF"), QStringLiteral("ALERT_CONNECTION_OFF"));
+}
+
+void TestTranslations::linkHelpListsPlaylists_data() {
+    QTest::addColumn<QString>("language");
+    QTest::newRow("en") << "en";
+    QTest::newRow("ru") << "ru";
+}
+
+// Every link the help on links shows is one the planner understands, and the
+// playlist shapes are all among them.
+void TestTranslations::linkHelpListsPlaylists() {
+    QFETCH(QString, language);
+    QVERIFY(TBTranslations::install(QLocale(language)));
+    QCOMPARE(TBTranslations::installedLanguage(), language);
+    const QString help = tbText("SUPPORTED_FORMATS");
+
+    TBSearchContext context;
+    context.isUserLoggedIn = true;
+    context.internetAvailable = true;
+    context.linkMarker = QStringLiteral("vk.com/");
+    static const QRegularExpression link(QStringLiteral("vk\\.com/\\S+"));
+    QStringList playlists;
+    int links = 0;
+    for (const auto &match : link.globalMatch(help)) {
+        ++links;
+        const QString example = match.captured(0);
+        const TBSearchPlan plan = TBSearchPlanner::plan(example, context);
+        if (example.contains(QLatin1String("playlist")) || example.contains(QLatin1String("music/"))) {
+            QVERIFY2(plan.request.parameters.contains(QStringLiteral("playlist_id")), qPrintable(example));
+            playlists << example;
+        } else if (example != QLatin1String("vk.com/pagename")) {
+            QVERIFY2(plan.outcome == TBSearchPlan::Outcome::Search, qPrintable(example));
+        }
+    }
+    QCOMPARE(links, 11);
+    const auto shown = [&playlists](const char *pattern) {
+        return !playlists.filter(QRegularExpression(QLatin1String(pattern))).isEmpty();
+    };
+    QVERIFY(shown("music/playlist/-?\\d+_\\d+$"));
+    QVERIFY(shown("music/playlist/-?\\d+_\\d+_\\w+$"));
+    QVERIFY(shown("music/album/-?\\d+_\\d+_\\w+$"));
+    QVERIFY(shown("audios\\d+\\?z=audio_playlist-?\\d+_\\d+$"));
+    QVERIFY(shown("\\?z=audio_playlist-?\\d+_\\d+/\\w+$"));
 }
 
 QTEST_GUILESS_MAIN(TestTranslations)
