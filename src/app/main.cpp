@@ -2,6 +2,7 @@
 #include "app/TBConfiguration.h"
 #include "app/TBMainWindow.h"
 #include "app/TBTranslations.h"
+#include "platform/TBMprisService.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -55,7 +56,7 @@ int main(int argc, char *argv[]) {
 
     TBTranslations::install();
 
-    QGuiApplication::setDesktopFileName(QStringLiteral("tunebox"));
+    QGuiApplication::setDesktopFileName(TBMprisService::desktopEntry);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tunebox.svg")));
 
     TBAppDelegate::initialize();
