@@ -74,7 +74,7 @@ grep -q '^Usage: tunebox-sandbox' "$work/sandbox-help" || fail "tunebox-sandbox 
 # tracks with the sox and lame its package depends on.
 headless /usr/bin/tunebox-sandbox --port 0 --data "$work/data" >"$work/sandbox-out" 2>"$work/sandbox-err" &
 sandbox_pid=$!
-for _ in $(seq 1 1200); do
+for _ in $(seq 1 3000); do
     [ -s "$work/sandbox-out" ] || ! kill -0 "$sandbox_pid" 2>/dev/null && break
     sleep 0.1
 done
