@@ -35,9 +35,7 @@ constexpr FaultFlag kFaultFlags[] = {
 
 QString TBSandboxOptions::usage() {
     QString text = QStringLiteral(
-        "Usage: tunebox-sandbox --port 0 --data DIR [--catalog FILE] [--log FILE] [--tracks N]\n"
-        "                       [--audio-cache DIR] [--last-version TEXT] [--delivery mp3|hls|mixed]\n"
-        "                       [fault flags] [--help]\n"
+        "Usage: tunebox-sandbox --data DIR [--port N] [options] [fault flags]\n"
         "\n"
         "A local stand-in for the VK service: OAuth pages (/authorize, /blank.html), the API\n"
         "(/method/NAME), track files (/audio/...) and the product website (/, /download/, /donate/,\n"

@@ -17,12 +17,15 @@
 
 namespace {
 
-// The catalogue, error table and pictures: next to the sources in a build tree, else where installed.
+// The catalogue, error table and pictures: where installed (found from the
+// program's own folder, so an installed tree can be moved as a whole), else
+// next to the sources in a build tree.
 QString resourceDirectory() {
-    const QString source = QStringLiteral(TB_SANDBOX_SOURCE_DIR);
-    if (QFile::exists(source + QStringLiteral("/catalog.json")))
-        return source;
-    return QStringLiteral(TB_SANDBOX_DATA_DIR);
+    const QString installed =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(TB_SANDBOX_DATA_FROM_BIN));
+    if (QFile::exists(installed + QStringLiteral("/catalog.json")))
+        return QDir::cleanPath(installed);
+    return QStringLiteral(TB_SANDBOX_SOURCE_DIR);
 }
 
 int fail(const QString &message) {

@@ -2,6 +2,7 @@
 #include "app/TBConfiguration.h"
 #include "app/TBMainWindow.h"
 #include "app/TBTranslations.h"
+#include "platform/TBMprisService.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -13,23 +14,36 @@
 int main(int argc, char *argv[]) {
     // The sign-in page's web view needs contexts shared before the application exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("tunebox"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Tunebox"));
-    QApplication::setOrganizationName(QStringLiteral("tunebox"));
-    QApplication::setApplicationVersion(QStringLiteral(TB_VERSION));
-    // libmpv refuses to start under a locale whose decimal point is not '.'.
-    std::setlocale(LC_NUMERIC, "C");
+    QCoreApplication::setApplicationName(QStringLiteral("tunebox"));
+    QCoreApplication::setOrganizationName(QStringLiteral("tunebox"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TB_VERSION));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Tunebox, a music client for VK's audio."));
-    parser.addHelpOption();
-    parser.addVersionOption();
+    const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption configOption(
         QStringLiteral("config"),
         QStringLiteral("Read the service configuration from <file> instead of the built-in one."),
         QStringLiteral("file"));
     parser.addOption(configOption);
+
+    // Help and version are answered before any window system is touched, so
+    // they work without a display. Arguments this parse does not know (the
+    // window system's own, such as -platform) and --help-all, which lists the
+    // window system's options too, are left to the full run below.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    if (parser.parse(arguments) && (parser.isSet(helpOption) || parser.isSet(versionOption))) {
+        QCoreApplication core(argc, argv);
+        parser.process(core); // prints the text and exits
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationDisplayName(QStringLiteral("Tunebox"));
+    // libmpv refuses to start under a locale whose decimal point is not '.'.
+    std::setlocale(LC_NUMERIC, "C");
     parser.process(app);
     // One configuration per run: a second --config would silently win.
     if (const QStringList given = parser.values(configOption); given.size() > 1) {
@@ -48,7 +62,7 @@ int main(int argc, char *argv[]) {
 
     TBTranslations::install();
 
-    QGuiApplication::setDesktopFileName(QStringLiteral("tunebox"));
+    QGuiApplication::setDesktopFileName(TBMprisService::desktopEntry);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tunebox.svg")));
 
     TBAppDelegate::initialize();

@@ -36,8 +36,9 @@ public:
     static inline const QString rootInterface = QStringLiteral("org.mpris.MediaPlayer2");
     static inline const QString playerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
     static inline const QString identity = QStringLiteral("Tunebox");
-    // Base name of the installed tunebox.desktop.
-    static inline const QString desktopEntry = QStringLiteral("tunebox");
+    // The application's id: the base name of its installed desktop file
+    // (resources/io.github.tunebox.Tunebox.desktop) and of its AppStream data.
+    static inline const QString desktopEntry = QStringLiteral("io.github.tunebox.Tunebox");
     // Object paths of tracks start with this; "no track" has its own path.
     static inline const QString trackPathPrefix = QStringLiteral("/org/tunebox/track/");
     static inline const QString noTrackPath = QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack");

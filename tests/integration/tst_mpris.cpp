@@ -263,7 +263,8 @@ void TestMpris::rootInterface() {
     QCOMPARE(all.type(), QDBusMessage::ReplyMessage);
     const QVariantMap root = qdbus_cast<QVariantMap>(all.arguments().constFirst());
     QCOMPARE(root.value(QStringLiteral("Identity")).toString(), QStringLiteral("Tunebox"));
-    QCOMPARE(root.value(QStringLiteral("DesktopEntry")).toString(), QStringLiteral("tunebox"));
+    QCOMPARE(root.value(QStringLiteral("DesktopEntry")).toString(),
+             QStringLiteral("io.github.tunebox.Tunebox"));
     QCOMPARE(root.value(QStringLiteral("CanQuit")).toBool(), true);
     QCOMPARE(root.value(QStringLiteral("CanRaise")).toBool(), true);
     QCOMPARE(root.value(QStringLiteral("HasTrackList")).toBool(), false);
