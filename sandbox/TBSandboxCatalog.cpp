@@ -7,6 +7,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -237,7 +238,12 @@ void TBSandboxCatalog::setFirstUserTrackCount(int n) {
             track.title = QStringLiteral("Generated Track %1").arg(i + 1);
             track.duration = formats.at(i % formats.size()).first;
             track.kbps = formats.at(i % formats.size()).second;
-            track.date = newest - (i + 1) * 60;
+            // A minute apart and older than the catalogue's own; dates that
+            // would pass the oldest one there is stay at it.
+            const qint64 age = (i + 1) * 60;
+            track.date = newest >= std::numeric_limits<qint64>::min() + age
+                             ? newest - age
+                             : std::numeric_limits<qint64>::min();
             track.withheld = i % 17 == 16;
             user.tracks.append(track);
         }

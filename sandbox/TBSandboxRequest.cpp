@@ -90,3 +90,24 @@ TBSandboxRequest::Pairs TBSandboxRequest::parsePairs(const QByteArray &text) {
     }
     return result;
 }
+
+TBSandboxRequest TBSandboxRequest::fromParts(const QString &method, const QByteArray &target,
+                                             const Headers &headers, const QByteArray &body,
+                                             const QString &remoteAddress) {
+    TBSandboxRequest request;
+    request.method = method;
+    const qsizetype question = target.indexOf('?');
+    const QByteArray rawPath = question < 0 ? target : target.left(question);
+    request.path = QString::fromUtf8(QByteArray::fromPercentEncoding(rawPath));
+    if (question >= 0) {
+        const QByteArray rawQuery = target.mid(question + 1);
+        request.rawQuery = QString::fromUtf8(rawQuery);
+        request.query = parsePairs(rawQuery);
+    }
+    request.headers = headers;
+    request.body = body;
+    if (request.header("Content-Type").toLower().startsWith("application/x-www-form-urlencoded"))
+        request.form = parsePairs(request.body);
+    request.remoteAddress = remoteAddress;
+    return request;
+}

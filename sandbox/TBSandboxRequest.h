@@ -9,6 +9,7 @@
 class TBSandboxRequest {
 public:
     using Pairs = QList<QPair<QString, QString>>;
+    using Headers = QList<QPair<QByteArray, QByteArray>>;
 
     QString method;   // "GET", "HEAD", "POST", ...
     QString path;     // percent-decoded path without the query
@@ -16,7 +17,7 @@ public:
     Pairs query;      // decoded query pairs, in order
     Pairs form;       // decoded pairs of an application/x-www-form-urlencoded body
     QByteArray body;  // the raw body
-    QList<QPair<QByteArray, QByteArray>> headers;
+    Headers headers;
     QString remoteAddress; // peer address as text
 
     // First header of that name (case-insensitive); empty when absent.
@@ -32,6 +33,11 @@ public:
     QString cookie(const QString &name) const;
 
     bool fromLoopback() const;
+
+    // The request as it came off the wire: target is the path with its query, as received. The path
+    // is percent-decoded; a form body is decoded when the Content-Type says it is one.
+    static TBSandboxRequest fromParts(const QString &method, const QByteArray &target, const Headers &headers,
+                                      const QByteArray &body, const QString &remoteAddress);
 
     // Splits "a=1&b=x+y" into decoded pairs ('+' is a space, %XX escapes decoded as UTF-8).
     static Pairs parsePairs(const QByteArray &text);

@@ -62,27 +62,6 @@ struct BodySource {
     }
 };
 
-TBSandboxRequest toSandboxRequest(const httplib::Request &req) {
-    TBSandboxRequest request;
-    request.method = QString::fromStdString(req.method);
-    const QByteArray target = QByteArray::fromStdString(req.target);
-    const qsizetype question = target.indexOf('?');
-    const QByteArray rawPath = question < 0 ? target : target.left(question);
-    request.path = QString::fromUtf8(QByteArray::fromPercentEncoding(rawPath));
-    if (question >= 0) {
-        const QByteArray rawQuery = target.mid(question + 1);
-        request.rawQuery = QString::fromUtf8(rawQuery);
-        request.query = TBSandboxRequest::parsePairs(rawQuery);
-    }
-    for (const auto &h : req.headers)
-        request.headers.append({QByteArray::fromStdString(h.first), QByteArray::fromStdString(h.second)});
-    request.body = QByteArray::fromStdString(req.body);
-    if (request.header("Content-Type").toLower().startsWith("application/x-www-form-urlencoded"))
-        request.form = TBSandboxRequest::parsePairs(request.body);
-    request.remoteAddress = QString::fromStdString(req.remote_addr);
-    return request;
-}
-
 } // namespace
 
 TBSandboxServer::TBSandboxServer(TBSandboxRouter *router)
@@ -131,7 +110,12 @@ void TBSandboxServer::start() {
 }
 
 void TBSandboxServer::handle(const httplib::Request &req, httplib::Response &res) {
-    const TBSandboxRequest request = toSandboxRequest(req);
+    TBSandboxRequest::Headers headers;
+    for (const auto &h : req.headers)
+        headers.append({QByteArray::fromStdString(h.first), QByteArray::fromStdString(h.second)});
+    const TBSandboxRequest request = TBSandboxRequest::fromParts(
+        QString::fromStdString(req.method), QByteArray::fromStdString(req.target), headers,
+        QByteArray::fromStdString(req.body), QString::fromStdString(req.remote_addr));
     // Range and If-Range are answered by the router; keep cpp-httplib from slicing bodies on its own.
     // The request object handed to us is a mutable local of the library, so this is well-defined.
     const_cast<httplib::Request &>(req).ranges.clear();

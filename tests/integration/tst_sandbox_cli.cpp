@@ -29,6 +29,7 @@ private Q_SLOTS:
     void portInUse_data();
     void portInUse();
     void generatedTracks();
+    void generatedTracksAfterTheOldestDate();
     void ownCatalogue();
     void concurrentStartsShareTheCache();
 
@@ -198,6 +199,31 @@ void TestSandboxCli::generatedTracks() {
         (head.header("Content-Length").toLongLong() / last.value("duration").toInt()) * 8 / 1000;
     QVERIFY2(QList<qint64>({64, 96, 128, 192, 320}).contains(kbps / 32 * 32),
              qPrintable(QString::number(kbps)));
+}
+
+// Generated tracks are a minute apart and older than the catalogue's own, even
+// when its last track already has the oldest date there is.
+void TestSandboxCli::generatedTracksAfterTheOldestDate() {
+    QTemporaryDir dir;
+    QFile file(dir.filePath("catalog.json"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"({"app_id": 1, "users": [{"id": 1, "login": "a", "password": "a", "tracks": [
+        {"id": 1, "artist": "A", "title": "B", "duration": 7, "kbps": 160, "date": -9223372036854775807}]}]})");
+    file.close();
+    TBSandbox sandbox;
+    QVERIFY(sandbox.start({"--catalog", file.fileName(), "--tracks", "3"}));
+    const QString token = sandbox.tokenFor("a", "a");
+    const QJsonArray items =
+        sandbox.api("audio.get", {{"count", "3"}, {"v", "5.24"}, {"access_token", token}})
+            .value("response")
+            .toObject()
+            .value("items")
+            .toArray();
+    QCOMPARE(items.size(), 3);
+    const qint64 own = items.at(0).toObject().value("date").toInteger();
+    QCOMPARE(own, Q_INT64_C(-9223372036854775807));
+    for (qsizetype i = 1; i < items.size(); ++i)
+        QVERIFY2(items.at(i).toObject().value("date").toInteger() <= own, qPrintable(QString::number(i)));
 }
 
 void TestSandboxCli::ownCatalogue() {

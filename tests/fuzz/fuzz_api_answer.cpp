@@ -1,0 +1,140 @@
+// API answers: the body of an answer to "/method/NAME" as it comes over HTTP
+// (content type, JSON, an object), the VK error check, and the decoding of
+// track lists, wall posts, totals and resolved screen names into records,
+// with the file names their downloads would get.
+//
+// Input: the answer's body, then optionally "%%" and its Content-Type
+// ("application/json; charset=utf-8" by default).
+#include "FuzzSupport.h"
+#include "LoopbackServer.h"
+
+#include "downloads/TBDownloadItem.h"
+#include "search/TBAudioDecoder.h"
+#include "search/TBAudioItem.h"
+#include "search/TBErrorReporter.h"
+#include "search/TBNetworkManager.h"
+
+#include <QJsonDocument>
+
+namespace {
+
+LoopbackServer *server = nullptr;
+TBNetworkManager *network = nullptr;
+
+bool isIdText(const QString &text) {
+    if (text.isEmpty())
+        return true;
+    const qsizetype start = text.startsWith(u'-') ? 1 : 0;
+    if (start == text.size())
+        return false;
+    for (qsizetype i = start; i < text.size(); ++i) {
+        if (text.at(i) < u'0' || text.at(i) > u'9')
+            return false;
+    }
+    return true;
+}
+
+void checkFileName(const TBAudioItemPtr &item) {
+    const QString name = TBDownloadItem::fileNameForTrack(item->artist(), item->title());
+    FuzzSupport::require(name.endsWith(QLatin1String(".mp3")), "a file name ends with .mp3", name);
+    FuzzSupport::require(name.toUtf8().size() <= TBDownloadItem::MaxFileNameStem + 4,
+                         "a file name fits the file system", name);
+    FuzzSupport::require(!name.startsWith(u'.'), "a file name is not hidden", name);
+    for (const QChar c : name)
+        FuzzSupport::require(c != u'/' && c != u'\0' && c.category() != QChar::Other_Control,
+                             "a file name has no separator or control character", name);
+}
+
+// What the program does with an answer that reached it as a JSON object.
+void decode(const QJsonObject &answer) {
+    // Two entries of the download list, for the linking of new records.
+    TBDownloadItem first;
+    first.setVkID(QStringLiteral("10001"));
+    first.setSize(5000);
+    TBDownloadItem second;
+    second.setVkID(QStringLiteral("-7"));
+    QList<TBAudioItemPtr> probed;
+    int narrowed = 0;
+    TBAudioDecoder decoder(
+        [](const QJsonObject &response) { return TBErrorReporter::checkResponseForError(response, nullptr); },
+        [&first, &second] {
+            return QList<TBDownloadItem *>{&first, nullptr, &second};
+        },
+        [&narrowed] { ++narrowed; }, [&probed](const TBAudioItemPtr &item) { probed.append(item); });
+
+    const bool isError = TBErrorReporter::checkResponseForError(answer, nullptr);
+    const QList<TBAudioItemPtr> items = decoder.audioItemsFromJSON(answer);
+    if (isError)
+        FuzzSupport::require(items.isEmpty() && narrowed == 0, "an error answer gives no records");
+    int linked = 0;
+    for (const TBAudioItemPtr &item : items) {
+        FuzzSupport::require(item != nullptr, "every record exists");
+        FuzzSupport::require(!item->url().contains(u'?'), "a record's address has no query", item->url());
+        FuzzSupport::require(isIdText(item->vkID()) && isIdText(item->owner_id()), "ids are decimal texts",
+                             item->vkID() + u' ' + item->owner_id());
+        if (TBDownloadItem *download = item->downloadItem()) {
+            FuzzSupport::require(download->vkID() == item->vkID() && item->size() == download->size(),
+                                 "a record is linked to the download of its own track");
+            ++linked;
+        }
+        checkFileName(item);
+    }
+    FuzzSupport::require(linked + probed.size() == items.size(), "every other record is probed");
+
+    (void)TBAudioDecoder::audioItemsTotalCountFromJSON(answer);
+    const QString owner = TBAudioDecoder::vkIdFromJSON(answer);
+    FuzzSupport::require(owner == QLatin1String("id1") || (!owner.isEmpty() && isIdText(owner)),
+                         "a resolved owner is a number", owner);
+    const QJsonObject response = answer.value(QStringLiteral("response")).toObject();
+    for (const QJsonValue &element : response.value(QStringLiteral("items")).toArray()) {
+        if (element.isObject())
+            checkFileName(decoder.audioItemFromJSONItem(element.toObject()));
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+    FuzzSupport::initialize(argc, argv);
+    server = new LoopbackServer;
+    network = new TBNetworkManager(server->url());
+    network->setRequestTimeout(2000);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    const QList<QByteArray> parts = FuzzSupport::splitParts(FuzzSupport::bytes(data, size));
+    const QByteArray &body = parts.at(0);
+    QByteArray contentType =
+        parts.size() > 1 ? parts.at(1) : QByteArrayLiteral("application/json; charset=utf-8");
+    contentType.replace('\r', ' ').replace('\n', ' ');
+
+    // The answer as the client gets it over HTTP.
+    server->setAnswers({"HTTP/1.1 200 OK\r\nContent-Type: " + contentType +
+                        "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body});
+    bool answered = false;
+    std::optional<QJsonObject> answer;
+    network->callMethod(
+        QStringLiteral("audio.get"), {{QStringLiteral("owner_id"), QStringLiteral("1001")}}, nullptr,
+        [&](const QJsonObject &object) {
+            answer = object;
+            answered = true;
+        },
+        [&](const TBError &error) {
+            FuzzSupport::require(error.code != 0, "a failure has a code");
+            answered = true;
+        });
+    if (!FuzzSupport::runUntil([&] { return answered; }, 10000))
+        FuzzSupport::broken("the API answer never came");
+    FuzzSupport::flushDeletes();
+
+    // What the client accepts is exactly a JSON object; and the decoding is
+    // tried on any object, whatever the content type.
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    if (answer)
+        FuzzSupport::require(document.isObject() && *answer == document.object(),
+                             "an answer is its body's object");
+    if (document.isObject())
+        decode(document.object());
+    return 0;
+}
