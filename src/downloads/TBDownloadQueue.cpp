@@ -15,6 +15,7 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QItemSelectionModel>
+#include <QJsonValue>
 #include <QSet>
 
 #include <algorithm>
@@ -135,6 +136,48 @@ void TBDownloadQueue::selectRows(const QList<int> &rows) {
         }
     }
     m_selection->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+// --- between runs ---
+
+void TBDownloadQueue::restoreStoredList() {
+    if (!TBSettings::boolValue(TBSettings::SaveDownloadsHistory) ||
+        !TBSettings::hasStoredValue(TBSettings::DownloadsHistory)) {
+        return;
+    }
+    bool ok = true;
+    const QJsonValue history = TBSettings::jsonValue(TBSettings::DownloadsHistory);
+    const QList<TBDownloadItem *> items = TBDownloadItem::decodeHistory(history, nullptr, &ok);
+    if (!ok) {
+        // The stored value is left alone: a later version may still read it.
+        qInfo().noquote() << "Downloads History could not be read; the download list starts empty";
+        qDeleteAll(items);
+        return;
+    }
+    for (TBDownloadItem *item : items) {
+        item->setDelegate(m_player);
+        const QString file = item->localPath();
+        if (file.isEmpty() || !QFileInfo::exists(file) || item->status() != DownloadStatusCompleted) {
+            item->resetWithNoFile();
+        }
+    }
+    setDownloads(items);
+    updateDownloadsButtons();
+}
+
+void TBDownloadQueue::storeAtQuit() {
+    if (TBSettings::boolValue(TBSettings::SaveDownloadsHistory)) {
+        TBSettings::setJson(TBSettings::DownloadsHistory, TBDownloadItem::encodeHistory(m_downloads));
+    } else {
+        TBSettings::remove(TBSettings::DownloadsHistory);
+    }
+    TBSettings::synchronize();
+    for (TBDownloadItem *item : m_downloads) {
+        if (item->status() != DownloadStatusCompleted) {
+            item->cancelOperation();
+            item->removeFile();
+        }
+    }
 }
 
 // --- adding ---

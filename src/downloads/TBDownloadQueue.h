@@ -64,6 +64,17 @@ public:
     // each entry's delegate, and deletes the previous entries.
     void setDownloads(const QList<TBDownloadItem *> &items);
 
+    // --- between runs ---
+    // Puts back the list that an earlier run stored, when the list is kept
+    // between runs ("Save Downloads History"): unfinished entries, and
+    // completed ones whose file is gone, come back as File not found. Stored
+    // data that cannot be read is left alone and the list stays empty.
+    void restoreStoredList();
+    // The quit steps of the list: it is stored when it is kept between runs
+    // (else the stored one is removed), then the unfinished entries delete
+    // their files.
+    void storeAtQuit();
+
     // --- TBPlayer operations the main window forwards here ---
     void addDownloadFromAudioItem(const TBAudioItemPtr &audioItem);
     void updateDownloadItem(TBDownloadItem *item);
