@@ -85,7 +85,16 @@ QUrl pathFromRecord(const QJsonValue &value) {
     return QUrl();
 }
 
+TBDownloadItem::TagWriter &tagWriter() {
+    static TBDownloadItem::TagWriter writer;
+    return writer;
+}
+
 } // namespace
+
+void TBDownloadItem::setTagWriter(TagWriter writer) {
+    tagWriter() = std::move(writer);
+}
 
 TBDownloadItem::TBDownloadItem(QObject *parent) : QObject(parent) {}
 
@@ -287,9 +296,10 @@ void TBDownloadItem::writeTagsThenComplete() {
     // The worker only carries the guard and the shared state; both are read
     // back on this thread, in the application object's queue.
     QPointer<TBDownloadItem> guard(this);
-    QThreadPool::globalInstance()->start([guard, writing, file, artist, title]() mutable {
+    const TagWriter writer = tagWriter() ? tagWriter() : TagWriter(&TBTagWriter::writeArtistAndTitle);
+    QThreadPool::globalInstance()->start([guard, writing, writer, file, artist, title]() mutable {
         QString error;
-        const bool written = TBTagWriter::writeArtistAndTitle(file, artist, title, &error);
+        const bool written = writer(file, artist, title, &error);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [guard, writing, file, written, error] {

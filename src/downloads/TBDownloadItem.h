@@ -11,6 +11,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 class TBDownloadOperation;
@@ -48,6 +49,14 @@ public:
                                              const QString &downloadsDirectory, QObject *parent = nullptr);
     // The file name made from a track's artist and title.
     static QString fileNameForTrack(const QString &artist, const QString &title);
+
+    // Writes the tags of a finished file; runs on a worker thread.
+    using TagWriter =
+        std::function<bool(const QString &path, const QString &artist, const QString &title, QString *error)>;
+    // Replaces the tag writer of every entry from now on (tests use one that
+    // waits, to catch an entry while its tags are being written); an empty
+    // function brings back TBTagWriter::writeArtistAndTitle.
+    static void setTagWriter(TagWriter writer);
 
     // Asks for a stream and, when one is free and the network is up, begins
     // the transfer from byte 0 (an earlier transfer of this entry is dropped).
@@ -112,8 +121,8 @@ private:
     void dropOperation();
     // Writes the track's artist and title into the finished file on a worker
     // thread (where the filesystem cannot make room at a file's start, the
-    // whole file is copied once), then shows the entry as completed. A file that cannot take the tags stays as
-    // it is and the failure is logged.
+    // whole file is copied once), then shows the entry as completed. A file that cannot take the tags stays
+    // as it is and the failure is logged.
     void writeTagsThenComplete();
     void completeDownload();
 
