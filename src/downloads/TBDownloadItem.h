@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <future>
 #include <memory>
 
 class TBDownloadOperation;
@@ -69,6 +70,12 @@ public:
     void resetWithNoFile();
     // Deletes the file at path if there is one; the state is not changed.
     void removeFile();
+    // True from the end of the transfer until the finished file carries its
+    // tags: the file is being written meanwhile.
+    bool isWritingTags() const { return m_tagWriting != nullptr; }
+    // Waits for the tags being written, if any, and completes the entry at
+    // once (quitting cannot wait for the event loop).
+    void finishTagWriting();
     // Drops the transfer without any further report (the entry is leaving the
     // list or being replaced); the partial file stays.
     void cancelOperation();
@@ -113,7 +120,16 @@ public:
     QString vkID() const { return m_vkID; }
     void setVkID(const QString &vkID) { m_vkID = vkID; }
 
+Q_SIGNALS:
+    // The tags of the finished file are written (or could not be); the entry
+    // has completed unless its file was removed meanwhile.
+    void tagWritingFinished();
+
 private:
+    struct TagWriting;
+    // Acts on the worker's outcome once, waiting for it if need be; item is
+    // null when the entry is gone.
+    static void endTagWriting(TBDownloadItem *item, const std::shared_ptr<TagWriting> &writing);
     void onProgress(qint64 totalBytes);
     void onSucceeded();
     void onFailed(const TBError &error);
@@ -141,11 +157,19 @@ private:
     // new search) by the time its file is complete.
     QString m_artist;
     QString m_title;
-    // While the tags are being written: the file is asked to be removed when
-    // the worker is done with it (removing it earlier would let the tagged
-    // copy take its place again).
+    struct TagOutcome {
+        bool written = false;
+        QString error;
+    };
+    // While the tags are being written: the worker's outcome, and whether the
+    // file is to be removed when the worker is done with it (removing it
+    // earlier would let the tagged copy take its place again).
     struct TagWriting {
+        QString file;
+        std::promise<TagOutcome> outcome;
+        std::shared_future<TagOutcome> result;
         bool removeWhenDone = false;
+        bool ended = false;
     };
     std::shared_ptr<TagWriting> m_tagWriting;
 };

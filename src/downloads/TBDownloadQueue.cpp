@@ -25,8 +25,9 @@ TBDownloadQueue::TBDownloadQueue(TBPlayer *player, QObject *parent)
 
 TBDownloadQueue::~TBDownloadQueue() {
     // Entries are children; their transfers stop with them.
-    const QList<TBDownloadItem *> items = m_downloads;
+    const QList<TBDownloadItem *> items = m_downloads + m_retiring;
     m_downloads.clear();
+    m_retiring.clear();
     qDeleteAll(items);
 }
 
@@ -93,7 +94,7 @@ void TBDownloadQueue::setDownloads(const QList<TBDownloadItem *> &items) {
     for (TBDownloadItem *item : old) {
         if (!m_downloads.contains(item)) {
             item->cancelOperation();
-            item->deleteLater();
+            retire(item);
         }
     }
     Q_EMIT listReset();
@@ -166,6 +167,12 @@ void TBDownloadQueue::restoreStoredList() {
 }
 
 void TBDownloadQueue::storeAtQuit() {
+    // A finished file whose tags are being written completes first: it is
+    // stored as the complete file it is about to be, and not deleted below.
+    const QList<TBDownloadItem *> items = m_downloads + m_retiring;
+    for (TBDownloadItem *item : items) {
+        item->finishTagWriting();
+    }
     if (TBSettings::boolValue(TBSettings::SaveDownloadsHistory)) {
         TBSettings::setJson(TBSettings::DownloadsHistory, TBDownloadItem::encodeHistory(m_downloads));
     } else {
@@ -238,7 +245,7 @@ void TBDownloadQueue::startDownloadItem(TBDownloadItem *item) {
             // same file; its bytes stay for the new transfer to replace.
             old->cancelOperation();
             removeRow(oldRow);
-            old->deleteLater();
+            retire(old);
         }
         track->setDownloadItem(item);
     }
@@ -258,13 +265,30 @@ void TBDownloadQueue::removeRow(int row) {
     Q_EMIT rowRemoved(row);
 }
 
+void TBDownloadQueue::retire(TBDownloadItem *item) {
+    if (!item->isWritingTags()) {
+        item->deleteLater();
+        return;
+    }
+    m_retiring.append(item);
+    connect(item, &TBDownloadItem::tagWritingFinished, this, [this, item] {
+        m_retiring.removeOne(item);
+        item->deleteLater();
+        // An entry of the same file may have waited for it.
+        downloadCompleted();
+    });
+}
+
 bool TBDownloadQueue::fileHeldByOther(const TBDownloadItem *item) const {
     const QString path = item->localPath();
-    return std::any_of(m_downloads.cbegin(), m_downloads.cend(), [item, &path](const TBDownloadItem *other) {
-        return other != item && other->operation() &&
-               (other->operation()->isRunning() || other->operation()->isPaused()) &&
-               other->localPath() == path;
-    });
+    const auto holds = [item, &path](const TBDownloadItem *other) {
+        const TBDownloadOperation *operation = other->operation();
+        const bool writing =
+            other->isWritingTags() || (operation && (operation->isRunning() || operation->isPaused()));
+        return other != item && writing && other->localPath() == path;
+    };
+    return std::any_of(m_downloads.cbegin(), m_downloads.cend(), holds) ||
+           std::any_of(m_retiring.cbegin(), m_retiring.cend(), holds);
 }
 
 void TBDownloadQueue::startEntry(TBDownloadItem *item) {
@@ -419,7 +443,7 @@ void TBDownloadQueue::clickDownloadsRemoveButton() {
         removeRow(*it);
     }
     for (TBDownloadItem *item : removed) {
-        item->deleteLater();
+        retire(item);
     }
     updateDownloadsButtons();
     Q_EMIT playerUIUpdateRequested();

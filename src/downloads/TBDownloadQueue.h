@@ -122,8 +122,12 @@ Q_SIGNALS:
 
 private:
     QString downloadsDirectory() const;
-    // Starts an entry unless another entry's transfer holds the same file.
+    // Starts an entry unless another entry's transfer or tag writing holds
+    // the same file.
     void startEntry(TBDownloadItem *item);
+    // An entry leaving the list: deleted, or kept until its tags are written
+    // (its file is busy until then).
+    void retire(TBDownloadItem *item);
     bool fileHeldByOther(const TBDownloadItem *item) const;
     void removeRow(int row);
     void selectRows(const QList<int> &rows);
@@ -135,6 +139,8 @@ private:
 
     TBPlayer *m_player = nullptr;
     QList<TBDownloadItem *> m_downloads;
+    // Entries gone from the list whose tags are still being written.
+    QList<TBDownloadItem *> m_retiring;
     std::function<QString()> m_downloadsDirectory;
     std::function<void(const TBHeadResponse &, const QString &)> m_sizeProbeHandler;
     QPointer<QItemSelectionModel> m_selection;
