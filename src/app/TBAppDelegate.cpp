@@ -3,16 +3,11 @@
 #include "app/TBMainWindow.h"
 #include "app/TBOptionsWindow.h"
 #include "app/TBSettings.h"
-#include "downloads/TBDownloadItem.h"
 #include "downloads/TBDownloadQueue.h"
 #include "platform/TBHotKeys.h"
 #include "search/TBSearchController.h"
 #include "ui/TBDownloadsModel.h"
 #include "ui/TBSplitView.h"
-
-#include <QDebug>
-#include <QFileInfo>
-#include <QJsonObject>
 
 void TBAppDelegate::initialize() {
     TBSettings::registerDefaults();
@@ -41,29 +36,7 @@ void TBAppDelegate::applicationDidFinishLaunching() {
 }
 
 void TBAppDelegate::restoreDownloadHistory() {
-    if (!TBSettings::boolValue(TBSettings::SaveDownloadsHistory) ||
-        !TBSettings::hasStoredValue(TBSettings::DownloadsHistory)) {
-        return;
-    }
-    bool ok = true;
-    const QJsonValue history = TBSettings::jsonValue(TBSettings::DownloadsHistory);
-    const QList<TBDownloadItem *> items = TBDownloadItem::decodeHistory(history, nullptr, &ok);
-    if (!ok) {
-        // The stored value is left alone: a later version may still read it.
-        qInfo().noquote() << "Downloads History could not be read; the download list starts empty";
-        qDeleteAll(items);
-        return;
-    }
-    TBDownloadQueue *queue = m_window->downloadQueue();
-    for (TBDownloadItem *item : items) {
-        item->setDelegate(m_window);
-        const QString file = item->localPath();
-        if (file.isEmpty() || !QFileInfo::exists(file) || item->status() != DownloadStatusCompleted) {
-            item->resetWithNoFile();
-        }
-    }
-    queue->setDownloads(items);
-    queue->updateDownloadsButtons();
+    m_window->downloadQueue()->restoreStoredList();
 }
 
 void TBAppDelegate::restorePaneFrames() {
@@ -91,19 +64,7 @@ void TBAppDelegate::applicationWillTerminate() {
                         TBSplitView::rectToJson(split->downloadsPane()->geometry()));
     TBSettings::synchronize();
 
-    const QList<TBDownloadItem *> downloads = m_window->downloadQueue()->downloads();
-    if (TBSettings::boolValue(TBSettings::SaveDownloadsHistory)) {
-        TBSettings::setJson(TBSettings::DownloadsHistory, TBDownloadItem::encodeHistory(downloads));
-    } else {
-        TBSettings::remove(TBSettings::DownloadsHistory);
-    }
-    TBSettings::synchronize();
-    for (TBDownloadItem *item : downloads) {
-        if (item->status() != DownloadStatusCompleted) {
-            item->cancelOperation();
-            item->removeFile();
-        }
-    }
+    m_window->downloadQueue()->storeAtQuit();
     turnGlobalHotKeysTo(false);
 }
 

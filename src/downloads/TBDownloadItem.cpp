@@ -85,7 +85,16 @@ QUrl pathFromRecord(const QJsonValue &value) {
     return QUrl();
 }
 
+TBDownloadItem::TagWriter &tagWriter() {
+    static TBDownloadItem::TagWriter writer;
+    return writer;
+}
+
 } // namespace
+
+void TBDownloadItem::setTagWriter(TagWriter writer) {
+    tagWriter() = std::move(writer);
+}
 
 TBDownloadItem::TBDownloadItem(QObject *parent) : QObject(parent) {}
 
@@ -283,31 +292,51 @@ void TBDownloadItem::writeTagsThenComplete() {
         return;
     }
     auto writing = std::make_shared<TagWriting>();
+    writing->file = file;
+    writing->result = writing->outcome.get_future().share();
     m_tagWriting = writing;
     // The worker only carries the guard and the shared state; both are read
-    // back on this thread, in the application object's queue.
+    // back on this thread, in the application object's queue (or at once by
+    // finishTagWriting()).
     QPointer<TBDownloadItem> guard(this);
-    QThreadPool::globalInstance()->start([guard, writing, file, artist, title]() mutable {
-        QString error;
-        const bool written = TBTagWriter::writeArtistAndTitle(file, artist, title, &error);
+    const TagWriter writer = tagWriter() ? tagWriter() : TagWriter(&TBTagWriter::writeArtistAndTitle);
+    QThreadPool::globalInstance()->start([guard, writing, writer, file, artist, title]() mutable {
+        TagOutcome outcome;
+        outcome.written = writer(file, artist, title, &outcome.error);
+        writing->outcome.set_value(outcome);
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [guard, writing, file, written, error] {
-                if (!written) {
-                    qWarning().noquote()
-                        << QStringLiteral("Could not write the tags of %1: %2").arg(file, error);
-                }
-                if (writing->removeWhenDone) {
-                    QFile::remove(file);
-                    return;
-                }
-                if (guard && guard->m_tagWriting == writing) {
-                    guard->m_tagWriting.reset();
-                    guard->completeDownload();
-                }
-            },
+            QCoreApplication::instance(), [guard, writing] { endTagWriting(guard.data(), writing); },
             Qt::QueuedConnection);
     });
+}
+
+void TBDownloadItem::finishTagWriting() {
+    if (const std::shared_ptr<TagWriting> writing = m_tagWriting) {
+        endTagWriting(this, writing);
+    }
+}
+
+void TBDownloadItem::endTagWriting(TBDownloadItem *item, const std::shared_ptr<TagWriting> &writing) {
+    if (writing->ended) {
+        return;
+    }
+    writing->ended = true;
+    // Waits for the worker when it is not done yet (finishTagWriting).
+    const TagOutcome outcome = writing->result.get();
+    if (!outcome.written) {
+        qWarning().noquote()
+            << QStringLiteral("Could not write the tags of %1: %2").arg(writing->file, outcome.error);
+    }
+    if (writing->removeWhenDone) {
+        QFile::remove(writing->file);
+    }
+    if (item && item->m_tagWriting == writing) {
+        item->m_tagWriting.reset();
+        if (!writing->removeWhenDone) {
+            item->completeDownload();
+        }
+        Q_EMIT item->tagWritingFinished();
+    }
 }
 
 void TBDownloadItem::onFailed(const TBError &error) {

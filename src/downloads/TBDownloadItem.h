@@ -11,6 +11,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+#include <future>
 #include <memory>
 
 class TBDownloadOperation;
@@ -49,6 +51,14 @@ public:
     // The file name made from a track's artist and title.
     static QString fileNameForTrack(const QString &artist, const QString &title);
 
+    // Writes the tags of a finished file; runs on a worker thread.
+    using TagWriter =
+        std::function<bool(const QString &path, const QString &artist, const QString &title, QString *error)>;
+    // Replaces the tag writer of every entry from now on (tests use one that
+    // waits, to catch an entry while its tags are being written); an empty
+    // function brings back TBTagWriter::writeArtistAndTitle.
+    static void setTagWriter(TagWriter writer);
+
     // Asks for a stream and, when one is free and the network is up, begins
     // the transfer from byte 0 (an earlier transfer of this entry is dropped).
     void start();
@@ -60,6 +70,12 @@ public:
     void resetWithNoFile();
     // Deletes the file at path if there is one; the state is not changed.
     void removeFile();
+    // True from the end of the transfer until the finished file carries its
+    // tags: the file is being written meanwhile.
+    bool isWritingTags() const { return m_tagWriting != nullptr; }
+    // Waits for the tags being written, if any, and completes the entry at
+    // once (quitting cannot wait for the event loop).
+    void finishTagWriting();
     // Drops the transfer without any further report (the entry is leaving the
     // list or being replaced); the partial file stays.
     void cancelOperation();
@@ -104,7 +120,16 @@ public:
     QString vkID() const { return m_vkID; }
     void setVkID(const QString &vkID) { m_vkID = vkID; }
 
+Q_SIGNALS:
+    // The tags of the finished file are written (or could not be); the entry
+    // has completed unless its file was removed meanwhile.
+    void tagWritingFinished();
+
 private:
+    struct TagWriting;
+    // Acts on the worker's outcome once, waiting for it if need be; item is
+    // null when the entry is gone.
+    static void endTagWriting(TBDownloadItem *item, const std::shared_ptr<TagWriting> &writing);
     void onProgress(qint64 totalBytes);
     void onSucceeded();
     void onFailed(const TBError &error);
@@ -112,8 +137,8 @@ private:
     void dropOperation();
     // Writes the track's artist and title into the finished file on a worker
     // thread (where the filesystem cannot make room at a file's start, the
-    // whole file is copied once), then shows the entry as completed. A file that cannot take the tags stays as
-    // it is and the failure is logged.
+    // whole file is copied once), then shows the entry as completed. A file that cannot take the tags stays
+    // as it is and the failure is logged.
     void writeTagsThenComplete();
     void completeDownload();
 
@@ -132,11 +157,19 @@ private:
     // new search) by the time its file is complete.
     QString m_artist;
     QString m_title;
-    // While the tags are being written: the file is asked to be removed when
-    // the worker is done with it (removing it earlier would let the tagged
-    // copy take its place again).
+    struct TagOutcome {
+        bool written = false;
+        QString error;
+    };
+    // While the tags are being written: the worker's outcome, and whether the
+    // file is to be removed when the worker is done with it (removing it
+    // earlier would let the tagged copy take its place again).
     struct TagWriting {
+        QString file;
+        std::promise<TagOutcome> outcome;
+        std::shared_future<TagOutcome> result;
         bool removeWhenDone = false;
+        bool ended = false;
     };
     std::shared_ptr<TagWriting> m_tagWriting;
 };

@@ -15,6 +15,7 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QItemSelectionModel>
+#include <QJsonValue>
 #include <QSet>
 
 #include <algorithm>
@@ -24,8 +25,9 @@ TBDownloadQueue::TBDownloadQueue(TBPlayer *player, QObject *parent)
 
 TBDownloadQueue::~TBDownloadQueue() {
     // Entries are children; their transfers stop with them.
-    const QList<TBDownloadItem *> items = m_downloads;
+    const QList<TBDownloadItem *> items = m_downloads + m_retiring;
     m_downloads.clear();
+    m_retiring.clear();
     qDeleteAll(items);
 }
 
@@ -92,7 +94,7 @@ void TBDownloadQueue::setDownloads(const QList<TBDownloadItem *> &items) {
     for (TBDownloadItem *item : old) {
         if (!m_downloads.contains(item)) {
             item->cancelOperation();
-            item->deleteLater();
+            retire(item);
         }
     }
     Q_EMIT listReset();
@@ -135,6 +137,54 @@ void TBDownloadQueue::selectRows(const QList<int> &rows) {
         }
     }
     m_selection->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+// --- between runs ---
+
+void TBDownloadQueue::restoreStoredList() {
+    if (!TBSettings::boolValue(TBSettings::SaveDownloadsHistory) ||
+        !TBSettings::hasStoredValue(TBSettings::DownloadsHistory)) {
+        return;
+    }
+    bool ok = true;
+    const QJsonValue history = TBSettings::jsonValue(TBSettings::DownloadsHistory);
+    const QList<TBDownloadItem *> items = TBDownloadItem::decodeHistory(history, nullptr, &ok);
+    if (!ok) {
+        // The stored value is left alone: a later version may still read it.
+        qInfo().noquote() << "Downloads History could not be read; the download list starts empty";
+        qDeleteAll(items);
+        return;
+    }
+    for (TBDownloadItem *item : items) {
+        item->setDelegate(m_player);
+        const QString file = item->localPath();
+        if (file.isEmpty() || !QFileInfo::exists(file) || item->status() != DownloadStatusCompleted) {
+            item->resetWithNoFile();
+        }
+    }
+    setDownloads(items);
+    updateDownloadsButtons();
+}
+
+void TBDownloadQueue::storeAtQuit() {
+    // A finished file whose tags are being written completes first: it is
+    // stored as the complete file it is about to be, and not deleted below.
+    const QList<TBDownloadItem *> items = m_downloads + m_retiring;
+    for (TBDownloadItem *item : items) {
+        item->finishTagWriting();
+    }
+    if (TBSettings::boolValue(TBSettings::SaveDownloadsHistory)) {
+        TBSettings::setJson(TBSettings::DownloadsHistory, TBDownloadItem::encodeHistory(m_downloads));
+    } else {
+        TBSettings::remove(TBSettings::DownloadsHistory);
+    }
+    TBSettings::synchronize();
+    for (TBDownloadItem *item : m_downloads) {
+        if (item->status() != DownloadStatusCompleted) {
+            item->cancelOperation();
+            item->removeFile();
+        }
+    }
 }
 
 // --- adding ---
@@ -195,7 +245,7 @@ void TBDownloadQueue::startDownloadItem(TBDownloadItem *item) {
             // same file; its bytes stay for the new transfer to replace.
             old->cancelOperation();
             removeRow(oldRow);
-            old->deleteLater();
+            retire(old);
         }
         track->setDownloadItem(item);
     }
@@ -215,13 +265,30 @@ void TBDownloadQueue::removeRow(int row) {
     Q_EMIT rowRemoved(row);
 }
 
+void TBDownloadQueue::retire(TBDownloadItem *item) {
+    if (!item->isWritingTags()) {
+        item->deleteLater();
+        return;
+    }
+    m_retiring.append(item);
+    connect(item, &TBDownloadItem::tagWritingFinished, this, [this, item] {
+        m_retiring.removeOne(item);
+        item->deleteLater();
+        // An entry of the same file may have waited for it.
+        downloadCompleted();
+    });
+}
+
 bool TBDownloadQueue::fileHeldByOther(const TBDownloadItem *item) const {
     const QString path = item->localPath();
-    return std::any_of(m_downloads.cbegin(), m_downloads.cend(), [item, &path](const TBDownloadItem *other) {
-        return other != item && other->operation() &&
-               (other->operation()->isRunning() || other->operation()->isPaused()) &&
-               other->localPath() == path;
-    });
+    const auto holds = [item, &path](const TBDownloadItem *other) {
+        const TBDownloadOperation *operation = other->operation();
+        const bool writing =
+            other->isWritingTags() || (operation && (operation->isRunning() || operation->isPaused()));
+        return other != item && writing && other->localPath() == path;
+    };
+    return std::any_of(m_downloads.cbegin(), m_downloads.cend(), holds) ||
+           std::any_of(m_retiring.cbegin(), m_retiring.cend(), holds);
 }
 
 void TBDownloadQueue::startEntry(TBDownloadItem *item) {
@@ -376,7 +443,7 @@ void TBDownloadQueue::clickDownloadsRemoveButton() {
         removeRow(*it);
     }
     for (TBDownloadItem *item : removed) {
-        item->deleteLater();
+        retire(item);
     }
     updateDownloadsButtons();
     Q_EMIT playerUIUpdateRequested();

@@ -64,6 +64,17 @@ public:
     // each entry's delegate, and deletes the previous entries.
     void setDownloads(const QList<TBDownloadItem *> &items);
 
+    // --- between runs ---
+    // Puts back the list that an earlier run stored, when the list is kept
+    // between runs ("Save Downloads History"): unfinished entries, and
+    // completed ones whose file is gone, come back as File not found. Stored
+    // data that cannot be read is left alone and the list stays empty.
+    void restoreStoredList();
+    // The quit steps of the list: it is stored when it is kept between runs
+    // (else the stored one is removed), then the unfinished entries delete
+    // their files.
+    void storeAtQuit();
+
     // --- TBPlayer operations the main window forwards here ---
     void addDownloadFromAudioItem(const TBAudioItemPtr &audioItem);
     void updateDownloadItem(TBDownloadItem *item);
@@ -111,8 +122,12 @@ Q_SIGNALS:
 
 private:
     QString downloadsDirectory() const;
-    // Starts an entry unless another entry's transfer holds the same file.
+    // Starts an entry unless another entry's transfer or tag writing holds
+    // the same file.
     void startEntry(TBDownloadItem *item);
+    // An entry leaving the list: deleted, or kept until its tags are written
+    // (its file is busy until then).
+    void retire(TBDownloadItem *item);
     bool fileHeldByOther(const TBDownloadItem *item) const;
     void removeRow(int row);
     void selectRows(const QList<int> &rows);
@@ -124,6 +139,8 @@ private:
 
     TBPlayer *m_player = nullptr;
     QList<TBDownloadItem *> m_downloads;
+    // Entries gone from the list whose tags are still being written.
+    QList<TBDownloadItem *> m_retiring;
     std::function<QString()> m_downloadsDirectory;
     std::function<void(const TBHeadResponse &, const QString &)> m_sizeProbeHandler;
     QPointer<QItemSelectionModel> m_selection;

@@ -6,6 +6,7 @@
 #include "downloads/TBDownloadItem.h"
 #include "downloads/TBDownloadOperation.h"
 #include "downloads/TBDownloadQueue.h"
+#include "downloads/TBTagWriter.h"
 #include "search/TBAudioItem.h"
 #include "search/TBErrorReporter.h"
 #include "search/TBNetworkManager.h"
@@ -13,6 +14,7 @@
 #include "ui/TBColor.h"
 #include "ui/TBDownloadsModel.h"
 
+#include <QAtomicInt>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,6 +23,7 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QSet>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -28,6 +31,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include "TBTagProbe.h"
 
@@ -58,6 +62,33 @@ QJsonObject rule(const QJsonObject &effect, int times = 1) {
     }
     return r;
 }
+
+// Holds every entry's tag writing until released, so a test can act while an
+// entry's tags are being written; the real writer runs once released.
+class HeldTagWriter {
+public:
+    HeldTagWriter() {
+        TBDownloadItem::setTagWriter(
+            [this](const QString &path, const QString &artist, const QString &title, QString *error) {
+                m_entered.fetchAndAddOrdered(1);
+                m_released.acquire();
+                return TBTagWriter::writeArtistAndTitle(path, artist, title, error);
+            });
+    }
+    ~HeldTagWriter() {
+        TBDownloadItem::setTagWriter({});
+        m_released.release(1000);
+        QThreadPool::globalInstance()->waitForDone();
+    }
+    // How many tag writings have begun (the event loop must run meanwhile:
+    // poll it with QTRY_COMPARE).
+    int entered() const { return m_entered.loadAcquire(); }
+    void release() { m_released.release(); }
+
+private:
+    QAtomicInt m_entered;
+    QSemaphore m_released;
+};
 
 } // namespace
 
@@ -163,6 +194,8 @@ private Q_SLOTS:
     void historyAcrossRestart();
     void completedFileCarriesTheTags_data();
     void completedFileCarriesTheTags();
+    void quitWhileTagsAreWritten();
+    void sameTrackAgainWhileTagsAreWritten();
 
 private:
     TBAudioItemPtr track(const QString &path, const QString &artist, const QString &title,
@@ -188,6 +221,7 @@ void TestDownloads::init() {
 void TestDownloads::cleanup() {
     TBSettings::remove(TBSettings::StreamLimit);
     TBSettings::remove(TBSettings::DownloadsHistory);
+    TBSettings::remove(TBSettings::SaveDownloadsHistory);
 }
 
 TBAudioItemPtr TestDownloads::track(const QString &path, const QString &artist, const QString &title,
@@ -785,6 +819,65 @@ void TestDownloads::completedFileCarriesTheTags() {
     QCOMPARE(restored.first()->status(), DownloadStatusCompleted);
     QCOMPARE(next.statusTextOf(restored.first()), shown);
     QCOMPARE(restored.first()->localPath(), file);
+}
+
+void TestDownloads::quitWhileTagsAreWritten() {
+    TBSettings::setValue(TBSettings::SaveDownloadsHistory, true);
+    HeldTagWriter held;
+    QTemporaryDir folder;
+    QString file;
+    QByteArray expected;
+    {
+        Downloads d(m_sandbox.baseUrl());
+        d.folder = folder.path();
+        const TBAudioItemPtr t = track("/audio/1004_40003.mp3", "Quit", "While Tagging");
+        expected = served(trackPath(t));
+        d.queue.addDownloadFromAudioItem(t);
+        TBDownloadItem *item = t->downloadItem();
+        QTRY_COMPARE_WITH_TIMEOUT(held.entered(), 1, kTimeoutMs);
+        file = item->localPath();
+        // The application quits while the tags are still being written.
+        held.release();
+        d.queue.storeAtQuit();
+        QCOMPARE(item->status(), DownloadStatusCompleted);
+    }
+    // The next start shows the file as the complete one it is.
+    Downloads next(m_sandbox.baseUrl());
+    next.queue.restoreStoredList();
+    QCOMPARE(next.queue.downloads().size(), 1);
+    const TBDownloadItem *restored = next.queue.downloads().first();
+    QCOMPARE(restored->status(), DownloadStatusCompleted);
+    QCOMPARE(restored->localPath(), file);
+    QCOMPARE(TBTagProbe::ffprobeTags(file).value("title").toString(), QString("While Tagging"));
+    QVERIFY(transferred(file) == expected);
+}
+
+void TestDownloads::sameTrackAgainWhileTagsAreWritten() {
+    HeldTagWriter held;
+    Downloads d(m_sandbox.baseUrl());
+    const TBAudioItemPtr t = track("/audio/1004_40003.mp3", "Again", "While Tagging");
+    d.queue.addDownloadFromAudioItem(t);
+    QPointer<TBDownloadItem> old = t->downloadItem();
+    QTRY_COMPARE_WITH_TIMEOUT(held.entered(), 1, kTimeoutMs);
+    m_sandbox.clearLog();
+
+    d.queue.addDownloadFromAudioItem(t);
+    TBDownloadItem *fresh = t->downloadItem();
+    QVERIFY(fresh != old);
+    QCOMPARE(d.queue.downloads(), QList<TBDownloadItem *>{fresh});
+    // One writer at a time: the new transfer waits for the tags to be written.
+    QCOMPARE(fresh->status(), DownloadStatusInQueue);
+    QVERIFY(!fresh->operation());
+    held.release();
+    // Then it runs, and its own finished file gets its tags.
+    QTRY_COMPARE_WITH_TIMEOUT(held.entered(), 2, kTimeoutMs);
+    QCOMPARE(m_sandbox.requests(trackPath(t)).size(), 1);
+    held.release();
+    QTRY_COMPARE_WITH_TIMEOUT(fresh->status(), DownloadStatusCompleted, kTimeoutMs);
+    QTRY_VERIFY(!old);
+    const QString file = fresh->localPath();
+    QCOMPARE(TBTagProbe::ffprobeTags(file).value("artist").toString(), QString("Again"));
+    QVERIFY(transferred(file) == served(trackPath(t)));
 }
 
 QTEST_MAIN(TestDownloads)
