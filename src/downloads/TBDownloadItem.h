@@ -13,7 +13,7 @@
 
 #include <memory>
 
-class TBDownloadOperation;
+class TBDownloadTransfer;
 class TBPlayer;
 
 enum DownloadStatus : quint64 {
@@ -94,7 +94,7 @@ public:
     void setUrl(const QString &url) { m_url = url; }
     // The transfer: present from start() until it succeeds; kept (idle) after
     // a pause or a failure, so the entry is known to own a partial file.
-    TBDownloadOperation *operation() const { return m_operation; }
+    TBDownloadTransfer *operation() const { return m_operation; }
     DownloadStatus status() const { return m_status; }
     void setStatus(DownloadStatus status) { m_status = status; }
     TBPlayer *delegate() const { return m_delegate; }
@@ -112,8 +112,8 @@ private:
     void dropOperation();
     // Writes the track's artist and title into the finished file on a worker
     // thread (where the filesystem cannot make room at a file's start, the
-    // whole file is copied once), then shows the entry as completed. A file that cannot take the tags stays as
-    // it is and the failure is logged.
+    // whole file is copied once), then shows the entry as completed. A file that cannot take the tags stays
+    // as it is and the failure is logged.
     void writeTagsThenComplete();
     void completeDownload();
 
@@ -123,7 +123,7 @@ private:
     qint64 m_size = 0;
     qint64 m_kbps = 0;
     QString m_url;
-    TBDownloadOperation *m_operation = nullptr;
+    TBDownloadTransfer *m_operation = nullptr;
     DownloadStatus m_status = DownloadStatusConnecting;
     TBPlayer *m_delegate = nullptr;
     TBAudioItemWeak m_audioItem;
