@@ -42,9 +42,9 @@ inline QUrl startOneTrackSandbox(QProcess &sandbox, const QString &work, const Q
         return {};
     const QString cacheDir = QDir(QCoreApplication::applicationDirPath()).filePath("bench-audio-cache");
     sandbox.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    sandbox.start(TB_SANDBOX_BIN, {"--port", "0", "--data", QDir(work).filePath("data"), "--catalog", catalog,
-                                   "--audio-cache", cacheDir} +
-                                      extraArgs);
+    const QStringList arguments{"--port",    "0",     "--data",        QDir(work).filePath("data"),
+                                "--catalog", catalog, "--audio-cache", cacheDir};
+    sandbox.start(TB_SANDBOX_BIN, arguments + extraArgs);
     if (!sandbox.waitForStarted() || !sandbox.waitForReadyRead(300000))
         return {};
     return QUrl(QString::fromUtf8(sandbox.readLine()).trimmed() + "/audio/1_1.mp3");

@@ -5,8 +5,6 @@
 
 #include <QNetworkReply>
 
-#include <cerrno>
-
 namespace {
 
 TBError badAnswer(const QString &description) {
@@ -128,11 +126,23 @@ void TBHlsDownloadOperation::dropReplies() {
 }
 
 TBError TBHlsDownloadOperation::replyError(QNetworkReply *reply) const {
-    if (m_errorMapper)
-        return m_errorMapper(reply);
-    return reply->error() != QNetworkReply::NoError
-               ? TBError{QString(), static_cast<long>(reply->error()), reply->errorString()}
-               : TBError{};
+    if (m_errorMapper) {
+        const TBError error = m_errorMapper(reply);
+        if (error.code != 0)
+            return error;
+    } else if (reply->error() != QNetworkReply::NoError) {
+        return TBError{QString(), static_cast<long>(reply->error()), reply->errorString()};
+    }
+    // A connection closed early can end a reply without an error: the announced length tells.
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+    if (length.isValid() && (encoding.isEmpty() || encoding == "identity") &&
+        reply->bytesAvailable() < length.toLongLong())
+        return TBError{QString(), TBErrorCode::ConnectionLost,
+                       QStringLiteral("The transfer ended after %1 of %2 bytes")
+                           .arg(reply->bytesAvailable())
+                           .arg(length.toLongLong())};
+    return {};
 }
 
 void TBHlsDownloadOperation::fetchPlaylist() {
@@ -233,18 +243,26 @@ void TBHlsDownloadOperation::handOver() {
         // The operation outlives every job: its destructor waits for the thread.
         QMetaObject::invokeMethod(writer, [this, writer, data, key, iv, index, generation] {
             QString error;
-            const qint64 length = writer->write(data, key, iv, &error);
+            bool fileError = false;
+            const qint64 length = writer->write(data, key, iv, &error, &fileError);
             QMetaObject::invokeMethod(
                 this,
-                [this, generation, index, length, error] { onWritten(generation, index, length, error); },
+                [this, generation, index, length, error, fileError] {
+                    onWritten(generation, index, length, error, fileError);
+                },
                 Qt::QueuedConnection);
         });
     }
 }
 
-void TBHlsDownloadOperation::onWritten(quint64 generation, int index, qint64 fileSize, const QString &error) {
+void TBHlsDownloadOperation::onWritten(quint64 generation, int index, qint64 fileSize, const QString &error,
+                                       bool fileError) {
     if (generation != m_generation || m_state != Running)
         return;
+    if (fileSize < 0 && fileError) {
+        fail(TBError{QString(), TBErrorCode::FileNotWritable, error});
+        return;
+    }
     if (fileSize < 0) {
         fail(badAnswer(QStringLiteral("Segment %1: %2").arg(index + 1).arg(error)));
         return;
@@ -270,7 +288,7 @@ void TBHlsDownloadOperation::onClosed(quint64 generation, const QString &error) 
     if (generation != m_generation || m_state != Running)
         return;
     if (!error.isEmpty()) {
-        fail(TBError{QString(), EIO, error});
+        fail(TBError{QString(), TBErrorCode::FileNotWritable, error});
         return;
     }
     if (m_bytesWritten == 0) {

@@ -10,7 +10,8 @@ void TBHlsSegmentWriter::reset(qint64 length) {
 }
 
 qint64 TBHlsSegmentWriter::write(const QByteArray &segment, const QByteArray &key, const QByteArray &iv,
-                                 QString *error) {
+                                 QString *error, bool *fileError) {
+    *fileError = false;
     QByteArray clear;
     if (!key.isEmpty() && !TBAes128::decrypt(segment, key, iv, &clear)) {
         *error = QStringLiteral("A segment could not be decrypted with its key");
@@ -22,6 +23,7 @@ qint64 TBHlsSegmentWriter::write(const QByteArray &segment, const QByteArray &ke
     if (!m_open) {
         if (!m_file.open(QIODevice::ReadWrite) || !m_file.resize(m_length) || !m_file.seek(m_length)) {
             *error = m_file.errorString();
+            *fileError = true;
             m_file.close();
             return -1;
         }
@@ -29,6 +31,7 @@ qint64 TBHlsSegmentWriter::write(const QByteArray &segment, const QByteArray &ke
     }
     if (m_file.write(frames) != frames.size() || !m_file.flush()) {
         *error = m_file.errorString();
+        *fileError = true;
         return -1;
     }
     m_length += frames.size();

@@ -56,6 +56,7 @@ private Q_SLOTS:
     void pauseAndResumeAcrossSegments();
     void failures_data();
     void failures();
+    void missingFolderShowsThePathBanner();
     void mixedListDownloadsBoth();
 
 private:
@@ -319,6 +320,21 @@ void TestHlsDownloads::failures() {
     d.queue.clickDownloadsStartButton();
     QTRY_COMPARE_WITH_TIMEOUT(item->status(), DownloadStatusCompleted, kTimeoutMs);
     QVERIFY(TBTagProbe::afterTag(readFile(target)) == reference);
+}
+
+// The file, not the server, fails: the banner about the download folder, as for an mp3 file.
+void TestHlsDownloads::missingFolderShowsThePathBanner() {
+    Downloads d(m_sandbox.baseUrl());
+    d.folder = QDir(d.dir.path()).filePath("gone");
+    const TBAudioItemPtr t = track(10002, "No", "Folder");
+    t->setSize(528000);
+    d.queue.addDownloadFromAudioItem(t);
+    TBDownloadItem *item = t->downloadItem();
+    QVERIFY(item);
+    QTRY_COMPARE_WITH_TIMEOUT(item->status(), DownloadStatusInQueue, kTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(d.player.alertView()->text(), tbText("ALERT_DOWNLOADS_PATH"), kTimeoutMs);
+    QVERIFY(d.player.errors.isEmpty());
+    QCOMPARE(d.player.downloadCompletedCalls, 0);
 }
 
 // One list, both deliveries, two streams at once.
