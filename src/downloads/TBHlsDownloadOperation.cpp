@@ -220,8 +220,12 @@ void TBHlsDownloadOperation::onSegment(int index, QNetworkReply *reply) {
         return;
     }
     const QByteArray body = reply->readAll();
-    const QString what = TBHlsPlaylist::describeNonMedia(
-        body, reply->header(QNetworkRequest::ContentTypeHeader).toByteArray());
+    // An encrypted segment is random-looking bytes: only a clear one can be told by its first bytes.
+    const QByteArray type = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    QString what =
+        body.isEmpty() ? QStringLiteral("an empty answer") : TBHlsPlaylist::describeContentType(type);
+    if (what.isEmpty() && !m_playlist.segments().at(index).encrypted() && body.at(0) != 0x47)
+        what = TBHlsPlaylist::describeNonMedia(body, type);
     if (!what.isEmpty()) {
         fail(badAnswer(QStringLiteral("The server answered %1 instead of a segment").arg(what)));
         return;

@@ -45,6 +45,19 @@ bool TBHlsPlaylist::isPlaylistUrl(const QUrl &url) {
     return url.path().endsWith(QLatin1String(".m3u8"), Qt::CaseInsensitive);
 }
 
+QString TBHlsPlaylist::describeContentType(const QByteArray &contentType) {
+    const QByteArray type = contentType.trimmed().toLower();
+    if (type.contains("mpegurl"))
+        return QStringLiteral("a playlist");
+    if (type.startsWith("text/html"))
+        return QStringLiteral("a web page");
+    if (type.contains("json"))
+        return QStringLiteral("JSON");
+    if (type.startsWith("text/"))
+        return QStringLiteral("text");
+    return {};
+}
+
 QString TBHlsPlaylist::describeNonMedia(const QByteArray &head, const QByteArray &contentType) {
     const QByteArray start = head.left(512).trimmed();
     const QByteArray type = contentType.toLower();

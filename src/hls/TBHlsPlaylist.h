@@ -35,6 +35,8 @@ public:
     // A few words on what a body that should have been audio or a playlist holds instead, for a failure's
     // message: "an empty answer", "a web page", "JSON", "a playlist", "text"; empty when it may be media.
     static QString describeNonMedia(const QByteArray &head, const QByteArray &contentType);
+    // The same from the content type alone (for bodies that may be ciphertext); empty for any other type.
+    static QString describeContentType(const QByteArray &contentType);
 
 private:
     QList<Segment> m_segments;

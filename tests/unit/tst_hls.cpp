@@ -102,6 +102,11 @@ void TestHls::nonMediaIsNamed() {
     QFETCH(QByteArray, type);
     QFETCH(QString, said);
     QCOMPARE(TBHlsPlaylist::describeNonMedia(head, type), said);
+    // From the type alone (a ciphertext may start with anything): only what the type says.
+    const QString byType = TBHlsPlaylist::describeContentType(type);
+    QVERIFY(byType.isEmpty() || byType == said);
+    QVERIFY(TBHlsPlaylist::describeContentType("video/MP2T").isEmpty());
+    QVERIFY(TBHlsPlaylist::describeContentType("application/octet-stream").isEmpty());
 }
 
 // What `openssl enc -aes-128-cbc` seals, TBAes128 opens, padding and all; a wrong key fails.
