@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTextStream>
+#include <QTimer>
 #include <QUrl>
 
 #include "TBOneTrackCatalog.h"
@@ -33,16 +34,17 @@ namespace Bench {
 #ifdef TB_SANDBOX_BIN
 // Starts tunebox-sandbox in the folder work with a one-track catalogue (see
 // above) and the mp3 cache shared by the benchmarks next to them; the first
-// start makes the mp3 file. The track's address, or empty on failure.
+// start makes the mp3 file. The track's mp3 address, or empty on failure.
 inline QUrl startOneTrackSandbox(QProcess &sandbox, const QString &work, const QString &title, int duration,
-                                 int kbps) {
+                                 int kbps, const QStringList &extraArgs = {}) {
     const QString catalog = QDir(work).filePath("catalog.json");
     if (!writeOneTrackCatalog(catalog, title, duration, kbps))
         return {};
     const QString cacheDir = QDir(QCoreApplication::applicationDirPath()).filePath("bench-audio-cache");
     sandbox.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    sandbox.start(TB_SANDBOX_BIN, {"--port", "0", "--data", QDir(work).filePath("data"), "--catalog", catalog,
-                                   "--audio-cache", cacheDir});
+    const QStringList arguments{"--port",    "0",     "--data",        QDir(work).filePath("data"),
+                                "--catalog", catalog, "--audio-cache", cacheDir};
+    sandbox.start(TB_SANDBOX_BIN, arguments + extraArgs);
     if (!sandbox.waitForStarted() || !sandbox.waitForReadyRead(300000))
         return {};
     return QUrl(QString::fromUtf8(sandbox.readLine()).trimmed() + "/audio/1_1.mp3");
@@ -66,6 +68,35 @@ inline double medianMs(int runs, const std::function<void()> &body) {
     }
     return median(std::move(times));
 }
+
+// Wall time since start(), and the longest gap between the ticks of a 10 ms timer on the GUI thread
+// meanwhile: how long the window would have been unresponsive.
+class StallMeter {
+public:
+    StallMeter() {
+        m_ticker.setTimerType(Qt::PreciseTimer);
+        m_ticker.setInterval(10);
+        QObject::connect(&m_ticker, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            m_longestGap = std::max(m_longestGap, now - m_lastTick);
+            m_lastTick = now;
+        });
+    }
+    void start() {
+        m_lastTick = 0;
+        m_longestGap = 0;
+        m_clock.start();
+        m_ticker.start();
+    }
+    double elapsedMs() const { return m_clock.nsecsElapsed() / 1e6; }
+    double longestGapMs() const { return m_longestGap / 1e6; }
+
+private:
+    QTimer m_ticker;
+    QElapsedTimer m_clock;
+    qint64 m_lastTick = 0;
+    qint64 m_longestGap = 0;
+};
 
 inline void report(const char *name, double value) {
     QTextStream out(stdout);

@@ -66,17 +66,7 @@ QueueRun downloadWithQueue(const QUrl &url, qint64 size, const QString &folder) 
     queue.setDownloadsDirectory([folder] { return folder; });
 
     QEventLoop loop;
-    QElapsedTimer clock;
-    qint64 lastTick = 0;
-    qint64 longestGap = 0;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(10);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longestGap = std::max(longestGap, now - lastTick);
-        lastTick = now;
-    });
+    Bench::StallMeter meter;
     TBAudioItemPtr track;
     QObject::connect(&queue, &TBDownloadQueue::rowChanged, &loop, [&] {
         const TBDownloadItem *item = track ? track->downloadItem() : nullptr;
@@ -91,8 +81,7 @@ QueueRun downloadWithQueue(const QUrl &url, qint64 size, const QString &folder) 
         }
     });
     QList<TBAudioItemPtr> tracks;
-    clock.start();
-    ticker.start();
+    meter.start();
     for (int copy = 0; copy < kCopies; ++copy) {
         track = TBAudioItem::initWithArtist("Bench", QStringLiteral("Copy %1").arg(copy), kDuration, kKbps,
                                             size, url.toString(), QString::number(copy), "1", false);
@@ -101,9 +90,8 @@ QueueRun downloadWithQueue(const QUrl &url, qint64 size, const QString &folder) 
         loop.exec();
     }
     QueueRun result;
-    result.ms = clock.nsecsElapsed() / 1e6;
-    result.longestGapMs = longestGap / 1e6;
-    ticker.stop();
+    result.ms = meter.elapsedMs();
+    result.longestGapMs = meter.longestGapMs();
     for (const TBAudioItemPtr &t : tracks) {
         const TBDownloadItem *item = t->downloadItem();
         // The whole transfer arrived; the file is longer by the tag it then got.

@@ -2,7 +2,7 @@
 
 #include "app/TBPlayer.h"
 #include "app/TBTranslations.h"
-#include "downloads/TBDownloadOperation.h"
+#include "downloads/TBDownloadTransfer.h"
 #include "downloads/TBTagWriter.h"
 #include "search/TBAudioItem.h"
 #include "search/TBNetworkManager.h"
@@ -166,15 +166,15 @@ void TBDownloadItem::start() {
     // A new transfer from byte 0; an earlier one of this entry is dropped.
     dropOperation();
     QPointer<TBNetworkManager> client(manager);
-    m_operation = new TBDownloadOperation(
+    m_operation = TBDownloadTransfer::create(
         QUrl(m_url), localPath(),
         [client](const QNetworkRequest &request) {
             return client ? client->startTransfer(request) : nullptr;
         },
         &TBNetworkManager::errorFromReply, this);
-    connect(m_operation, &TBDownloadOperation::progress, this, &TBDownloadItem::onProgress);
-    connect(m_operation, &TBDownloadOperation::succeeded, this, &TBDownloadItem::onSucceeded);
-    connect(m_operation, &TBDownloadOperation::failed, this, &TBDownloadItem::onFailed);
+    connect(m_operation, &TBDownloadTransfer::progress, this, &TBDownloadItem::onProgress);
+    connect(m_operation, &TBDownloadTransfer::succeeded, this, &TBDownloadItem::onSucceeded);
+    connect(m_operation, &TBDownloadTransfer::failed, this, &TBDownloadItem::onFailed);
     m_sizeDownloaded = 0;
     m_operation->start();
 }
@@ -241,7 +241,7 @@ void TBDownloadItem::dropOperation() {
     if (!m_operation) {
         return;
     }
-    TBDownloadOperation *operation = m_operation;
+    TBDownloadTransfer *operation = m_operation;
     m_operation = nullptr;
     disconnect(operation, nullptr, this, nullptr);
     operation->cancel();

@@ -15,7 +15,7 @@
 #include <future>
 #include <memory>
 
-class TBDownloadOperation;
+class TBDownloadTransfer;
 class TBPlayer;
 
 enum DownloadStatus : quint64 {
@@ -110,7 +110,7 @@ public:
     void setUrl(const QString &url) { m_url = url; }
     // The transfer: present from start() until it succeeds; kept (idle) after
     // a pause or a failure, so the entry is known to own a partial file.
-    TBDownloadOperation *operation() const { return m_operation; }
+    TBDownloadTransfer *operation() const { return m_operation; }
     DownloadStatus status() const { return m_status; }
     void setStatus(DownloadStatus status) { m_status = status; }
     TBPlayer *delegate() const { return m_delegate; }
@@ -148,7 +148,7 @@ private:
     qint64 m_size = 0;
     qint64 m_kbps = 0;
     QString m_url;
-    TBDownloadOperation *m_operation = nullptr;
+    TBDownloadTransfer *m_operation = nullptr;
     DownloadStatus m_status = DownloadStatusConnecting;
     TBPlayer *m_delegate = nullptr;
     TBAudioItemWeak m_audioItem;

@@ -1,5 +1,8 @@
 #include "downloads/TBDownloadOperation.h"
 
+#include "hls/TBHlsPlaylist.h"
+#include "hls/TBMpegAudioHeader.h"
+
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QNetworkReply>
@@ -51,6 +54,14 @@ ContentRange parseContentRange(const QByteArray &value) {
     return range;
 }
 
+// Bytes looked at before a body that starts the file is taken for audio.
+constexpr qint64 kSniffBytes = 4;
+
+// An mp3 file starts with an ID3v2 tag or an MPEG audio frame.
+bool startsLikeAudio(const QByteArray &head) {
+    return head.startsWith("ID3") || TBMpegAudioHeader::parse(head, 0).isValid();
+}
+
 TBError fileError(long code, const QString &description) {
     return TBError{QString(), code, description};
 }
@@ -71,7 +82,7 @@ qint64 TBDownloadOperation::partialAnswerTotal(qint64 first, qint64 rangeTotal, 
 
 TBDownloadOperation::TBDownloadOperation(const QUrl &url, const QString &filePath, ReplyFactory factory,
                                          ErrorMapper errorMapper, QObject *parent)
-    : QObject(parent), m_url(url), m_filePath(filePath), m_factory(std::move(factory)),
+    : TBDownloadTransfer(filePath, parent), m_url(url), m_factory(std::move(factory)),
       m_errorMapper(std::move(errorMapper)), m_file(filePath) {
     m_drainTimer.setSingleShot(true);
     m_drainTimer.setInterval(0);
@@ -202,6 +213,20 @@ bool TBDownloadOperation::acceptResponse() {
     }
     // Any other 2xx answer is the whole file: it is written from byte 0.
 
+    if (!append) {
+        // Whatever the content type says, a body that starts the file must
+        // be audio: a playlist, a page, JSON or nothing at all never reaches
+        // the file under the track's name.
+        const QByteArray head = reply->peek(512);
+        if (!startsLikeAudio(head)) {
+            const QString what = TBHlsPlaylist::describeNonMedia(
+                head, reply->header(QNetworkRequest::ContentTypeHeader).toByteArray());
+            fail(TBError{QString(), TBErrorCode::BadServerResponse,
+                         QStringLiteral("The server answered %1 instead of an audio file")
+                             .arg(what.isEmpty() ? QStringLiteral("something else") : what)});
+            return false;
+        }
+    }
     if (!openFile(append)) {
         return false;
     }
@@ -280,6 +305,10 @@ void TBDownloadOperation::drain() {
 
 void TBDownloadOperation::onReadyRead() {
     if (m_state != Running || !m_reply) {
+        return;
+    }
+    if (!m_responseAccepted && m_reply->bytesAvailable() < kSniffBytes && !m_reply->isFinished()) {
+        // Too little to tell audio from anything else yet.
         return;
     }
     if (!acceptResponse()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "downloads/TBDownloadTransfer.h"
 #include "search/TBError.h"
 
 #include <QByteArray>
@@ -25,42 +26,26 @@ class QNetworkReply;
 // again from byte 0. A transfer that ends before the announced length arrived
 // is a failure. An answer outside 200..299, or an HTML page in place of the
 // file, is a failure and nothing of its body reaches the file.
-class TBDownloadOperation : public QObject {
+class TBDownloadOperation : public TBDownloadTransfer {
     Q_OBJECT
 public:
-    enum State { Idle, Running, Paused, Finished, Failed };
-    Q_ENUM(State)
-
-    // Starts a request outside the client's API queue; the reply is owned by
-    // the operation from then on.
-    using ReplyFactory = std::function<QNetworkReply *(const QNetworkRequest &)>;
-    // Turns a finished reply into the program's error codes (code 0: it
-    // succeeded at the transport level with a status 200..299).
-    using ErrorMapper = std::function<TBError(QNetworkReply *)>;
-
     TBDownloadOperation(const QUrl &url, const QString &filePath, ReplyFactory factory,
                         ErrorMapper errorMapper, QObject *parent = nullptr);
     ~TBDownloadOperation() override;
 
     // Begins the transfer from byte 0 (an existing file is replaced once the
-    // answer's body begins). Also restarts a paused or failed transfer.
-    void start();
+    // answer's audio begins). Also restarts a paused or failed transfer.
+    void start() override;
     // Drops the connection and keeps what is in the file for resume().
     // Only a running transfer is paused.
-    void pause();
+    void pause() override;
     // Asks for the rest of the file; only a paused transfer is resumed.
-    void resume();
+    void resume() override;
     // Drops the connection without any further signal (the entry is going).
-    void cancel();
+    void cancel() override;
 
-    State state() const { return m_state; }
-    bool isRunning() const { return m_state == Running; }
-    bool isPaused() const { return m_state == Paused; }
-    // Bytes of this transfer in the file so far.
-    qint64 bytesWritten() const { return m_bytesWritten; }
     // The ETag of the last answer, empty when it carried none.
     QByteArray etag() const { return m_etag; }
-    QString filePath() const { return m_filePath; }
     // The largest number of body bytes read and written in one go.
     static constexpr qint64 ChunkSize = 64 * 1024;
 
@@ -69,12 +54,6 @@ public:
     // body is `bodyLength` bytes (-1 when not known): -1 when not known, or
     // when it lies beyond the largest size a file can have.
     static qint64 partialAnswerTotal(qint64 first, qint64 rangeTotal, qint64 bodyLength);
-
-Q_SIGNALS:
-    // The running total of bytes in the file, after each chunk written.
-    void progress(qint64 totalBytes);
-    void succeeded();
-    void failed(const TBError &error);
 
 private:
     void send(qint64 offset, bool ranged);
@@ -96,16 +75,13 @@ private:
     void restartFromZero();
 
     QUrl m_url;
-    QString m_filePath;
     ReplyFactory m_factory;
     ErrorMapper m_errorMapper;
     QPointer<QNetworkReply> m_reply;
     QFile m_file;
-    State m_state = Idle;
     QByteArray m_etag;
     qint64 m_requestedOffset = 0; // "Range" start of the request in flight
-    qint64 m_bytesWritten = 0;
-    qint64 m_expectedTotal = -1; // whole file length announced by the answer
+    qint64 m_expectedTotal = -1;  // whole file length announced by the answer
     bool m_responseAccepted = false;
     bool m_restarted = false; // one fresh restart per resumed request
     bool m_replyFinished = false;

@@ -4,9 +4,10 @@
 #include "app/TBSettings.h"
 #include "app/TBTranslations.h"
 #include "downloads/TBDownloadItem.h"
-#include "downloads/TBDownloadOperation.h"
+#include "downloads/TBDownloadTransfer.h"
 #include "platform/TBFileRevealer.h"
 #include "search/TBAudioItem.h"
+#include "search/TBHlsProbe.h"
 #include "search/TBNetworkManager.h"
 #include "ui/TBAlertView.h"
 #include "ui/TBColor.h"
@@ -213,8 +214,8 @@ void TBDownloadQueue::probeAndDownload(const TBAudioItemPtr &audioItem) {
     }
     const TBAudioItemWeak weakTrack = audioItem;
     const QString vkID = audioItem->vkID();
-    manager->head(
-        QUrl(audioItem->url()), this,
+    TBHlsProbe::probeTrack(
+        manager, QUrl(audioItem->url()), audioItem->duration(), this,
         [this, weakTrack, vkID](const TBHeadResponse &response) {
             if (m_sizeProbeHandler) {
                 m_sizeProbeHandler(response, vkID);

@@ -73,7 +73,9 @@ TBAudioItemPtr TBAudioDecoder::decodeItem(const QJsonObject &item,
                                           const QList<TBDownloadItem *> &downloads) const {
     QString url = item.value(kUrl).toString();
     const qsizetype query = url.indexOf(u'?');
-    if (query >= 0) {
+    // An HLS playlist keeps its query: its "extra" is what lets the server hand out the playlist.
+    const bool playlist = query >= 0 && QStringView(url).left(query).endsWith(u".m3u8", Qt::CaseInsensitive);
+    if (query >= 0 && !playlist) {
         // The query part is usually longer than the address: give its memory back.
         url.truncate(query);
         url.squeeze();

@@ -32,7 +32,8 @@ public:
     // Bitrate in kbit/s; 0 until known.
     qint64 kbps() const { return m_kbps; }
     void setKbps(qint64 kbps) { m_kbps = kbps; }
-    // Address of the track's file without its query part.
+    // Address of the track's file without its query part (an HLS playlist's
+    // address keeps it).
     const QString &url() const { return m_url; }
     void setUrl(const QString &url) { m_url = url; }
     // VK's own number of the track, as decimal text (without the owner).

@@ -160,8 +160,11 @@ void TBNetworkManager::head(const QUrl &url, QObject *context, HeadHandler succe
     enqueue(std::move(operation));
 }
 
-void TBNetworkManager::get(const QUrl &url, QObject *context, DataHandler success, FailureHandler failure) {
+void TBNetworkManager::get(const QUrl &url, QObject *context, DataHandler success, FailureHandler failure,
+                           const QList<QPair<QByteArray, QByteArray>> &headers) {
     OperationPtr operation = makeOperation(Kind::Get, QNetworkRequest(url), context, std::move(failure));
+    for (const auto &header : headers)
+        operation->request.setRawHeader(header.first, header.second);
     operation->request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                                     QNetworkRequest::AlwaysNetwork);
     operation->request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,

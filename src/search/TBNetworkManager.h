@@ -111,9 +111,10 @@ public:
                     JsonHandler success, FailureHandler failure);
     // HEAD of a file; success for any status 200..299.
     void head(const QUrl &url, QObject *context, HeadHandler success, FailureHandler failure);
-    // A plain GET (no headers of ours); success gets the body of any answer
-    // with a status 200..299, whatever its content type.
-    void get(const QUrl &url, QObject *context, DataHandler success, FailureHandler failure);
+    // A plain GET (no headers of ours, only those given); success gets the
+    // body of any answer with a status 200..299, whatever its content type.
+    void get(const QUrl &url, QObject *context, DataHandler success, FailureHandler failure,
+             const QList<QPair<QByteArray, QByteArray>> &headers = {});
 
     // Starts a file transfer at once, outside the queue, and hands the reply
     // to the caller, who owns it from then on (deleteLater it when finished).

@@ -7,6 +7,7 @@
 #include "search/TBAudioItem.h"
 #include "search/TBBitrate.h"
 #include "search/TBErrorReporter.h"
+#include "search/TBHlsProbe.h"
 #include "search/TBNetworkManager.h"
 #include "search/TBSearchSummary.h"
 #include "ui/TBAlertView.h"
@@ -434,8 +435,8 @@ void TBSearchController::startSizeProbe(const TBAudioItemPtr &item) {
         return;
     // Only the vkID travels: the track is looked up again on the answer.
     const QString vkID = item->vkID();
-    network->head(
-        QUrl(item->url()), this,
+    TBHlsProbe::probeTrack(
+        network, QUrl(item->url()), item->duration(), this,
         [this, vkID](const TBHeadResponse &response) {
             didReceiveResponse(response.expectedContentLength, vkID);
             Q_EMIT probeFinished(vkID);

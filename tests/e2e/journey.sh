@@ -197,8 +197,13 @@ mp3_sizes() { find "$downloads_folder" -maxdepth 1 -name '*.mp3' -printf '%f %s\
 setting() { grep -m1 "^$1=" "$SETTINGS" | cut -d= -f2-; }
 
 step "start the sandbox"
+# The friend's second and third tracks come as VK hands out most tracks today: HLS playlists of
+# AES-128 segments; every other track is one mp3 file.
+sed -e 's/"id": 20002,/"id": 20002, "delivery": "hls",/' -e 's/"id": 20003,/"id": 20003, "delivery": "hls",/' \
+    "$(dirname "$0")/../../sandbox/catalog.json" >"$WORK/catalog.json"
+[ "$(grep -c '"delivery": "hls"' "$WORK/catalog.json")" -eq 2 ] || fail "the mixed catalogue was not made"
 # File bodies come at 200 kB/s, so that a download can be paused half-way.
-"$SANDBOX" --port 0 --data "$WORK/data" --log "$LOG" --drip '/audio/*=200000' \
+"$SANDBOX" --port 0 --data "$WORK/data" --log "$LOG" --catalog "$WORK/catalog.json" --drip '/audio/*=200000' \
     >"$WORK/sandbox.out" 2>"$WORK/sandbox.err" &
 SANDBOX_PID=$!
 wait_for 300 test -s "$WORK/data/vkapi.json" || fail "the sandbox did not start"
@@ -466,6 +471,41 @@ quit_app
 [ "$(setting Top%20Frame%20Rect)" = "$top_frame" ] || fail "the split did not come back: $(setting Top%20Frame%20Rect) after $top_frame"
 [ "$(grep -o 'vkID' <<<"$(setting Downloads%20History)")" = "$(grep -o 'vkID' <<<"$history")" ] ||
     fail "the download list did not come back"
+
+step "a mixed list: an HLS track is probed, played and downloaded as an mp3 file"
+start_app
+heads=$(head_count)
+search_for "https://vk.com/anna.petrova"
+probes_settle "$heads" || fail "the friend's mp3 tracks were not probed"
+hls_probed() {
+    grep '"path":"/hls/1002_20002/seg-1.ts"' "$LOG" | grep -v libmpv | grep -q '"Range":"bytes=0-8191"'
+}
+wait_for 30 hls_probed || fail "the HLS track's first segment was not probed"
+grep '"path":"/hls/1002_20002/index.m3u8"' "$LOG" | grep -q '"extra":"[0-9a-f]*"' || fail "the playlist was asked for without its extra"
+shot mixed-list
+# Row 1 is 20001 (128 kbps), row 2 the HLS track 20002 (192 kbps).
+double_click 300 $ROW2
+wait_for 30 bash -c "grep '\"path\":\"/hls/1002_20002/seg-' '$LOG' | grep -q libmpv" || fail "the HLS track was not streamed"
+wait_for 30 status_is Playing || fail "the HLS track does not play"
+title_is "Последний рассвет" || fail "another track plays: $(pc metadata xesam:title)"
+wait_for 30 has_bitrate || fail "no bitrate for the HLS track"
+[ "$(bitrate)" = 192 ] || fail "the HLS track's bitrate is $(bitrate), not 192"
+sound_before=$(sound_size)
+wait_for 20 sound_grows_beyond "$sound_before" || fail "no sound from the HLS track"
+shot playing-hls
+xdotool key F8
+wait_for 10 status_is Paused || fail "F8 did not pause the HLS track"
+click $ROW_DOWNLOAD_X $ROW2
+hls_file="$downloads_folder/Белые Ночи - Последний рассвет.mp3"
+extra="$(grep -o '"path":"/hls/1002_20002/index.m3u8","query":{"extra":"[0-9a-f]*"' "$LOG" | head -n1 | grep -o '[0-9a-f]*"$' | tr -d '"')"
+[ -n "$extra" ] || fail "no extra for the HLS playlist in the log"
+ffmpeg -nostdin -v error -y -i "$BASE/hls/1002_20002/index.m3u8?extra=$extra" -c copy -f mp3 -write_xing 0 \
+    -id3v2_version 0 "$WORK/hls-reference.mp3" || fail "ffmpeg could not copy the HLS track"
+wait_for 60 holds_audio "$WORK/hls-reference.mp3" || fail "the downloaded HLS track does not hold ffmpeg's frames"
+[ "$(ffprobe -v error -show_entries format_tags=artist -of default=nw=1:nk=1 "$hls_file")" = "Белые Ночи" ] ||
+    fail "the HLS download carries no artist tag"
+shot downloaded-hls
+quit_app
 
 if grep -q '"access_token":"[^t]' "$LOG"; then
     fail "a token appears in the clear in the sandbox log"

@@ -1,4 +1,4 @@
-#include "TBDownloadsTestPlayer.h"
+#include "TBDownloadsFixture.h"
 #include "TBSandbox.h"
 
 #include "app/TBSettings.h"
@@ -92,44 +92,14 @@ private:
 
 } // namespace
 
-// A queue on a temporary download folder, talking to the sandbox.
-struct Downloads {
-    TBDownloadsTestPlayer player;
-    TBDownloadQueue queue{&player};
-    TBDownloadsModel model{&queue};
-    QItemSelectionModel selection{&model};
-    QTemporaryDir dir;
-    QString folder;
-
-    explicit Downloads(const QUrl &apiBase) : player(apiBase) {
-        player.queue = &queue;
-        folder = dir.path();
-        queue.setDownloadsDirectory([this] { return folder; });
-        queue.setSelectionModel(&selection);
-        // What the search code does with the answer of a size probe.
-        queue.setSizeProbeHandler([](const TBHeadResponse &, const QString &) {});
-    }
-
-    void selectItems(const QList<TBDownloadItem *> &items) {
-        QItemSelection chosen;
-        for (TBDownloadItem *item : items) {
-            const int row = queue.rowOfItem(item);
-            chosen.select(model.index(row, 0), model.index(row, TBDownloadsModel::ColumnCount - 1));
-        }
-        selection.select(chosen, QItemSelectionModel::ClearAndSelect);
-    }
-
-    QString statusTextOf(const TBDownloadItem *item) const {
-        return model.index(queue.rowOfItem(item), TBDownloadsModel::DownloadBarColumn).data().toString();
-    }
-};
-
 // A one-file server that answers every ranged request with a 206 starting at
 // byte 0, whatever range was asked for, and holds the first answer half sent.
 class LyingRangeServer : public QObject {
     Q_OBJECT
 public:
-    QByteArray body = QByteArray(600 * 1024, 'x') + QByteArray(600 * 1024, 'y');
+    // Starts like an mp3 frame, so that it is taken for audio; the rest is not.
+    QByteArray body =
+        QByteArray("\xff\xfb\x90\x64", 4) + QByteArray(600 * 1024 - 4, 'x') + QByteArray(600 * 1024, 'y');
     QList<QByteArray> requests;
 
     bool listen() {
@@ -170,6 +140,36 @@ private:
     QTcpServer m_server;
 };
 
+// A server that answers every request with one fixed 200 answer.
+class FixedAnswerServer : public QObject {
+    Q_OBJECT
+public:
+    QByteArray contentType;
+    QByteArray body;
+
+    bool listen() {
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+                    if (!socket->readAll().contains("\r\n\r\n"))
+                        return;
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: " + contentType + "\r\nContent-Length: " +
+                                  QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+                    socket->disconnectFromHost();
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+        return m_server.listen(QHostAddress::LocalHost);
+    }
+    QUrl url() const {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1/track.mp3").arg(m_server.serverPort()));
+    }
+
+private:
+    QTcpServer m_server;
+};
+
 class TestDownloads : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -187,6 +187,8 @@ private Q_SLOTS:
     void rangeThatDoesNotContinueTheFile();
     void failures_data();
     void failures();
+    void nonAudioBodyNeverCompletes_data();
+    void nonAudioBodyNeverCompletes();
     void askingAgainStopsTheOldTransfer();
     void sameFileWaitsForTheOther();
     void removeDeletesOnlyPartialFiles();
@@ -583,6 +585,45 @@ void TestDownloads::failures() {
         // Its completion started the waiting one.
         QTRY_COMPARE_WITH_TIMEOUT(second->status(), DownloadStatusCompleted, kTimeoutMs);
     }
+}
+
+void TestDownloads::nonAudioBodyNeverCompletes_data() {
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("playlist") << QByteArray("audio/mpeg")
+                              << QByteArray("#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\nseg-1.ts\n")
+                              << "a playlist";
+    QTest::newRow("web page as audio")
+        << QByteArray("audio/mpeg") << QByteArray("<html><body>Gone</body></html>") << "a web page";
+    QTest::newRow("json") << QByteArray("application/json") << QByteArray(R"({"error":"expired"})") << "JSON";
+    QTest::newRow("empty") << QByteArray("audio/mpeg") << QByteArray() << "an empty answer";
+    QTest::newRow("one byte") << QByteArray("audio/mpeg") << QByteArray("\xff", 1) << "something else";
+}
+
+// Whatever the address and the content type, a body that is not audio fails with a message that says
+// what it was, and nothing is left under the track's name.
+void TestDownloads::nonAudioBodyNeverCompletes() {
+    QFETCH(QByteArray, contentType);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, said);
+    FixedAnswerServer server;
+    server.contentType = contentType;
+    server.body = body;
+    QVERIFY(server.listen());
+    Downloads d(m_sandbox.baseUrl());
+    const TBAudioItemPtr t =
+        TBAudioItem::initWithArtist("Not", "Audio", 10, 320, 379, server.url().toString(), "77", "1", false);
+    d.queue.addDownloadFromAudioItem(t);
+    TBDownloadItem *item = t->downloadItem();
+    QVERIFY(item);
+    QTRY_COMPARE_WITH_TIMEOUT(d.player.errors.size(), 1, kTimeoutMs);
+    QCOMPARE(item->status(), DownloadStatusInQueue);
+    QCOMPARE(d.player.errors.at(0).error.code, TBErrorCode::BadServerResponse);
+    QCOMPARE(d.player.errors.at(0).error.description,
+             QStringLiteral("The server answered %1 instead of an audio file").arg(said));
+    QCOMPARE(d.player.downloadCompletedCalls, 0);
+    QVERIFY(!QFileInfo::exists(QDir(d.folder).filePath("Not - Audio.mp3")));
 }
 
 void TestDownloads::askingAgainStopsTheOldTransfer() {

@@ -64,14 +64,21 @@ private Q_SLOTS:
     void broadcastOnePerReadyTrack();
     void addToMyAudio_data();
     void addToMyAudio();
+    void hlsTrackSoundsToTheEnd();
+    void hlsTrackSeeksWithinTheBufferedPart();
+    void hlsFailuresAreStreamFailures_data();
+    void hlsFailuresAreStreamFailures();
 
 private:
     TBAudioItemPtr track(qint64 owner, qint64 id, qint64 duration) const;
+    // The demo user's track as the HLS sandbox hands it out: its playlist's address, query and all.
+    TBAudioItemPtr hlsTrack(qint64 id, qint64 duration);
     void makeController(const QString &pcmFile = {});
     // Starts the row's track and waits until it plays.
     bool playRow(int row);
 
     TBSandbox m_sandbox;
+    TBSandbox m_hlsSandbox; // --delivery hls
     QString m_token;
     QString m_userId;
     std::unique_ptr<TBTestPlayer> m_player;
@@ -84,6 +91,7 @@ void TestPlayback::initTestCase() {
     TBSettings::registerDefaults();
     TBTranslations::install(QLocale(QLocale::English));
     QVERIFY(m_sandbox.start());
+    QVERIFY(m_hlsSandbox.start({"--delivery", "hls"}));
     m_token = m_sandbox.tokenFor(TBSandbox::demoLogin, TBSandbox::demoPassword, &m_userId);
     QVERIFY(!m_token.isEmpty());
 }
@@ -92,6 +100,7 @@ void TestPlayback::init() {
     TBSettings::setValue(TBSettings::AutoPlayNextTrack, false);
     m_results.clear();
     QVERIFY(m_sandbox.control({{"clear_faults", true}, {"reset", true}}));
+    QVERIFY(m_hlsSandbox.control({{"clear_faults", true}}));
     m_sandbox.clearLog();
 }
 
@@ -106,6 +115,25 @@ TBAudioItemPtr TestPlayback::track(qint64 owner, qint64 id, qint64 duration) con
         QStringLiteral("Artist %1").arg(id), QStringLiteral("Title %1").arg(id), duration, 128, 0,
         m_sandbox.url(QStringLiteral("/audio/%1_%2.mp3").arg(owner).arg(id)).toString(), QString::number(id),
         QString::number(owner), false);
+}
+
+TBAudioItemPtr TestPlayback::hlsTrack(qint64 id, qint64 duration) {
+    const QString token = m_hlsSandbox.tokenFor(TBSandbox::demoLogin, TBSandbox::demoPassword);
+    const QJsonArray items =
+        m_hlsSandbox
+            .api("audio.get", {{"owner_id", "1001"}, {"count", "20"}, {"v", "5.24"}, {"access_token", token}})
+            .value("response")
+            .toObject()
+            .value("items")
+            .toArray();
+    QString url;
+    for (const QJsonValue &v : items) {
+        if (v.toObject().value("id").toInteger() == id)
+            url = v.toObject().value("url").toString();
+    }
+    return TBAudioItem::initWithArtist(QStringLiteral("Artist %1").arg(id),
+                                       QStringLiteral("Title %1").arg(id), duration, 0, 0, url,
+                                       QString::number(id), QStringLiteral("1001"), false);
 }
 
 void TestPlayback::makeController(const QString &pcmFile) {
@@ -289,6 +317,64 @@ void TestPlayback::addToMyAudio() {
     const QJsonObject form = requests.at(0).value("form").toObject();
     QCOMPARE(form.value("audio_id").toString(), QStringLiteral("20001"));
     QCOMPARE(form.value("owner_id").toString(), QStringLiteral("1002"));
+}
+
+// Encrypted HLS through mpv (ffmpeg's HLS demuxer fetches the keys and decrypts): the whole track
+// sounds, and the buffered part reaches the end.
+void TestPlayback::hlsTrackSoundsToTheEnd() {
+    QTemporaryDir dir;
+    const QString pcm = dir.filePath(QStringLiteral("out.wav"));
+    makeController(pcm);
+    m_results = {hlsTrack(10005, 19)};
+    QVERIFY(m_results.at(0)->url().contains("/index.m3u8?extra="));
+    m_controller->playFromActionsCell({0, m_results.at(0)});
+    QPointer<TBPlaybackItem> item = m_controller->playerItem();
+    QVERIFY(item);
+    QSignalSpy ended(item.data(), &TBPlaybackItem::didPlayToEnd);
+    QVERIFY(ended.wait(60000));
+    QCOMPARE(item->status(), TBPlaybackItem::Status::ReadyToPlay);
+    QTRY_COMPARE(m_controller->state().cacheProgress, 1.0f);
+    m_controller.reset();
+    const SoundInfo info = soundInfo(pcm);
+    QVERIFY2(qAbs(info.seconds - 19.0) < 0.5, qPrintable(QString::number(info.seconds)));
+    QVERIFY2(info.rms > 0.05, qPrintable(QString::number(info.rms)));
+    // Every segment and the key were fetched.
+    const QString folder = QUrl(m_results.at(0)->url()).path().section('/', 0, -2);
+    QVERIFY(!m_hlsSandbox.requests(folder + "/key.pub").isEmpty());
+    QVERIFY(!m_hlsSandbox.requests(folder + "/seg-2.ts").isEmpty());
+}
+
+void TestPlayback::hlsTrackSeeksWithinTheBufferedPart() {
+    makeController();
+    m_results = {hlsTrack(10011, 187)};
+    QVERIFY(playRow(0));
+    QTRY_VERIFY_WITH_TIMEOUT(m_controller->state().cacheProgress > 0.8f, loadTimeoutMs);
+    m_controller->sliderChanged(120);
+    QTRY_VERIFY_WITH_TIMEOUT(m_controller->state().positionValue >= 120, loadTimeoutMs);
+    QVERIFY(m_controller->state().positionValue < 187);
+    QVERIFY(m_controller->isPlaying());
+}
+
+void TestPlayback::hlsFailuresAreStreamFailures_data() {
+    QTest::addColumn<QJsonObject>("fault");
+    QTest::newRow("key 403") << QJsonObject{{"path", "/hls/*/key.pub"}, {"status", 403}};
+    QTest::newRow("playlist 404") << QJsonObject{{"path", "/hls/*/index.m3u8"}, {"status", 404}};
+    QTest::newRow("playlist as a web page") << QJsonObject{{"path", "/hls/*/index.m3u8"}, {"status", 200}};
+}
+
+// A track whose key or playlist fails is a failed item, as a broken mp3 stream is; the next one plays.
+void TestPlayback::hlsFailuresAreStreamFailures() {
+    QFETCH(QJsonObject, fault);
+    QVERIFY(m_hlsSandbox.control({{"faults", QJsonArray{fault}}}));
+    makeController();
+    m_results = {hlsTrack(10002, 44), track(1001, 10001, 44)};
+    QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^AVPlayerItem = Failed: .+")));
+    m_controller->playFromActionsCell({0, m_results.at(0)});
+    QPointer<TBPlaybackItem> item = m_controller->playerItem();
+    QTRY_COMPARE_WITH_TIMEOUT(item->status(), TBPlaybackItem::Status::Failed, loadTimeoutMs);
+    QVERIFY(!m_controller->isPlaying());
+    m_controller->clickPlayerNext();
+    QTRY_VERIFY_WITH_TIMEOUT(m_controller->isPlaying(), loadTimeoutMs);
 }
 
 QTEST_MAIN(TestPlayback)

@@ -130,6 +130,15 @@ void TestAudioDecoder::readsFieldsOfOneItem_data() {
     QTest::newRow("url cut at the first ?")
         << QByteArray(R"({"url":"http://cs1/a/file.mp3?a=1?b=2"})") << qint64(0) << ""
         << "" << u << "";
+    QTest::newRow("hls playlist keeps its query")
+        << QByteArray(R"({"url":"http://cs1/s/v1/ac/x/index.m3u8?extra=abc&long_chunk=1"})") << qint64(0)
+        << ""
+        << ""
+        << "http://cs1/s/v1/ac/x/index.m3u8?extra=abc&long_chunk=1"
+        << "";
+    QTest::newRow("m3u8 only in the query is a file")
+        << QByteArray(R"({"url":"http://cs1/a/file.mp3?next=index.m3u8"})") << qint64(0) << ""
+        << "" << u << "";
     QTest::newRow("url only a query") << QByteArray(R"({"url":"?extra=1"})") << qint64(0) << ""
                                       << ""
                                       << ""

@@ -1,0 +1,247 @@
+// Tracks delivered as HLS.
+//
+// Downloading: one long track (the 1 GiB one, seven and a half hours at 320 kbps, about 2,700 AES-128
+// segments) through the download queue against `ffmpeg -i PLAYLIST -c copy out.mp3` from the same
+// sandbox, medians of several runs, and the longest stall of a 10 ms timer on the GUI thread meanwhile.
+//
+// Probing: 1,000 tracks probed as HLS (playlist, key, first bytes of the first segment) against the
+// same 1,000 probed as mp3 files by HEAD, through the same shared client, from two sandboxes that differ
+// only in --delivery.
+#include <QString>
+
+#include "BenchHarness.h"
+#include "BenchPlayer.h"
+#include "BenchSignIn.h"
+
+#include "app/TBConfiguration.h"
+#include "downloads/TBDownloadItem.h"
+#include "downloads/TBDownloadQueue.h"
+#include "search/TBAudioItem.h"
+#include "search/TBHlsProbe.h"
+#include "search/TBNetworkManager.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr int kDuration = 26844; // at 320 kbps: just over 2^30 bytes
+constexpr int kKbps = 320;
+constexpr int kDownloadRuns = 3;
+constexpr int kProbeTracks = 1000;
+constexpr int kProbeRuns = 3;
+
+using Bench::fail;
+
+struct QueueRun {
+    double ms = 0;
+    double longestGapMs = 0;
+    qint64 bytes = 0;
+};
+
+QueueRun downloadWithQueue(const QUrl &playlist, const QString &folder) {
+    BenchPlayer player;
+    TBDownloadQueue queue(&player);
+    player.queue = &queue;
+    player.onError = [](const TBError &error) {
+        fail(QStringLiteral("download failed: %1 %2").arg(error.code).arg(error.description));
+    };
+    queue.setDownloadsDirectory([folder] { return folder; });
+    QEventLoop loop;
+    Bench::StallMeter meter;
+    const TBAudioItemPtr track =
+        TBAudioItem::initWithArtist("Bench", "Hls", kDuration, kKbps, qint64(kKbps) * 125 * kDuration,
+                                    playlist.toString(), "1", "1", false);
+    QObject::connect(&queue, &TBDownloadQueue::rowChanged, &loop, [&] {
+        const TBDownloadItem *item = track->downloadItem();
+        if (item && item->status() == DownloadStatusCompleted)
+            loop.quit();
+    });
+    meter.start();
+    queue.addDownloadFromAudioItem(track);
+    loop.exec();
+    QueueRun result;
+    result.ms = meter.elapsedMs();
+    result.longestGapMs = meter.longestGapMs();
+    const TBDownloadItem *item = track->downloadItem();
+    result.bytes = item->sizeDownloaded();
+    // The frames and the tag in front of them.
+    if (result.bytes < qint64(kKbps) * 125 * kDuration || QFileInfo(item->localPath()).size() <= result.bytes)
+        fail("the download is not whole or has no tag");
+    QFile::remove(item->localPath());
+    return result;
+}
+
+double downloadWithFfmpeg(const QUrl &playlist, const QString &folder, qint64 *bytes) {
+    const QString out = QDir(folder).filePath("ffmpeg.mp3");
+    QElapsedTimer clock;
+    clock.start();
+    QProcess ffmpeg;
+    ffmpeg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    ffmpeg.start("ffmpeg", {"-nostdin", "-v", "error", "-y", "-i", playlist.toString(), "-c", "copy", out});
+    if (!ffmpeg.waitForFinished(1800000) || ffmpeg.exitCode() != 0)
+        fail("ffmpeg failed");
+    const double ms = clock.nsecsElapsed() / 1e6;
+    *bytes = QFileInfo(out).size();
+    QFile::remove(out);
+    return ms;
+}
+
+// Starts a sandbox of the demo catalogue with 1,000 tracks for the user, delivered as mode says.
+QString startSandbox(QProcess &sandbox, const QString &data, const QString &mode) {
+    const QString cacheDir = QDir(QCoreApplication::applicationDirPath()).filePath("bench-audio-cache");
+    sandbox.setProcessChannelMode(QProcess::SeparateChannels);
+    sandbox.start(TB_SANDBOX_BIN, {"--port", "0", "--data", data, "--audio-cache", cacheDir, "--tracks",
+                                   QString::number(kProbeTracks), "--delivery", mode});
+    QString base;
+    while (base.isEmpty() && sandbox.waitForReadyRead(600000))
+        base = QString::fromUtf8(sandbox.readLine()).trimmed();
+    if (!base.startsWith("http"))
+        fail("the sandbox did not start: " + QString::fromUtf8(sandbox.readAllStandardError()));
+    return base;
+}
+
+// The track addresses of the demo user's list, as the decoder keeps them.
+QList<QUrl> trackUrls(const QString &base, const QString &data) {
+    if (!TBConfiguration::shared().load(QDir(data).filePath("vkapi.json")).isEmpty())
+        fail("no configuration");
+    QString userId;
+    const QString token = Bench::signIn(base, TBConfiguration::shared().appId(), &userId);
+    const QByteArray answer = Bench::curl({"-s", base + "/method/audio.get", "--data",
+                                           "owner_id=1001&count=6000&v=5.24&access_token=" + token});
+    QList<QUrl> urls;
+    for (const QJsonValue &item :
+         QJsonDocument::fromJson(answer).object().value("response").toObject().value("items").toArray()) {
+        QString url = item.toObject().value("url").toString();
+        if (!url.contains(".m3u8"))
+            url.truncate(url.indexOf('?'));
+        urls.append(QUrl(url));
+    }
+    return urls;
+}
+
+struct ProbeTarget {
+    QUrl url;
+    qint64 duration = 0;
+};
+
+double probeAll(const QList<ProbeTarget> &targets) {
+    TBNetworkManager network;
+    int answered = 0;
+    int failures = 0;
+    QEventLoop loop;
+    QElapsedTimer clock;
+    clock.start();
+    for (const ProbeTarget &target : targets) {
+        TBHlsProbe::probeTrack(
+            &network, target.url, target.duration, &loop,
+            [&](const TBHeadResponse &response) {
+                failures += response.expectedContentLength <= 0;
+                if (++answered == targets.size())
+                    loop.quit();
+            },
+            [&](const TBError &) {
+                ++failures;
+                if (++answered == targets.size())
+                    loop.quit();
+            });
+    }
+    loop.exec();
+    if (failures)
+        fail(QStringLiteral("%1 probes failed").arg(failures));
+    return clock.nsecsElapsed() / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    QTemporaryDir work(QDir(QCoreApplication::applicationDirPath()).filePath("bench-hls-XXXXXX"));
+
+    // Downloading.
+    {
+        QProcess sandbox;
+        const QUrl mp3 =
+            Bench::startOneTrackSandbox(sandbox, work.path(), "Big", kDuration, kKbps, {"--delivery", "hls"});
+        if (mp3.isEmpty())
+            fail("the sandbox did not start");
+        // The one-track catalogue's track 1_1 of app 1: its "extra" is the sandbox's token for it.
+        const QString extra =
+            QString::fromLatin1(QCryptographicHash::hash("1_1/1", QCryptographicHash::Sha1).toHex().left(18));
+        const QUrl playlist = mp3.resolved(QUrl("/hls/1_1/index.m3u8?extra=" + extra + "&long_chunk=1"));
+        const QString folder = work.filePath("downloads");
+        QDir().mkpath(folder);
+        qint64 ffmpegBytes = 0;
+        downloadWithFfmpeg(playlist, folder, &ffmpegBytes); // warms the page cache for both
+        std::vector<double> ffmpegMs;
+        std::vector<double> queueMs;
+        double longestGap = 0;
+        qint64 bytes = 0;
+        for (int i = 0; i < kDownloadRuns; ++i) {
+            ffmpegMs.push_back(downloadWithFfmpeg(playlist, folder, &ffmpegBytes));
+            const QueueRun ours = downloadWithQueue(playlist, folder);
+            queueMs.push_back(ours.ms);
+            longestGap = std::max(longestGap, ours.longestGapMs);
+            bytes = ours.bytes;
+        }
+        sandbox.terminate();
+        sandbox.waitForFinished();
+        if (bytes != ffmpegBytes)
+            fail(QStringLiteral("the queue wrote %1 bytes, ffmpeg %2").arg(bytes).arg(ffmpegBytes));
+        Bench::report("hls_download_bytes", double(bytes));
+        Bench::report("hls_download_ffmpeg_ms", Bench::median(ffmpegMs));
+        Bench::report("hls_download_queue_ms", Bench::median(queueMs));
+        // Throughput of the queue over ffmpeg's: above 1 the queue is faster.
+        Bench::report("hls_download_vs_ffmpeg_ratio", Bench::median(ffmpegMs) / Bench::median(queueMs));
+        Bench::report("hls_download_gui_stall_ms", longestGap);
+    }
+
+    // Probing.
+    QProcess hlsSandbox;
+    QProcess mp3Sandbox;
+    const QString hlsData = work.filePath("hls");
+    const QString mp3Data = work.filePath("mp3");
+    const QList<QUrl> hlsUrls = trackUrls(startSandbox(hlsSandbox, hlsData, "hls"), hlsData);
+    const QList<QUrl> mp3Urls = trackUrls(startSandbox(mp3Sandbox, mp3Data, "mp3"), mp3Data);
+    if (hlsUrls.size() < kProbeTracks * 9 / 10 || hlsUrls.size() != mp3Urls.size())
+        fail(QStringLiteral("%1 and %2 tracks").arg(hlsUrls.size()).arg(mp3Urls.size()));
+    QList<ProbeTarget> hls;
+    QList<ProbeTarget> mp3;
+    for (qsizetype i = 0; i < hlsUrls.size(); ++i) {
+        if (!hlsUrls.at(i).path().endsWith(".m3u8") || !mp3Urls.at(i).path().endsWith(".mp3"))
+            fail("a track is not delivered as asked");
+        hls.append({hlsUrls.at(i), 0});
+        mp3.append({mp3Urls.at(i), 0});
+    }
+    probeAll(hls);
+    probeAll(mp3);
+    std::vector<double> hlsMs;
+    std::vector<double> mp3Ms;
+    for (int run = 0; run < kProbeRuns; ++run) {
+        hlsMs.push_back(probeAll(hls));
+        mp3Ms.push_back(probeAll(mp3));
+    }
+    hlsSandbox.terminate();
+    mp3Sandbox.terminate();
+    hlsSandbox.waitForFinished();
+    mp3Sandbox.waitForFinished();
+    Bench::report("hls_probe_count", double(hls.size()));
+    Bench::report("hls_probe_ms", Bench::median(hlsMs));
+    Bench::report("mp3_probe_ms", Bench::median(mp3Ms));
+    Bench::report("hls_probe_vs_mp3_probe_ratio", Bench::median(hlsMs) / Bench::median(mp3Ms));
+    return 0;
+}

@@ -1,0 +1,12 @@
+#include "downloads/TBDownloadTransfer.h"
+
+#include "downloads/TBDownloadOperation.h"
+#include "downloads/TBHlsDownloadOperation.h"
+#include "hls/TBHlsPlaylist.h"
+
+TBDownloadTransfer *TBDownloadTransfer::create(const QUrl &url, const QString &filePath, ReplyFactory factory,
+                                               ErrorMapper errorMapper, QObject *parent) {
+    if (TBHlsPlaylist::isPlaylistUrl(url))
+        return new TBHlsDownloadOperation(url, filePath, std::move(factory), std::move(errorMapper), parent);
+    return new TBDownloadOperation(url, filePath, std::move(factory), std::move(errorMapper), parent);
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "search/TBError.h"
+
+#include <QNetworkRequest>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+class QNetworkReply;
+
+// One track's transfer into its file, as the download entry drives it: start, pause, resume and cancel,
+// reporting the bytes in the file, success or failure. create() picks the kind by the address: an HLS
+// playlist is fetched segment by segment and written as a plain mp3 file (TBHlsDownloadOperation), any
+// other address is one file fetched as it is (TBDownloadOperation).
+class TBDownloadTransfer : public QObject {
+    Q_OBJECT
+public:
+    enum State { Idle, Running, Paused, Finished, Failed };
+    Q_ENUM(State)
+
+    // Starts a request outside the client's API queue; the reply is owned by
+    // the transfer from then on.
+    using ReplyFactory = std::function<QNetworkReply *(const QNetworkRequest &)>;
+    // Turns a finished reply into the program's error codes (code 0: it
+    // succeeded at the transport level with a status 200..299).
+    using ErrorMapper = std::function<TBError(QNetworkReply *)>;
+
+    static TBDownloadTransfer *create(const QUrl &url, const QString &filePath, ReplyFactory factory,
+                                      ErrorMapper errorMapper, QObject *parent = nullptr);
+
+    // Begins the transfer from the start (an existing file is replaced once
+    // audio arrives). Also restarts a paused or failed transfer.
+    virtual void start() = 0;
+    // Drops the connections and keeps what is in the file for resume().
+    // Only a running transfer is paused.
+    virtual void pause() = 0;
+    // Goes on from where the file ends; only a paused transfer is resumed.
+    virtual void resume() = 0;
+    // Drops the connections without any further signal (the entry is going).
+    virtual void cancel() = 0;
+
+    State state() const { return m_state; }
+    bool isRunning() const { return m_state == Running; }
+    bool isPaused() const { return m_state == Paused; }
+    // Bytes of this transfer in the file so far.
+    qint64 bytesWritten() const { return m_bytesWritten; }
+    QString filePath() const { return m_filePath; }
+
+Q_SIGNALS:
+    // The running total of bytes in the file, after each piece written.
+    void progress(qint64 totalBytes);
+    void succeeded();
+    void failed(const TBError &error);
+
+protected:
+    TBDownloadTransfer(const QString &filePath, QObject *parent) : QObject(parent), m_filePath(filePath) {}
+
+    QString m_filePath;
+    State m_state = Idle;
+    qint64 m_bytesWritten = 0;
+};

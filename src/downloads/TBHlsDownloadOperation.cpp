@@ -1,0 +1,314 @@
+#include "downloads/TBHlsDownloadOperation.h"
+
+#include "downloads/TBHlsSegmentWriter.h"
+#include "search/TBNetworkManager.h"
+
+#include <QNetworkReply>
+
+namespace {
+
+TBError badAnswer(const QString &description) {
+    return TBError{QString(), TBErrorCode::BadServerResponse, description};
+}
+
+} // namespace
+
+TBHlsDownloadOperation::TBHlsDownloadOperation(const QUrl &url, const QString &filePath, ReplyFactory factory,
+                                               ErrorMapper errorMapper, QObject *parent)
+    : TBDownloadTransfer(filePath, parent), m_url(url), m_factory(std::move(factory)),
+      m_errorMapper(std::move(errorMapper)), m_writer(new TBHlsSegmentWriter(filePath)) {
+    m_thread.setObjectName(QStringLiteral("HLS download"));
+    m_writer->moveToThread(&m_thread);
+    m_thread.start();
+}
+
+TBHlsDownloadOperation::~TBHlsDownloadOperation() {
+    dropReplies();
+    closeFileLater();
+    m_thread.quit();
+    m_thread.wait();
+    delete m_writer;
+}
+
+void TBHlsDownloadOperation::closeFileLater() {
+    TBHlsSegmentWriter *writer = m_writer;
+    QMetaObject::invokeMethod(writer, [writer] {
+        QString ignored;
+        writer->close(&ignored);
+    });
+}
+
+void TBHlsDownloadOperation::nextGeneration() {
+    ++m_generation;
+    m_fetched.clear();
+    m_segmentsInFlight = 0;
+}
+
+void TBHlsDownloadOperation::start() {
+    dropReplies();
+    nextGeneration();
+    m_state = Running;
+    m_bytesWritten = 0;
+    m_committed = 0;
+    m_nextFetch = 0;
+    m_nextHand = 0;
+    m_havePlaylist = false;
+    m_keys.clear();
+    m_keysAsked.clear();
+    TBHlsSegmentWriter *writer = m_writer;
+    QMetaObject::invokeMethod(writer, [writer] { writer->reset(0); });
+    fetchPlaylist();
+}
+
+void TBHlsDownloadOperation::pause() {
+    if (m_state != Running)
+        return;
+    dropReplies();
+    nextGeneration();
+    m_state = Paused;
+    closeFileLater();
+}
+
+void TBHlsDownloadOperation::resume() {
+    if (m_state != Paused)
+        return;
+    nextGeneration();
+    m_state = Running;
+    // Segments of the paused run that were written after the pause are cut off again.
+    const qint64 length = m_bytesWritten;
+    TBHlsSegmentWriter *writer = m_writer;
+    QMetaObject::invokeMethod(writer, [writer, length] { writer->reset(length); });
+    m_nextFetch = m_committed;
+    m_nextHand = m_committed;
+    m_keysAsked = QSet<QUrl>(m_keys.keyBegin(), m_keys.keyEnd());
+    if (m_havePlaylist)
+        pump();
+    else
+        fetchPlaylist();
+}
+
+void TBHlsDownloadOperation::cancel() {
+    dropReplies();
+    nextGeneration();
+    if (m_state == Running || m_state == Paused)
+        m_state = Idle;
+    closeFileLater();
+}
+
+QNetworkReply *TBHlsDownloadOperation::send(const QUrl &url, std::function<void(QNetworkReply *)> done) {
+    QNetworkReply *reply = m_factory ? m_factory(QNetworkRequest(url)) : nullptr;
+    if (!reply) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                fail(TBError{QString(), TBErrorCode::BadURL, QStringLiteral("No transfer")});
+            },
+            Qt::QueuedConnection);
+        return nullptr;
+    }
+    m_replies.insert(reply);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, done = std::move(done)] {
+        if (!m_replies.remove(reply))
+            return;
+        reply->deleteLater();
+        done(reply);
+    });
+    return reply;
+}
+
+void TBHlsDownloadOperation::dropReplies() {
+    const QSet<QNetworkReply *> replies = std::exchange(m_replies, {});
+    for (QNetworkReply *reply : replies) {
+        disconnect(reply, nullptr, this, nullptr);
+        reply->abort();
+        reply->deleteLater();
+    }
+}
+
+TBError TBHlsDownloadOperation::replyError(QNetworkReply *reply) const {
+    if (m_errorMapper) {
+        const TBError error = m_errorMapper(reply);
+        if (error.code != 0)
+            return error;
+    } else if (reply->error() != QNetworkReply::NoError) {
+        return TBError{QString(), static_cast<long>(reply->error()), reply->errorString()};
+    }
+    // A connection closed early can end a reply without an error: the announced length tells.
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+    if (length.isValid() && (encoding.isEmpty() || encoding == "identity") &&
+        reply->bytesAvailable() < length.toLongLong())
+        return TBError{QString(), TBErrorCode::ConnectionLost,
+                       QStringLiteral("The transfer ended after %1 of %2 bytes")
+                           .arg(reply->bytesAvailable())
+                           .arg(length.toLongLong())};
+    return {};
+}
+
+void TBHlsDownloadOperation::fetchPlaylist() {
+    send(m_url, [this](QNetworkReply *reply) { onPlaylist(reply); });
+}
+
+void TBHlsDownloadOperation::onPlaylist(QNetworkReply *reply) {
+    const TBError error = replyError(reply);
+    if (error.code != 0) {
+        fail(error);
+        return;
+    }
+    const QByteArray body = reply->readAll();
+    const QByteArray type = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    QString why;
+    if (type.toLower().startsWith("text/html")) {
+        fail(badAnswer(QStringLiteral("The server answered a web page instead of a playlist")));
+        return;
+    }
+    if (!m_playlist.parse(body, reply->url(), &why)) {
+        fail(badAnswer(why));
+        return;
+    }
+    m_havePlaylist = true;
+    pump();
+}
+
+void TBHlsDownloadOperation::pump() {
+    if (m_state != Running || !m_havePlaylist)
+        return;
+    const QList<TBHlsPlaylist::Segment> &segments = m_playlist.segments();
+    while (m_nextFetch < segments.size() && m_segmentsInFlight < ParallelSegments &&
+           m_nextFetch - m_committed < 2 * ParallelSegments) {
+        const TBHlsPlaylist::Segment &segment = segments.at(m_nextFetch);
+        if (segment.encrypted() && !m_keys.contains(segment.keyUrl)) {
+            fetchKey(segment.keyUrl);
+            return; // the segments go on once the key is in
+        }
+        const int index = m_nextFetch++;
+        ++m_segmentsInFlight;
+        const quint64 generation = m_generation;
+        send(segment.url, [this, index, generation](QNetworkReply *reply) {
+            if (generation == m_generation)
+                onSegment(index, reply);
+        });
+    }
+}
+
+void TBHlsDownloadOperation::fetchKey(const QUrl &url) {
+    if (m_keysAsked.contains(url))
+        return;
+    m_keysAsked.insert(url);
+    send(url, [this, url](QNetworkReply *reply) {
+        const TBError error = replyError(reply);
+        if (error.code != 0) {
+            fail(error);
+            return;
+        }
+        const QByteArray key = reply->readAll();
+        if (key.size() != 16) {
+            fail(badAnswer(
+                QStringLiteral("The server answered %1 bytes instead of a 16-byte key").arg(key.size())));
+            return;
+        }
+        m_keys.insert(url, key);
+        pump();
+    });
+}
+
+void TBHlsDownloadOperation::onSegment(int index, QNetworkReply *reply) {
+    --m_segmentsInFlight;
+    const TBError error = replyError(reply);
+    if (error.code != 0) {
+        fail(error);
+        return;
+    }
+    const QByteArray body = reply->readAll();
+    // An encrypted segment is random-looking bytes: only a clear one can be told by its first bytes.
+    const QByteArray type = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    QString what =
+        body.isEmpty() ? QStringLiteral("an empty answer") : TBHlsPlaylist::describeContentType(type);
+    if (what.isEmpty() && !m_playlist.segments().at(index).encrypted() && body.at(0) != 0x47)
+        what = TBHlsPlaylist::describeNonMedia(body, type);
+    if (!what.isEmpty()) {
+        fail(badAnswer(QStringLiteral("The server answered %1 instead of a segment").arg(what)));
+        return;
+    }
+    m_fetched.insert(index, body);
+    handOver();
+    pump();
+}
+
+void TBHlsDownloadOperation::handOver() {
+    while (m_fetched.contains(m_nextHand)) {
+        const int index = m_nextHand++;
+        const TBHlsPlaylist::Segment &segment = m_playlist.segments().at(index);
+        const QByteArray data = m_fetched.take(index);
+        const QByteArray key = segment.encrypted() ? m_keys.value(segment.keyUrl) : QByteArray();
+        const QByteArray iv = segment.iv;
+        const quint64 generation = m_generation;
+        TBHlsSegmentWriter *writer = m_writer;
+        // The operation outlives every job: its destructor waits for the thread.
+        QMetaObject::invokeMethod(writer, [this, writer, data, key, iv, index, generation] {
+            QString error;
+            bool fileError = false;
+            const qint64 length = writer->write(data, key, iv, &error, &fileError);
+            QMetaObject::invokeMethod(
+                this,
+                [this, generation, index, length, error, fileError] {
+                    onWritten(generation, index, length, error, fileError);
+                },
+                Qt::QueuedConnection);
+        });
+    }
+}
+
+void TBHlsDownloadOperation::onWritten(quint64 generation, int index, qint64 fileSize, const QString &error,
+                                       bool fileError) {
+    if (generation != m_generation || m_state != Running)
+        return;
+    if (fileSize < 0 && fileError) {
+        fail(TBError{QString(), TBErrorCode::FileNotWritable, error});
+        return;
+    }
+    if (fileSize < 0) {
+        fail(badAnswer(QStringLiteral("Segment %1: %2").arg(index + 1).arg(error)));
+        return;
+    }
+    m_committed = index + 1;
+    m_bytesWritten = fileSize;
+    Q_EMIT progress(fileSize);
+    if (m_committed < m_playlist.segments().size()) {
+        pump();
+        return;
+    }
+    TBHlsSegmentWriter *writer = m_writer;
+    QMetaObject::invokeMethod(writer, [this, writer, generation] {
+        QString error;
+        if (writer->close(&error))
+            error.clear();
+        QMetaObject::invokeMethod(
+            this, [this, generation, error] { onClosed(generation, error); }, Qt::QueuedConnection);
+    });
+}
+
+void TBHlsDownloadOperation::onClosed(quint64 generation, const QString &error) {
+    if (generation != m_generation || m_state != Running)
+        return;
+    if (!error.isEmpty()) {
+        fail(TBError{QString(), TBErrorCode::FileNotWritable, error});
+        return;
+    }
+    if (m_bytesWritten == 0) {
+        fail(badAnswer(QStringLiteral("The playlist's segments hold no audio")));
+        return;
+    }
+    m_state = Finished;
+    Q_EMIT succeeded();
+}
+
+void TBHlsDownloadOperation::fail(const TBError &error) {
+    if (m_state != Running)
+        return;
+    dropReplies();
+    nextGeneration();
+    m_state = Failed;
+    closeFileLater();
+    Q_EMIT failed(error);
+}

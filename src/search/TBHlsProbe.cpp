@@ -1,0 +1,148 @@
+#include "search/TBHlsProbe.h"
+
+#include "hls/TBAes128.h"
+#include "hls/TBHlsPlaylist.h"
+#include "hls/TBMpegAudioHeader.h"
+#include "hls/TBMpegTsAudio.h"
+
+#include <QPointer>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+TBError probeError(const QString &description) {
+    return TBNetworkManager::makeError(TBErrorCode::BadServerResponse, description);
+}
+
+// What the two requests after the playlist bring in, whichever answers first.
+struct Pending {
+    TBHlsPlaylist::Segment segment;
+    double playlistDuration = 0;
+    qint64 trackDuration = 0;
+    QByteArray key;
+    QByteArray data;
+    bool haveKey = false;
+    bool haveData = false;
+    bool done = false;
+    TBHlsProbe::Success success;
+    TBNetworkManager::FailureHandler failure;
+
+    void fail(const TBError &error) {
+        if (done)
+            return;
+        done = true;
+        if (failure)
+            failure(error);
+    }
+    void finishIfComplete() {
+        if (done || !haveData || (segment.encrypted() && !haveKey))
+            return;
+        QByteArray clear = data;
+        if (segment.encrypted()) {
+            if (key.size() != 16) {
+                fail(probeError(
+                    QStringLiteral("The server answered %1 bytes instead of a 16-byte key").arg(key.size())));
+                return;
+            }
+            if (!TBAes128::decryptPrefix(data, key, segment.iv, &clear)) {
+                fail(probeError(QStringLiteral("The first segment could not be decrypted")));
+                return;
+            }
+        }
+        const int kbps = TBHlsProbe::bitrateOf(clear);
+        if (kbps <= 0) {
+            fail(probeError(QStringLiteral("The first segment holds no MPEG audio frame")));
+            return;
+        }
+        done = true;
+        TBHlsProbe::Result result;
+        result.kbps = kbps;
+        result.playlistDuration = playlistDuration;
+        result.size = TBHlsProbe::sizeFor(kbps, playlistDuration, trackDuration);
+        if (success)
+            success(result);
+    }
+};
+
+} // namespace
+
+int TBHlsProbe::bitrateOf(const QByteArray &segmentStart) {
+    QByteArray frames;
+    QString ignored;
+    if (!TBMpegTsAudio::extract(segmentStart, &frames, &ignored, 4))
+        return 0;
+    qsizetype offset = 0;
+    const TBMpegAudioHeader header = TBMpegAudioHeader::first(frames, &offset);
+    return header.kbps;
+}
+
+qint64 TBHlsProbe::sizeFor(int kbps, double playlistDuration, qint64 trackDuration) {
+    const double seconds = std::max(playlistDuration, double(trackDuration));
+    return std::llround(double(kbps) * 1000.0 / 8.0 * seconds);
+}
+
+void TBHlsProbe::probe(TBNetworkManager *network, const QUrl &url, qint64 trackDuration, QObject *context,
+                       Success success, TBNetworkManager::FailureHandler failure) {
+    QPointer<TBNetworkManager> client(network);
+    network->get(
+        url, context,
+        [client, url, trackDuration, context, success = std::move(success), failure](const QByteArray &body) {
+            TBHlsPlaylist playlist;
+            QString why;
+            if (!playlist.parse(body, url, &why)) {
+                if (failure)
+                    failure(probeError(why));
+                return;
+            }
+            if (!client)
+                return;
+            auto pending = std::make_shared<Pending>();
+            pending->segment = playlist.segments().first();
+            pending->playlistDuration = playlist.totalDuration();
+            pending->trackDuration = trackDuration;
+            pending->success = success;
+            pending->failure = failure;
+            const auto fail = [pending](const TBError &error) { pending->fail(error); };
+            if (pending->segment.encrypted()) {
+                client->get(
+                    pending->segment.keyUrl, context,
+                    [pending](const QByteArray &key) {
+                        pending->key = key;
+                        pending->haveKey = true;
+                        pending->finishIfComplete();
+                    },
+                    fail);
+            }
+            client->get(pending->segment.url, context,
+                        [pending](const QByteArray &data) {
+                            pending->data = data.left(SegmentBytes);
+                            pending->haveData = true;
+                            pending->finishIfComplete();
+                        },
+                        fail, {{"Range", "bytes=0-" + QByteArray::number(SegmentBytes - 1)}});
+        },
+        failure);
+}
+
+void TBHlsProbe::probeTrack(TBNetworkManager *network, const QUrl &url, qint64 trackDuration,
+                            QObject *context, TBNetworkManager::HeadHandler success,
+                            TBNetworkManager::FailureHandler failure) {
+    if (!TBHlsPlaylist::isPlaylistUrl(url)) {
+        network->head(url, context, std::move(success), std::move(failure));
+        return;
+    }
+    probe(
+        network, url, trackDuration, context,
+        [url, success = std::move(success)](const Result &result) {
+            TBHeadResponse response;
+            response.url = url;
+            response.statusCode = 200;
+            response.expectedContentLength = result.size;
+            if (success)
+                success(response);
+        },
+        std::move(failure));
+}

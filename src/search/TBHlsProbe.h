@@ -1,0 +1,40 @@
+#pragma once
+
+#include "search/TBNetworkManager.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QUrl>
+
+#include <functional>
+
+// The size probe of a track delivered as HLS: its playlist, then only the first bytes of its first
+// segment (and that segment's key when it is encrypted, at the same time), decrypted where needed and
+// demultiplexed to the first MPEG audio frame, whose header gives the bitrate. Three small requests in
+// all, through the client's queue.
+//
+// The size told is bitrate × duration / 8, with the longer of the playlist's total and the track's own
+// duration: what the download will write, give or take a frame, without a request per segment.
+class TBHlsProbe {
+public:
+    // Bytes of the first segment asked for: a few TS packets, whole AES blocks.
+    static constexpr qint64 SegmentBytes = 8192;
+
+    struct Result {
+        int kbps = 0;
+        double playlistDuration = 0; // seconds
+        qint64 size = 0;             // bytes the download will write
+    };
+    using Success = std::function<void(const Result &)>;
+
+    // The size probe of any track: HEAD for a file, probe() for an HLS playlist, whose size then comes
+    // as the answer's expected length.
+    static void probeTrack(TBNetworkManager *network, const QUrl &url, qint64 trackDuration, QObject *context,
+                           TBNetworkManager::HeadHandler success, TBNetworkManager::FailureHandler failure);
+    static void probe(TBNetworkManager *network, const QUrl &url, qint64 trackDuration, QObject *context,
+                      Success success, TBNetworkManager::FailureHandler failure);
+
+    // The bitrate of the first MPEG audio frame in the first bytes of a clear segment, or 0.
+    static int bitrateOf(const QByteArray &segmentStart);
+    static qint64 sizeFor(int kbps, double playlistDuration, qint64 trackDuration);
+};

@@ -1,0 +1,362 @@
+#include "TBDownloadsFixture.h"
+#include "TBHlsReference.h"
+#include "TBSandbox.h"
+#include "TBTagProbe.h"
+
+#include "app/TBSettings.h"
+#include "app/TBTranslations.h"
+#include "downloads/TBHlsDownloadOperation.h"
+#include "search/TBAudioItem.h"
+#include "search/TBBitrate.h"
+#include "search/TBHlsProbe.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QStandardPaths>
+#include <QTest>
+
+namespace {
+
+constexpr int kTimeoutMs = 60000;
+
+QByteArray readFile(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A fault of the HLS addresses matching the glob; times 0: every request.
+QJsonObject hlsRule(const QString &glob, const QJsonObject &effect, int times = 1) {
+    QJsonObject r = effect;
+    r.insert("path", "/hls/" + glob);
+    r.insert("method", "GET");
+    if (times > 0)
+        r.insert("times", times);
+    return r;
+}
+
+} // namespace
+
+// Tracks delivered as HLS against the sandbox: the size probe, and downloads into plain mp3 files that
+// hold exactly the frames ffmpeg's stream copy gives, through pauses and failures.
+class TestHlsDownloads : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void probeGivesBitrateAndSize_data();
+    void probeGivesBitrateAndSize();
+    void probeFailures_data();
+    void probeFailures();
+    void downloadEqualsFfmpegCopy_data();
+    void downloadEqualsFfmpegCopy();
+    void pauseAndResumeAcrossSegments();
+    void failures_data();
+    void failures();
+    void missingFolderShowsThePathBanner();
+    void mixedListDownloadsBoth();
+
+private:
+    // Track 1001_ID of the demo user as the API hands it out.
+    TBAudioItemPtr track(qint64 id, const QString &artist, const QString &title);
+    QString segmentGlob(int sequence) const { return QStringLiteral("*/seg-%1.ts").arg(sequence); }
+
+    TBSandbox m_sandbox; // --delivery mixed: even track ids are HLS
+    QHash<qint64, QJsonObject> m_items;
+};
+
+void TestHlsDownloads::initTestCase() {
+    QStandardPaths::setTestModeEnabled(true);
+    TBTranslations::install(QLocale(QLocale::English));
+    QVERIFY(m_sandbox.start({"--delivery", "mixed"}));
+    const QString token = m_sandbox.tokenFor("demo", "demo");
+    const QJsonArray items =
+        m_sandbox
+            .api("audio.get", {{"owner_id", "1001"}, {"count", "20"}, {"v", "5.24"}, {"access_token", token}})
+            .value("response")
+            .toObject()
+            .value("items")
+            .toArray();
+    for (const QJsonValue &v : items)
+        m_items.insert(v.toObject().value("id").toInteger(), v.toObject());
+    QVERIFY(m_items.value(10002).value("url").toString().contains("/index.m3u8?extra="));
+    QVERIFY(m_items.value(10001).value("url").toString().contains(".mp3?extra="));
+}
+
+void TestHlsDownloads::init() {
+    QVERIFY(m_sandbox.control({{"clear_faults", true}}));
+    m_sandbox.clearLog();
+    TBSettings::remove(TBSettings::StreamLimit);
+}
+
+void TestHlsDownloads::cleanup() {
+    TBSettings::remove(TBSettings::StreamLimit);
+    TBSettings::remove(TBSettings::DownloadsHistory);
+}
+
+TBAudioItemPtr TestHlsDownloads::track(qint64 id, const QString &artist, const QString &title) {
+    const QJsonObject item = m_items.value(id);
+    QString url = item.value("url").toString();
+    // The address as the decoder keeps it: a file's without its query, a playlist's with it.
+    if (!url.contains(".m3u8"))
+        url = url.left(url.indexOf('?'));
+    return TBAudioItem::initWithArtist(artist, title, item.value("duration").toInt(), 0, 0, url,
+                                       QString::number(id), "1001", false);
+}
+
+void TestHlsDownloads::probeGivesBitrateAndSize_data() {
+    QTest::addColumn<qint64>("id");
+    QTest::addColumn<int>("kbps");
+    QTest::newRow("hls 320") << qint64(10006) << 320; // 44 s
+    QTest::newRow("hls 96") << qint64(10002) << 96;   // 44 s
+    QTest::newRow("hls 192") << qint64(10004) << 192; // 31 s
+    QTest::newRow("hls 96, 187 s") << qint64(10012) << 96;
+    QTest::newRow("hls 192, 122 s") << qint64(10014) << 192;
+    QTest::newRow("mp3 320") << qint64(10001) << 320;
+    QTest::newRow("mp3 128") << qint64(10003) << 128;
+}
+
+// Mixed delivery: HLS tracks get the bitrate of their first frame and a size the bitrate formula turns
+// back into it, within a frame or two of what the download writes; mp3 tracks keep their HEAD.
+void TestHlsDownloads::probeGivesBitrateAndSize() {
+    QFETCH(qint64, id);
+    QFETCH(int, kbps);
+    const TBAudioItemPtr t = track(id, "Probe", "Me");
+    TBNetworkManager network(m_sandbox.baseUrl());
+    qint64 size = -2;
+    TBHlsProbe::probeTrack(
+        &network, QUrl(t->url()), t->duration(), &network,
+        [&size](const TBHeadResponse &response) { size = response.expectedContentLength; },
+        [&size](const TBError &error) {
+            qWarning("%s", qPrintable(error.description));
+            size = -3;
+        });
+    QTRY_VERIFY_WITH_TIMEOUT(size != -2, kTimeoutMs);
+    QVERIFY(size > 0);
+    QCOMPARE(TBBitrate::kbps(size, t->duration()), qint64(kbps));
+    const bool hls = t->url().contains(".m3u8");
+    if (hls) {
+        // Three requests: the playlist, the key and the first bytes of the first segment.
+        const QList<QJsonObject> all = m_sandbox.requests();
+        QCOMPARE(all.size(), 3);
+        const QString folder = QUrl(t->url()).path().section('/', 0, -2);
+        const QJsonObject segment = m_sandbox.requests(folder + "/seg-1.ts").value(0);
+        QCOMPARE(segment.value("headers").toObject().value("Range").toString(),
+                 QString("bytes=0-%1").arg(TBHlsProbe::SegmentBytes - 1));
+        const QByteArray frames = ffmpegMp3Copy(QUrl(t->url()));
+        // The estimate is within 0.2 % of the frames the download will write.
+        QVERIFY2(std::abs(double(size - frames.size())) / double(frames.size()) < 0.002,
+                 qPrintable(QStringLiteral("%1 vs %2").arg(size).arg(frames.size())));
+    }
+}
+
+void TestHlsDownloads::probeFailures_data() {
+    QTest::addColumn<QJsonObject>("fault");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("playlist answered as text")
+        << hlsRule("*/index.m3u8", {{"status", 200}}) << "text instead of a playlist";
+    QTest::newRow("key 403") << hlsRule("*/key.pub", {{"status", 403}}) << "403";
+    QTest::newRow("segment 404") << hlsRule(segmentGlob(1), {{"status", 404}}) << "404";
+}
+
+void TestHlsDownloads::probeFailures() {
+    QFETCH(QJsonObject, fault);
+    QFETCH(QString, said);
+    QVERIFY(m_sandbox.control({{"faults", QJsonArray{fault}}}));
+    const TBAudioItemPtr t = track(10002, "Probe", "Fails");
+    TBNetworkManager network(m_sandbox.baseUrl());
+    bool answered = false;
+    TBError failure;
+    TBHlsProbe::probeTrack(
+        &network, QUrl(t->url()), t->duration(), &network,
+        [&answered](const TBHeadResponse &) { answered = true; },
+        [&](const TBError &error) {
+            failure = error;
+            answered = true;
+        });
+    QTRY_VERIFY_WITH_TIMEOUT(answered, kTimeoutMs);
+    QCOMPARE(failure.code, long(TBErrorCode::BadServerResponse));
+    QVERIFY2(failure.description.contains(said), qPrintable(failure.description));
+}
+
+void TestHlsDownloads::downloadEqualsFfmpegCopy_data() {
+    QTest::addColumn<qint64>("id");
+    QTest::addColumn<QJsonObject>("fault");
+    QTest::newRow("44 s, 96 kbps") << qint64(10002) << QJsonObject();
+    QTest::newRow("122 s, 192 kbps") << qint64(10014) << QJsonObject();
+    QTest::newRow("segments dripping") << qint64(10002) << hlsRule("*.ts", {{"drip_bps", 2000000}}, 0);
+    QTest::newRow("segments without length")
+        << qint64(10004) << hlsRule("*.ts", {{"no_content_length", true}}, 0);
+}
+
+void TestHlsDownloads::downloadEqualsFfmpegCopy() {
+    QFETCH(qint64, id);
+    QFETCH(QJsonObject, fault);
+    const TBAudioItemPtr t = track(id, "Hls/Artist", "Title?");
+    const QByteArray reference = ffmpegMp3Copy(QUrl(t->url()));
+    QVERIFY(reference.size() > 100000);
+    if (!fault.isEmpty())
+        QVERIFY(m_sandbox.control({{"faults", QJsonArray{fault}}}));
+    m_sandbox.clearLog();
+    Downloads d(m_sandbox.baseUrl());
+    // Its size is not known yet: the queue probes it first.
+    d.queue.addDownloadFromAudioItem(t);
+    QTRY_VERIFY_WITH_TIMEOUT(t->downloadItem(), kTimeoutMs);
+    TBDownloadItem *item = t->downloadItem();
+    QTRY_COMPARE_WITH_TIMEOUT(item->status(), DownloadStatusCompleted, kTimeoutMs);
+    QCOMPARE(item->localPath(), QDir(d.folder).filePath("Hls Artist - Title.mp3"));
+    const QByteArray file = readFile(item->localPath());
+    // The tags went on; what follows them is ffmpeg's copy, frame for frame.
+    QCOMPARE(TBTagProbe::afterTag(file).size(), reference.size());
+    QVERIFY(TBTagProbe::afterTag(file) == reference);
+    QVERIFY(file.startsWith("ID3"));
+    QCOMPARE(d.player.downloadCompletedCalls, 1);
+    // Each segment was fetched once (besides the probe's first bytes of the first).
+    int segmentGets = 0;
+    for (const QJsonObject &request : m_sandbox.requests())
+        segmentGets += request.value("path").toString().endsWith(".ts") &&
+                       !request.value("headers").toObject().contains("Range");
+    QCOMPARE(segmentGets, int(m_sandbox.fetch("GET", QUrl(t->url())).body.count("#EXTINF:")));
+}
+
+// Segments arrive slowly; the pause comes once two are in the file. The file then holds exactly those
+// segments' frames, and the resumed run asks again only from the first one missing.
+void TestHlsDownloads::pauseAndResumeAcrossSegments() {
+    const TBAudioItemPtr t = track(10012, "Paused", "Hls"); // 187 s at 96 kbps: 19 segments
+    t->setSize(2244000);
+    const QByteArray reference = ffmpegMp3Copy(QUrl(t->url()));
+    QVERIFY(!reference.isEmpty());
+    QVERIFY(m_sandbox.control({{"faults", QJsonArray{hlsRule("*.ts", {{"drip_bps", 100000}}, 0)}}}));
+    m_sandbox.clearLog();
+    Downloads d(m_sandbox.baseUrl());
+    d.queue.addDownloadFromAudioItem(t);
+    TBDownloadItem *item = t->downloadItem();
+    QVERIFY(item);
+    QTRY_VERIFY_WITH_TIMEOUT(item->operation() && item->operation()->isRunning(), kTimeoutMs);
+    auto *operation = qobject_cast<TBHlsDownloadOperation *>(item->operation());
+    QVERIFY(operation);
+    QTRY_VERIFY_WITH_TIMEOUT(operation->segmentsWritten() >= 2, kTimeoutMs);
+    d.selectItems({item});
+    d.queue.clickDownloadsPauseButton();
+    QCOMPARE(item->status(), DownloadStatusPaused);
+    const int kept = operation->segmentsWritten();
+    QVERIFY(kept < operation->segmentCount());
+    const qint64 keptBytes = item->sizeDownloaded();
+    QVERIFY(keptBytes > 0);
+    // Whole segments only: the file is a prefix of the reference that ends on a frame boundary.
+    QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(item->localPath()).size() >= keptBytes, true, kTimeoutMs);
+    QVERIFY(readFile(item->localPath()).left(keptBytes) == reference.left(keptBytes));
+    const QString folder = QUrl(t->url()).path().section('/', 0, -2);
+
+    QVERIFY(m_sandbox.control({{"clear_faults", true}}));
+    m_sandbox.clearLog();
+    d.queue.clickDownloadsStartButton();
+    QTRY_COMPARE_WITH_TIMEOUT(item->status(), DownloadStatusCompleted, kTimeoutMs);
+    // Nothing before the first unfinished segment was asked for again, and that one was.
+    for (int sequence = 1; sequence <= kept; ++sequence)
+        QCOMPARE(m_sandbox.requests(folder + QStringLiteral("/seg-%1.ts").arg(sequence)).size(), 0);
+    QCOMPARE(m_sandbox.requests(folder + QStringLiteral("/seg-%1.ts").arg(kept + 1)).size(), 1);
+    QVERIFY(m_sandbox.requests(folder + "/index.m3u8").isEmpty());
+    const QByteArray after = TBTagProbe::afterTag(readFile(item->localPath()));
+    QCOMPARE(after.size(), reference.size());
+    QVERIFY(after == reference);
+}
+
+void TestHlsDownloads::failures_data() {
+    QTest::addColumn<QJsonObject>("fault");
+    QTest::addColumn<long>("reportedCode"); // 0: a banner of its own
+    QTest::addColumn<QString>("said");
+    QTest::newRow("segment drops mid-way")
+        << hlsRule(segmentGlob(3), {{"drop_after", 50000}}) << 0L << "ALERT_CONNECTION_OFF";
+    QTest::newRow("key answers 403") << hlsRule("*/key.pub", {{"status", 403}})
+                                     << long(TBErrorCode::BadServerResponse) << "403";
+    QTest::newRow("playlist as a web page") << hlsRule("*/index.m3u8", {{"content_type", "text/html"}})
+                                            << long(TBErrorCode::BadServerResponse) << "web page";
+    QTest::newRow("playlist answered as text")
+        << hlsRule("*/index.m3u8", {{"status", 200}}) << long(TBErrorCode::BadServerResponse)
+        << "text instead of a playlist";
+    QTest::newRow("segment as a web page") << hlsRule(segmentGlob(2), {{"content_type", "text/html"}})
+                                           << long(TBErrorCode::BadServerResponse) << "web page";
+}
+
+// A failure leaves the entry waiting honestly, never "Completed"; Start then downloads it whole.
+void TestHlsDownloads::failures() {
+    QFETCH(QJsonObject, fault);
+    QFETCH(long, reportedCode);
+    QFETCH(QString, said);
+    const TBAudioItemPtr t = track(10002, "Fail", "Hls");
+    t->setSize(528000); // probed before: the download starts at once
+    const QByteArray reference = ffmpegMp3Copy(QUrl(t->url()));
+    QVERIFY(!reference.isEmpty());
+    QVERIFY(m_sandbox.control({{"faults", QJsonArray{fault}}}));
+    Downloads d(m_sandbox.baseUrl());
+    const QString target = QDir(d.folder).filePath("Fail - Hls.mp3");
+    d.queue.addDownloadFromAudioItem(t);
+    TBDownloadItem *item = t->downloadItem();
+    QVERIFY(item);
+    QTRY_COMPARE_WITH_TIMEOUT(item->status(), DownloadStatusInQueue, kTimeoutMs);
+    QCOMPARE(item->sizeDownloaded(), 0);
+    QCOMPARE(d.player.downloadCompletedCalls, 0);
+    if (reportedCode != 0) {
+        QCOMPARE(d.player.errors.size(), 1);
+        QCOMPARE(d.player.errors.at(0).error.code, reportedCode);
+        QVERIFY2(d.player.errors.at(0).error.description.contains(said),
+                 qPrintable(d.player.errors.at(0).error.description));
+    } else {
+        QVERIFY(d.player.errors.isEmpty());
+        QCOMPARE(d.player.alertView()->text(), tbText(said.toUtf8().constData()));
+    }
+    if (fault.value("path").toString().contains("index.m3u8") ||
+        fault.value("path").toString().contains("key"))
+        QVERIFY(!QFileInfo::exists(target));
+    // Whatever is there is audio of the track's first segments, nothing else.
+    QVERIFY(reference.startsWith(readFile(target)));
+
+    QVERIFY(m_sandbox.control({{"clear_faults", true}}));
+    d.selectItems({item});
+    d.queue.clickDownloadsStartButton();
+    QTRY_COMPARE_WITH_TIMEOUT(item->status(), DownloadStatusCompleted, kTimeoutMs);
+    QVERIFY(TBTagProbe::afterTag(readFile(target)) == reference);
+}
+
+// The file, not the server, fails: the banner about the download folder, as for an mp3 file.
+void TestHlsDownloads::missingFolderShowsThePathBanner() {
+    Downloads d(m_sandbox.baseUrl());
+    d.folder = QDir(d.dir.path()).filePath("gone");
+    const TBAudioItemPtr t = track(10002, "No", "Folder");
+    t->setSize(528000);
+    d.queue.addDownloadFromAudioItem(t);
+    TBDownloadItem *item = t->downloadItem();
+    QVERIFY(item);
+    QTRY_COMPARE_WITH_TIMEOUT(item->status(), DownloadStatusInQueue, kTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(d.player.alertView()->text(), tbText("ALERT_DOWNLOADS_PATH"), kTimeoutMs);
+    QVERIFY(d.player.errors.isEmpty());
+    QCOMPARE(d.player.downloadCompletedCalls, 0);
+}
+
+// One list, both deliveries, two streams at once.
+void TestHlsDownloads::mixedListDownloadsBoth() {
+    TBSettings::setValue(TBSettings::StreamLimit, 2);
+    Downloads d(m_sandbox.baseUrl());
+    const TBAudioItemPtr mp3 = track(10003, "Plain", "Mp3");
+    const TBAudioItemPtr hls = track(10004, "Segmented", "Hls");
+    d.queue.addDownloadFromAudioItem(mp3);
+    d.queue.addDownloadFromAudioItem(hls);
+    QTRY_COMPARE_WITH_TIMEOUT(mp3->downloadItem() && hls->downloadItem(), true, kTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(mp3->downloadItem()->status(), DownloadStatusCompleted, kTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(hls->downloadItem()->status(), DownloadStatusCompleted, kTimeoutMs);
+    QVERIFY(TBTagProbe::afterTag(readFile(mp3->downloadItem()->localPath())) ==
+            m_sandbox.fetch("GET", QUrl(mp3->url())).body);
+    QVERIFY(TBTagProbe::afterTag(readFile(hls->downloadItem()->localPath())) ==
+            ffmpegMp3Copy(QUrl(hls->url())));
+    // The history keeps the playlist's address, query and all, like any other download.
+    const QJsonArray history = TBDownloadItem::encodeHistory(d.queue.downloads());
+    QVERIFY(history.at(0).toObject().value("url").toString().contains("index.m3u8?extra=") ||
+            history.at(1).toObject().value("url").toString().contains("index.m3u8?extra="));
+}
+
+QTEST_MAIN(TestHlsDownloads)
+#include "tst_hls_downloads.moc"
