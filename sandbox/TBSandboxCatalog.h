@@ -44,7 +44,11 @@ public:
     };
     struct Album {
         qint64 id = 0;
+        qint64 ownerId = 0;
         QString title;
+        // Edge lengths in pixels of the cover pictures offered, from VK's seven (34, 68, 135, 270, 300,
+        // 600, 1200); the catalogue's "cover_sizes" may offer fewer, or none.
+        QList<int> coverSizes;
     };
     struct Owner {
         qint64 id = 0; // negative for a community
@@ -78,9 +82,12 @@ public:
     const Owner *userByLogin(const QString &login) const;
     const Track *track(qint64 ownerId, qint64 trackId) const;
     const Post *post(qint64 ownerId, qint64 postId) const;
+    const Album *album(qint64 ownerId, qint64 albumId) const;
     // "demo", "id1001", "club2001", "public2001": the owner id (negative for communities), or 0.
     qint64 resolveScreenName(const QString &name) const;
     bool canListTracks(qint64 viewerId, const Owner &owner) const;
+    // The cover sizes VK offers for an album, smallest first.
+    static const QList<int> &coverSizes();
     // Every (duration, kbps) pair a served file is needed for.
     QSet<QPair<int, int>> audioFormats() const;
 

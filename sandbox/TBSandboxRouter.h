@@ -4,6 +4,7 @@
 #include "TBSandboxAudioCache.h"
 #include "TBSandboxAuth.h"
 #include "TBSandboxCatalog.h"
+#include "TBSandboxCovers.h"
 #include "TBSandboxErrors.h"
 #include "TBSandboxFaults.h"
 #include "TBSandboxFileServer.h"
@@ -30,7 +31,8 @@ class TBSandboxRouter : public QObject {
     Q_OBJECT
 public:
     TBSandboxRouter(TBSandboxCatalog *catalog, const TBSandboxErrors *errors,
-                    const TBSandboxAudioCache *audio, const QString &imageDir, QObject *parent = nullptr);
+                    const TBSandboxAudioCache *audio, const QString &imageDir, const QString &coverDir,
+                    QObject *parent = nullptr);
 
     void setBaseUrl(const QString &baseUrl);
     TBSandboxRequestLog &requestLog() { return m_log; }
@@ -49,6 +51,7 @@ private:
     TBSandboxApi m_api;
     TBSandboxOAuth m_oauth;
     TBSandboxFileServer m_files;
+    TBSandboxCovers m_covers;
     TBSandboxWebsite m_website;
     TBSandboxFaults m_faults;
     TBSandboxRequestLog m_log;

@@ -79,7 +79,8 @@ int main(int argc, char *argv[]) {
     if (!audio->prepare(catalog->audioFormats(), &message))
         return fail(message);
 
-    auto *router = new TBSandboxRouter(catalog, errors, audio, resources + QStringLiteral("/images"), &app);
+    auto *router = new TBSandboxRouter(catalog, errors, audio, resources + QStringLiteral("/images"),
+                                       QDir(options.dataDir).filePath(QStringLiteral("covers")), &app);
     if (!router->setFaults(options.faults, &message))
         return fail(QStringLiteral("bad fault: %1").arg(message));
     if (!options.lastVersion.isEmpty())
