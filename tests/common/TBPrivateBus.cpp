@@ -3,8 +3,13 @@
 #include <QDBusConnectionInterface>
 
 TBPrivateBus::~TBPrivateBus() {
+    stop();
+}
+
+void TBPrivateBus::stop() {
     for (const QString &name : std::as_const(m_connections))
         QDBusConnection::disconnectFromBus(name);
+    m_connections.clear();
     if (m_daemon.state() != QProcess::NotRunning) {
         m_daemon.terminate();
         m_daemon.waitForFinished();

@@ -21,6 +21,8 @@ public:
     TBPrivateBus &operator=(const TBPrivateBus &) = delete;
 
     bool start();
+    // Closes the connections made through connect() and ends the daemon; done by the destructor too.
+    void stop();
     QString address() const { return m_address; }
     // A new connection to the bus under this connection name; disconnected when the bus stops.
     QDBusConnection connect(const QString &name);
