@@ -1,6 +1,7 @@
 #include "TBSandboxApi.h"
 
 #include "TBSandboxAuth.h"
+#include "TBSandboxCovers.h"
 #include "TBSandboxErrors.h"
 #include "TBSandboxFileServer.h"
 #include "TBSandboxHlsServer.h"
@@ -152,6 +153,32 @@ QJsonObject TBSandboxApi::trackJson(const TBSandboxCatalog::Track &track) const 
     };
     if (track.albumId)
         object.insert(QStringLiteral("album_id"), track.albumId);
+    if (const TBSandboxCatalog::Album *album = m_catalog->album(track.ownerId, track.albumId))
+        object.insert(QStringLiteral("album"), albumJson(*album));
+    return object;
+}
+
+QJsonObject TBSandboxApi::albumJson(const TBSandboxCatalog::Album &album) const {
+    QJsonObject object{
+        {QStringLiteral("id"), album.id},
+        {QStringLiteral("owner_id"), album.ownerId},
+        {QStringLiteral("title"), album.title},
+        {QStringLiteral("access_key"),
+         QString::fromLatin1(
+             QCryptographicHash::hash(QStringLiteral("album%1_%2").arg(album.ownerId).arg(album.id).toUtf8(),
+                                      QCryptographicHash::Sha1)
+                 .toHex()
+                 .left(18))},
+    };
+    if (album.coverSizes.isEmpty())
+        return object;
+    // As VK: the original's size, then one address per size offered.
+    QJsonObject thumb{{QStringLiteral("width"), album.coverSizes.last()},
+                      {QStringLiteral("height"), album.coverSizes.last()}};
+    for (int size : album.coverSizes)
+        thumb.insert(QStringLiteral("photo_%1").arg(size),
+                     m_baseUrl + TBSandboxCovers::path(album.ownerId, album.id, size));
+    object.insert(QStringLiteral("thumb"), thumb);
     return object;
 }
 

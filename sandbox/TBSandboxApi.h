@@ -70,6 +70,8 @@ private:
     QJsonObject page(const QList<const TBSandboxCatalog::Track *> &tracks, qint64 offset, qint64 count) const;
 
     QJsonObject trackJson(const TBSandboxCatalog::Track &track) const;
+    // The track's album as VK gives it, with "thumb" naming the cover in every size offered.
+    QJsonObject albumJson(const TBSandboxCatalog::Album &album) const;
     QJsonObject postJson(const TBSandboxCatalog::Post &post, int copyDepth) const;
     QJsonObject userJson(const TBSandboxCatalog::Owner &user, const QStringList &fields) const;
     QJsonObject groupJson(const TBSandboxCatalog::Owner &group) const;

@@ -114,8 +114,21 @@ bool TBSandboxCatalog::load(const QString &path, QString *error) {
         }
         for (const QJsonValue &av : o.value(QStringLiteral("albums")).toArray()) {
             const QJsonObject a = av.toObject();
-            owner->albums.append(
-                {a.value(QStringLiteral("id")).toInteger(), a.value(QStringLiteral("title")).toString()});
+            Album album{a.value(QStringLiteral("id")).toInteger(), ownerId,
+                        a.value(QStringLiteral("title")).toString(), coverSizes()};
+            if (a.contains(QStringLiteral("cover_sizes"))) {
+                album.coverSizes.clear();
+                for (const QJsonValue &size : a.value(QStringLiteral("cover_sizes")).toArray()) {
+                    if (!coverSizes().contains(size.toInt()))
+                        return fail(QStringLiteral("album %1_%2: cover sizes are among 34, 68, 135, 270, "
+                                                   "300, 600 and 1200")
+                                        .arg(ownerId)
+                                        .arg(album.id));
+                    album.coverSizes.append(size.toInt());
+                }
+                std::sort(album.coverSizes.begin(), album.coverSizes.end());
+            }
+            owner->albums.append(album);
         }
         for (const QJsonValue &lv : o.value(QStringLiteral("playlists")).toArray()) {
             const QJsonObject l = lv.toObject();
@@ -309,6 +322,20 @@ const TBSandboxCatalog::Owner *TBSandboxCatalog::userByLogin(const QString &logi
 const TBSandboxCatalog::Track *TBSandboxCatalog::track(qint64 ownerId, qint64 trackId) const {
     const auto it = m_trackIndex.constFind({ownerId, trackId});
     return it == m_trackIndex.constEnd() ? nullptr : &m_owners.at(it->first).tracks.at(it->second);
+}
+
+const TBSandboxCatalog::Album *TBSandboxCatalog::album(qint64 ownerId, qint64 albumId) const {
+    const Owner *o = owner(ownerId);
+    if (!o || albumId == 0)
+        return nullptr;
+    const auto it = std::find_if(o->albums.cbegin(), o->albums.cend(),
+                                 [albumId](const Album &a) { return a.id == albumId; });
+    return it == o->albums.cend() ? nullptr : &*it;
+}
+
+const QList<int> &TBSandboxCatalog::coverSizes() {
+    static const QList<int> sizes{34, 68, 135, 270, 300, 600, 1200};
+    return sizes;
 }
 
 const TBSandboxCatalog::Post *TBSandboxCatalog::post(qint64 ownerId, qint64 postId) const {

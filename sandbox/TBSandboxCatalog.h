@@ -46,7 +46,11 @@ public:
     };
     struct Album {
         qint64 id = 0;
+        qint64 ownerId = 0;
         QString title;
+        // Edge lengths in pixels of the cover pictures offered, from VK's seven (34, 68, 135, 270, 300,
+        // 600, 1200); the catalogue's "cover_sizes" may offer fewer, or none.
+        QList<int> coverSizes;
     };
     // A playlist lists tracks of any owner. One with an access key is shown only to its owner and to
     // whoever brings the key; one without follows its owner's privacy.
@@ -94,12 +98,15 @@ public:
     const Track *track(qint64 ownerId, qint64 trackId) const;
     const Post *post(qint64 ownerId, qint64 postId) const;
     const Playlist *playlist(qint64 ownerId, qint64 playlistId) const;
+    const Album *album(qint64 ownerId, qint64 albumId) const;
     // "demo", "id1001", "club2001", "public2001": the owner id (negative for communities), or 0.
     qint64 resolveScreenName(const QString &name) const;
     bool canListTracks(qint64 viewerId, const Owner &owner) const;
     // Whether the viewer, bringing accessKey (empty for none), may list the playlist.
     bool canListPlaylist(qint64 viewerId, const Owner &owner, const Playlist &playlist,
                          const QString &accessKey) const;
+    // The cover sizes VK offers for an album, smallest first.
+    static const QList<int> &coverSizes();
     // Every (duration, kbps) pair a served file is needed for.
     QSet<QPair<int, int>> audioFormats() const;
     // The pairs of the tracks served as HLS.

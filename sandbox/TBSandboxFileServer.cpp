@@ -89,6 +89,11 @@ TBSandboxReply TBSandboxFileServer::handle(const TBSandboxRequest &request, bool
     const QFileInfo info(QDir(m_imageDir).filePath(name));
     if (!image.match(name).hasMatch() || name.contains(QLatin1String("..")) || !info.isFile())
         return TBSandboxReply::text(QStringLiteral("Not found\n"), 404);
+    return pictureReply(request, info, ignoreRange, etag);
+}
+
+TBSandboxReply TBSandboxFileServer::pictureReply(const TBSandboxRequest &request, const QFileInfo &info,
+                                                 bool ignoreRange, const QByteArray &etag) {
     const QByteArray ownTag = "\"img-" + QByteArray::number(info.size(), 16) + '-' +
                               QByteArray::number(info.lastModified().toSecsSinceEpoch(), 16) + '"';
     const QByteArray lastModified =

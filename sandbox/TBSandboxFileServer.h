@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class QFileInfo;
+
 class TBSandboxAudioCache;
 class TBSandboxCatalog;
 class TBSandboxRequest;
@@ -24,6 +26,9 @@ public:
     // The track file's path on the server for a track (its address adds a query part).
     static QString trackPath(qint64 ownerId, qint64 trackId);
 
+    // A picture file with its own validators (size and modification time) unless etag replaces the tag.
+    static TBSandboxReply pictureReply(const TBSandboxRequest &request, const QFileInfo &info,
+                                       bool ignoreRange, const QByteArray &etag);
     static TBSandboxReply fileReply(const TBSandboxRequest &request, const QString &path, qint64 size,
                                     const QByteArray &etag, const QByteArray &lastModified,
                                     const QByteArray &contentType, bool ignoreRange);

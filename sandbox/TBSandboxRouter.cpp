@@ -7,9 +7,9 @@
 
 TBSandboxRouter::TBSandboxRouter(TBSandboxCatalog *catalog, const TBSandboxErrors *errors,
                                  const TBSandboxAudioCache *audio, const TBSandboxHlsCache *hls,
-                                 const QString &imageDir, QObject *parent)
+                                 const QString &imageDir, const QString &coverDir, QObject *parent)
     : QObject(parent), m_catalog(catalog), m_api(catalog, &m_auth, errors), m_oauth(catalog, &m_auth),
-      m_files(catalog, audio, imageDir), m_hls(catalog, hls) {
+      m_files(catalog, audio, imageDir), m_hls(catalog, hls), m_covers(catalog, coverDir) {
     m_website.setLastVersion(catalog->lastVersion());
     m_log.setTokenLabeler([this](const QString &token) { return m_auth.tokenLabel(token); });
 }
@@ -51,6 +51,8 @@ TBSandboxReply TBSandboxRouter::route(const TBSandboxRequest &request,
         return m_files.handle(request, effect.ignoreRange, effect.etag);
     if (m_hls.handles(request.path))
         return m_hls.handle(request, effect.ignoreRange, effect.etag);
+    if (m_covers.handles(request.path))
+        return m_covers.handle(request, effect.ignoreRange, effect.etag);
     if (m_website.handles(request.path))
         return m_website.handle(request);
     return TBSandboxReply::text(QStringLiteral("Not found\n"), 404);

@@ -4,6 +4,7 @@
 #include "TBSandboxAudioCache.h"
 #include "TBSandboxAuth.h"
 #include "TBSandboxCatalog.h"
+#include "TBSandboxCovers.h"
 #include "TBSandboxErrors.h"
 #include "TBSandboxFaults.h"
 #include "TBSandboxFileServer.h"
@@ -32,6 +33,7 @@ class TBSandboxRouter : public QObject {
 public:
     TBSandboxRouter(TBSandboxCatalog *catalog, const TBSandboxErrors *errors,
                     const TBSandboxAudioCache *audio, const TBSandboxHlsCache *hls, const QString &imageDir,
+                    const QString &coverDir,
                     QObject *parent = nullptr);
 
     void setBaseUrl(const QString &baseUrl);
@@ -52,6 +54,7 @@ private:
     TBSandboxOAuth m_oauth;
     TBSandboxFileServer m_files;
     TBSandboxHlsServer m_hls;
+    TBSandboxCovers m_covers;
     TBSandboxWebsite m_website;
     TBSandboxFaults m_faults;
     TBSandboxRequestLog m_log;

@@ -88,8 +88,8 @@ int main(int argc, char *argv[]) {
     if (!hls->prepare(catalog->hlsFormats(), *audio, &message))
         return fail(message);
 
-    auto *router =
-        new TBSandboxRouter(catalog, errors, audio, hls, resources + QStringLiteral("/images"), &app);
+    auto *router = new TBSandboxRouter(catalog, errors, audio, hls, resources + QStringLiteral("/images"),
+                                       QDir(options.dataDir).filePath(QStringLiteral("covers")), &app);
     if (!router->setFaults(options.faults, &message))
         return fail(QStringLiteral("bad fault: %1").arg(message));
     if (!options.lastVersion.isEmpty())

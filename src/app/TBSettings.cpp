@@ -96,9 +96,12 @@ QStringList TBSettings::keys() {
             Shuffle,
             Broadcast,
             VolumeDefaultLevel,
+            TrackNotifications,
+            KeepPlayingInTray,
             DownloadsHistory,
             TopFrameRect,
             BottomFrameRect,
+            TrayNoticeShown,
             DownloadPathSecureBookmark};
 }
 
@@ -126,6 +129,8 @@ QVariantMap TBSettings::defaultTable() {
         {Shuffle, false},
         {Broadcast, false},
         {VolumeDefaultLevel, 0.8},
+        {TrackNotifications, true},
+        {KeepPlayingInTray, true},
     };
 }
 

@@ -35,10 +35,16 @@ public:
     static inline const QString Shuffle = QStringLiteral("Shuffle");
     static inline const QString Broadcast = QStringLiteral("Broadcast");
     static inline const QString VolumeDefaultLevel = QStringLiteral("Volume Default Level");
+    // A desktop notification for each new track.
+    static inline const QString TrackNotifications = QStringLiteral("Track Notifications");
+    // With a tray icon, closing the window hides it and playback goes on.
+    static inline const QString KeepPlayingInTray = QStringLiteral("Keep Playing in Tray");
     // Keys without a registered default.
     static inline const QString DownloadsHistory = QStringLiteral("Downloads History");
     static inline const QString TopFrameRect = QStringLiteral("Top Frame Rect");
     static inline const QString BottomFrameRect = QStringLiteral("Bottom Frame Rect");
+    // Set once the user has been told that the closed window went to the tray.
+    static inline const QString TrayNoticeShown = QStringLiteral("Tray Notice Shown");
     // The chosen download folder's path (what a security-scoped bookmark is
     // elsewhere).
     static inline const QString DownloadPathSecureBookmark = QStringLiteral("Download Path Secure Bookmark");

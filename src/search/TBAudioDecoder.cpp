@@ -22,6 +22,9 @@ const QLatin1String kUrl("url");
 const QLatin1String kArtist("artist");
 const QLatin1String kTitle("title");
 const QLatin1String kObjectId("object_id");
+const QLatin1String kAlbum("album");
+const QLatin1String kThumb("thumb");
+const QLatin1String kPhotoPrefix("photo_");
 
 bool isDecimalText(const QString &text) {
     qsizetype i = text.startsWith(u'-') ? 1 : 0;
@@ -69,6 +72,33 @@ QString TBAudioDecoder::idText(const QJsonValue &value) {
     return {};
 }
 
+QString TBAudioDecoder::coverUrlFromJSON(const QJsonValue &album) {
+    const QJsonObject thumb = album.toObject().value(kThumb).toObject();
+    QString best;
+    int bestSize = 0;
+    for (auto it = thumb.constBegin(); it != thumb.constEnd(); ++it) {
+        const QString key = it.key();
+        if (!key.startsWith(kPhotoPrefix) || !it->isString())
+            continue;
+        bool ok = false;
+        const int size = QStringView(key).mid(kPhotoPrefix.size()).toInt(&ok);
+        if (!ok || size <= 0)
+            continue;
+        const QString url = it->toString();
+        if (!url.startsWith(QLatin1String("https://")) && !url.startsWith(QLatin1String("http://")))
+            continue;
+        // Any size beats none; then one that is large enough beats one that is not, and among those the
+        // smaller wins; among the ones too small, the larger.
+        const bool better = bestSize == 0 || (size >= coverPixels ? bestSize < coverPixels || size < bestSize
+                                                                  : size > bestSize);
+        if (better) {
+            best = url;
+            bestSize = size;
+        }
+    }
+    return best;
+}
+
 TBAudioItemPtr TBAudioDecoder::decodeItem(const QJsonObject &item,
                                           const QList<TBDownloadItem *> &downloads) const {
     QString url = item.value(kUrl).toString();
@@ -84,6 +114,9 @@ TBAudioItemPtr TBAudioDecoder::decodeItem(const QJsonObject &item,
     TBAudioItemPtr audio = TBAudioItem::initWithArtist(
         item.value(kArtist).toString(), item.value(kTitle).toString(), int32Value(item.value(kDuration)), 0,
         0, url, idText(item.value(kId)), idText(item.value(kOwnerId)), false);
+    const auto album = item.constFind(kAlbum);
+    if (album != item.constEnd())
+        audio->setCoverUrl(coverUrlFromJSON(*album));
 
     // Records without an id are never linked: an absent id names no track.
     if (!audio->vkID().isEmpty()) {

@@ -30,6 +30,9 @@ class TBDownloadItem;
 //   64-bit range, written in decimal, or a text of decimal digits with an
 //   optional leading "-", taken as is; anything else reads as absent (empty);
 // - texts ("artist", "title", "url") that are not JSON strings read as empty;
+// - the album's cover (album.thumb, one "photo_<edge length>" address per
+//   size) is kept as one address, see coverUrlFromJSON; a cover that is
+//   absent or unreadable leaves the track without one;
 // - an element, attachment or shared post that is not an object is skipped,
 //   and so is an audio attachment without an audio object.
 class TBAudioDecoder {
@@ -60,6 +63,15 @@ public:
     // number, the community's number with a leading "-", "1" when nothing was
     // found and "id1" when the answer has no "response" at all.
     static QString vkIdFromJSON(const QJsonObject &response);
+
+    // Edge length in pixels of the cover picture a track keeps: large enough
+    // for the desktop's notifications and media controls, which the player
+    // panel scales down.
+    static constexpr int coverPixels = 300;
+    // The address of the cover in an album object: of the smallest size of at
+    // least coverPixels, else of the largest size there is. Only http and
+    // https addresses count; empty when there is none.
+    static QString coverUrlFromJSON(const QJsonValue &album);
 
     // The readings described above, for callers decoding other answers.
     static qint32 int32Value(const QJsonValue &value);

@@ -42,6 +42,10 @@ public:
     // Owner's id as decimal text; negative for a community.
     const QString &owner_id() const { return m_owner_id; }
     void setOwner_id(const QString &owner_id) { m_owner_id = owner_id; }
+    // Address of the album's cover picture (from album.thumb, in the size the
+    // decoder chose), or empty when the track has none.
+    const QString &coverUrl() const { return m_coverUrl; }
+    void setCoverUrl(const QString &url) { m_coverUrl = url; }
     // Added to the signed-in user's own list during this run.
     bool addedToVK() const { return m_addedToVK; }
     void setAddedToVK(bool added) { m_addedToVK = added; }
@@ -58,6 +62,7 @@ private:
     QString m_url;
     QString m_vkID;
     QString m_owner_id;
+    QString m_coverUrl;
     bool m_addedToVK = false;
     QPointer<TBDownloadItem> m_downloadItem;
 };

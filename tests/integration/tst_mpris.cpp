@@ -1,5 +1,6 @@
 #include "TBFakePlaybackEngine.h"
 #include "TBPlayerTestSupport.h"
+#include "TBPrivateBus.h"
 #include "TBTestPlayer.h"
 #include "TestEnv.h"
 
@@ -131,8 +132,7 @@ private:
     // Starts the row's track and lets it become ready.
     void startRow(int row);
 
-    QProcess m_daemon;
-    QString m_address;
+    TBPrivateBus m_bus;
     QDBusConnection m_serviceBus{QString()};
     QDBusConnection m_clientBus{QString()};
 
@@ -150,23 +150,15 @@ void TestMpris::initTestCase() {
     TBSettings::registerDefaults();
     TBTranslations::install(QLocale(QLocale::English));
 
-    m_daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                   QStringLiteral("--print-address=1")});
-    QVERIFY2(m_daemon.waitForStarted(), "dbus-daemon could not be started");
-    QVERIFY(m_daemon.waitForReadyRead(10000));
-    m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-    QVERIFY(!m_address.isEmpty());
-    m_serviceBus = QDBusConnection::connectToBus(m_address, QStringLiteral("tb-mpris-service"));
-    m_clientBus = QDBusConnection::connectToBus(m_address, QStringLiteral("tb-mpris-client"));
+    QVERIFY2(m_bus.start(), "dbus-daemon could not be started");
+    m_serviceBus = m_bus.connect(QStringLiteral("tb-mpris-service"));
+    m_clientBus = m_bus.connect(QStringLiteral("tb-mpris-client"));
     QVERIFY(m_serviceBus.isConnected());
     QVERIFY(m_clientBus.isConnected());
 }
 
 void TestMpris::cleanupTestCase() {
-    QDBusConnection::disconnectFromBus(QStringLiteral("tb-mpris-service"));
-    QDBusConnection::disconnectFromBus(QStringLiteral("tb-mpris-client"));
-    m_daemon.terminate();
-    m_daemon.waitForFinished();
+    m_bus.stop();
 }
 
 void TestMpris::init() {
@@ -209,7 +201,7 @@ void TestMpris::cleanup() {
 
 QProcessEnvironment TestMpris::busEnvironment() const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_address);
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus.address());
     return env;
 }
 
@@ -636,7 +628,7 @@ void TestMpris::withoutABus() {
 }
 
 void TestMpris::secondInstanceTakesItsOwnName() {
-    QDBusConnection other = QDBusConnection::connectToBus(m_address, QStringLiteral("tb-mpris-other"));
+    QDBusConnection other = QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("tb-mpris-other"));
     QVERIFY(other.isConnected());
     {
         TBMprisService second(m_controller.get());

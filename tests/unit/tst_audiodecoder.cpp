@@ -81,6 +81,8 @@ private Q_SLOTS:
     void vkId_data();
     void vkId();
     void worksWithoutCollaborators();
+    void coverOfTheAlbum_data();
+    void coverOfTheAlbum();
 };
 
 void TestAudioDecoder::decodesAudioList() {
@@ -232,6 +234,7 @@ void TestAudioDecoder::readsFieldsOfOneItem() {
     QCOMPARE(item->size(), qint64(0));
     QCOMPARE(item->kbps(), qint64(0));
     QVERIFY(!item->addedToVK());
+    QVERIFY(item->coverUrl().isEmpty()); // none of these has an album
     QVERIFY(f.probed.isEmpty()); // one item alone starts no probe
 }
 
@@ -399,6 +402,45 @@ void TestAudioDecoder::worksWithoutCollaborators() {
     const QList<TBAudioItemPtr> items =
         decoder.audioItemsFromJSON(parse(listAnswer(audio(1) + "," + audio(2))));
     QCOMPARE(ids(items), QStringList({"1", "2"}));
+}
+
+void TestAudioDecoder::coverOfTheAlbum_data() {
+    QTest::addColumn<QByteArray>("album");
+    QTest::addColumn<QString>("cover");
+    const QByteArray allSizes =
+        R"("photo_34":"http://i/34","photo_68":"http://i/68","photo_135":"http://i/135",)"
+        R"("photo_270":"http://i/270","photo_300":"http://i/300","photo_600":"http://i/600",)"
+        R"("photo_1200":"http://i/1200")";
+    QTest::newRow("all seven: 300") << R"({"id":5,"thumb":{"width":1200,"height":1200,)" + allSizes + "}}"
+                                    << "http://i/300";
+    QTest::newRow("300 missing: the next larger")
+        << QByteArray(
+               R"({"thumb":{"photo_270":"http://i/270","photo_1200":"http://i/1200","photo_600":"https://i/600"}})")
+        << "https://i/600";
+    QTest::newRow("only small ones: the largest")
+        << QByteArray(
+               R"({"thumb":{"photo_68":"http://i/68","photo_135":"http://i/135","photo_34":"http://i/34"}})")
+        << "http://i/135";
+    QTest::newRow("one size") << QByteArray(R"({"thumb":{"photo_1200":"http://i/1200"}})") << "http://i/1200";
+    QTest::newRow("album without thumb") << QByteArray(R"({"id":5,"title":"A"})") << QString();
+    QTest::newRow("empty thumb") << QByteArray(R"({"thumb":{}})") << QString();
+    QTest::newRow("thumb not an object") << QByteArray(R"({"thumb":"http://i/300"})") << QString();
+    QTest::newRow("album not an object") << QByteArray(R"("http://i/300")") << QString();
+    QTest::newRow("addresses that are not texts or not web addresses are skipped")
+        << QByteArray(R"({"thumb":{"photo_300":300,"photo_600":"file:///etc/passwd","photo_1200":"",)"
+                      R"("photo_x":"http://i/x","photo_-5":"http://i/-5","photo_68":"http://i/68"}})")
+        << "http://i/68";
+}
+
+void TestAudioDecoder::coverOfTheAlbum() {
+    QFETCH(QByteArray, album);
+    QFETCH(QString, cover);
+    TBAudioDecoder decoder;
+    const QList<TBAudioItemPtr> items =
+        decoder.audioItemsFromJSON(parse(listAnswer(audio(1, ",\"album\":" + album))));
+    QCOMPARE(items.size(), 1);
+    QCOMPARE(items.first()->coverUrl(), cover);
+    QCOMPARE(items.first()->title(), QStringLiteral("T1"));
 }
 
 QTEST_GUILESS_MAIN(TestAudioDecoder)

@@ -74,10 +74,13 @@ void TestSettings::freshAccountDefaults_data() {
     QTest::newRow("shuffle") << TBSettings::Shuffle << QVariant(false);
     QTest::newRow("broadcast") << TBSettings::Broadcast << QVariant(false);
     QTest::newRow("volume") << TBSettings::VolumeDefaultLevel << QVariant(0.8);
+    QTest::newRow("track notifications") << TBSettings::TrackNotifications << QVariant(true);
+    QTest::newRow("keep playing in tray") << TBSettings::KeepPlayingInTray << QVariant(true);
     QTest::newRow("history data") << TBSettings::DownloadsHistory << QVariant();
     QTest::newRow("top frame") << TBSettings::TopFrameRect << QVariant();
     QTest::newRow("bottom frame") << TBSettings::BottomFrameRect << QVariant();
     QTest::newRow("folder bookmark") << TBSettings::DownloadPathSecureBookmark << QVariant();
+    QTest::newRow("tray notice shown") << TBSettings::TrayNoticeShown << QVariant();
 }
 
 void TestSettings::freshAccountDefaults() {
