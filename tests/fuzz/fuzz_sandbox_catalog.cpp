@@ -31,7 +31,8 @@ QByteArray api(const QByteArray &method, const QByteArray &parameters) {
 }
 
 void serve(TBSandboxCatalog &catalog) {
-    TBSandboxRouter router(&catalog, errors, audio, hls, kSandboxDir + QStringLiteral("/images"));
+    TBSandboxRouter router(&catalog, errors, audio, hls, kSandboxDir + QStringLiteral("/images"),
+                           QCoreApplication::applicationDirPath() + QStringLiteral("/sandbox-covers"));
     router.setBaseUrl(QStringLiteral("http://127.0.0.1:8080"));
     SandboxScript script(&router, catalog.appId());
     const TBSandboxCatalog::Owner *first = catalog.firstUser();

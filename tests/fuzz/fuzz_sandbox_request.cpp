@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         requests.resize(16);
 
     catalog->reset();
-    TBSandboxRouter router(catalog, errors, audio, hls, kSandboxDir + QStringLiteral("/images"));
+    TBSandboxRouter router(catalog, errors, audio, hls, kSandboxDir + QStringLiteral("/images"),
+                           QCoreApplication::applicationDirPath() + QStringLiteral("/sandbox-covers"));
     router.setBaseUrl(QStringLiteral("http://127.0.0.1:8080"));
     QString error;
     if (!router.requestLog().open(QStringLiteral("/dev/null"), &error))
