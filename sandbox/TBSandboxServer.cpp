@@ -85,6 +85,9 @@ TBSandboxServer::TBSandboxServer(TBSandboxRouter *router)
     : m_router(router), m_server(std::make_unique<httplib::Server>()) {
     m_server->new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
     m_server->set_keep_alive_max_count(10000);
+    // Headers and a small body go out in two writes: without this, Nagle's algorithm holds the body
+    // until the client's delayed ACK (some 40 ms), as no real web server does.
+    m_server->set_tcp_nodelay(true);
     const auto handler = [this](const httplib::Request &req, httplib::Response &res) { handle(req, res); };
     m_server->Get(".*", handler);
     m_server->Post(".*", handler);
