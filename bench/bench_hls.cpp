@@ -200,7 +200,8 @@ int main(int argc, char **argv) {
         }
         sandbox.terminate();
         sandbox.waitForFinished();
-        if (bytes != ffmpegBytes)
+        // ffmpeg's file also has its own tag and an Info frame (a frame's worth) in front of the same frames.
+        if (bytes > ffmpegBytes || ffmpegBytes - bytes > 2048)
             fail(QStringLiteral("the queue wrote %1 bytes, ffmpeg %2").arg(bytes).arg(ffmpegBytes));
         Bench::report("hls_download_bytes", double(bytes));
         Bench::report("hls_download_ffmpeg_ms", Bench::median(ffmpegMs));

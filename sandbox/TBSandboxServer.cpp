@@ -76,6 +76,9 @@ TBSandboxServer::TBSandboxServer(TBSandboxRouter *router)
         const int yes = 1;
         ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
     });
+    // Headers and a small body go out in two writes: without this, Nagle's algorithm holds the body
+    // until the client's delayed ACK (some 40 ms), as no real web server does.
+    m_server->set_tcp_nodelay(true);
     const auto handler = [this](const httplib::Request &req, httplib::Response &res) { handle(req, res); };
     m_server->Get(".*", handler);
     m_server->Post(".*", handler);

@@ -259,8 +259,9 @@ void TestSandboxHls::faultsHitPlaylistsKeysAndSegments() {
     QCOMPARE(m_sandbox.fetch("GET", key).status, 403);
     QCOMPARE(m_sandbox.fetch("GET", key).status, 200);
     const auto cut = m_sandbox.fetch("GET", segmentUrl(2));
-    QVERIFY(cut.error != QNetworkReply::NoError);
+    // The connection closes after 1000 bytes of the announced length (Qt may or may not call it an error).
     QVERIFY(cut.body.size() <= 1000);
+    QVERIFY(cut.error != QNetworkReply::NoError || cut.header("Content-Length").toLongLong() > 1000);
     QCOMPARE(m_sandbox.fetch("GET", segmentUrl(2)).error, QNetworkReply::NoError);
     QCOMPARE(m_sandbox.fetch("GET", playlist).header("Content-Type"), QByteArray("text/html"));
     QCOMPARE(m_sandbox.fetch("GET", playlist).header("Content-Type"),
