@@ -7,6 +7,7 @@
 #include "TBSandboxHlsServer.h"
 #include "TBSandboxRequest.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QRandomGenerator>
 

@@ -283,7 +283,7 @@ void TBDownloadQueue::retire(TBDownloadItem *item) {
 bool TBDownloadQueue::fileHeldByOther(const TBDownloadItem *item) const {
     const QString path = item->localPath();
     const auto holds = [item, &path](const TBDownloadItem *other) {
-        const TBDownloadOperation *operation = other->operation();
+        const TBDownloadTransfer *operation = other->operation();
         const bool writing =
             other->isWritingTags() || (operation && (operation->isRunning() || operation->isPaused()));
         return other != item && writing && other->localPath() == path;
