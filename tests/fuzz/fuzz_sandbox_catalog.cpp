@@ -14,6 +14,7 @@
 #include "TBSandboxHlsServer.h"
 #include "TBSandboxRouter.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 namespace {

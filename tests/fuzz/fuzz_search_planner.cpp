@@ -18,7 +18,7 @@ namespace {
 
 void checkRequest(const TBSearchRequest &request) {
     FuzzSupport::require(!request.method.isEmpty(), "a request names its method");
-    FuzzSupport::require(request.parameters.value(QStringLiteral("v")) == TBSearchPlanner::kApiVersion,
+    FuzzSupport::require(request.parameters.value(QStringLiteral("v")) == TBSearchContext().apiVersion,
                          "a request names the API version");
     // What goes on the wire: only unreserved characters and escapes.
     const QByteArray body = TBNetworkManager::formEncode(request.parameters);
