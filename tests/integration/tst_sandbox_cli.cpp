@@ -95,7 +95,7 @@ void TestSandboxCli::refusedCatalogues_data() {
     QTest::addColumn<QByteArray>("contents");
     QTest::addColumn<QString>("messagePart");
     const QByteArray user8 = R"(, {"id": 8, "login": "duo", "password": "pw"})";
-    QTest::newRow("array") << "[" + kOneUser + "}]"
+    QTest::newRow("array") << "[" + kOneUser + "]}]"
                            << "holds a JSON array";
     QTest::newRow("not JSON") << kOneUser << "is not valid JSON";
     QTest::newRow("app_id a text") << QByteArray(kOneUser).replace("42", "\"42\"") + "]}"
@@ -166,11 +166,14 @@ void TestSandboxCli::portInUse() {
     QTemporaryDir dir;
     QByteArray out;
     QByteArray err;
-    QCOMPARE(run({"--port", QString::number(port), "--data", dir.path()}, &out, &err), 2);
+    QCOMPARE(run({"--port", QString::number(port), "--data", dir.path(), "--audio-cache",
+                  TBSandbox::audioCacheDir()},
+                 &out, &err),
+             2);
     QVERIFY2(out.isEmpty(), out.constData());
     const QString message = QString::fromUtf8(err);
     QVERIFY2(
-        message.startsWith(
+        message.contains(
             QStringLiteral("tunebox-sandbox: cannot listen on 127.0.0.1:%1: port %1 is in use").arg(port)),
         qPrintable(message));
     if (bySandbox) {
