@@ -72,7 +72,10 @@ grep -q '^Usage: tunebox-sandbox' "$work/sandbox-help" || fail "tunebox-sandbox 
 
 # The installed sandbox finds its catalogue under /usr/share and makes its
 # tracks with the sox and lame its package depends on.
-headless /usr/bin/tunebox-sandbox --port 0 --data "$work/data" >"$work/sandbox-out" 2>"$work/sandbox-err" &
+# exec, so that the pid is the sandbox's own; without the lock's descriptor, so
+# that nothing it leaves could hold the lock.
+(exec env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM HOME="$work/home" /usr/bin/tunebox-sandbox \
+    --port 0 --data "$work/data" >"$work/sandbox-out" 2>"$work/sandbox-err" 9>&-) &
 sandbox_pid=$!
 for _ in $(seq 1 3000); do
     [ -s "$work/sandbox-out" ] || ! kill -0 "$sandbox_pid" 2>/dev/null && break
