@@ -82,6 +82,9 @@ for _ in $(seq 1 3000); do
     sleep 0.1
 done
 base="$(head -n1 "$work/sandbox-out")"
+# The process started is the installed program itself, so stopping it stops the sandbox.
+[ "$(readlink "/proc/$sandbox_pid/exe" 2>/dev/null)" = /usr/bin/tunebox-sandbox ] ||
+    fail "process $sandbox_pid is not /usr/bin/tunebox-sandbox"
 if [[ "$base" == http://127.0.0.1:* ]] && [ -f "$work/data/vkapi.json" ]; then
     curl -sf "$base/" >/dev/null || fail "the installed sandbox does not serve its website at $base/"
 else
@@ -89,6 +92,7 @@ else
 fi
 kill "$sandbox_pid" 2>/dev/null || true
 wait "$sandbox_pid" 2>/dev/null || true
+kill -0 "$sandbox_pid" 2>/dev/null && fail "the installed sandbox still runs after being stopped"
 sandbox_pid=""
 
 # Where the desktop looks: applications/, the hicolor icon theme, metainfo/, man.
