@@ -4,6 +4,9 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QJsonValue>
+#include <QRegularExpression>
+
+#include <algorithm>
 
 namespace {
 
@@ -75,6 +78,23 @@ QUrl entryUrl(const QJsonObject &object, const QString &key, const QString &name
     return url;
 }
 
+// An optional text entry: absent gives an empty text; present, it must be a
+// text that is not empty and holds no control character, not even at its
+// ends, which are trimmed otherwise.
+QString optionalEntryText(const QJsonObject &object, const QString &key, const QString &name,
+                          QString *error) {
+    if (!object.contains(key))
+        return {};
+    const QString raw = object.value(key).toString();
+    if (std::any_of(raw.cbegin(), raw.cend(), [](QChar c) { return c.category() == QChar::Other_Control; })) {
+        *error =
+            QStringLiteral("The entry \"%2\" of the configuration file \"%1\" holds a control character.")
+                .arg(name, key);
+        return {};
+    }
+    return entryText(object, key, name, error);
+}
+
 } // namespace
 
 QString TBConfiguration::load(const QString &path) {
@@ -116,6 +136,20 @@ QString TBConfiguration::loadFromData(const QByteArray &data, const QString &nam
     const QUrl websiteUrl = entryUrl(object, QStringLiteral("WEBSITE_URL"), name, &error);
     if (!error.isEmpty())
         return error;
+    const QString userAgent = optionalEntryText(object, QStringLiteral("USER_AGENT"), name, &error);
+    if (!error.isEmpty())
+        return error;
+    QString apiVersion = optionalEntryText(object, QStringLiteral("API_VERSION"), name, &error);
+    if (!error.isEmpty())
+        return error;
+    static const QRegularExpression versionForm(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9]+\\.[0-9]+")));
+    if (apiVersion.isEmpty())
+        apiVersion = DefaultApiVersion;
+    else if (!versionForm.match(apiVersion).hasMatch())
+        return QStringLiteral("The entry \"API_VERSION\" of the configuration file \"%1\" must be a version "
+                              "like \"5.131\" (digits, a dot, digits): %2")
+            .arg(name, apiVersion);
 
     m_loaded = true;
     m_path = name;
@@ -125,6 +159,8 @@ QString TBConfiguration::loadFromData(const QByteArray &data, const QString &nam
     m_oauthBaseUrl = oauthBaseUrl;
     m_vkDomain = vkDomain;
     m_websiteUrl = websiteUrl;
+    m_userAgent = userAgent;
+    m_apiVersion = apiVersion;
     return {};
 }
 

@@ -18,9 +18,16 @@
 //   "VK_DOMAIN"       host name that marks VK links and owns the cookies,
 //   "WEBSITE_URL"     the product website (update check, download page).
 // All five must be present; the three addresses must be http or https.
+// Two more text entries are optional:
+//   "USER_AGENT"      sent instead of the built-in user agent on API calls,
+//                     HEAD probes, file transfers and the player's stream,
+//   "API_VERSION"     the "v" of every API call and of the sign-in page,
+//                     "digits.digits"; DefaultApiVersion when absent.
+// Neither may be empty or hold a control character.
 class TBConfiguration {
 public:
     static inline const QString BuiltInPath = QStringLiteral(":/vkapi.json");
+    static inline const QString DefaultApiVersion = QStringLiteral("5.24");
     static constexpr int MaximumAppIdLength = 64;
 
     // Whether an application id can go into the sign-in address as it is:
@@ -45,6 +52,9 @@ public:
     QUrl oauthBaseUrl() const { return m_oauthBaseUrl; }
     QString vkDomain() const { return m_vkDomain; }
     QUrl websiteUrl() const { return m_websiteUrl; }
+    // Empty when the file names none: the built-in one is used then.
+    QString userAgent() const { return m_userAgent; }
+    QString apiVersion() const { return m_apiVersion; }
 
     // The configuration of this run. main() loads it (built in, or --config);
     // when nothing has been loaded yet the first call reads the built-in one.
@@ -59,4 +69,6 @@ private:
     QUrl m_oauthBaseUrl;
     QString m_vkDomain;
     QUrl m_websiteUrl;
+    QString m_userAgent;
+    QString m_apiVersion = DefaultApiVersion;
 };

@@ -63,6 +63,11 @@ page="$(render "$man_dir/tunebox.1")"
 configuration="$(section_of_page "CONFIGURATION FILE" <<<"$page")"
 keys="$(grep -o '"[A-Z_]*"[[:space:]]*:' "$source_dir/resources/vkapi.json" | tr -d '":' | sed 's/[[:space:]]//g')"
 [ -n "$keys" ] || fail "no keys read from resources/vkapi.json"
+# The optional keys are in the reader only.
+reader="$(find "$source_dir/src" -name TBConfiguration.cpp)"
+read_keys="$(grep -ohE 'QStringLiteral\("[A-Z][A-Z_]+"\)' $reader | sed 's/.*("\(.*\)")/\1/' | sort -u)"
+[ -n "$read_keys" ] || fail "no keys read from TBConfiguration.cpp"
+keys="$(printf '%s\n%s\n' "$keys" "$read_keys" | sort -u)"
 for key in $keys; do
     grep -qE "^ {7}$key( |$)" <<<"$configuration" || fail "tunebox(1) CONFIGURATION FILE does not describe $key"
 done

@@ -2,6 +2,8 @@
 #include "app/TBConfiguration.h"
 
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 
 #include <QTemporaryDir>
@@ -19,6 +21,8 @@ private Q_SLOTS:
     void rejected();
     void missingFile();
     void failedLoadKeepsPrevious();
+    void clientIdentity_data();
+    void clientIdentity();
     void programRefusesBadConfiguration_data();
     void programRefusesBadConfiguration();
 };
@@ -157,6 +161,91 @@ void TestConfiguration::failedLoadKeepsPrevious() {
     QCOMPARE(config.path(), QStringLiteral("good"));
 }
 
+namespace {
+// kValid with the entries added (a null value leaves the key out).
+QByteArray withEntries(const QJsonObject &entries) {
+    QJsonObject object = QJsonDocument::fromJson(kValid).object();
+    for (auto it = entries.begin(); it != entries.end(); ++it)
+        object.insert(it.key(), it.value());
+    return QJsonDocument(object).toJson();
+}
+} // namespace
+
+void TestConfiguration::clientIdentity_data() {
+    QTest::addColumn<QJsonObject>("entries");
+    QTest::addColumn<QString>("userAgent");  // as read; a null text when refused
+    QTest::addColumn<QString>("apiVersion"); // as read
+    QTest::addColumn<QString>("messagePart");
+
+    const QString kate = QStringLiteral("KateMobileAndroid/56 lite-460 (Android 4.4.2; SDK 19; x86; en)");
+    QTest::newRow("neither") << QJsonObject() << ""
+                             << "5.24"
+                             << "";
+    QTest::newRow("both") << QJsonObject{{"USER_AGENT", kate}, {"API_VERSION", "5.131"}} << kate << "5.131"
+                          << "";
+    QTest::newRow("version only") << QJsonObject{{"API_VERSION", "5.95"}} << ""
+                                  << "5.95"
+                                  << "";
+    QTest::newRow("outer spaces trimmed")
+        << QJsonObject{{"USER_AGENT", "  Agent/1 "}, {"API_VERSION", " 6.0 "}} << "Agent/1"
+        << "6.0"
+        << "";
+    QTest::newRow("non-ASCII agent") << QJsonObject{{"USER_AGENT", "Плеер/1"}} << "Плеер/1"
+                                     << "5.24"
+                                     << "";
+
+    const auto refused = [](const char *name, const QJsonObject &entries, const char *messagePart) {
+        QTest::newRow(name) << entries << QString() << QString() << messagePart;
+    };
+    refused("empty agent", {{"USER_AGENT", ""}},
+            "\"USER_AGENT\" of the configuration file \"x.json\" is empty");
+    refused("blank agent", {{"USER_AGENT", "   "}},
+            "\"USER_AGENT\" of the configuration file \"x.json\" is empty");
+    refused("agent not a text", {{"USER_AGENT", 5}},
+            "\"USER_AGENT\" of the configuration file \"x.json\" must be a text");
+    refused("agent null", {{"USER_AGENT", QJsonValue::Null}},
+            "\"USER_AGENT\" of the configuration file \"x.json\" must be a text");
+    refused("line break in the agent", {{"USER_AGENT", "Agent/1\r\nX-Injected: 1"}},
+            "\"USER_AGENT\" of the configuration file \"x.json\" holds a control character");
+    refused("tab at the agent's end", {{"USER_AGENT", "Agent/1\t"}},
+            "\"USER_AGENT\" of the configuration file \"x.json\" holds a control character");
+    refused("NUL in the agent",
+            {{"USER_AGENT", QString(QStringLiteral("Agent") + QChar(0) + QStringLiteral("/1"))}},
+            "\"USER_AGENT\" of the configuration file \"x.json\" holds a control character");
+    refused("C1 control in the agent", {{"USER_AGENT", QString(QStringLiteral("Agent") + QChar(0x85))}},
+            "\"USER_AGENT\" of the configuration file \"x.json\" holds a control character");
+    refused("empty version", {{"API_VERSION", ""}},
+            "\"API_VERSION\" of the configuration file \"x.json\" is empty");
+    refused("version a number", {{"API_VERSION", 5.131}},
+            "\"API_VERSION\" of the configuration file \"x.json\" must be a text");
+    refused("newline after the version", {{"API_VERSION", "5.131\n"}},
+            "\"API_VERSION\" of the configuration file \"x.json\" holds a control character");
+    for (const char *version :
+         {"5", "5.", ".131", "5.131.1", "v5.131", "5,131", "-5.1", "5.1a", "\u0665.\u0661"}) {
+        QTest::newRow(qPrintable(QStringLiteral("version %1").arg(QString::fromUtf8(version))))
+            << QJsonObject{{"API_VERSION", QString::fromUtf8(version)}} << QString() << QString()
+            << QStringLiteral(
+                   "\"API_VERSION\" of the configuration file \"x.json\" must be a version like \"5.131\"");
+    }
+}
+
+void TestConfiguration::clientIdentity() {
+    QFETCH(QJsonObject, entries);
+    QFETCH(QString, userAgent);
+    QFETCH(QString, apiVersion);
+    QFETCH(QString, messagePart);
+    TBConfiguration config;
+    const QString message = config.loadFromData(withEntries(entries), QStringLiteral("x.json"));
+    if (!messagePart.isEmpty()) {
+        QVERIFY2(message.contains(messagePart), qPrintable(message));
+        QVERIFY(!config.isLoaded());
+        return;
+    }
+    QCOMPARE(message, QString());
+    QCOMPARE(config.userAgent(), userAgent);
+    QCOMPARE(config.apiVersion(), apiVersion);
+}
+
 void TestConfiguration::programRefusesBadConfiguration_data() {
     QTest::addColumn<QByteArray>("contents");
     QTest::addColumn<QString>("messagePart");
@@ -168,6 +257,10 @@ void TestConfiguration::programRefusesBadConfiguration_data() {
     QTest::newRow("app id sign-in refuses")
         << QByteArray(kValid).replace("\"123\"", "\"12 3\"") << "letters (a-z, A-Z), digits, '_' or '-'" << 1;
     QTest::newRow("--config twice") << kValid << "--config was given 2 times" << 2;
+    QTest::newRow("control character in the user agent")
+        << withEntries({{"USER_AGENT", "Agent\u0007"}}) << "\"USER_AGENT\"" << 1;
+    QTest::newRow("version not digits.digits")
+        << withEntries({{"API_VERSION", "latest"}}) << "\"API_VERSION\"" << 1;
 }
 
 void TestConfiguration::programRefusesBadConfiguration() {
