@@ -27,6 +27,7 @@ TBSignIn::TBSignIn(TBPlayer *player, TBCookieJar *jar, QObject *parent)
     m_appId = configuration.appId();
     m_oauthBaseUrl = configuration.oauthBaseUrl();
     m_vkDomain = configuration.vkDomain();
+    m_apiVersion = configuration.apiVersion();
     if (!m_jar)
         m_jar = new TBCookieJar(TBCookieJar::defaultFilePath());
     if (m_player && m_player->networkManager())
@@ -51,7 +52,7 @@ QUrl TBSignIn::authorizeUrl() const {
                    .resolved(QUrl(QStringLiteral("/authorize")));
     url.setQuery(QStringLiteral("client_id=%1&scope=audio,status&redirect_uri=%2&display=mobile&v=%3"
                                 "&response_type=token")
-                     .arg(m_appId, blankPageUrl().toString(QUrl::FullyEncoded), TBNetworkManager::ApiVersion),
+                     .arg(m_appId, blankPageUrl().toString(QUrl::FullyEncoded), m_apiVersion),
                  QUrl::TolerantMode);
     return url;
 }

@@ -114,6 +114,7 @@ private:
     QString m_appId;
     QUrl m_oauthBaseUrl;
     QString m_vkDomain;
+    QString m_apiVersion;
     QPointer<QWidget> m_covered;
     int m_fadeMs = defaultFadeMs;
 

@@ -505,7 +505,7 @@ void TBMainWindow::showError(const TBError &error, TBErrorType type) {
 
 TBNetworkManager *TBMainWindow::networkManager() {
     if (!m_networkManager) {
-        m_networkManager = new TBNetworkManager(TBConfiguration::shared().apiBaseUrl(), this);
+        m_networkManager = new TBNetworkManager(this);
     }
     return m_networkManager;
 }

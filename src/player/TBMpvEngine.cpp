@@ -1,5 +1,7 @@
 #include "player/TBMpvEngine.h"
 
+#include "app/TBConfiguration.h"
+
 #include <QFileInfo>
 #include <QTemporaryFile>
 #include <QTimer>
@@ -90,6 +92,10 @@ TBMpvEngine::TBMpvEngine(QObject *parent) : TBPlaybackEngine(parent), m_periodic
     option("cache", "yes");
     option("force-seekable", "yes");
     option("audio-client-name", "tunebox");
+    // The stream presents the client as the service's other requests do.
+    const QString userAgent = TBConfiguration::shared().userAgent();
+    if (!userAgent.isEmpty())
+        option("user-agent", userAgent.toUtf8());
 
     const QByteArray driver = qgetenv(audioOutputVariable);
     if (!driver.isEmpty())

@@ -26,6 +26,8 @@ struct mpv_event_property;
 // notices of its properties.
 //
 // Addresses: http, https and local files only; anything else fails the item.
+// Streams carry the configuration's USER_AGENT when it names one (mpv's own
+// otherwise).
 // The audio output is mpv's default unless set here or through the
 // environment variables named below (tests use "null", end-to-end runs "pcm"
 // with a file that receives the samples).

@@ -66,10 +66,20 @@ TBNetworkManager::TBNetworkManager(const QUrl &apiBaseUrl, QObject *parent)
         system[0] = system.at(0).toUpper();
     m_userAgent = makeUserAgent(name, version, system, QSysInfo::kernelVersion());
     m_acceptLanguage = makeAcceptLanguage(QLocale::system().uiLanguages());
+
+    const TBConfiguration &configuration = TBConfiguration::shared();
+    m_apiVersion = configuration.apiVersion();
+    if (!configuration.userAgent().isEmpty())
+        setUserAgent(configuration.userAgent().toUtf8());
 }
 
 TBNetworkManager::~TBNetworkManager() {
     cancelAll();
+}
+
+void TBNetworkManager::setUserAgent(const QByteArray &userAgent) {
+    m_userAgent = userAgent;
+    m_givenUserAgent = userAgent;
 }
 
 void TBNetworkManager::setMaxConcurrentOperationCount(int count) {
@@ -133,7 +143,7 @@ QNetworkRequest TBNetworkManager::apiRequest(const QUrl &url) const {
 
 void TBNetworkManager::callMethod(const QString &method, QMap<QString, QString> parameters, QObject *context,
                                   JsonHandler success, FailureHandler failure) {
-    parameters.insert(QStringLiteral("v"), ApiVersion);
+    parameters.insert(QStringLiteral("v"), m_apiVersion);
     OperationPtr operation =
         makeOperation(Kind::Api, apiRequest(methodUrl(m_apiBaseUrl, method)), context, std::move(failure));
     operation->request.setHeader(QNetworkRequest::ContentTypeHeader,
@@ -165,6 +175,7 @@ void TBNetworkManager::get(const QUrl &url, QObject *context, DataHandler succes
     OperationPtr operation = makeOperation(Kind::Get, QNetworkRequest(url), context, std::move(failure));
     for (const auto &header : headers)
         operation->request.setRawHeader(header.first, header.second);
+    addGivenUserAgent(operation->request);
     operation->request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                                     QNetworkRequest::AlwaysNetwork);
     operation->request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
@@ -175,7 +186,13 @@ void TBNetworkManager::get(const QUrl &url, QObject *context, DataHandler succes
     enqueue(std::move(operation));
 }
 
+void TBNetworkManager::addGivenUserAgent(QNetworkRequest &request) const {
+    if (!m_givenUserAgent.isEmpty() && !request.hasRawHeader("User-Agent"))
+        request.setRawHeader("User-Agent", m_givenUserAgent);
+}
+
 QNetworkReply *TBNetworkManager::startTransfer(QNetworkRequest request) {
+    addGivenUserAgent(request);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     return m_manager->get(request);

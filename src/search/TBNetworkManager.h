@@ -75,7 +75,6 @@ public:
     using HeadHandler = std::function<void(const TBHeadResponse &)>;
     using FailureHandler = std::function<void(const TBError &)>;
 
-    static inline const QString ApiVersion = QStringLiteral("5.24");
     static inline const QString ErrorDomain = QStringLiteral("TBNetworkManager");
     // Codes beyond the shared table in TBError.h.
     static constexpr long UnsupportedURL = -1002;
@@ -88,13 +87,22 @@ public:
     // byte has moved for this long.
     static constexpr int DefaultRequestTimeoutMs = 30000;
 
-    // The API base address comes from TBConfiguration::shared().
+    // The API base address comes from TBConfiguration::shared(), or is given.
+    // Either way the configuration's USER_AGENT (when it names one, through
+    // setUserAgent) and API_VERSION apply.
     explicit TBNetworkManager(QObject *parent = nullptr);
     explicit TBNetworkManager(const QUrl &apiBaseUrl, QObject *parent = nullptr);
     ~TBNetworkManager() override;
 
     QUrl apiBaseUrl() const { return m_apiBaseUrl; }
     void setApiBaseUrl(const QUrl &url) { m_apiBaseUrl = url; }
+    // The "v" of every API call.
+    QString apiVersion() const { return m_apiVersion; }
+    void setApiVersion(const QString &version) { m_apiVersion = version; }
+    // Replaces the built-in user agent of API calls and HEAD probes; plain
+    // GETs and file transfers, which otherwise carry no user agent of ours,
+    // carry it too from then on (unless the request names its own).
+    void setUserAgent(const QByteArray &userAgent);
 
     // How many queued requests may run at the same time; at least 1.
     int maxConcurrentOperationCount() const { return m_maxConcurrent; }
@@ -105,21 +113,24 @@ public:
     // Queued requests, waiting or running.
     int operationCount() const { return int(m_pending.size()) + runningCount(); }
 
-    // POSTs "<apiBase>/method/<method>" with the parameters (and "v" = "5.24")
-    // form-encoded, sorted by key. Success gets the answer's JSON object.
+    // POSTs "<apiBase>/method/<method>" with the parameters (and "v" =
+    // apiVersion()) form-encoded, sorted by key. Success gets the answer's
+    // JSON object.
     void callMethod(const QString &method, QMap<QString, QString> parameters, QObject *context,
                     JsonHandler success, FailureHandler failure);
     // HEAD of a file; success for any status 200..299.
     void head(const QUrl &url, QObject *context, HeadHandler success, FailureHandler failure);
-    // A plain GET (no headers of ours, only those given); success gets the
-    // body of any answer with a status 200..299, whatever its content type.
+    // A plain GET (no headers of ours but a user agent set with setUserAgent,
+    // only those given); success gets the body of any answer with a status
+    // 200..299, whatever its content type.
     void get(const QUrl &url, QObject *context, DataHandler success, FailureHandler failure,
              const QList<QPair<QByteArray, QByteArray>> &headers = {});
 
     // Starts a file transfer at once, outside the queue, and hands the reply
     // to the caller, who owns it from then on (deleteLater it when finished).
-    // The request goes out as given (no header of ours), with the always-
-    // reload cache policy and the redirect policy set. Map its failure with
+    // The request goes out as given (no header of ours but a user agent set
+    // with setUserAgent, where the request has none), with the always-reload
+    // cache policy and the redirect policy set. Map its failure with
     // errorFromReply().
     QNetworkReply *startTransfer(QNetworkRequest request);
     // Aborts a transfer so that errorFromReply() reports it as cancelled
@@ -176,6 +187,8 @@ private:
 
     static OperationPtr makeOperation(Kind kind, const QNetworkRequest &request, QObject *context,
                                       FailureHandler failure);
+    // Puts the user agent given with setUserAgent on a request that names none.
+    void addGivenUserAgent(QNetworkRequest &request) const;
     void enqueue(OperationPtr operation);
     void startNext();
     void finished(QNetworkReply *reply);
@@ -189,7 +202,9 @@ private:
     QUrl m_apiBaseUrl;
     int m_maxConcurrent = DefaultMaxConcurrentOperationCount;
     int m_requestTimeoutMs = DefaultRequestTimeoutMs;
+    QString m_apiVersion;
     QByteArray m_userAgent;
+    QByteArray m_givenUserAgent; // empty: plain GETs and transfers carry no user agent of ours
     QByteArray m_acceptLanguage;
     std::deque<OperationPtr> m_pending;
     QHash<QNetworkReply *, OperationPtr> m_running;

@@ -72,6 +72,7 @@ TBSearchContext TBSearchController::context() const {
     context.requestLimit = TBSettings::requestLimit();
     context.myMusicLimit = TBSettings::myMusicLimit();
     context.linkMarker = linkMarker();
+    context.apiVersion = TBConfiguration::shared().apiVersion();
     return context;
 }
 
