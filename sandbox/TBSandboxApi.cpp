@@ -10,6 +10,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <climits>
@@ -83,10 +84,43 @@ TBSandboxReply TBSandboxApi::handle(const TBSandboxRequest &request) {
     if (request.value(QStringLiteral("v")).isEmpty())
         return errorReply(TBSandboxErrors::InvalidRequest, request,
                           QStringLiteral("v (version) is required"));
+    if (name.startsWith(QLatin1String("audio.")) && !isAudioClient(request))
+        return errorReply(TBSandboxErrors::UnknownMethod, request);
     const Result result = (this->*(entry->method))(Call{request, userId});
     if (result.error)
         return errorReply(result.error, request, result.detail);
     return TBSandboxReply::json(QJsonDocument(QJsonObject{{QStringLiteral("response"), result.response}}));
+}
+
+std::optional<std::pair<qint64, qint64>> TBSandboxApi::parseVersion(const QString &text) {
+    static const QRegularExpression form(
+        QRegularExpression::anchoredPattern(QStringLiteral("([0-9]+)\\.([0-9]+)")));
+    const QRegularExpressionMatch match = form.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    bool majorOk = false;
+    bool minorOk = false;
+    const qint64 major = match.captured(1).toLongLong(&majorOk);
+    const qint64 minor = match.captured(2).toLongLong(&minorOk);
+    if (!majorOk || !minorOk)
+        return std::nullopt;
+    return std::make_pair(major, minor);
+}
+
+void TBSandboxApi::setAudioClient(const QString &userAgent, const QString &minVersion) {
+    m_audioUserAgent = userAgent;
+    m_audioMinVersion = minVersion.isEmpty() ? std::nullopt : parseVersion(minVersion);
+}
+
+bool TBSandboxApi::isAudioClient(const TBSandboxRequest &request) const {
+    if (!m_audioUserAgent.isEmpty() && QString::fromUtf8(request.header("User-Agent")) != m_audioUserAgent)
+        return false;
+    if (m_audioMinVersion) {
+        const auto version = parseVersion(request.value(QStringLiteral("v")).trimmed());
+        if (!version || *version < *m_audioMinVersion)
+            return false;
+    }
+    return true;
 }
 
 QJsonObject TBSandboxApi::visits() const {

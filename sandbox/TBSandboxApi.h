@@ -10,6 +10,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+#include <utility>
+
 class TBSandboxAuth;
 class TBSandboxErrors;
 class TBSandboxRequest;
@@ -17,8 +20,17 @@ class TBSandboxRequest;
 // The VK API methods the client calls, at "/method/NAME" (POST form or GET query), answering
 // {"response": ...} or VK's error object. Methods acting for a user need a valid "access_token"
 // (error 5 otherwise); every call needs "v" (error 8); unknown methods give error 3.
+//
+// Like VK, the sandbox can let only some clients at the audio methods ("audio.*"): with a required
+// user agent, or a minimum version, a call that does not bring them is answered as VK answers clients
+// without audio access, with error 3, as if the method did not exist.
 class TBSandboxApi {
 public:
+    // "5.131" as (5, 131); nullopt unless digits, a dot and digits.
+    static std::optional<std::pair<qint64, qint64>> parseVersion(const QString &text);
+    // Empty texts lift the requirement. The version must parse.
+    void setAudioClient(const QString &userAgent, const QString &minVersion);
+
     TBSandboxApi(TBSandboxCatalog *catalog, TBSandboxAuth *auth, const TBSandboxErrors *errors);
 
     void setBaseUrl(const QString &baseUrl) { m_baseUrl = baseUrl; }
@@ -65,6 +77,8 @@ private:
     // Reads an integer parameter; false when it is present but not an integer of at least minimum.
     static bool number(const Call &call, const QString &key, qint64 fallback, qint64 minimum, qint64 *out);
     Result ownerError(qint64 ownerId) const;
+    // Whether the request comes from a client that the audio methods answer.
+    bool isAudioClient(const TBSandboxRequest &request) const;
     // {"count": all, "items": the delivered ones of [offset, offset + count)}; withheld ones are counted
     // but not delivered.
     QJsonObject page(const QList<const TBSandboxCatalog::Track *> &tracks, qint64 offset, qint64 count) const;
@@ -85,4 +99,6 @@ private:
     QString m_baseUrl;
     QHash<QString, Entry> m_methods;
     QHash<qint64, int> m_visits;
+    QString m_audioUserAgent;
+    std::optional<std::pair<qint64, qint64>> m_audioMinVersion;
 };

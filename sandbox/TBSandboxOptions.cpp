@@ -1,5 +1,7 @@
 #include "TBSandboxOptions.h"
 
+#include "TBSandboxApi.h"
+
 #include <QCommandLineParser>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -56,6 +58,11 @@ QString TBSandboxOptions::usage() {
         "                       catalogue track's \"delivery\" says, else HLS for even track ids.\n"
         "                       Without it, as each track's \"delivery\" says, else mp3\n"
         "  --fault JSON         add a fault rule (the JSON object the control endpoint takes)\n"
+        "  --require-user-agent TEXT\n"
+        "                       answer the audio methods only to requests whose User-Agent is TEXT;\n"
+        "                       others get VK's error for clients without audio (3, Unknown method)\n"
+        "  --min-api-version X.Y\n"
+        "                       the same for audio calls whose \"v\" is below X.Y (5.9 < 5.24 < 5.131)\n"
         "  --help               this text\n"
         "\n"
         "Fault flags (PATTERN is a path glob, '*' matches anything, e.g. '/audio/*'):\n");
@@ -88,8 +95,11 @@ TBSandboxOptions::Outcome TBSandboxOptions::parse(const QStringList &arguments, 
     const QCommandLineOption versionOption("last-version", "", "TEXT");
     const QCommandLineOption faultOption("fault", "", "JSON");
     const QCommandLineOption deliveryOption("delivery", "", "MODE");
+    const QCommandLineOption userAgentOption("require-user-agent", "", "TEXT");
+    const QCommandLineOption minVersionOption("min-api-version", "", "X.Y");
     parser.addOptions({helpOption, portOption, dataOption, catalogOption, logOption, tracksOption,
-                       cacheOption, versionOption, faultOption, deliveryOption});
+                       cacheOption, versionOption, faultOption, deliveryOption, userAgentOption,
+                       minVersionOption});
     QList<QCommandLineOption> faultFlagOptions;
     for (const auto &f : kFaultFlags) {
         faultFlagOptions.append(QCommandLineOption(QLatin1String(f.flag), "", QLatin1String(f.valueName)));
@@ -128,6 +138,20 @@ TBSandboxOptions::Outcome TBSandboxOptions::parse(const QStringList &arguments, 
         delivery != QLatin1String("hls") && delivery != QLatin1String("mixed")) {
         *message = QStringLiteral("--delivery needs mp3, hls or mixed");
         return Outcome::Error;
+    }
+    if (parser.isSet(userAgentOption)) {
+        requiredUserAgent = parser.value(userAgentOption);
+        if (requiredUserAgent.trimmed().isEmpty()) {
+            *message = QStringLiteral("--require-user-agent needs a text");
+            return Outcome::Error;
+        }
+    }
+    if (parser.isSet(minVersionOption)) {
+        minApiVersion = parser.value(minVersionOption);
+        if (!TBSandboxApi::parseVersion(minApiVersion)) {
+            *message = QStringLiteral("--min-api-version needs a version like 5.131");
+            return Outcome::Error;
+        }
     }
     if (parser.isSet(tracksOption)) {
         tracks = parser.value(tracksOption).toInt(&ok);

@@ -33,12 +33,12 @@ class TBSandboxRouter : public QObject {
 public:
     TBSandboxRouter(TBSandboxCatalog *catalog, const TBSandboxErrors *errors,
                     const TBSandboxAudioCache *audio, const TBSandboxHlsCache *hls, const QString &imageDir,
-                    const QString &coverDir,
-                    QObject *parent = nullptr);
+                    const QString &coverDir, QObject *parent = nullptr);
 
     void setBaseUrl(const QString &baseUrl);
     TBSandboxRequestLog &requestLog() { return m_log; }
     TBSandboxWebsite &website() { return m_website; }
+    TBSandboxApi &api() { return m_api; }
     bool setFaults(const QJsonArray &rules, QString *error) { return m_faults.setRules(rules, error); }
 
     TBSandboxReply handle(const TBSandboxRequest &request);

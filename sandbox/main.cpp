@@ -94,6 +94,7 @@ int main(int argc, char *argv[]) {
         return fail(QStringLiteral("bad fault: %1").arg(message));
     if (!options.lastVersion.isEmpty())
         router->website().setLastVersion(options.lastVersion);
+    router->api().setAudioClient(options.requiredUserAgent, options.minApiVersion);
     if (!options.logPath.isEmpty() && !router->requestLog().open(options.logPath, &message))
         return fail(QStringLiteral("cannot open the log %1: %2").arg(options.logPath, message));
 

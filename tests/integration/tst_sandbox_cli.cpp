@@ -6,6 +6,8 @@
 #include <QTcpServer>
 #include <QtTest>
 
+#include <memory>
+
 namespace {
 
 // A catalogue with one user, the first half of a JSON object: the second
@@ -17,7 +19,8 @@ const QByteArray kOneUser = R"({"app_id": 42, "users": [
 } // namespace
 
 // The command line of tunebox-sandbox: help, refused arguments and
-// catalogues, a port in use, --tracks and --catalog.
+// catalogues, a port in use, --tracks, --catalog and the client that the
+// audio methods demand.
 class TestSandboxCli : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -32,9 +35,14 @@ private Q_SLOTS:
     void generatedTracksAfterTheOldestDate();
     void ownCatalogue();
     void concurrentStartsShareTheCache();
+    void audioClient_data();
+    void audioClient();
 
 private:
     static int run(const QStringList &args, QByteArray *out, QByteArray *err);
+
+    std::unique_ptr<TBSandbox> m_audioSandbox;
+    QString m_audioToken;
 };
 
 // Its exit code, or -1 when it did not end: when it started serving (its
@@ -60,9 +68,9 @@ void TestSandboxCli::help() {
     QByteArray out;
     QByteArray err;
     QCOMPARE(run({"--help"}, &out, &err), 0);
-    for (const char *word :
-         {"--port", "--data", "--catalog", "--log", "--tracks", "--fault", "--drop-after", "--ignore-range",
-          "--no-content-length", "--vk-error", "--drip", "--delivery", "/__control", "demo"})
+    for (const char *word : {"--port", "--data", "--catalog", "--log", "--tracks", "--fault", "--drop-after",
+                             "--ignore-range", "--no-content-length", "--vk-error", "--drip", "--delivery",
+                             "--require-user-agent", "--min-api-version", "/__control", "demo"})
         QVERIFY2(out.contains(word), word);
 }
 
@@ -78,6 +86,12 @@ void TestSandboxCli::refusedArguments_data() {
     QTest::newRow("fault with unknown key")
         << QStringList{"--port", "0", "--data", "/tmp", "--fault", R"({"path": "*", "explode": true})"};
     QTest::newRow("unknown delivery") << QStringList{"--port", "0", "--data", "/tmp", "--delivery", "dash"};
+    QTest::newRow("empty user agent")
+        << QStringList{"--port", "0", "--data", "/tmp", "--require-user-agent", " "};
+    QTest::newRow("version without minor")
+        << QStringList{"--port", "0", "--data", "/tmp", "--min-api-version", "5"};
+    QTest::newRow("version with a letter")
+        << QStringList{"--port", "0", "--data", "/tmp", "--min-api-version", "v5.131"};
     QTest::newRow("missing catalogue")
         << QStringList{"--port", "0", "--data", "/tmp", "--catalog", "/nonexistent.json"};
 }
@@ -249,6 +263,58 @@ void TestSandboxCli::ownCatalogue() {
     QVERIFY(sandbox.tokenFor("demo", "demo").isEmpty());
     const QJsonObject answer = sandbox.api("audio.get", {{"v", "5.24"}, {"access_token", token}});
     QCOMPARE(answer.value("response").toObject().value("count").toInt(), 1);
+}
+
+void TestSandboxCli::audioClient_data() {
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QByteArray>("userAgent"); // empty: the HTTP client's own
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<int>("error");
+    const QByteArray agent = "Agent/1 (test)";
+    QTest::newRow("the client asked for") << "audio.get" << agent << "5.100" << 0;
+    QTest::newRow("a newer version") << "audio.get" << agent << "5.131" << 0;
+    QTest::newRow("a newer major version") << "audio.get" << agent << "6.0" << 0;
+    QTest::newRow("minor compared as a number") << "audio.get" << agent << "5.1000" << 0;
+    QTest::newRow("older by its minor") << "audio.get" << agent << "5.99" << 3;
+    QTest::newRow("the old default") << "audio.get" << agent << "5.24" << 3;
+    QTest::newRow("an older major") << "audio.get" << agent << "4.200" << 3;
+    QTest::newRow("not a version") << "audio.get" << agent << "latest" << 3;
+    QTest::newRow("another agent") << "audio.get" << QByteArray("Agent/2 (test)") << "5.131" << 3;
+    QTest::newRow("agent compared exactly") << "audio.get" << QByteArray("agent/1 (test)") << "5.131" << 3;
+    QTest::newRow("no agent of ours") << "audio.get" << QByteArray() << "5.131" << 3;
+    QTest::newRow("every audio method") << "audio.search" << QByteArray() << "5.131" << 3;
+    QTest::newRow("other methods answer anyone") << "users.get" << QByteArray() << "5.24" << 0;
+    QTest::newRow("a missing version stays error 8") << "audio.get" << agent << "" << 8;
+}
+
+void TestSandboxCli::audioClient() {
+    QFETCH(QString, method);
+    QFETCH(QByteArray, userAgent);
+    QFETCH(QString, version);
+    QFETCH(int, error);
+    // One sandbox for every row, demanding the client of the first row.
+    if (!m_audioSandbox) {
+        m_audioSandbox = std::make_unique<TBSandbox>();
+        QVERIFY(
+            m_audioSandbox->start({"--require-user-agent", "Agent/1 (test)", "--min-api-version", "5.100"}));
+        m_audioToken = m_audioSandbox->tokenFor("demo", "demo");
+    }
+    QVERIFY(!m_audioToken.isEmpty());
+    TBSandbox *sandbox = m_audioSandbox.get();
+    QList<QPair<QByteArray, QByteArray>> headers;
+    if (!userAgent.isEmpty())
+        headers.append({"User-Agent", userAgent});
+    QByteArray body = "q=rock&user_ids=1001&access_token=" + m_audioToken.toUtf8();
+    if (!version.isEmpty())
+        body += "&v=" + version.toUtf8();
+    const QJsonObject answer =
+        sandbox->fetch("POST", sandbox->url("/method/" + method), headers, body).json();
+    QCOMPARE(answer.value("error").toObject().value("error_code").toInt(), error);
+    if (error == 3)
+        QCOMPARE(answer.value("error").toObject().value("error_msg").toString(),
+                 QString("Unknown method passed"));
+    else if (!error)
+        QVERIFY(answer.contains("response"));
 }
 
 void TestSandboxCli::concurrentStartsShareTheCache() {
