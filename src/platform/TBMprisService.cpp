@@ -2,6 +2,7 @@
 
 #include "platform/TBMprisPlayerAdaptor.h"
 #include "platform/TBMprisRootAdaptor.h"
+#include "player/TBNowPlayingCover.h"
 #include "player/TBPlaybackEngine.h"
 #include "player/TBPlayerController.h"
 #include "search/TBAudioItem.h"
@@ -13,6 +14,7 @@
 #include <QDBusMessage>
 #include <QDebug>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <algorithm>
 #include <climits>
@@ -45,6 +47,15 @@ TBMprisService::TBMprisService(TBPlayerController *player, QObject *parent)
 
 TBMprisService::~TBMprisService() {
     unregister();
+}
+
+void TBMprisService::setCover(TBNowPlayingCover *cover) {
+    if (m_cover)
+        disconnect(m_cover, nullptr, this, nullptr);
+    m_cover = cover;
+    if (m_cover)
+        connect(m_cover, &TBNowPlayingCover::coverChanged, this, &TBMprisService::playerStateChanged);
+    playerStateChanged();
 }
 
 // ---------------------------------------------------------------- bus
@@ -208,6 +219,9 @@ QVariantMap TBMprisService::metadata() const {
     // The bitrate the results table shows, once the track's size is known.
     if (track->kbps() > 0)
         map.insert(QStringLiteral("tunebox:kbps"), track->kbps());
+    // playerStateChanged has brought the cover up to this track.
+    if (m_cover && !m_cover->file().isEmpty())
+        map.insert(QStringLiteral("mpris:artUrl"), QUrl::fromLocalFile(m_cover->file()).toString());
     return map;
 }
 
@@ -282,6 +296,12 @@ QVariantMap TBMprisService::changingProperties() const {
 }
 
 void TBMprisService::playerStateChanged() {
+    // The cover follows the player on its own; it must be this track's before
+    // the metadata is read (a change of it comes back here first, harmlessly).
+    if (m_cover)
+        m_cover->follow();
+    if (!m_player)
+        return;
     const QString track = trackId(m_player->currentAudioItem()).path();
     const qint64 second = m_player->state().positionValue;
     if (track != m_lastTrack) {

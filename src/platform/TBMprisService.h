@@ -11,6 +11,7 @@
 #include <QVariantMap>
 
 class TBMprisPlayerAdaptor;
+class TBNowPlayingCover;
 class TBPlayerController;
 
 // The player as the desktop sees it over D-Bus (MPRIS 2): media keys, sound
@@ -46,6 +47,10 @@ public:
     // Follows the controller from now on; nothing is on the bus until registerOn.
     explicit TBMprisService(TBPlayerController *player, QObject *parent = nullptr);
     ~TBMprisService() override;
+
+    // The current track's cover, published as mpris:artUrl (a file:// address:
+    // desktop widgets read local files best) from now on and whenever it changes.
+    void setCover(TBNowPlayingCover *cover);
 
     // Puts the player on the bus under serviceName (or, when another instance
     // holds that name, under serviceName + ".instance<pid>"). Without a
@@ -84,7 +89,8 @@ public:
     // "Playing", "Paused", or "Stopped" while there is no track.
     QString playbackStatus() const;
     // mpris:trackid, mpris:length (microseconds), xesam:title, xesam:artist
-    // (a list); empty while there is no track.
+    // (a list), mpris:artUrl once the track's cover is on disk; empty while
+    // there is no track.
     QVariantMap metadata() const;
     // 0.0 to 1.0, the volume slider's 0 to 100.
     double volume() const;
@@ -116,6 +122,7 @@ private:
     qint64 lengthOfCurrentTrack() const;
 
     QPointer<TBPlayerController> m_player;
+    QPointer<TBNowPlayingCover> m_cover;
     TBMprisPlayerAdaptor *m_playerAdaptor = nullptr;
     QDBusConnection m_bus;
     QString m_registeredName;

@@ -1,6 +1,7 @@
 #include "TBFakePlaybackEngine.h"
 #include "TBPlayerTestSupport.h"
 #include "TBPrivateBus.h"
+#include "TBSandbox.h"
 #include "TBTestPlayer.h"
 #include "TestEnv.h"
 
@@ -8,8 +9,10 @@
 #include "app/TBSettings.h"
 #include "app/TBTranslations.h"
 #include "platform/TBMprisService.h"
+#include "player/TBNowPlayingCover.h"
 #include "player/TBPlayerController.h"
 #include "search/TBAudioItem.h"
+#include "search/TBCoverCache.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -19,6 +22,7 @@
 #include <QDBusServiceWatcher>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
@@ -104,6 +108,7 @@ private Q_SLOTS:
     void idlePlayerDoesNothing();
     void playPauseAndStatus();
     void metadataOfTheCurrentTrack();
+    void artUrlIsTheCachedCover();
     void positionAndSeeks();
     void nextAndPrevious();
     void disabledNextDoesNothing();
@@ -367,6 +372,79 @@ void TestMpris::metadataOfTheCurrentTrack() {
     QCOMPARE(metadata.value(QStringLiteral("xesam:artist")).toStringList(),
              QStringList{QStringLiteral("Кино & Co.")});
     QCOMPARE(metadata.value(QStringLiteral("tunebox:kbps")).toLongLong(), 320);
+}
+
+void TestMpris::artUrlIsTheCachedCover() {
+    TBSandbox sandbox;
+    QVERIFY(sandbox.start());
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const auto cover = [&sandbox](const char *album) {
+        return sandbox.url(QStringLiteral("/covers/%1_300.png").arg(QLatin1String(album))).toString();
+    };
+    m_results = {makeTrack(0), makeTrack(1), makeTrack(2)};
+    m_results[0]->setCoverUrl(cover("1001_501"));
+    // Track 1 has no cover; track 2 asks for a size its album lacks.
+    m_results[2]->setCoverUrl(sandbox.url(QStringLiteral("/covers/1002_503_34.png")).toString());
+
+    m_player->setNetworkManager(new TBNetworkManager(sandbox.baseUrl(), m_player.get()));
+    TBCoverCache cache([this] { return m_player->networkManager(); }, dir.filePath(QStringLiteral("covers")));
+    TBNowPlayingCover nowPlaying(m_controller.get(), &cache);
+    m_service->setCover(&nowPlaying);
+    const auto artUrl = [this] {
+        return property(TBMprisService::playerInterface, QStringLiteral("Metadata"))
+            .toMap()
+            .value(QStringLiteral("mpris:artUrl"));
+    };
+
+    startRow(0);
+    // Announced once the picture is on disk: a file:// address of a picture of the cover's size.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_recorder->valuesOf(QStringLiteral("Metadata")).isEmpty() &&
+                                 m_recorder->valuesOf(QStringLiteral("Metadata"))
+                                     .constLast()
+                                     .toMap()
+                                     .contains(QStringLiteral("mpris:artUrl")),
+                             20000);
+    const QVariantMap announced = m_recorder->valuesOf(QStringLiteral("Metadata")).constLast().toMap();
+    const QUrl url(announced.value(QStringLiteral("mpris:artUrl")).toString());
+    QCOMPARE(url.scheme(), QStringLiteral("file"));
+    QCOMPARE(url.toLocalFile(), nowPlaying.file());
+    QVERIFY(url.toLocalFile().startsWith(dir.path()));
+    QCOMPARE(QImage(url.toLocalFile()).size(), QSize(300, 300));
+    QCOMPARE(announced.value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>(),
+             TBMprisService::trackId(m_results[0]));
+    QCOMPARE(artUrl().toString(), url.toString());
+    const Run run = playerctl({QStringLiteral("metadata"), QStringLiteral("mpris:artUrl")});
+    QCOMPARE(run.out, url.toString());
+
+    // A track without a cover drops the address at once, with its other metadata.
+    m_recorder->clear();
+    startRow(1);
+    QTRY_VERIFY(!m_recorder->valuesOf(QStringLiteral("Metadata")).isEmpty());
+    for (const QVariant &metadata : m_recorder->valuesOf(QStringLiteral("Metadata")))
+        QVERIFY(!metadata.toMap().contains(QStringLiteral("mpris:artUrl")));
+    QVERIFY(!artUrl().isValid());
+
+    // A cover that cannot be fetched never gives an address.
+    m_recorder->clear();
+    QSignalSpy failed(&cache, &TBCoverCache::coverFailed);
+    startRow(2);
+    QVERIFY(failed.wait(20000));
+    QTRY_VERIFY(!m_recorder->valuesOf(QStringLiteral("Metadata")).isEmpty());
+    for (const QVariant &metadata : m_recorder->valuesOf(QStringLiteral("Metadata")))
+        QVERIFY(!metadata.toMap().contains(QStringLiteral("mpris:artUrl")));
+    QVERIFY(!artUrl().isValid());
+
+    // Back to the first track: its cover is cached and comes with the track's first change.
+    m_recorder->clear();
+    startRow(0);
+    QTRY_VERIFY(!m_recorder->valuesOf(QStringLiteral("Metadata")).isEmpty());
+    QCOMPARE(m_recorder->valuesOf(QStringLiteral("Metadata"))
+                 .constFirst()
+                 .toMap()
+                 .value(QStringLiteral("mpris:artUrl")),
+             QVariant(url.toString()));
+    m_service->setCover(nullptr);
 }
 
 void TestMpris::positionAndSeeks() {
