@@ -10,8 +10,11 @@
 #include <QBoxLayout>
 #include <QFontDatabase>
 #include <QHash>
+#include <QIcon>
+#include <QImageReader>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
 
 namespace {
 
@@ -37,6 +40,22 @@ QLabel *makeTimeLabel(const QString &objectName, Qt::Alignment alignment, QWidge
     // Room for "-0:00:00" so that the slider does not jump as the texts change.
     label->setMinimumWidth(QFontMetrics(font).horizontalAdvance(QStringLiteral("-0:00:00")) + 2);
     return label;
+}
+
+// The picture cut to a square, scaled to side × side device pixels, with rounded corners.
+QPixmap coverPixmap(const QImage &image, int side) {
+    const int edge = qMin(image.width(), image.height());
+    const QImage square = image.copy((image.width() - edge) / 2, (image.height() - edge) / 2, edge, edge)
+                              .scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QPixmap rounded(side, side);
+    rounded.fill(Qt::transparent);
+    QPainter painter(&rounded);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(0, 0, side, side), side / 12.0, side / 12.0);
+    painter.setClipPath(clip);
+    painter.drawImage(0, 0, square);
+    return rounded;
 }
 
 } // namespace
@@ -79,6 +98,11 @@ TBPlayerPanel::TBPlayerPanel(QWidget *parent) : QWidget(parent) {
     titlePalette.setColor(QPalette::WindowText, pxColorWithHexValue(QStringLiteral("1D2125")));
     m_title->setPalette(titlePalette);
 
+    m_cover = new QLabel(this);
+    m_cover->setObjectName(QStringLiteral("playerCover"));
+    m_cover->setFixedSize(coverSide, coverSide);
+    m_cover->setAlignment(Qt::AlignCenter);
+
     auto *transport = new QHBoxLayout;
     transport->setSpacing(10);
     transport->addWidget(m_prev);
@@ -112,6 +136,7 @@ TBPlayerPanel::TBPlayerPanel(QWidget *parent) : QWidget(parent) {
     layout->setContentsMargins(18, 6, 18, 6);
     layout->setSpacing(24);
     layout->addLayout(transport);
+    layout->addWidget(m_cover);
     layout->addLayout(middle, 1);
     layout->addLayout(extras);
 
@@ -136,9 +161,30 @@ TBPlayerPanel::TBPlayerPanel(QWidget *parent) : QWidget(parent) {
     });
 
     render(TBPlayerUIState());
+    setCoverFile(QString());
 }
 
 TBPlayerPanel::~TBPlayerPanel() = default;
+
+void TBPlayerPanel::setCoverFile(const QString &file) {
+    const qreal ratio = devicePixelRatioF();
+    const int side = qRound(coverSide * ratio);
+    QImage image;
+    if (!file.isEmpty()) {
+        QImageReader reader(file);
+        reader.setAutoTransform(true);
+        image = reader.read();
+    }
+    m_coverFile = image.isNull() ? QString() : file;
+    QPixmap pixmap;
+    if (image.isNull()) {
+        pixmap = QIcon(QStringLiteral(":/icons/tunebox.svg")).pixmap(QSize(coverSide, coverSide), ratio);
+    } else {
+        pixmap = coverPixmap(image, side);
+        pixmap.setDevicePixelRatio(ratio);
+    }
+    m_cover->setPixmap(pixmap);
+}
 
 HoverButtonView *TBPlayerPanel::makeButton(const QString &objectName, int size, bool checkable) {
     auto *button = new HoverButtonView(this);

@@ -12,7 +12,8 @@ class QLabel;
 class ScrollingTextView;
 class TBPlayerController;
 
-// The player bar: previous, play/pause and next on the left; the title over
+// The player bar: previous, play/pause and next on the left; the cover of the
+// current track's album (or the application's icon); the title over
 // the position slider between the elapsed and the remaining time in the
 // middle; shuffle, broadcast, download, add-to-my-audio and the vertical
 // volume slider on the right.
@@ -24,6 +25,8 @@ class TBPlayerPanel : public QWidget {
     Q_OBJECT
 public:
     static constexpr int panelHeight = 64;
+    // Edge length of the cover, in device-independent pixels.
+    static constexpr int coverSide = 48;
 
     explicit TBPlayerPanel(QWidget *parent = nullptr);
     ~TBPlayerPanel() override;
@@ -33,6 +36,11 @@ public:
     // Renders the controller's state now and on every change, and forwards
     // the panel's actions to it.
     void attach(TBPlayerController *controller);
+    // Shows the picture in this file as the cover; an empty path, or a file
+    // that is no picture, shows the application's icon.
+    void setCoverFile(const QString &file);
+    // The file whose picture is shown; empty while the icon shows.
+    QString coverFile() const { return m_coverFile; }
 
     HoverButtonView *playerPrevButton() const { return m_prev; }
     HoverButtonView *playerPlayPauseButton() const { return m_playPause; }
@@ -46,6 +54,7 @@ public:
     QLabel *playerTime1() const { return m_time1; }
     QLabel *playerTime2() const { return m_time2; }
     ScrollingTextView *trackTitle() const { return m_title; }
+    QLabel *coverView() const { return m_cover; }
 
     QSize sizeHint() const override;
 
@@ -81,6 +90,8 @@ private:
     QLabel *m_time1 = nullptr;
     QLabel *m_time2 = nullptr;
     ScrollingTextView *m_title = nullptr;
+    QLabel *m_cover = nullptr;
+    QString m_coverFile;
 
     std::optional<TBPlayerUIState> m_shown;
     // True while render() sets the sliders, whose changes are then not the user's.

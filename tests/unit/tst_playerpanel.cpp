@@ -11,9 +11,12 @@
 #include "ui/HoverButtonView.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLabel>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -54,6 +57,7 @@ private Q_SLOTS:
     void hoverFollowsThePlayState();
     void reportsOnlyTheUsersChanges();
     void attachedToAController();
+    void showsTheCoverOrTheIcon();
 };
 
 void TestPlayerPanel::initTestCase() {
@@ -162,6 +166,58 @@ void TestPlayerPanel::attachedToAController() {
     panel.playerVolumeSlider()->setValue(25);
     QCOMPARE(controller.volumeValue(), 25);
     QCOMPARE(controller.player()->volume(), 0.25f);
+}
+
+void TestPlayerPanel::showsTheCoverOrTheIcon() {
+    TBPlayerPanel panel;
+    const auto shown = [&panel] {
+        const QPixmap pixmap = panel.coverView()->pixmap();
+        return pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    const QImage icon = shown();
+    QVERIFY(!icon.isNull());
+    QCOMPARE(panel.coverFile(), QString());
+    QCOMPARE(panel.coverView()->size(), QSize(TBPlayerPanel::coverSide, TBPlayerPanel::coverSide));
+    QCOMPARE(icon, QIcon(QStringLiteral(":/icons/tunebox.svg"))
+                       .pixmap(QSize(TBPlayerPanel::coverSide, TBPlayerPanel::coverSide))
+                       .toImage()
+                       .convertToFormat(QImage::Format_ARGB32));
+
+    // A wide picture: red, green, blue in three bands. The panel shows its middle square.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QImage wide(300, 100, QImage::Format_RGB32);
+    {
+        QPainter painter(&wide);
+        painter.fillRect(0, 0, 100, 100, Qt::red);
+        painter.fillRect(100, 0, 100, 100, Qt::green);
+        painter.fillRect(200, 0, 100, 100, Qt::blue);
+    }
+    const QString coverPath = dir.filePath(QStringLiteral("cover.png"));
+    QVERIFY(wide.save(coverPath));
+    panel.setCoverFile(coverPath);
+    QCOMPARE(panel.coverFile(), coverPath);
+    const QImage cover = shown();
+    const int side = cover.width();
+    QCOMPARE(cover.height(), side);
+    QCOMPARE(qRound(side / panel.coverView()->pixmap().devicePixelRatio()), int(TBPlayerPanel::coverSide));
+    for (const QPoint &point : {QPoint(side / 2, side / 2), QPoint(2, side / 2), QPoint(side - 3, side / 2)})
+        QCOMPARE(cover.pixelColor(point), QColor(Qt::green));
+    // Rounded corners.
+    QCOMPARE(cover.pixelColor(0, 0).alpha(), 0);
+
+    // Back to the icon: no file, a missing file, a file that is no picture.
+    const QString text = dir.filePath(QStringLiteral("cover.jpg"));
+    QFile file(text);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("not a picture");
+    file.close();
+    for (const QString &path : {QString(), dir.filePath(QStringLiteral("missing.png")), text}) {
+        panel.setCoverFile(coverPath);
+        panel.setCoverFile(path);
+        QCOMPARE(panel.coverFile(), QString());
+        QCOMPARE(shown(), icon);
+    }
 }
 
 QTEST_MAIN(TestPlayerPanel)
