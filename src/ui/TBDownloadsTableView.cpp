@@ -25,10 +25,11 @@ void TBDownloadsTableView::setModel(QAbstractItemModel *model) {
         return;
     header->setStretchLastSection(false);
     header->setSectionResizeMode(TBDownloadsModel::FileColumn, QHeaderView::Stretch);
-    setColumnWidth(TBDownloadsModel::DownloadBarColumn, 200);
-    setColumnWidth(TBDownloadsModel::DurationColumn, 76);
-    setColumnWidth(TBDownloadsModel::KbpsColumn, 84);
-    setColumnWidth(TBDownloadsModel::SizeColumn, 84);
+    // Wider where the header's text needs it (Russian titles are longer).
+    TBTableLook::setColumnWidth(this, TBDownloadsModel::DownloadBarColumn, 200);
+    TBTableLook::setColumnWidth(this, TBDownloadsModel::DurationColumn, 76);
+    TBTableLook::setColumnWidth(this, TBDownloadsModel::KbpsColumn, 84);
+    TBTableLook::setColumnWidth(this, TBDownloadsModel::SizeColumn, 84);
 }
 
 void TBDownloadsTableView::paintEvent(QPaintEvent *event) {

@@ -68,9 +68,10 @@ void TBResultsTableView::setModel(QAbstractItemModel *model) {
         header->setSectionResizeMode(TBResultsModel::ArtistColumn, QHeaderView::Stretch);
         header->setSectionResizeMode(TBResultsModel::TitleColumn, QHeaderView::Stretch);
         setColumnWidth(TBResultsModel::ActionsColumn, TBActionsCell::kPreferredWidth);
-        setColumnWidth(TBResultsModel::DurationColumn, 76);
-        setColumnWidth(TBResultsModel::KbpsColumn, 84);
-        setColumnWidth(TBResultsModel::SizeColumn, 84);
+        // Wider where the header's text needs it (Russian titles are longer).
+        TBTableLook::setColumnWidth(this, TBResultsModel::DurationColumn, 76);
+        TBTableLook::setColumnWidth(this, TBResultsModel::KbpsColumn, 84);
+        TBTableLook::setColumnWidth(this, TBResultsModel::SizeColumn, 84);
     }
 }
 

@@ -9,6 +9,8 @@
 #include <QPalette>
 #include <QTableView>
 
+#include <algorithm>
+
 QColor TBTableLook::selectionColor() {
     return pxColorWithHexValue(QStringLiteral("c8e6f4"));
 }
@@ -74,6 +76,18 @@ void TBTableLook::apply(QTableView *view) {
                                          " border-right: 1px solid #EDF0F3; padding: 0px 6px 0px %2px; }")
                               .arg(headerTextColor().name().mid(1).toUpper())
                               .arg(kTextPadding));
+}
+
+void TBTableLook::setColumnWidth(QTableView *view, int column, int width) {
+    QHeaderView *header = view->horizontalHeader();
+    // Measured as the header measures a section: its text, its padding and,
+    // while shown, the sort indicator; measured with the indicator either way,
+    // as any column may come to carry it.
+    const bool indicatorShown = header->isSortIndicatorShown();
+    header->setSortIndicatorShown(true);
+    const int needed = header->sectionSizeHint(column);
+    header->setSortIndicatorShown(indicatorShown);
+    view->setColumnWidth(column, std::max(width, needed));
 }
 
 void TBTableLook::paintRows(const QTableView *view, QPainter *painter, const QRect &dirty,

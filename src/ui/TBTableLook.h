@@ -31,6 +31,9 @@ public:
 
     // Rows, header, selection and palette of a table.
     static void apply(QTableView *view);
+    // Sets the column's width to `width`, or wider where its header's text
+    // (in the language installed) needs more, with room for the sort indicator.
+    static void setColumnWidth(QTableView *view, int column, int width);
     // Paints the backgrounds of the rows that meet dirty (viewport
     // coordinates) and the separators under them. isCurrentRow may be empty.
     static void paintRows(const QTableView *view, QPainter *painter, const QRect &dirty,

@@ -1,6 +1,8 @@
+#include "TBFakePlaybackEngine.h"
 #include "TBTestPlayer.h"
 #include "TestEnv.h"
 
+#include "app/TBMainWindow.h"
 #include "app/TBSettings.h"
 #include "app/TBTranslations.h"
 #include "downloads/TBDownloadItem.h"
@@ -18,6 +20,7 @@
 #include "ui/TBTableLook.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -102,6 +105,28 @@ QList<Cell> hoverCells(int row) {
     return cells;
 }
 
+// The section's picture, as the header paints it.
+QImage sectionImage(QHeaderView *header, int column) {
+    return header
+        ->grab(
+            QRect(header->sectionViewportPosition(column), 0, header->sectionSize(column), header->height()))
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// The last x of the picture where something other than the background is drawn, leaving out the
+// section's borders (the last column and the last row); -1 when nothing is.
+int lastInk(const QImage &image) {
+    const QRgb background = image.pixel(image.width() / 2, 0);
+    for (int x = image.width() - 2; x >= 0; --x) {
+        for (int y = 0; y < image.height() - 1; ++y) {
+            if (image.pixel(x, y) != background)
+                return x;
+        }
+    }
+    return -1;
+}
+
 } // namespace
 
 class TestTables : public QObject {
@@ -133,6 +158,9 @@ private Q_SLOTS:
     void downloadColumns();
     void downloadBarOverrunStaysInside();
     void downloadsViewPaintsEveryStatus();
+
+    void headersFitTheirText_data();
+    void headersFitTheirText();
 
 private:
     // A results view of n tracks, shown and laid out; track i has artist
@@ -734,6 +762,69 @@ void TestTables::downloadsViewPaintsEveryStatus() {
         const QColor expectedEnd = statuses.at(row) == DownloadStatusCompleted ? barColor : emptyColor;
         QVERIFY2(nearColor(image.pixel(bar.right() - 8, y), expectedEnd), qPrintable(QString::number(row)));
     }
+}
+
+void TestTables::headersFitTheirText_data() {
+    QTest::addColumn<QString>("language");
+    QTest::newRow("en") << "en";
+    QTest::newRow("ru") << "ru";
+}
+
+// Every header shows its whole text in the window at its default size, with the sort indicator
+// on that column or on another: its section looks, as far as the text reaches, as it does in a
+// section far wider than the text.
+void TestTables::headersFitTheirText() {
+    QFETCH(QString, language);
+    QVERIFY(TBTranslations::install(QLocale(language)));
+    TBMainWindow window(new TBFakePlaybackEngine);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    int checked = 0;
+    for (QTableView *table :
+         {static_cast<QTableView *>(window.resultsTableView()), window.downloadsTableView()}) {
+        QHeaderView *header = table->horizontalHeader();
+        // The same header with room to spare.
+        QTableView wide;
+        TBTableLook::apply(&wide);
+        wide.setModel(table->model());
+        QHeaderView *wideHeader = wide.horizontalHeader();
+        wideHeader->setSectionResizeMode(QHeaderView::Interactive);
+        wideHeader->setSortIndicatorShown(header->isSortIndicatorShown());
+        for (int column = 0; column < header->count(); ++column)
+            wide.setColumnWidth(column, 600);
+        wide.resize(header->count() * 600 + 50, 200);
+        wide.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&wide));
+
+        for (int column = 0; column < header->count(); ++column) {
+            const QString text = table->model()->headerData(column, Qt::Horizontal).toString();
+            if (text.isEmpty())
+                continue;
+            QVERIFY2(!text.startsWith(QLatin1String("COLUMN_")), qPrintable(text));
+            // Where the text ends, with the indicator (drawn at the far end) on no column.
+            wideHeader->setSortIndicator(-1, Qt::AscendingOrder);
+            const QImage roomy = sectionImage(wideHeader, column);
+            const int end = lastInk(roomy);
+            QVERIFY2(end > 0, qPrintable(text));
+            const QList<int> sorted =
+                header->isSortIndicatorShown() ? QList<int>{column, -1} : QList<int>{-1};
+            for (const int sortColumn : sorted) {
+                header->setSortIndicator(sortColumn, Qt::DescendingOrder);
+                const QString what = QStringLiteral("\"%1\", sort indicator on %2").arg(text).arg(sortColumn);
+                const QImage shown = sectionImage(header, column);
+                QVERIFY2(shown.width() > end + 1, qPrintable(what + QStringLiteral(": section too narrow")));
+                QVERIFY2(shown.copy(0, 0, end + 1, shown.height() - 1) ==
+                             roomy.copy(0, 0, end + 1, roomy.height() - 1),
+                         qPrintable(what + QStringLiteral(": text cut or covered")));
+                ++checked;
+            }
+        }
+        header->setSortIndicator(-1, Qt::AscendingOrder);
+    }
+    // Five titles of the results (with and without the indicator), five of the downloads.
+    QCOMPARE(checked, 15);
+    TBTranslations::install(QLocale(QLocale::English));
 }
 
 QTEST_MAIN(TestTables)
