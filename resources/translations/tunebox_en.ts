@@ -226,40 +226,40 @@
         <translation>Download Selected</translation>
     </message>
     <message id="MENU_TUNEBOX">
-        <source>Tunebox</source>
-        <translation>Tunebox</translation>
+        <source>&amp;Tunebox</source>
+        <translation>&amp;Tunebox</translation>
     </message>
     <message id="MENU_OPTIONS">
-        <source>Options…</source>
-        <translation>Options…</translation>
+        <source>&amp;Options…</source>
+        <translation>&amp;Options…</translation>
     </message>
     <message id="MENU_CHECK_UPDATES">
-        <source>Check for Updates…</source>
-        <translation>Check for Updates…</translation>
+        <source>&amp;Check for Updates…</source>
+        <translation>&amp;Check for Updates…</translation>
     </message>
     <message id="MENU_DONATE">
-        <source>Support Tunebox…</source>
-        <translation>Support Tunebox…</translation>
+        <source>&amp;Support Tunebox…</source>
+        <translation>&amp;Support Tunebox…</translation>
     </message>
     <message id="MENU_QUIT">
-        <source>Quit Tunebox</source>
-        <translation>Quit Tunebox</translation>
+        <source>&amp;Quit Tunebox</source>
+        <translation>&amp;Quit Tunebox</translation>
     </message>
     <message id="MENU_DOWNLOADS">
-        <source>Downloads</source>
-        <translation>Downloads</translation>
+        <source>&amp;Downloads</source>
+        <translation>&amp;Downloads</translation>
     </message>
     <message id="MENU_START_ALL">
-        <source>Start All</source>
-        <translation>Start All</translation>
+        <source>&amp;Start All</source>
+        <translation>&amp;Start All</translation>
     </message>
     <message id="MENU_PAUSE_ALL">
-        <source>Pause All</source>
-        <translation>Pause All</translation>
+        <source>&amp;Pause All</source>
+        <translation>&amp;Pause All</translation>
     </message>
     <message id="MENU_REMOVE_ALL">
-        <source>Remove All</source>
-        <translation>Remove All</translation>
+        <source>&amp;Remove All</source>
+        <translation>&amp;Remove All</translation>
     </message>
     <message id="ALT_SEARCH_MYMUSIC">
         <source>My Music</source>

@@ -226,40 +226,40 @@
         <translation>Скачать выбранные</translation>
     </message>
     <message id="MENU_TUNEBOX">
-        <source>Tunebox</source>
-        <translation>Tunebox</translation>
+        <source>&amp;Tunebox</source>
+        <translation>&amp;Tunebox</translation>
     </message>
     <message id="MENU_OPTIONS">
-        <source>Options…</source>
-        <translation>Настройки…</translation>
+        <source>&amp;Options…</source>
+        <translation>&amp;Настройки…</translation>
     </message>
     <message id="MENU_CHECK_UPDATES">
-        <source>Check for Updates…</source>
-        <translation>Проверить обновления…</translation>
+        <source>&amp;Check for Updates…</source>
+        <translation>&amp;Проверить обновления…</translation>
     </message>
     <message id="MENU_DONATE">
-        <source>Support Tunebox…</source>
-        <translation>Поддержать Tunebox…</translation>
+        <source>&amp;Support Tunebox…</source>
+        <translation>П&amp;оддержать Tunebox…</translation>
     </message>
     <message id="MENU_QUIT">
-        <source>Quit Tunebox</source>
-        <translation>Выйти из Tunebox</translation>
+        <source>&amp;Quit Tunebox</source>
+        <translation>&amp;Выйти из Tunebox</translation>
     </message>
     <message id="MENU_DOWNLOADS">
-        <source>Downloads</source>
-        <translation>Загрузки</translation>
+        <source>&amp;Downloads</source>
+        <translation>&amp;Загрузки</translation>
     </message>
     <message id="MENU_START_ALL">
-        <source>Start All</source>
-        <translation>Запустить все</translation>
+        <source>&amp;Start All</source>
+        <translation>&amp;Запустить все</translation>
     </message>
     <message id="MENU_PAUSE_ALL">
-        <source>Pause All</source>
-        <translation>Приостановить все</translation>
+        <source>&amp;Pause All</source>
+        <translation>&amp;Приостановить все</translation>
     </message>
     <message id="MENU_REMOVE_ALL">
-        <source>Remove All</source>
-        <translation>Удалить все</translation>
+        <source>&amp;Remove All</source>
+        <translation>&amp;Удалить все</translation>
     </message>
     <message id="ALT_SEARCH_MYMUSIC">
         <source>My Music</source>

@@ -187,7 +187,9 @@ QWidget *TBMainWindow::buildDownloadsPane() {
 }
 
 void TBMainWindow::buildMenus() {
+    // Every title and entry marks a letter (Alt and the letter open a menu).
     QMenu *app = menuBar()->addMenu(tbText("MENU_TUNEBOX"));
+    app->setObjectName(QStringLiteral("tuneboxMenu"));
     QAction *options = app->addAction(tbText("MENU_OPTIONS"), this, &TBMainWindow::optionsRequested);
     options->setObjectName(QStringLiteral("optionsAction"));
     // Desktops without a standard key for preferences get the usual Ctrl+,.
@@ -201,6 +203,7 @@ void TBMainWindow::buildMenus() {
     quit->setShortcut(QKeySequence::Quit);
 
     QMenu *downloads = menuBar()->addMenu(tbText("MENU_DOWNLOADS"));
+    downloads->setObjectName(QStringLiteral("downloadsMenu"));
     QAction *startAll =
         downloads->addAction(tbText("MENU_START_ALL"), m_downloads, &TBDownloadQueue::startAllDownloads);
     QAction *pauseAll =

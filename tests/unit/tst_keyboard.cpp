@@ -25,7 +25,10 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QSet>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -98,6 +101,12 @@ class TestKeyboard : public QObject {
             items.append(TBDownloadItem::initWithCoder(record));
         }
         queue()->setDownloads(items);
+    }
+
+    // A letter key, also one beyond ASCII (a Cyrillic letter of the Russian layout).
+    static void typeLetter(QWidget *widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        const QString text = modifiers ? QString() : QString(QChar(key)).toLower();
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key(key), text, modifiers);
     }
 
     void focus(QWidget *widget) {
@@ -233,6 +242,69 @@ private Q_SLOTS:
         const QKeyCombination key = options->shortcuts().constFirst()[0];
         QTest::keyClick(results(), key.key(), key.keyboardModifiers());
         QTRY_COMPARE(opened.size(), 1);
+    }
+
+    // Alt and the underlined letter open a menu; in the open menu the letter of an entry picks it.
+    void menusOpenWithAltAndTheirLetter_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("downloadsKey");
+        QTest::addColumn<int>("tuneboxKey");
+        QTest::addColumn<int>("optionsKey");
+        QTest::newRow("en") << "en" << int(Qt::Key_D) << int(Qt::Key_T) << int(Qt::Key_O);
+        // З, Т and Н are keys of the Russian layout.
+        QTest::newRow("ru") << "ru" << 0x0417 << int(Qt::Key_T) << 0x041D;
+    }
+
+    void menusOpenWithAltAndTheirLetter() {
+        QFETCH(QString, language);
+        QFETCH(int, downloadsKey);
+        QFETCH(int, tuneboxKey);
+        QFETCH(int, optionsKey);
+        m_window.reset();
+        TBTranslations::install(QLocale(language));
+        makeWindow();
+        QVERIFY(windowActive());
+
+        // Every menu and every entry has one marked letter, none used twice on the same level.
+        const auto checkLetters = [](const QList<QAction *> &actions) {
+            QSet<QChar> letters;
+            for (const QAction *action : actions) {
+                if (action->isSeparator())
+                    continue;
+                const QString text = action->text();
+                const qsizetype mark = text.indexOf(u'&');
+                QVERIFY2(mark >= 0 && mark + 1 < text.size() && text.indexOf(u'&', mark + 1) < 0,
+                         qPrintable(text));
+                const QChar letter = text.at(mark + 1).toUpper();
+                QVERIFY2(!letters.contains(letter), qPrintable(text));
+                letters.insert(letter);
+            }
+        };
+        QMenuBar *bar = m_window->menuBar();
+        checkLetters(bar->actions());
+        QCOMPARE(bar->actions().size(), 2);
+        for (QAction *title : bar->actions())
+            checkLetters(title->menu()->actions());
+
+        auto *downloads = m_window->findChild<QMenu *>(QStringLiteral("downloadsMenu"));
+        auto *tunebox = m_window->findChild<QMenu *>(QStringLiteral("tuneboxMenu"));
+        QVERIFY(downloads && tunebox);
+
+        focus(results());
+        typeLetter(results(), downloadsKey, Qt::AltModifier);
+        QTRY_VERIFY(downloads->isVisible());
+        QTest::keyClick(downloads, Qt::Key_Escape);
+        QTRY_VERIFY(!downloads->isVisible());
+
+        QSignalSpy opened(m_window.get(), &TBMainWindow::optionsRequested);
+        focus(searchField());
+        typeLetter(searchField(), tuneboxKey, Qt::AltModifier);
+        QTRY_VERIFY(tunebox->isVisible());
+        typeLetter(tunebox, optionsKey);
+        QTRY_COMPARE(opened.size(), 1);
+        QTRY_VERIFY(!tunebox->isVisible());
+        // The letter went to the menu, not into the search field.
+        QCOMPARE(searchField()->text(), QString());
     }
 
     void returnDoesWhatADoubleClickDoes_data() {
