@@ -485,5 +485,49 @@
         <source>The arrow keys change the volume</source>
         <translation>The arrow keys change the volume</translation>
     </message>
+    <message id="TRAY_PLAY">
+        <source>&amp;Play</source>
+        <translation>&amp;Play</translation>
+    </message>
+    <message id="TRAY_PAUSE">
+        <source>&amp;Pause</source>
+        <translation>&amp;Pause</translation>
+    </message>
+    <message id="TRAY_NEXT">
+        <source>&amp;Next Track</source>
+        <translation>&amp;Next Track</translation>
+    </message>
+    <message id="TRAY_PREVIOUS">
+        <source>P&amp;revious Track</source>
+        <translation>P&amp;revious Track</translation>
+    </message>
+    <message id="TRAY_SHOW">
+        <source>&amp;Show Tunebox</source>
+        <translation>&amp;Show Tunebox</translation>
+    </message>
+    <message id="TRAY_HIDE">
+        <source>&amp;Hide Tunebox</source>
+        <translation>&amp;Hide Tunebox</translation>
+    </message>
+    <message id="TRAY_QUIT">
+        <source>&amp;Quit Tunebox</source>
+        <translation>&amp;Quit Tunebox</translation>
+    </message>
+    <message id="NOTICE_TRAY_TITLE">
+        <source>Tunebox is still running</source>
+        <translation>Tunebox is still running</translation>
+    </message>
+    <message id="NOTICE_TRAY_BODY">
+        <source>Its icon in the tray brings the window back; Quit in the icon's menu ends Tunebox.</source>
+        <translation>Its icon in the tray brings the window back; Quit in the icon's menu ends Tunebox.</translation>
+    </message>
+    <message id="OPTIONS_TRACK_NOTIFICATIONS">
+        <source>Announce each new track on the desktop</source>
+        <translation>Announce each new track on the desktop</translation>
+    </message>
+    <message id="OPTIONS_KEEP_PLAYING_IN_TRAY">
+        <source>Keep playing in the tray when the window is closed</source>
+        <translation>Keep playing in the tray when the window is closed</translation>
+    </message>
 </context>
 </TS>

@@ -485,5 +485,49 @@
         <source>The arrow keys change the volume</source>
         <translation>Стрелки меняют громкость</translation>
     </message>
+    <message id="TRAY_PLAY">
+        <source>&amp;Play</source>
+        <translation>&amp;Воспроизвести</translation>
+    </message>
+    <message id="TRAY_PAUSE">
+        <source>&amp;Pause</source>
+        <translation>&amp;Пауза</translation>
+    </message>
+    <message id="TRAY_NEXT">
+        <source>&amp;Next Track</source>
+        <translation>&amp;Следующий трек</translation>
+    </message>
+    <message id="TRAY_PREVIOUS">
+        <source>P&amp;revious Track</source>
+        <translation>П&amp;редыдущий трек</translation>
+    </message>
+    <message id="TRAY_SHOW">
+        <source>&amp;Show Tunebox</source>
+        <translation>П&amp;оказать Tunebox</translation>
+    </message>
+    <message id="TRAY_HIDE">
+        <source>&amp;Hide Tunebox</source>
+        <translation>Скр&amp;ыть Tunebox</translation>
+    </message>
+    <message id="TRAY_QUIT">
+        <source>&amp;Quit Tunebox</source>
+        <translation>Вы&amp;йти из Tunebox</translation>
+    </message>
+    <message id="NOTICE_TRAY_TITLE">
+        <source>Tunebox is still running</source>
+        <translation>Tunebox продолжает работать</translation>
+    </message>
+    <message id="NOTICE_TRAY_BODY">
+        <source>Its icon in the tray brings the window back; Quit in the icon's menu ends Tunebox.</source>
+        <translation>Значок в трее возвращает окно; «Выйти» в меню значка завершает Tunebox.</translation>
+    </message>
+    <message id="OPTIONS_TRACK_NOTIFICATIONS">
+        <source>Announce each new track on the desktop</source>
+        <translation>Сообщать о каждом новом треке</translation>
+    </message>
+    <message id="OPTIONS_KEEP_PLAYING_IN_TRAY">
+        <source>Keep playing in the tray when the window is closed</source>
+        <translation>Продолжать играть в трее после закрытия окна</translation>
+    </message>
 </context>
 </TS>

@@ -12,14 +12,18 @@
 #include "app/TBWindowKeyboard.h"
 #include "downloads/TBDownloadItem.h"
 #include "downloads/TBDownloadQueue.h"
+#include "platform/TBDesktopNotifications.h"
 #include "platform/TBFileRevealer.h"
 #include "platform/TBMprisService.h"
 #include "platform/TBReachability.h"
+#include "platform/TBTrackNotifier.h"
 #include "player/TBMpvEngine.h"
+#include "player/TBNowPlayingCover.h"
 #include "player/TBPlayerController.h"
 #include "player/TBPlayerPanel.h"
 #include "search/TBAlternativeSearchView.h"
 #include "search/TBAudioItem.h"
+#include "search/TBCoverCache.h"
 #include "search/TBErrorReporter.h"
 #include "search/TBNetworkManager.h"
 #include "search/TBSearchBar.h"
@@ -30,8 +34,10 @@
 #include "ui/TBResultsModel.h"
 #include "ui/TBResultsTableView.h"
 #include "ui/TBSplitView.h"
+#include "ui/TBTrayIcon.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -45,6 +51,8 @@
 
 namespace {
 constexpr int kBannerHeight = 30;
+// The group of the notice that says the window went to the tray.
+const QString trayNoticeGroup = QStringLiteral("tray");
 
 QPushButton *makeDownloadsButton(const char *key, QWidget *parent) {
     auto *button = new QPushButton(tbText(key), parent);
@@ -80,6 +88,7 @@ TBMainWindow::TBMainWindow(TBPlaybackEngine *engine, QWidget *parent)
     wireDownloads();
     wireAccount();
     wirePlayer();
+    wireDesktop();
     m_keyboard = new TBWindowKeyboard(this);
     TBWindowAccessibility::describe(this);
     resize(1100, 720);
@@ -199,7 +208,7 @@ void TBMainWindow::buildMenus() {
     app->addAction(tbText("MENU_CHECK_UPDATES"), this, [this] { m_updateChecker->checkUpdates(true); });
     app->addAction(tbText("MENU_DONATE"), m_updateChecker, &TBUpdateChecker::sayThanx);
     app->addSeparator();
-    QAction *quit = app->addAction(tbText("MENU_QUIT"), this, &TBMainWindow::quitRequested);
+    QAction *quit = app->addAction(tbText("MENU_QUIT"), this, &TBMainWindow::requestQuit);
     quit->setShortcut(QKeySequence::Quit);
 
     QMenu *downloads = menuBar()->addMenu(tbText("MENU_DOWNLOADS"));
@@ -349,14 +358,66 @@ void TBMainWindow::wirePlayer() {
     // The desktop's media controls (MPRIS) drive the same player as the panel.
     m_mpris = new TBMprisService(m_player, this);
     connect(m_playerPanel, &TBPlayerPanel::positionChanged, m_mpris, &TBMprisService::positionJumped);
-    connect(m_mpris, &TBMprisService::quitRequested, this, &TBMainWindow::quitRequested);
-    connect(m_mpris, &TBMprisService::raiseRequested, this, [this] {
-        setWindowState(windowState() & ~Qt::WindowMinimized);
-        show();
-        raise();
-        activateWindow();
-    });
+    connect(m_mpris, &TBMprisService::quitRequested, this, &TBMainWindow::requestQuit);
+    connect(m_mpris, &TBMprisService::raiseRequested, this, &TBMainWindow::bringToFront);
     m_mpris->registerOn();
+}
+
+void TBMainWindow::wireDesktop() {
+    // The playing track's cover, fetched once into the cache folder through
+    // the shared client: the panel shows it, the desktop's media controls and
+    // each new track's notification carry it.
+    m_covers = new TBCoverCache([this] { return networkManager(); }, TBCoverCache::defaultDirectory(), this);
+    m_nowPlayingCover = new TBNowPlayingCover(m_player, m_covers, this);
+    connect(m_nowPlayingCover, &TBNowPlayingCover::coverChanged, m_playerPanel, &TBPlayerPanel::setCoverFile);
+    m_mpris->setCover(m_nowPlayingCover);
+    m_notifications = new TBDesktopNotifications(QDBusConnection::sessionBus(), this);
+    m_trackNotifier = new TBTrackNotifier(m_player, m_nowPlayingCover, m_notifications, this);
+
+    // The tray icon drives the same player as the panel; it is shown at start-up.
+    m_tray = new TBTrayIcon(this);
+    m_tray->attach(m_player);
+    connect(m_tray, &TBTrayIcon::showHideRequested, this, &TBMainWindow::toggleShown);
+    connect(m_tray, &TBTrayIcon::quitRequested, this, &TBMainWindow::requestQuit);
+    // The notice about the tray is given until one has reached the desktop.
+    connect(m_notifications, &TBDesktopNotifications::shown, this, [](const TBDesktopNotice &notice) {
+        if (notice.group == trayNoticeGroup)
+            TBSettings::setValue(TBSettings::TrayNoticeShown, true);
+    });
+}
+
+bool TBMainWindow::showTrayIcon() {
+    return m_tray->showIfAvailable();
+}
+
+void TBMainWindow::requestQuit() {
+    m_quitting = true;
+    Q_EMIT quitRequested();
+}
+
+bool TBMainWindow::keepsPlayingInTray() const {
+    return m_tray->isVisible() && TBSettings::boolValue(TBSettings::KeepPlayingInTray);
+}
+
+void TBMainWindow::bringToFront() {
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}
+
+void TBMainWindow::toggleShown() {
+    if (isVisible() && !isMinimized())
+        hide();
+    else
+        bringToFront();
+}
+
+void TBMainWindow::tellWindowWentToTray() {
+    if (TBSettings::boolValue(TBSettings::TrayNoticeShown))
+        return;
+    m_notifications->show(
+        {tbText("NOTICE_TRAY_TITLE"), tbText("NOTICE_TRAY_BODY"), QString(), trayNoticeGroup});
 }
 
 void TBMainWindow::storePlayerState() {
@@ -543,6 +604,31 @@ void TBMainWindow::windowResized() {
     if (m_signIn && m_signIn->isWebViewShown()) {
         m_signIn->updateWebSnapshotFrom(m_signIn->webView());
     }
+}
+
+void TBMainWindow::closeEvent(QCloseEvent *event) {
+    if (!m_quitting && keepsPlayingInTray()) {
+        // Playback goes on; the tray icon brings the window back.
+        event->ignore();
+        hide();
+        tellWindowWentToTray();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+    // Without the tray, closing the window quits, as the Quit entry does.
+    if (!m_quitting)
+        requestQuit();
+}
+
+void TBMainWindow::showEvent(QShowEvent *event) {
+    QMainWindow::showEvent(event);
+    m_tray->setWindowShown(true);
+}
+
+void TBMainWindow::hideEvent(QHideEvent *event) {
+    QMainWindow::hideEvent(event);
+    // Minimising also hides; the window is still there for the tray's menu.
+    m_tray->setWindowShown(!isHidden());
 }
 
 void TBMainWindow::resizeEvent(QResizeEvent *event) {

@@ -13,9 +13,12 @@ class QTableView;
 class QWidget;
 class TBAlternativeSearchView;
 class TBCookieJar;
+class TBCoverCache;
+class TBDesktopNotifications;
 class TBDownloadQueue;
 class TBDownloadsModel;
 class TBMprisService;
+class TBNowPlayingCover;
 class TBPlaybackEngine;
 class TBPlayerController;
 class TBPlayerPanel;
@@ -27,6 +30,8 @@ class TBSearchBar;
 class TBSearchController;
 class TBSignIn;
 class TBSplitView;
+class TBTrackNotifier;
+class TBTrayIcon;
 class TBUpdateChecker;
 class TBWindowKeyboard;
 
@@ -72,6 +77,10 @@ public:
     TBReachability *reachability() const { return m_reachability; }
     TBUpdateChecker *updateChecker() const { return m_updateChecker; }
     TBMprisService *mprisService() const { return m_mpris; }
+    TBCoverCache *coverCache() const { return m_covers; }
+    TBNowPlayingCover *nowPlayingCover() const { return m_nowPlayingCover; }
+    TBDesktopNotifications *desktopNotifications() const { return m_notifications; }
+    TBTrayIcon *trayIcon() const { return m_tray; }
     TBSplitView *splitView() const { return m_splitView; }
     TBSearchBar *searchBar() const { return m_searchBar; }
     TBResultsTableView *resultsTableView() const { return m_resultsTable; }
@@ -92,6 +101,18 @@ public:
     void clickPlayerPlayPause();
     void clickPlayerNext();
 
+    // Puts Tunebox's icon in the desktop's tray when the desktop has one.
+    bool showTrayIcon();
+    // Closing the window hides it while the tray icon is shown and the
+    // "Keep Playing in Tray" setting is on; otherwise closing quits.
+    bool keepsPlayingInTray() const;
+    // Quits the program (quitRequested); closing the window then closes it.
+    void requestQuit();
+    // Shows the window in front, also from the tray or when minimised.
+    void bringToFront();
+    // The tray icon's show/hide: hides a window in view, else brings it back.
+    void toggleShown();
+
     // Called once the application controller's class has registered the defaults
     // and before start-up, so the hot keys of step 1 can be switched.
     void setHotKeysSwitch(std::function<void(bool)> turnGlobalHotKeysTo);
@@ -101,6 +122,9 @@ Q_SIGNALS:
     void quitRequested();
 
 protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -114,6 +138,9 @@ private:
     void wireDownloads();
     void wireAccount();
     void wirePlayer();
+    void wireDesktop();
+    // The first time the window goes to the tray, a notification says so.
+    void tellWindowWentToTray();
     void placeBanner();
     void windowResized();
     TBSearchController::Session session() const;
@@ -125,6 +152,8 @@ private:
     QPointer<TBAlertView> m_alertView;
     bool m_internetAvailable = false;
     bool m_started = false;
+    // Quitting closes every window: this one must not go to the tray then.
+    bool m_quitting = false;
     std::function<void(bool)> m_turnGlobalHotKeysTo;
 
     TBCookieJar *m_cookieJar = nullptr;
@@ -134,6 +163,11 @@ private:
     TBDownloadQueue *m_downloads = nullptr;
     TBPlayerController *m_player = nullptr;
     TBMprisService *m_mpris = nullptr;
+    TBCoverCache *m_covers = nullptr;
+    TBNowPlayingCover *m_nowPlayingCover = nullptr;
+    TBDesktopNotifications *m_notifications = nullptr;
+    TBTrackNotifier *m_trackNotifier = nullptr;
+    TBTrayIcon *m_tray = nullptr;
     TBReachability *m_reachability = nullptr;
     TBUpdateChecker *m_updateChecker = nullptr;
     TBWindowKeyboard *m_keyboard = nullptr;

@@ -3,6 +3,7 @@
 #include "app/TBConfiguration.h"
 #include "app/TBNumberFormatter.h"
 #include "app/TBSettings.h"
+#include "app/TBTranslations.h"
 #include "ui/TBColor.h"
 #include "ui/TBImageUtils.h"
 #include "ui/TBToggleSwitch.h"
@@ -114,6 +115,8 @@ TBOptionsWindow::TBOptionsWindow(QWidget *parent)
     addSwitch(m_checkUpdatesCheckbox, tr("Check for updates at start"));
     addSwitch(m_getMyMusicOnLogin, tr("List my music after signing in"));
     addSwitch(m_globalHotKeys, tr("Global hot keys F7, F8, F9"));
+    addSwitch(m_trackNotificationsCheckbox, tbText("OPTIONS_TRACK_NOTIFICATIONS"));
+    addSwitch(m_keepPlayingInTrayCheckbox, tbText("OPTIONS_KEEP_PLAYING_IN_TRAY"));
     switches->setColumnStretch(1, 1);
 
     auto *websiteButton = new QPushButton(tr("Website"), this);
@@ -160,6 +163,8 @@ void TBOptionsWindow::fillFromSettings() {
     m_checkUpdatesCheckbox->setChecked(TBSettings::boolValue(TBSettings::CheckUpdatesOnStart));
     m_getMyMusicOnLogin->setChecked(TBSettings::boolValue(TBSettings::GetMyMusicOnLogin));
     m_globalHotKeys->setChecked(TBSettings::boolValue(TBSettings::GlobalHotKeys));
+    m_trackNotificationsCheckbox->setChecked(TBSettings::boolValue(TBSettings::TrackNotifications));
+    m_keepPlayingInTrayCheckbox->setChecked(TBSettings::boolValue(TBSettings::KeepPlayingInTray));
 }
 
 void TBOptionsWindow::setUser(const QString &username, const QImage &avatar) {
@@ -210,6 +215,8 @@ TBOptionsWindow::Changes TBOptionsWindow::storeValues() {
     TBSettings::setValue(TBSettings::CheckUpdatesOnStart, m_checkUpdatesCheckbox->isChecked());
     TBSettings::setValue(TBSettings::GetMyMusicOnLogin, m_getMyMusicOnLogin->isChecked());
     TBSettings::setValue(TBSettings::GlobalHotKeys, m_globalHotKeys->isChecked());
+    TBSettings::setValue(TBSettings::TrackNotifications, m_trackNotificationsCheckbox->isChecked());
+    TBSettings::setValue(TBSettings::KeepPlayingInTray, m_keepPlayingInTrayCheckbox->isChecked());
     TBSettings::synchronize();
     return changes;
 }

@@ -11,7 +11,7 @@ class QSlider;
 class TBToggleSwitch;
 
 // The options sheet: the signed-in user, the download folder, the three
-// numeric limits, the bitrate filter and eight switches. It is created once
+// numeric limits, the bitrate filter and ten switches. It is created once
 // and reused; opening, filling, storing and closing are driven by the
 // application controller through the operations below.
 class TBOptionsWindow : public QDialog {
@@ -54,6 +54,8 @@ public:
     TBToggleSwitch *checkUpdatesCheckbox() const { return m_checkUpdatesCheckbox; }
     TBToggleSwitch *getMyMusicOnLogin() const { return m_getMyMusicOnLogin; }
     TBToggleSwitch *globalHotKeys() const { return m_globalHotKeys; }
+    TBToggleSwitch *trackNotificationsCheckbox() const { return m_trackNotificationsCheckbox; }
+    TBToggleSwitch *keepPlayingInTrayCheckbox() const { return m_keepPlayingInTrayCheckbox; }
     QSlider *filterKbpsSlider() const { return m_filterKbpsSlider; }
     QLabel *filterKbpsField() const { return m_filterKbpsField; }
     QLabel *currentUser() const { return m_currentUser; }
@@ -95,6 +97,8 @@ private:
     TBToggleSwitch *m_checkUpdatesCheckbox = nullptr;
     TBToggleSwitch *m_getMyMusicOnLogin = nullptr;
     TBToggleSwitch *m_globalHotKeys = nullptr;
+    TBToggleSwitch *m_trackNotificationsCheckbox = nullptr;
+    TBToggleSwitch *m_keepPlayingInTrayCheckbox = nullptr;
     QSlider *m_filterKbpsSlider = nullptr;
     QLabel *m_filterKbpsField = nullptr;
     QLabel *m_currentUser = nullptr;

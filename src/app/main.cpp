@@ -68,10 +68,13 @@ int main(int argc, char *argv[]) {
     TBAppDelegate::initialize();
     TBMainWindow window;
     TBAppDelegate delegate(&window);
+    // The window says when to quit: closing it may only send it to the tray.
+    QApplication::setQuitOnLastWindowClosed(false);
     QObject::connect(&window, &TBMainWindow::quitRequested, &app, &QApplication::quit);
     QObject::connect(&app, &QApplication::aboutToQuit, &delegate, &TBAppDelegate::applicationWillTerminate);
     window.awakeFromNib();
     delegate.applicationDidFinishLaunching();
     window.show();
+    window.showTrayIcon();
     return app.exec();
 }

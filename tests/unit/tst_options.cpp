@@ -86,6 +86,8 @@ void TestOptions::freshAccountFilling() {
     QVERIFY(sheet.checkUpdatesCheckbox()->isChecked());
     QVERIFY(sheet.getMyMusicOnLogin()->isChecked());
     QVERIFY(sheet.globalHotKeys()->isChecked());
+    QVERIFY(sheet.trackNotificationsCheckbox()->isChecked());
+    QVERIFY(sheet.keepPlayingInTrayCheckbox()->isChecked());
     QCOMPARE(sheet.requestLimitField()->placeholderText(), QStringLiteral("300"));
     QCOMPARE(sheet.myMusicLimitField()->placeholderText(), QStringLiteral("300"));
     QCOMPARE(sheet.streamsLimitField()->placeholderText(), QStringLiteral("5"));
@@ -168,6 +170,7 @@ void TestOptions::storedValuesReadBackThroughGetters() {
     sheet.filterKbpsSlider()->setValue(3);
     sheet.saveHistoryCheckbox()->click();
     sheet.checkUpdatesCheckbox()->click();
+    sheet.trackNotificationsCheckbox()->click();
     sheet.checkValues();
     sheet.storeValues();
 
@@ -180,6 +183,17 @@ void TestOptions::storedValuesReadBackThroughGetters() {
     QVERIFY(TBSettings::boolValue(TBSettings::SaveDownloadsHistory));
     QVERIFY(!TBSettings::boolValue(TBSettings::CheckUpdatesOnStart));
     QVERIFY(TBSettings::boolValue(TBSettings::AutoPlayNextTrack));
+    QVERIFY(!TBSettings::boolValue(TBSettings::TrackNotifications));
+    QVERIFY(TBSettings::boolValue(TBSettings::KeepPlayingInTray));
+
+    // And back the other way, from stored values.
+    TBSettings::setValue(TBSettings::KeepPlayingInTray, false);
+    sheet.fillFromSettings();
+    QVERIFY(!sheet.trackNotificationsCheckbox()->isChecked());
+    QVERIFY(!sheet.keepPlayingInTrayCheckbox()->isChecked());
+    sheet.keepPlayingInTrayCheckbox()->click();
+    sheet.storeValues();
+    QVERIFY(TBSettings::boolValue(TBSettings::KeepPlayingInTray));
 }
 
 void TestOptions::changesAreNotedBeforeStoring() {
@@ -204,7 +218,7 @@ void TestOptions::changesAreNotedBeforeStoring() {
 void TestOptions::switchesAreTinted() {
     TBOptionsWindow sheet;
     const auto switches = sheet.findChildren<TBToggleSwitch *>();
-    QCOMPARE(switches.size(), 8);
+    QCOMPARE(switches.size(), 10);
     for (TBToggleSwitch *toggle : switches)
         QCOMPARE(toggle->tintColor(), QColor(0x00, 0x99, 0xDC));
 }
