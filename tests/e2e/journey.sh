@@ -343,22 +343,31 @@ for _ in 1 2 3; do
     wait_for 5 options_shown && break
 done
 options_shown || fail "the options sheet did not open from the menu"
+OPTIONS="$(xdotool search --onlyvisible --name '^Options' | head -n1)"
 # Without a window manager nobody hands the keyboard to the new window.
-xdotool windowfocus --sync "$(xdotool search --onlyvisible --name '^Options' | head -n1)" 2>/dev/null || true
+xdotool windowfocus --sync "$OPTIONS" 2>/dev/null || true
 sleep 2
 shot options
-click 534 242
+# Places in the sheet from its top left corner (the fields and the first switch) and from its bottom
+# right one (Done), so that a sheet grown by more switches is still hit.
+options_at() { xdotool getwindowgeometry --shell "$OPTIONS" | sed -n "s/^$1=//p"; }
+OX=$(options_at X)
+OY=$(options_at Y)
+OR=$((OX + $(options_at WIDTH)))
+OB=$((OY + $(options_at HEIGHT)))
+# Parallel downloads.
+click $((OX + 171)) $((OY + 161))
 xdotool key ctrl+a
 xdotool type 1
-click 514 265
+click $((OX + 151)) $((OY + 184))
 # The slider counts steps of 32 kbps from 0.
 xdotool key Home Right Right Right Right
 # "Keep the download list between runs" is off by default.
-click 394 297
+click $((OX + 31)) $((OY + 216))
 sleep 1
 shot options-changed
 sleep 1
-click 665 536
+click $((OR - 52)) $((OB - 23))
 wait_for 10 bash -c "! xdotool search --onlyvisible --name '^Options' >/dev/null 2>&1" || fail "Done did not close the options sheet"
 find_window && xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
 wait_for 20 bash -c "grep -q '^Stream%20Limit=1$' '$SETTINGS'" || fail "the stream limit was not stored: $(grep Limit "$SETTINGS" 2>&1 | tr '\n' ' ')"
