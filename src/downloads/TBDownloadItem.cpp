@@ -18,6 +18,10 @@
 #include <QPointer>
 #include <QThreadPool>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 namespace {
 
 const QString kKeyPath = QStringLiteral("path");
@@ -45,9 +49,9 @@ QString cleanPart(const QString &text) {
     return TBTextCleaner::clearBadPathSymbols(withoutControlCharacters(text));
 }
 
-// The longest prefix of name that fits both limits, never splitting a
-// surrogate pair.
-QString cutToStem(const QString &name) {
+// The longest prefix of name that fits both limits (UTF-16 units and UTF-8
+// bytes), never splitting a surrogate pair.
+QString cutToFit(const QString &name, int limit) {
     int units = 0;
     int bytes = 0;
     while (units < name.size()) {
@@ -55,8 +59,7 @@ QString cutToStem(const QString &name) {
                           name.at(units + 1).isLowSurrogate();
         const int width = pair ? 2 : 1;
         const int utf8 = QStringView(name).mid(units, width).toUtf8().size();
-        if (units + width > TBDownloadItem::MaxFileNameStem ||
-            bytes + utf8 > TBDownloadItem::MaxFileNameStem) {
+        if (units + width > limit || bytes + utf8 > limit) {
             break;
         }
         units += width;
@@ -113,7 +116,7 @@ QString TBDownloadItem::fileNameForTrack(const QString &artist, const QString &t
         }
         name.remove(0, first);
     }
-    return QStringLiteral("%1.mp3").arg(cutToStem(name));
+    return QStringLiteral("%1.mp3").arg(cutToFit(name, MaxFileNameStem));
 }
 
 TBDownloadItem *TBDownloadItem::initWithAudioItem(const TBAudioItemPtr &audioItem,
@@ -139,6 +142,28 @@ TBDownloadItem *TBDownloadItem::initWithAudioItem(const TBAudioItemPtr &audioIte
 
 QString TBDownloadItem::localPath() const {
     return m_path.isLocalFile() ? m_path.toLocalFile() : QString();
+}
+
+QString TBDownloadItem::partialPathFor(const QString &target) {
+    if (target.isEmpty()) {
+        return QString();
+    }
+    const QString suffix = QStringLiteral(".part");
+    const QFileInfo info(target);
+    const QString name = info.fileName();
+    if (name.toUtf8().size() + suffix.size() <= MaxFileNameBytes) {
+        return target + suffix;
+    }
+    // The name gives up the end of its stem, keeping its extension.
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot > 0 ? name.mid(dot) : QString();
+    const QString stem = name.left(name.size() - extension.size());
+    const int room = MaxFileNameBytes - int(extension.toUtf8().size() + suffix.size());
+    return QDir(info.path()).filePath(cutToFit(stem, room) + extension + suffix);
+}
+
+QString TBDownloadItem::partialPath() const {
+    return partialPathFor(localPath());
 }
 
 void TBDownloadItem::start() {
@@ -167,7 +192,7 @@ void TBDownloadItem::start() {
     dropOperation();
     QPointer<TBNetworkManager> client(manager);
     m_operation = TBDownloadTransfer::create(
-        QUrl(m_url), localPath(),
+        QUrl(m_url), partialPath(),
         [client](const QNetworkRequest &request) {
             return client ? client->startTransfer(request) : nullptr;
         },
@@ -221,7 +246,7 @@ void TBDownloadItem::removeFile() {
         m_tagWriting->removeWhenDone = true;
         return;
     }
-    const QString file = localPath();
+    const QString file = partialPath();
     if (file.isEmpty() || !QFileInfo::exists(file)) {
         return;
     }
@@ -286,13 +311,14 @@ void TBDownloadItem::writeTagsThenComplete() {
     const TBAudioItemPtr track = audioItem();
     const QString artist = track ? track->artist() : m_artist;
     const QString title = track ? track->title() : m_title;
-    const QString file = localPath();
+    const QString file = partialPath();
     if (file.isEmpty() || (artist.isEmpty() && title.isEmpty())) {
-        completeDownload();
+        placeFileThenComplete();
         return;
     }
     auto writing = std::make_shared<TagWriting>();
     writing->file = file;
+    writing->target = localPath();
     writing->result = writing->outcome.get_future().share();
     m_tagWriting = writing;
     // The worker only carries the guard and the shared state; both are read
@@ -327,15 +353,39 @@ void TBDownloadItem::endTagWriting(TBDownloadItem *item, const std::shared_ptr<T
         qWarning().noquote()
             << QStringLiteral("Could not write the tags of %1: %2").arg(writing->file, outcome.error);
     }
+    TBError placing;
     if (writing->removeWhenDone) {
         QFile::remove(writing->file);
+    } else {
+        // Even when the entry is gone, its finished file takes its name.
+        placing = placeFile(writing->file, writing->target);
     }
     if (item && item->m_tagWriting == writing) {
         item->m_tagWriting.reset();
         if (!writing->removeWhenDone) {
-            item->completeDownload();
+            item->completeOrFail(placing);
         }
         Q_EMIT item->tagWritingFinished();
+    }
+}
+
+TBError TBDownloadItem::placeFile(const QString &partial, const QString &target) {
+    // rename(2) replaces an older file of the name in one step.
+    if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData()) != 0) {
+        return TBError{QString(), TBErrorCode::FileNotWritable, QString::fromLocal8Bit(std::strerror(errno))};
+    }
+    return TBError{};
+}
+
+void TBDownloadItem::placeFileThenComplete() {
+    completeOrFail(placeFile(partialPath(), localPath()));
+}
+
+void TBDownloadItem::completeOrFail(const TBError &placing) {
+    if (placing.code != 0) {
+        onFailed(placing);
+    } else {
+        completeDownload();
     }
 }
 

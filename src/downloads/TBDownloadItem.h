@@ -39,6 +39,7 @@ public:
     // Longest file name stem, before ".mp3", in UTF-16 units and in UTF-8 bytes
     // (the file system's limit is 255 bytes for the whole name).
     static constexpr int MaxFileNameStem = 251;
+    static constexpr int MaxFileNameBytes = 255;
 
     explicit TBDownloadItem(QObject *parent = nullptr);
     ~TBDownloadItem() override;
@@ -50,6 +51,9 @@ public:
                                              const QString &downloadsDirectory, QObject *parent = nullptr);
     // The file name made from a track's artist and title.
     static QString fileNameForTrack(const QString &artist, const QString &title);
+    // The partial file of a target: "<name>.part" beside it, the name's stem
+    // shortened where the whole would pass the file system's name limit.
+    static QString partialPathFor(const QString &target);
 
     // Writes the tags of a finished file; runs on a worker thread.
     using TagWriter =
@@ -68,7 +72,8 @@ public:
     void resume();
     // No usable file: File not found, 0 bytes. The file is not touched.
     void resetWithNoFile();
-    // Deletes the file at path if there is one; the state is not changed.
+    // Deletes the entry's partial file if there is one (a complete file, under
+    // the target's name, is never deleted); the state is not changed.
     void removeFile();
     // True from the end of the transfer until the finished file carries its
     // tags: the file is being written meanwhile.
@@ -98,6 +103,10 @@ public:
     void setPath(const QUrl &path) { m_path = path; }
     // The target as a local file path (empty when path is not a file address).
     QString localPath() const;
+    // The file that the transfer writes, beside the target: renamed to the
+    // target once complete and tagged, so the target's name only ever holds
+    // a complete file.
+    QString partialPath() const;
     qint64 duration() const { return m_duration; }
     void setDuration(qint64 duration) { m_duration = duration; }
     qint64 sizeDownloaded() const { return m_sizeDownloaded; }
@@ -140,6 +149,11 @@ private:
     // whole file is copied once), then shows the entry as completed. A file that cannot take the tags stays
     // as it is and the failure is logged.
     void writeTagsThenComplete();
+    // Renames the finished partial file to the target.
+    static TBError placeFile(const QString &partial, const QString &target);
+    void placeFileThenComplete();
+    // Completes the entry, or fails it when its file could not be placed.
+    void completeOrFail(const TBError &placing);
     void completeDownload();
 
     QUrl m_path;
@@ -166,6 +180,7 @@ private:
     // earlier would let the tagged copy take its place again).
     struct TagWriting {
         QString file;
+        QString target;
         std::promise<TagOutcome> outcome;
         std::shared_future<TagOutcome> result;
         bool removeWhenDone = false;

@@ -181,6 +181,7 @@ private Q_SLOTS:
     void wholeFile();
     void unknownSizeProbesFirst();
     void streamLimitTwoWithFiveTracks();
+    void partialFileUntilComplete();
     void pauseAndResume();
     void resumeAnsweredWithTheWholeFile_data();
     void resumeAnsweredWithTheWholeFile();
@@ -406,6 +407,30 @@ void TestDownloads::streamLimitTwoWithFiveTracks() {
     }
 }
 
+void TestDownloads::partialFileUntilComplete() {
+    QVERIFY(m_sandbox.control({{"faults", QJsonArray{rule({{"drip_bps", 1000000}})}}}));
+    Downloads d(m_sandbox.baseUrl());
+    // A file of the name from before stays whole until the new one is.
+    const QString target = QDir(d.folder).filePath("Part - Of It.mp3");
+    QFile older(target);
+    QVERIFY(older.open(QIODevice::WriteOnly));
+    older.write("the complete file of an earlier download");
+    older.close();
+    const TBAudioItemPtr t = track("/audio/1002_20003.mp3", "Part", "Of It");
+    d.queue.addDownloadFromAudioItem(t);
+    TBDownloadItem *item = t->downloadItem();
+    QTRY_VERIFY_WITH_TIMEOUT(item->sizeDownloaded() >= 256 * 1024, kTimeoutMs);
+    QCOMPARE(QDir(d.folder).entryList(QDir::Files, QDir::Name),
+             QStringList({"Part - Of It.mp3", "Part - Of It.mp3.part"}));
+    QCOMPARE(readFile(target), QByteArray("the complete file of an earlier download"));
+
+    QTRY_COMPARE_WITH_TIMEOUT(item->status(), DownloadStatusCompleted, kTimeoutMs);
+    QCOMPARE(QDir(d.folder).entryList(QDir::Files), QStringList{"Part - Of It.mp3"});
+    QCOMPARE(item->localPath(), target);
+    QVERIFY(transferred(target) == served(trackPath(t)));
+    QCOMPARE(TBTagProbe::ffprobeTags(target).value("title").toString(), QString("Of It"));
+}
+
 void TestDownloads::pauseAndResume() {
     QVERIFY(m_sandbox.control({{"faults", QJsonArray{rule({{"drip_bps", 1000000}})}}}));
     Downloads d(m_sandbox.baseUrl());
@@ -424,7 +449,9 @@ void TestDownloads::pauseAndResume() {
     QVERIFY(d.statusTextOf(item).startsWith("Paused "));
     QVERIFY(d.queue.buttonsState().start);
     const qint64 paused = item->sizeDownloaded();
-    QCOMPARE(QFileInfo(item->localPath()).size(), paused);
+    // The bytes so far are in the partial file; the track's name is not taken.
+    QCOMPARE(QFileInfo(item->partialPath()).size(), paused);
+    QVERIFY(!QFileInfo::exists(item->localPath()));
 
     QList<qint64> shown;
     connect(&d.queue, &TBDownloadQueue::rowChanged, this, [&] { shown << item->sizeDownloaded(); });
@@ -538,10 +565,9 @@ void TestDownloads::failures() {
     } else if (kind == "readonly") {
         d.folder = "/proc";
     } else if (kind == "full") {
-        QVERIFY(QFile::link("/dev/full", QDir(d.folder).filePath("Fail - Here.mp3")));
+        QVERIFY(QFile::link("/dev/full", QDir(d.folder).filePath("Fail - Here.mp3.part")));
     }
     const QString target = QDir(d.folder).filePath("Fail - Here.mp3");
-    const bool existedBefore = QFileInfo(target).exists() || QFileInfo(target).isSymLink();
 
     d.queue.addDownloadFromAudioItem(t);
     d.queue.addDownloadFromAudioItem(waiting);
@@ -571,9 +597,10 @@ void TestDownloads::failures() {
     }
     if (kind == "404" || kind == "html") {
         // Nothing of the error's body reached the file.
-        QVERIFY(!QFileInfo::exists(target));
+        QVERIFY(!QFileInfo::exists(item->partialPath()));
     }
-    QVERIFY(existedBefore || !QFileInfo(target).isFile() || kind == "drop");
+    // Whatever the failure, the track's name holds no file.
+    QVERIFY(!QFileInfo::exists(target));
 
     d.selectItems({item});
     QVERIFY(d.queue.buttonsState().start);
@@ -681,8 +708,8 @@ void TestDownloads::removeDeletesOnlyPartialFiles() {
     d.selectItems({p});
     d.queue.clickDownloadsPauseButton();
     QCOMPARE(p->status(), DownloadStatusPaused);
-    const QString runningFile = r->localPath();
-    const QString pausedFile = p->localPath();
+    const QString runningFile = r->partialPath();
+    const QString pausedFile = p->partialPath();
     QVERIFY(QFileInfo::exists(runningFile) && QFileInfo::exists(pausedFile));
 
     d.queue.removeAllDownloads();
@@ -771,6 +798,7 @@ void TestDownloads::historyAcrossRestart() {
             }
         }
     }
+    QVERIFY(!QFileInfo::exists(TBDownloadItem::partialPathFor(pausedFile)));
     QVERIFY(!QFileInfo::exists(pausedFile));
 
     // Launch: the list comes back; what is unfinished or gone has no file.

@@ -59,12 +59,12 @@ private Q_SLOTS:
     void historyComesBackWithUnfinishedEntriesReset() {
         const QString finished = writeFile("finished.mp3");
         const QString deleted = m_dir.filePath("deleted.mp3");
-        const QString partial = writeFile("partial.mp3");
+        const QString partial = writeFile("partial.mp3.part");
         TBSettings::setValue(TBSettings::SaveDownloadsHistory, true);
         TBSettings::setJson(TBSettings::DownloadsHistory,
                             QJsonArray{record(finished, DownloadStatusCompleted, 1000),
                                        record(deleted, DownloadStatusCompleted, 1000),
-                                       record(partial, DownloadStatusPaused, 400)});
+                                       record(m_dir.filePath("partial.mp3"), DownloadStatusPaused, 400)});
 
         TBMainWindow window(new TBFakePlaybackEngine);
         TBAppDelegate delegate(&window);

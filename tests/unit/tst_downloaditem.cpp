@@ -121,6 +121,22 @@ void TestDownloadItem::fileNameFitsTheFileSystem() {
     QTemporaryDir dir;
     QFile file(QDir(dir.path()).filePath(name));
     QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(file.errorString()));
+
+    // Its partial file too: the name with ".part", or, where that would be
+    // too long, a shorter stem with the same ending; never the name itself.
+    const QString partial = TBDownloadItem::partialPathFor(file.fileName());
+    const QString partialName = QFileInfo(partial).fileName();
+    QCOMPARE(QFileInfo(partial).path(), dir.path());
+    QVERIFY(partialName.toUtf8().size() <= 255);
+    if (name.toUtf8().size() <= 250) {
+        QCOMPARE(partialName, name + ".part");
+    } else {
+        QVERIFY(partialName.endsWith(".mp3.part"));
+        QVERIFY(name.startsWith(partialName.chopped(9)));
+        QCOMPARE(QString::fromUtf8(partialName.toUtf8()), partialName);
+    }
+    QFile partialFile(partial);
+    QVERIFY2(partialFile.open(QIODevice::WriteOnly), qPrintable(partialFile.errorString()));
 }
 
 void TestDownloadItem::initWithAudioItem() {
@@ -290,20 +306,25 @@ void TestDownloadItem::resetWithNoFile() {
 
 void TestDownloadItem::removeFile() {
     QTemporaryDir dir;
-    const QString file = dir.filePath("a.mp3");
-    QFile f(file);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.close();
+    const QString complete = dir.filePath("a.mp3");
+    const QString file = dir.filePath("a.mp3.part");
+    for (const QString &path : {complete, file}) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
     TBDownloadItem item;
-    item.setPath(QUrl::fromLocalFile(file));
-    item.setStatus(DownloadStatusCompleted);
+    item.setPath(QUrl::fromLocalFile(complete));
+    item.setStatus(DownloadStatusDownloading);
+    QCOMPARE(item.partialPath(), file);
+    // The partial file goes; a complete file of the name is not the entry's.
     item.removeFile();
     QVERIFY(!QFile::exists(file));
-    QCOMPARE(item.status(), DownloadStatusCompleted);
+    QVERIFY(QFile::exists(complete));
+    QCOMPARE(item.status(), DownloadStatusDownloading);
     // A missing file is not an error.
     item.removeFile();
     // A folder at the path is not deleted, and only logged.
-    QVERIFY(QDir(dir.path()).mkdir("a.mp3"));
+    QVERIFY(QDir(dir.path()).mkdir("a.mp3.part"));
     QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^Error removing file at path: "));
     item.removeFile();
     QVERIFY(QFileInfo(file).isDir());
