@@ -51,6 +51,26 @@
         <source>Cannot write to the download folder. Please choose another folder in the settings.</source>
         <translation>Cannot write to the download folder. Please choose another folder in the settings.</translation>
     </message>
+    <message id="ALERT_DOWNLOADS_FOLDER_ERROR">
+        <source>Cannot write to the download folder “%@”: %@</source>
+        <translation>Cannot write to the download folder “%@”: %@</translation>
+    </message>
+    <message id="DOWNLOAD_CAUSE_DISK_FULL">
+        <source>the disk is full</source>
+        <translation>the disk is full</translation>
+    </message>
+    <message id="DOWNLOAD_CAUSE_NO_PERMISSION">
+        <source>there is no permission to write there</source>
+        <translation>there is no permission to write there</translation>
+    </message>
+    <message id="DOWNLOAD_CAUSE_READ_ONLY">
+        <source>the disk is read-only</source>
+        <translation>the disk is read-only</translation>
+    </message>
+    <message id="DOWNLOAD_CAUSE_NO_FOLDER">
+        <source>the folder does not exist</source>
+        <translation>the folder does not exist</translation>
+    </message>
     <message id="ALERT_ADDTOVK_SUCCESS">
         <source>The track has been added to your music</source>
         <translation>The track has been added to your music</translation>

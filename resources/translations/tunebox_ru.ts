@@ -51,6 +51,26 @@
         <source>Cannot write to the download folder. Please choose another folder in the settings.</source>
         <translation>Не удаётся записать файл в папку загрузок. Выберите другую папку в настройках.</translation>
     </message>
+    <message id="ALERT_DOWNLOADS_FOLDER_ERROR">
+        <source>Cannot write to the download folder “%@”: %@</source>
+        <translation>Не удаётся записать в папку загрузок «%@»: %@</translation>
+    </message>
+    <message id="DOWNLOAD_CAUSE_DISK_FULL">
+        <source>the disk is full</source>
+        <translation>диск заполнен</translation>
+    </message>
+    <message id="DOWNLOAD_CAUSE_NO_PERMISSION">
+        <source>there is no permission to write there</source>
+        <translation>нет прав на запись</translation>
+    </message>
+    <message id="DOWNLOAD_CAUSE_READ_ONLY">
+        <source>the disk is read-only</source>
+        <translation>диск доступен только для чтения</translation>
+    </message>
+    <message id="DOWNLOAD_CAUSE_NO_FOLDER">
+        <source>the folder does not exist</source>
+        <translation>папки не существует</translation>
+    </message>
     <message id="ALERT_ADDTOVK_SUCCESS">
         <source>The track has been added to your music</source>
         <translation>Трек добавлен в ваши аудиозаписи</translation>

@@ -99,6 +99,7 @@ QStringList TBSettings::keys() {
             TrackNotifications,
             KeepPlayingInTray,
             DownloadsHistory,
+            PartialDownloadFiles,
             TopFrameRect,
             BottomFrameRect,
             TrayNoticeShown,

@@ -41,6 +41,9 @@ public:
     static inline const QString KeepPlayingInTray = QStringLiteral("Keep Playing in Tray");
     // Keys without a registered default.
     static inline const QString DownloadsHistory = QStringLiteral("Downloads History");
+    // The partial files of unfinished downloads, kept whether or not the list
+    // is, so that the next start can remove those a crashed run left.
+    static inline const QString PartialDownloadFiles = QStringLiteral("Partial Download Files");
     static inline const QString TopFrameRect = QStringLiteral("Top Frame Rect");
     static inline const QString BottomFrameRect = QStringLiteral("Bottom Frame Rect");
     // Set once the user has been told that the closed window went to the tray.

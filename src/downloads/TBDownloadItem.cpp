@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -32,6 +33,8 @@ const QString kKeyVkID = QStringLiteral("vkID");
 const QString kKeyUrl = QStringLiteral("url");
 const QString kKeyStatus = QStringLiteral("status");
 const QString kKeySizeDownloaded = QStringLiteral("sizeDownloaded");
+// Beyond the eight fields: how an unfinished entry goes on from its partial file.
+const QString kKeyResume = QStringLiteral("resume");
 
 // Control characters (line breaks, NUL, ...) have no place in a file name: a
 // NUL would even cut the name short at the system call.
@@ -189,6 +192,13 @@ void TBDownloadItem::start() {
     }
 
     // A new transfer from byte 0; an earlier one of this entry is dropped.
+    makeOperation(manager);
+    m_sizeDownloaded = 0;
+    m_resume = TBResumeState();
+    m_operation->start();
+}
+
+void TBDownloadItem::makeOperation(TBNetworkManager *manager) {
     dropOperation();
     QPointer<TBNetworkManager> client(manager);
     m_operation = TBDownloadTransfer::create(
@@ -200,8 +210,6 @@ void TBDownloadItem::start() {
     connect(m_operation, &TBDownloadTransfer::progress, this, &TBDownloadItem::onProgress);
     connect(m_operation, &TBDownloadTransfer::succeeded, this, &TBDownloadItem::onSucceeded);
     connect(m_operation, &TBDownloadTransfer::failed, this, &TBDownloadItem::onFailed);
-    m_sizeDownloaded = 0;
-    m_operation->start();
 }
 
 void TBDownloadItem::pause() {
@@ -209,32 +217,93 @@ void TBDownloadItem::pause() {
         return;
     }
     m_operation->pause();
+    m_resume = m_operation->resumeState();
     m_status = DownloadStatusPaused;
     if (m_delegate) {
         m_delegate->updateDownloadItem(this);
     }
 }
 
+bool TBDownloadItem::canResume() const {
+    return (m_operation && m_operation->isPaused()) ||
+           (m_resume.isResumable() && QFileInfo(partialPath()).isFile());
+}
+
 void TBDownloadItem::resume() {
-    if (!m_operation || !m_operation->isPaused()) {
+    if (!canResume()) {
         qInfo("Resume download Error");
         return;
     }
     if (!m_delegate) {
         return;
     }
+    if (m_resume.complete) {
+        // Only the tags and the name are missing: nothing to ask the network.
+        m_status = DownloadStatusDownloading;
+        m_delegate->updateDownloadItem(this);
+        writeTagsThenComplete();
+        return;
+    }
     if (!m_delegate->internetAvailable()) {
         m_delegate->showError(TBError{QString(), TBErrorCode::NotConnected, QString()}, NetworkErrorType);
         return;
     }
-    m_operation->resume();
+    if (m_operation && m_operation->isPaused()) {
+        m_operation->resume();
+    } else {
+        // From the partial file that an earlier transfer left, in this run or
+        // an earlier one.
+        TBNetworkManager *manager = m_delegate->networkManager();
+        if (!manager) {
+            return;
+        }
+        makeOperation(manager);
+        m_operation->resumeFrom(m_resume);
+    }
     m_status = DownloadStatusDownloading;
     m_delegate->updateDownloadItem(this);
+}
+
+void TBDownloadItem::restoreAfterRestart() {
+    const bool targetExists = QFileInfo(localPath()).isFile();
+    const QFileInfo partial(partialPath());
+    if (m_status == DownloadStatusCompleted || (m_resume.complete && !partial.exists() && targetExists)) {
+        // Completed (or renamed just before the list could say so): its file
+        // must still be there.
+        m_resume = TBResumeState();
+        if (targetExists) {
+            m_status = DownloadStatusCompleted;
+        } else {
+            resetWithNoFile();
+        }
+        return;
+    }
+    if (m_resume.isResumable() && partial.isFile()) {
+        if (!m_resume.complete) {
+            // The file may hold more than the list had stored by the end; it
+            // never counts for more than it holds.
+            m_resume.bytes = std::min(m_resume.bytes, partial.size());
+            m_sizeDownloaded = m_resume.bytes;
+        }
+        if (m_resume.isResumable()) {
+            m_status = DownloadStatusPaused;
+            if (m_delegate) {
+                m_delegate->updateDownloadItem(this);
+            }
+            return;
+        }
+    }
+    resetWithNoFile();
+}
+
+bool TBDownloadItem::ownsPartialFile() const {
+    return m_status != DownloadStatusCompleted && (m_operation || m_tagWriting || m_resume.isResumable());
 }
 
 void TBDownloadItem::resetWithNoFile() {
     m_status = DownloadStatusFileNotFound;
     m_sizeDownloaded = 0;
+    m_resume = TBResumeState();
     if (m_delegate) {
         m_delegate->updateDownloadItem(this);
         m_delegate->updateAudioItem(audioItem());
@@ -242,6 +311,7 @@ void TBDownloadItem::resetWithNoFile() {
 }
 
 void TBDownloadItem::removeFile() {
+    m_resume = TBResumeState();
     if (m_tagWriting) {
         m_tagWriting->removeWhenDone = true;
         return;
@@ -287,6 +357,9 @@ void TBDownloadItem::onProgress(qint64 totalBytes) {
         }
     }
     m_sizeDownloaded = totalBytes;
+    if (m_operation) {
+        m_resume = m_operation->resumeState();
+    }
     if (m_delegate) {
         m_delegate->updateDownloadItem(this);
     }
@@ -294,13 +367,18 @@ void TBDownloadItem::onProgress(qint64 totalBytes) {
 
 void TBDownloadItem::onSucceeded() {
     // The transfer is over; the entry shows as completed once its file carries
-    // its names.
+    // its names. Kept as such before the tags change the file: from now on
+    // the partial file is no longer the server's bytes to go on from.
+    m_resume = m_operation->resumeState();
+    m_resume.complete = true;
     dropOperation();
+    Q_EMIT transferFinished();
     writeTagsThenComplete();
 }
 
 void TBDownloadItem::completeDownload() {
     m_status = DownloadStatusCompleted;
+    m_resume = TBResumeState();
     if (m_delegate) {
         m_delegate->updateDownloadItem(this);
         m_delegate->downloadCompleted();
@@ -372,7 +450,9 @@ void TBDownloadItem::endTagWriting(TBDownloadItem *item, const std::shared_ptr<T
 TBError TBDownloadItem::placeFile(const QString &partial, const QString &target) {
     // rename(2) replaces an older file of the name in one step.
     if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData()) != 0) {
-        return TBError{QString(), TBErrorCode::FileNotWritable, QString::fromLocal8Bit(std::strerror(errno))};
+        const int error = errno;
+        return TBError{QString(), TBErrorCode::FileNotWritable, QString::fromLocal8Bit(std::strerror(error)),
+                       error};
     }
     return TBError{};
 }
@@ -389,19 +469,63 @@ void TBDownloadItem::completeOrFail(const TBError &placing) {
     }
 }
 
+QString TBDownloadItem::fileFailureMessage(const QString &folder, const TBError &error) {
+    QString cause;
+    switch (error.osError) {
+    case ENOSPC:
+    case EDQUOT:
+        cause = tbText("DOWNLOAD_CAUSE_DISK_FULL");
+        break;
+    case EACCES:
+    case EPERM:
+        cause = tbText("DOWNLOAD_CAUSE_NO_PERMISSION");
+        break;
+    case EROFS:
+        cause = tbText("DOWNLOAD_CAUSE_READ_ONLY");
+        break;
+    case ENOENT:
+    case ENOTDIR:
+        if (!QFileInfo(folder).isDir()) {
+            cause = tbText("DOWNLOAD_CAUSE_NO_FOLDER");
+        }
+        break;
+    default:
+        break;
+    }
+    if (cause.isEmpty()) {
+        // The system's own words for the rest.
+        cause = error.osError != 0 ? QString::fromLocal8Bit(std::strerror(error.osError)) : error.description;
+    }
+    return tbFormat("ALERT_DOWNLOADS_FOLDER_ERROR", QDir::toNativeSeparators(folder), cause);
+}
+
 void TBDownloadItem::onFailed(const TBError &error) {
-    // Whatever the failure, the entry waits in the queue again with its
-    // connection gone, so Start can retry it; the idle transfer stays to mark
-    // the partial file as the entry's own.
+    // Whatever the failure, the connection is gone and Start can try again;
+    // the idle transfer stays to mark the partial file as the entry's own.
+    // The folder's failures (a full disk, no permission) keep the bytes so
+    // far: the entry pauses and goes on from them once the folder takes the
+    // rest. Any other failure puts it back in the queue with none counted.
+    const bool folderFailure = error.code == TBErrorCode::FileNotWritable;
     if (error.code == TBErrorCode::ConnectionLost) {
         showBanner(tbText("ALERT_CONNECTION_OFF"));
-    } else if (error.code == TBErrorCode::FileNotWritable) {
-        showBanner(tbText("ALERT_DOWNLOADS_PATH"));
+    } else if (folderFailure) {
+        showBanner(fileFailureMessage(QFileInfo(partialPath()).absolutePath(), error));
     } else if (m_delegate) {
         m_delegate->showError(error, NetworkErrorType);
     }
-    m_status = DownloadStatusInQueue;
-    m_sizeDownloaded = 0;
+    if (m_operation && !m_resume.complete) {
+        m_resume = m_operation->resumeState();
+    }
+    if (folderFailure && m_resume.isResumable()) {
+        m_status = DownloadStatusPaused;
+        if (!m_resume.complete) {
+            m_sizeDownloaded = m_resume.bytes;
+        }
+    } else {
+        m_status = DownloadStatusInQueue;
+        m_sizeDownloaded = 0;
+        m_resume = TBResumeState();
+    }
     if (m_delegate) {
         m_delegate->updateDownloadItem(this);
         m_delegate->updateDownloadsButtons();
@@ -420,6 +544,10 @@ QJsonObject TBDownloadItem::encodeWithCoder() const {
     record.insert(kKeyUrl, m_url);
     record.insert(kKeyStatus, static_cast<qint64>(m_status));
     record.insert(kKeySizeDownloaded, m_sizeDownloaded);
+    if (m_status != DownloadStatusCompleted && m_resume.isResumable()) {
+        // Only newer versions read it; older ones see the eight fields.
+        record.insert(kKeyResume, m_resume.toJson());
+    }
     return record;
 }
 
@@ -436,6 +564,10 @@ TBDownloadItem *TBDownloadItem::initWithCoder(const QJsonObject &record, QObject
                          ? static_cast<DownloadStatus>(status)
                          : DownloadStatusFileNotFound;
     item->m_sizeDownloaded = integerOf(record, kKeySizeDownloaded);
+    const QJsonValue resume = record.value(kKeyResume);
+    if (resume.isObject()) {
+        item->m_resume = TBResumeState::fromJson(resume.toObject(), item->m_sizeDownloaded);
+    }
     return item;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "downloads/TBResumeState.h"
 #include "search/TBAudioItemFwd.h"
 #include "search/TBError.h"
 
@@ -16,6 +17,7 @@
 #include <memory>
 
 class TBDownloadTransfer;
+class TBNetworkManager;
 class TBPlayer;
 
 enum DownloadStatus : quint64 {
@@ -33,6 +35,12 @@ enum DownloadStatus : quint64 {
 // The item does not schedule itself: the queue starts, pauses, resumes and
 // removes it; the item asks the queue (through its delegate) whether a stream
 // is free and reports progress, completion and failure back.
+//
+// The file is written as a partial file beside the target and renamed once
+// complete and tagged. The entry keeps where its transfer stands (its resume
+// state: the bytes in the partial file and the answer's validators) through
+// pauses, failures of the folder and restarts of the program, and Start goes
+// on from there; the history record carries it.
 class TBDownloadItem : public QObject {
     Q_OBJECT
 public:
@@ -54,6 +62,9 @@ public:
     // The partial file of a target: "<name>.part" beside it, the name's stem
     // shortened where the whole would pass the file system's name limit.
     static QString partialPathFor(const QString &target);
+    // The banner text of a failure to write into folder: the folder and the
+    // cause in words (a full disk, no permission, ...), never a bare number.
+    static QString fileFailureMessage(const QString &folder, const TBError &error);
 
     // Writes the tags of a finished file; runs on a worker thread.
     using TagWriter =
@@ -68,8 +79,21 @@ public:
     void start();
     // Pauses a running (or still connecting) transfer.
     void pause();
-    // Resumes a paused transfer; otherwise only logs "Resume download Error".
+    // Whether resume() has something to go on from: a paused transfer, or a
+    // resume state whose partial file is there.
+    bool canResume() const;
+    // Goes on with a paused transfer, or from the partial file and resume
+    // state that an earlier transfer left (a file already complete only gets
+    // its tags and its name); otherwise only logs "Resume download Error".
     void resume();
+    // Makes an entry read from the history fit what is on disk: a completed
+    // entry whose file is gone, and an unfinished one without a partial file
+    // to go on from, are File not found; an unfinished one with its partial
+    // file is Paused with the bytes that the file really holds.
+    void restoreAfterRestart();
+    // The partial file is the entry's: a transfer, tag writing or resume
+    // state of an unfinished entry refers to it.
+    bool ownsPartialFile() const;
     // No usable file: File not found, 0 bytes. The file is not touched.
     void resetWithNoFile();
     // Deletes the entry's partial file if there is one (a complete file, under
@@ -85,7 +109,8 @@ public:
     // list or being replaced); the partial file stays.
     void cancelOperation();
 
-    // History record: the eight stored fields as one JSON object.
+    // History record: the eight stored fields as one JSON object, and an
+    // unfinished entry's resume state under "resume" (older records lack it).
     QJsonObject encodeWithCoder() const;
     // A new entry from a history record: no transfer, no delegate, no track.
     // Absent or mistyped integers read as 0, absent texts as empty; "path" may
@@ -121,6 +146,8 @@ public:
     // a pause or a failure, so the entry is known to own a partial file.
     TBDownloadTransfer *operation() const { return m_operation; }
     DownloadStatus status() const { return m_status; }
+    TBResumeState resumeState() const { return m_resume; }
+    void setResumeState(const TBResumeState &state) { m_resume = state; }
     void setStatus(DownloadStatus status) { m_status = status; }
     TBPlayer *delegate() const { return m_delegate; }
     void setDelegate(TBPlayer *delegate) { m_delegate = delegate; }
@@ -130,6 +157,8 @@ public:
     void setVkID(const QString &vkID) { m_vkID = vkID; }
 
 Q_SIGNALS:
+    // The partial file holds the whole transfer; its tags are written next.
+    void transferFinished();
     // The tags of the finished file are written (or could not be); the entry
     // has completed unless its file was removed meanwhile.
     void tagWritingFinished();
@@ -139,6 +168,7 @@ private:
     // Acts on the worker's outcome once, waiting for it if need be; item is
     // null when the entry is gone.
     static void endTagWriting(TBDownloadItem *item, const std::shared_ptr<TagWriting> &writing);
+    void makeOperation(TBNetworkManager *manager);
     void onProgress(qint64 totalBytes);
     void onSucceeded();
     void onFailed(const TBError &error);
@@ -167,6 +197,7 @@ private:
     TBPlayer *m_delegate = nullptr;
     TBAudioItemWeak m_audioItem;
     QString m_vkID;
+    TBResumeState m_resume;
     // The track's names, kept for the tags: the track itself may be gone (a
     // new search) by the time its file is complete.
     QString m_artist;

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QtNumeric>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -62,8 +63,10 @@ bool startsLikeAudio(const QByteArray &head) {
     return head.startsWith("ID3") || TBMpegAudioHeader::parse(head, 0).isValid();
 }
 
-TBError fileError(long code, const QString &description) {
-    return TBError{QString(), code, description};
+// A failure of the file (its folder): the program's code for an unwritable
+// file, with the system's error number for the words of the banner.
+TBError fileError(int osError, const QString &description) {
+    return TBError{QString(), TBErrorCode::FileNotWritable, description, osError};
 }
 
 } // namespace
@@ -98,6 +101,7 @@ void TBDownloadOperation::start() {
     m_file.close();
     m_bytesWritten = 0;
     m_etag.clear();
+    m_lastModified.clear();
     m_restarted = false;
     send(0, false);
 }
@@ -119,6 +123,32 @@ void TBDownloadOperation::resume() {
     send(m_bytesWritten, true);
 }
 
+void TBDownloadOperation::resumeFrom(const TBResumeState &state) {
+    dropReply();
+    m_file.close();
+    const QFileInfo info(m_filePath);
+    const qint64 onDisk = info.isFile() ? info.size() : 0;
+    const qint64 bytes = std::min(state.bytes, onDisk);
+    if (bytes <= 0) {
+        start();
+        return;
+    }
+    errno = 0;
+    if (onDisk > bytes && !m_file.resize(bytes)) {
+        const TBError error = fileError(errno, m_file.errorString());
+        m_state = Running;
+        // Reported from the event loop, as any other failure of a transfer.
+        QMetaObject::invokeMethod(
+            this, [this, error] { fail(error); }, Qt::QueuedConnection);
+        return;
+    }
+    m_bytesWritten = bytes;
+    m_etag = state.etag;
+    m_lastModified = state.lastModified;
+    m_state = Paused;
+    resume();
+}
+
 void TBDownloadOperation::cancel() {
     dropReply();
     m_file.close();
@@ -137,8 +167,9 @@ void TBDownloadOperation::send(qint64 offset, bool ranged) {
     QNetworkRequest request(m_url);
     if (ranged) {
         request.setRawHeader("Range", "bytes=" + QByteArray::number(offset) + "-");
-        if (!m_etag.isEmpty()) {
-            request.setRawHeader("If-Range", m_etag);
+        const QByteArray validator = resumeState().ifRange();
+        if (!validator.isEmpty()) {
+            request.setRawHeader("If-Range", validator);
         }
     }
     QNetworkReply *reply = m_factory ? m_factory(request) : nullptr;
@@ -237,6 +268,7 @@ bool TBDownloadOperation::acceptResponse() {
         (void)::fallocate(m_file.handle(), FALLOC_FL_KEEP_SIZE, first, total - first);
     }
     m_etag = reply->rawHeader("ETag");
+    m_lastModified = reply->rawHeader("Last-Modified");
     m_bytesWritten = first;
     m_expectedTotal = total;
     m_responseAccepted = true;
@@ -247,8 +279,9 @@ bool TBDownloadOperation::openFile(bool append) {
     m_file.close();
     const QIODevice::OpenMode mode =
         QIODevice::WriteOnly | QIODevice::Unbuffered | (append ? QIODevice::Append : QIODevice::Truncate);
+    errno = 0;
     if (!m_file.open(mode)) {
-        fail(fileError(TBErrorCode::FileNotWritable, m_file.errorString()));
+        fail(fileError(errno, m_file.errorString()));
         return false;
     }
     return true;
@@ -274,9 +307,7 @@ bool TBDownloadOperation::writeAvailable() {
         const qint64 written = m_file.write(chunk);
         if (written != chunk.size()) {
             const int err = errno;
-            // The POSIX error number, as the unwritable-file code is one.
-            const long code = err != 0 ? err : EIO;
-            fail(fileError(code, m_file.errorString()));
+            fail(fileError(err != 0 ? err : EIO, m_file.errorString()));
             return false;
         }
         m_bytesWritten += written;
@@ -382,6 +413,7 @@ void TBDownloadOperation::restartFromZero() {
     m_file.close();
     m_bytesWritten = 0;
     m_etag.clear();
+    m_lastModified.clear();
     send(0, false);
 }
 

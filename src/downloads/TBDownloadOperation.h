@@ -16,9 +16,12 @@
 
 class QNetworkReply;
 
-// One file transfer: a GET of the track's address written to the target file
-// as the bytes arrive, with pause (the connection is dropped) and resume (the
-// same GET again with "Range" and, when the last answer had one, "If-Range").
+// One file transfer: a GET of the track's address written to a file as the
+// bytes arrive, with pause (the connection is dropped) and resume (the same
+// GET again with "Range" and, when the last answer had a validator,
+// "If-Range": its ETag, or its Last-Modified date where the ETag is absent or
+// weak). A transfer can also go on from where an earlier one stopped, in this
+// run or an earlier one (resumeFrom).
 //
 // A body is only ever appended to the bytes that it continues: a resumed
 // request answered 200 (the range was ignored or the entity changed), or a 206
@@ -41,11 +44,20 @@ public:
     void pause() override;
     // Asks for the rest of the file; only a paused transfer is resumed.
     void resume() override;
+    // Goes on from an earlier transfer's state: the file is cut back to the
+    // bytes of the state (it may hold more, written after the state was
+    // kept), and the rest is asked for as by resume(). Without bytes to go on
+    // from, the transfer begins from byte 0. Replaces what this transfer did.
+    void resumeFrom(const TBResumeState &state) override;
     // Drops the connection without any further signal (the entry is going).
     void cancel() override;
 
     // The ETag of the last answer, empty when it carried none.
     QByteArray etag() const { return m_etag; }
+    // The bytes in the file and the validators of the answer they came from.
+    TBResumeState resumeState() const override {
+        return TBResumeState{m_bytesWritten, m_etag, m_lastModified, false};
+    }
     // The largest number of body bytes read and written in one go.
     static constexpr qint64 ChunkSize = 64 * 1024;
 
@@ -80,6 +92,7 @@ private:
     QPointer<QNetworkReply> m_reply;
     QFile m_file;
     QByteArray m_etag;
+    QByteArray m_lastModified;
     qint64 m_requestedOffset = 0; // "Range" start of the request in flight
     qint64 m_expectedTotal = -1;  // whole file length announced by the answer
     bool m_responseAccepted = false;

@@ -14,15 +14,20 @@
 
 #include <QAbstractItemModel>
 #include <QDebug>
+#include <QFile>
 #include <QFileInfo>
 #include <QItemSelectionModel>
+#include <QJsonArray>
 #include <QJsonValue>
 #include <QSet>
 
 #include <algorithm>
 
 TBDownloadQueue::TBDownloadQueue(TBPlayer *player, QObject *parent)
-    : QObject(parent), m_player(player), m_revealer(new TBFileRevealer(this)) {}
+    : QObject(parent), m_player(player), m_revealer(new TBFileRevealer(this)) {
+    m_storeTimer.setSingleShot(true);
+    connect(&m_storeTimer, &QTimer::timeout, this, &TBDownloadQueue::storeList);
+}
 
 TBDownloadQueue::~TBDownloadQueue() {
     // Entries are children; their transfers stop with them.
@@ -90,6 +95,7 @@ void TBDownloadQueue::setDownloads(const QList<TBDownloadItem *> &items) {
         }
         item->setParent(this);
         item->setDelegate(m_player);
+        watch(item);
         m_downloads.append(item);
     }
     for (TBDownloadItem *item : old) {
@@ -100,6 +106,7 @@ void TBDownloadQueue::setDownloads(const QList<TBDownloadItem *> &items) {
     }
     Q_EMIT listReset();
     updateDownloadsButtons();
+    noteChange();
 }
 
 qint64 TBDownloadQueue::countWithStatus(quint64 status) const {
@@ -143,28 +150,106 @@ void TBDownloadQueue::selectRows(const QList<int> &rows) {
 // --- between runs ---
 
 void TBDownloadQueue::restoreStoredList() {
-    if (!TBSettings::boolValue(TBSettings::SaveDownloadsHistory) ||
-        !TBSettings::hasStoredValue(TBSettings::DownloadsHistory)) {
-        return;
-    }
-    bool ok = true;
-    const QJsonValue history = TBSettings::jsonValue(TBSettings::DownloadsHistory);
-    const QList<TBDownloadItem *> items = TBDownloadItem::decodeHistory(history, nullptr, &ok);
-    if (!ok) {
-        // The stored value is left alone: a later version may still read it.
-        qInfo().noquote() << "Downloads History could not be read; the download list starts empty";
-        qDeleteAll(items);
-        return;
+    QList<TBDownloadItem *> items;
+    if (TBSettings::boolValue(TBSettings::SaveDownloadsHistory) &&
+        TBSettings::hasStoredValue(TBSettings::DownloadsHistory)) {
+        bool ok = true;
+        const QJsonValue history = TBSettings::jsonValue(TBSettings::DownloadsHistory);
+        items = TBDownloadItem::decodeHistory(history, nullptr, &ok);
+        if (!ok) {
+            // The stored value is left alone: a later version may still read it.
+            qInfo().noquote() << "Downloads History could not be read; the download list starts empty";
+            qDeleteAll(items);
+            items.clear();
+        }
     }
     for (TBDownloadItem *item : items) {
         item->setDelegate(m_player);
-        const QString file = item->localPath();
-        if (file.isEmpty() || !QFileInfo::exists(file) || item->status() != DownloadStatusCompleted) {
-            item->resetWithNoFile();
+        item->restoreAfterRestart();
+    }
+    if (!items.isEmpty()) {
+        setDownloads(items);
+    }
+    removeLeftPartialFiles();
+    m_storing = true;
+    updateDownloadsButtons();
+}
+
+void TBDownloadQueue::removeLeftPartialFiles() {
+    QSet<QString> owned;
+    for (const TBDownloadItem *item : std::as_const(m_downloads)) {
+        if (item->ownsPartialFile()) {
+            owned.insert(item->partialPath());
         }
     }
-    setDownloads(items);
-    updateDownloadsButtons();
+    const QJsonArray stored = TBSettings::jsonValue(TBSettings::PartialDownloadFiles).toArray();
+    for (const QJsonValue &value : stored) {
+        const QString path = value.toString();
+        // Only a partial file's name, and only one that no entry goes on from.
+        if (!path.endsWith(QLatin1String(".part")) || owned.contains(path) || !QFileInfo(path).isFile()) {
+            continue;
+        }
+        QFile file(path);
+        if (file.remove()) {
+            qInfo().noquote()
+                << QStringLiteral("Removed the partial file of an unfinished download: %1").arg(path);
+        } else {
+            qInfo().noquote() << QStringLiteral("Error removing file at path: %1").arg(file.errorString());
+        }
+    }
+    m_storedPartialFiles.clear();
+    for (const QJsonValue &value : stored) {
+        m_storedPartialFiles.append(value.toString());
+    }
+    m_storedPartialFiles.sort();
+    storePartialFiles(QStringList(owned.cbegin(), owned.cend()));
+}
+
+void TBDownloadQueue::storePartialFiles(QStringList files) {
+    files.sort();
+    if (files == m_storedPartialFiles) {
+        return;
+    }
+    if (files.isEmpty()) {
+        TBSettings::remove(TBSettings::PartialDownloadFiles);
+    } else {
+        TBSettings::setJson(TBSettings::PartialDownloadFiles, QJsonArray::fromStringList(files));
+    }
+    m_storedPartialFiles = files;
+}
+
+void TBDownloadQueue::setStoreInterval(int milliseconds) {
+    m_storeInterval = std::max(0, milliseconds);
+}
+
+void TBDownloadQueue::noteProgress() {
+    if (m_storing && !m_storeTimer.isActive()) {
+        m_storeTimer.start(m_storeInterval);
+    }
+}
+
+void TBDownloadQueue::noteChange() {
+    if (m_storing) {
+        m_storeTimer.start(0);
+    }
+}
+
+void TBDownloadQueue::storeList() {
+    m_storeTimer.stop();
+    if (!m_storing) {
+        return;
+    }
+    if (TBSettings::boolValue(TBSettings::SaveDownloadsHistory)) {
+        TBSettings::setJson(TBSettings::DownloadsHistory, TBDownloadItem::encodeHistory(m_downloads));
+    }
+    QStringList partialFiles;
+    for (const TBDownloadItem *item : m_downloads + m_retiring) {
+        if (item->ownsPartialFile()) {
+            partialFiles.append(item->partialPath());
+        }
+    }
+    storePartialFiles(partialFiles);
+    Q_EMIT listStored();
 }
 
 void TBDownloadQueue::storeAtQuit() {
@@ -174,18 +259,28 @@ void TBDownloadQueue::storeAtQuit() {
     for (TBDownloadItem *item : items) {
         item->finishTagWriting();
     }
-    if (TBSettings::boolValue(TBSettings::SaveDownloadsHistory)) {
-        TBSettings::setJson(TBSettings::DownloadsHistory, TBDownloadItem::encodeHistory(m_downloads));
-    } else {
-        TBSettings::remove(TBSettings::DownloadsHistory);
-    }
-    TBSettings::synchronize();
+    m_storing = false;
+    m_storeTimer.stop();
     for (TBDownloadItem *item : m_downloads) {
         if (item->status() != DownloadStatusCompleted) {
             item->cancelOperation();
             item->removeFile();
         }
     }
+    if (TBSettings::boolValue(TBSettings::SaveDownloadsHistory)) {
+        TBSettings::setJson(TBSettings::DownloadsHistory, TBDownloadItem::encodeHistory(m_downloads));
+    } else {
+        TBSettings::remove(TBSettings::DownloadsHistory);
+    }
+    storePartialFiles({});
+    TBSettings::synchronize();
+}
+
+void TBDownloadQueue::watch(TBDownloadItem *item) {
+    disconnect(item, &TBDownloadItem::transferFinished, this, nullptr);
+    // Stored before the tags change the partial file: from then on its bytes
+    // are no longer the server's to go on from.
+    connect(item, &TBDownloadItem::transferFinished, this, &TBDownloadQueue::storeList);
 }
 
 // --- adding ---
@@ -236,6 +331,7 @@ void TBDownloadQueue::startDownloadItem(TBDownloadItem *item) {
     }
     item->setParent(this);
     item->setDelegate(m_player);
+    watch(item);
 
     const TBAudioItemPtr track = item->audioItem();
     if (track) {
@@ -254,6 +350,7 @@ void TBDownloadQueue::startDownloadItem(TBDownloadItem *item) {
     Q_EMIT rowAboutToBeInserted(0);
     m_downloads.prepend(item);
     Q_EMIT rowInserted(0);
+    noteChange();
 
     startEntry(item);
     updateDownloadsButtons();
@@ -264,6 +361,7 @@ void TBDownloadQueue::removeRow(int row) {
     Q_EMIT rowAboutToBeRemoved(row);
     m_downloads.removeAt(row);
     Q_EMIT rowRemoved(row);
+    noteChange();
 }
 
 void TBDownloadQueue::retire(TBDownloadItem *item) {
@@ -275,6 +373,7 @@ void TBDownloadQueue::retire(TBDownloadItem *item) {
     connect(item, &TBDownloadItem::tagWritingFinished, this, [this, item] {
         m_retiring.removeOne(item);
         item->deleteLater();
+        noteChange();
         // An entry of the same file may have waited for it.
         downloadCompleted();
     });
@@ -338,6 +437,13 @@ void TBDownloadQueue::updateDownloadItem(TBDownloadItem *item) {
     if (row >= 0) {
         Q_EMIT rowChanged(row);
     }
+    // Progress is stored within the interval; a new state at the next turn.
+    const DownloadStatus status = item->status();
+    if (status == DownloadStatusDownloading || status == DownloadStatusConnecting) {
+        noteProgress();
+    } else {
+        noteChange();
+    }
 }
 
 void TBDownloadQueue::updateDownloadsButtons() {
@@ -391,8 +497,7 @@ void TBDownloadQueue::clickDownloadsStartButton() {
         if (!item || active >= streamsLimit()) {
             continue;
         }
-        if (item->status() == DownloadStatusPaused && item->operation() && item->operation()->isPaused() &&
-            QFileInfo::exists(item->localPath())) {
+        if (item->status() == DownloadStatusPaused && item->canResume()) {
             item->resume();
         } else {
             startEntry(item);

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
+#include <QTimer>
 
 #include <functional>
 
@@ -19,6 +21,14 @@ class TBPlayer;
 // more than "Stream Limit" transfers run at once, a completed transfer starts
 // the oldest waiting entry, and the download buttons and menu commands act on
 // the selected rows of the download table.
+//
+// Between runs, and through a crash: once the list is restored at start it
+// is stored whenever it changes (progress at most once per store interval,
+// other changes at the next turn of the event loop), each unfinished entry
+// with its resume state, so that a crash loses no entry and at most the last
+// interval of progress. Where the list is not kept, only the names of the
+// partial files are stored, for the next start to remove what a crash left.
+// QSettings replaces its file in one step (through QSaveFile).
 //
 // Widget-free: the table's selection is a QItemSelectionModel over a model of
 // this list (row i is downloads()[i]); everything the window shows is asked
@@ -66,14 +76,22 @@ public:
 
     // --- between runs ---
     // Puts back the list that an earlier run stored, when the list is kept
-    // between runs ("Save Downloads History"): unfinished entries, and
-    // completed ones whose file is gone, come back as File not found. Stored
-    // data that cannot be read is left alone and the list stays empty.
+    // between runs ("Save Downloads History"): an unfinished entry whose
+    // partial file is there comes back Paused with the bytes the file holds,
+    // other unfinished entries and completed ones whose file is gone as File
+    // not found. Stored data that cannot be read is left alone and the list
+    // stays empty. Partial files that an earlier run left and no entry takes
+    // back are removed. From then on the list is stored as it changes.
     void restoreStoredList();
-    // The quit steps of the list: it is stored when it is kept between runs
-    // (else the stored one is removed), then the unfinished entries delete
-    // their files.
+    // The quit steps of the list: tags being written are finished, the
+    // unfinished entries delete their partial files, and the list is stored
+    // when it is kept between runs (else the stored one is removed).
     void storeAtQuit();
+    // Stores the list now (restoreStoredList() must have run).
+    void storeList();
+    // The longest time that progress waits to be stored.
+    static constexpr int DefaultStoreIntervalMs = 1000;
+    void setStoreInterval(int milliseconds);
 
     // --- TBPlayer operations the main window forwards here ---
     void addDownloadFromAudioItem(const TBAudioItemPtr &audioItem);
@@ -119,6 +137,8 @@ Q_SIGNALS:
     void addListButtonUpdateRequested();
     // A new entry was put in front: show the table from its top.
     void scrollToTopRequested();
+    // The list (or, when it is not kept, its partial files) was stored.
+    void listStored();
 
 private:
     QString downloadsDirectory() const;
@@ -136,6 +156,15 @@ private:
     qint64 countWithStatus(quint64 status) const;
     int streamsLimit() const;
     void probeAndDownload(const TBAudioItemPtr &audioItem);
+    // Hears what an entry of the list tells the queue beyond its delegate.
+    void watch(TBDownloadItem *item);
+    // A change to store within the interval, or at the next turn.
+    void noteProgress();
+    void noteChange();
+    // Removes the stored partial files that no entry owns.
+    void removeLeftPartialFiles();
+    // Stores the names of the partial files, when they changed.
+    void storePartialFiles(QStringList files);
 
     TBPlayer *m_player = nullptr;
     QList<TBDownloadItem *> m_downloads;
@@ -147,4 +176,9 @@ private:
     TBFileRevealer *m_revealer = nullptr;
     bool m_signInPageShown = false;
     ButtonsState m_buttons;
+    // Storing the list as it changes (after restoreStoredList()).
+    bool m_storing = false;
+    int m_storeInterval = DefaultStoreIntervalMs;
+    QTimer m_storeTimer;
+    QStringList m_storedPartialFiles;
 };

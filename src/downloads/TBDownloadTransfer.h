@@ -1,5 +1,6 @@
 #pragma once
 
+#include "downloads/TBResumeState.h"
 #include "search/TBError.h"
 
 #include <QNetworkRequest>
@@ -41,6 +42,16 @@ public:
     virtual void resume() = 0;
     // Drops the connections without any further signal (the entry is going).
     virtual void cancel() = 0;
+    // Where the transfer stands, for going on from its file later, in this run
+    // or the next: the bytes in the file and, where the kind has them, the
+    // validators that a request for the rest must match. By default the bytes.
+    virtual TBResumeState resumeState() const { return TBResumeState{m_bytesWritten, {}, {}, false}; }
+    // Goes on from an earlier transfer's state and the file that it left. By
+    // default the transfer begins anew (start()).
+    virtual void resumeFrom(const TBResumeState &state) {
+        Q_UNUSED(state);
+        start();
+    }
 
     State state() const { return m_state; }
     bool isRunning() const { return m_state == Running; }

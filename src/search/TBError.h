@@ -9,6 +9,8 @@ struct TBError {
     QString domain;
     long code = 0;
     QString description;
+    // The system's error number (errno) behind a failure of a file, else 0.
+    int osError = 0;
 };
 
 enum TBErrorType { VKErrorType = 0, NetworkErrorType = 1 };

@@ -528,6 +528,8 @@ void TestDownloads::rangeThatDoesNotContinueTheFile() {
 void TestDownloads::failures_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<long>("reportedCode"); // 0: no showError, a banner of its own
+    // The banner's key; for the folder's failures the key of the cause that
+    // the banner names, or "any cause" where the system's words are shown.
     QTest::addColumn<QString>("bannerKey");
     QTest::addColumn<bool>("retryWorks");
 
@@ -535,9 +537,9 @@ void TestDownloads::failures_data() {
     QTest::newRow("web page with 200") << "html" << TBErrorCode::BadServerResponse << "" << true;
     QTest::newRow("connection refused") << "refused" << TBErrorCode::CannotConnect << "" << false;
     QTest::newRow("dropped midway") << "drop" << 0L << "ALERT_CONNECTION_OFF" << true;
-    QTest::newRow("missing folder") << "missing" << 0L << "ALERT_DOWNLOADS_PATH" << false;
-    QTest::newRow("read-only folder") << "readonly" << 0L << "ALERT_DOWNLOADS_PATH" << false;
-    QTest::newRow("disk full") << "full" << 28L << "" << false;
+    QTest::newRow("missing folder") << "missing" << 0L << "DOWNLOAD_CAUSE_NO_FOLDER" << false;
+    QTest::newRow("read-only folder") << "readonly" << 0L << "any cause" << false;
+    QTest::newRow("disk full") << "full" << 0L << "DOWNLOAD_CAUSE_DISK_FULL" << false;
 }
 
 void TestDownloads::failures() {
@@ -591,7 +593,20 @@ void TestDownloads::failures() {
         QCOMPARE(banner->color(), TBErrorReporter::unexpectedErrorColor());
     } else {
         QVERIFY(d.player.errors.isEmpty());
-        QCOMPARE(banner->text(), tbText(bannerKey.toUtf8().constData()));
+        if (bannerKey.startsWith("ALERT_")) {
+            QCOMPARE(banner->text(), tbText(bannerKey.toUtf8().constData()));
+        } else {
+            // The folder and the cause in words, never a bare number.
+            const QString prefix =
+                tbFormat("ALERT_DOWNLOADS_FOLDER_ERROR", QDir::toNativeSeparators(d.folder), QString());
+            QVERIFY2(banner->text().startsWith(prefix), qPrintable(banner->text()));
+            const QString cause = banner->text().mid(prefix.size());
+            QVERIFY(!cause.isEmpty());
+            QVERIFY(!cause.contains(QRegularExpression("\\d")));
+            if (bannerKey != "any cause") {
+                QCOMPARE(cause, tbText(bannerKey.toUtf8().constData()));
+            }
+        }
         QCOMPARE(banner->color(), pxColorWithHexValue("E83425"));
         QVERIFY(banner->timer());
     }

@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -83,6 +84,44 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(finished));
         QVERIFY(!QFile::exists(partial));
         QCOMPARE(TBSettings::jsonValue(TBSettings::DownloadsHistory).toArray().size(), 3);
+    }
+
+    void unfinishedEntryComesBackPaused() {
+        // What a crashed run stored: an entry under way, its resume state and
+        // its partial file (holding more than the last store counted).
+        const QString target = m_dir.filePath("crashed.mp3");
+        const QString partial = writeFile("crashed.mp3.part");
+        QJsonObject entry = record(target, DownloadStatusDownloading, 10);
+        entry.insert("resume", QJsonObject{{"etag", "\"v1\""}, {"lastModified", ""}, {"complete", false}});
+        TBSettings::setValue(TBSettings::SaveDownloadsHistory, true);
+        TBSettings::setJson(TBSettings::DownloadsHistory, QJsonArray{entry});
+        TBSettings::setJson(TBSettings::PartialDownloadFiles, QJsonArray{partial});
+
+        TBMainWindow window(new TBFakePlaybackEngine);
+        TBAppDelegate delegate(&window);
+        delegate.applicationDidFinishLaunching();
+        const QList<TBDownloadItem *> items = window.downloadQueue()->downloads();
+        QCOMPARE(items.size(), 1);
+        QCOMPARE(items[0]->status(), DownloadStatusPaused);
+        QCOMPARE(items[0]->sizeDownloaded(), 10);
+        QVERIFY(items[0]->canResume());
+        QVERIFY(QFile::exists(partial));
+        QVERIFY(!QFile::exists(target));
+    }
+
+    void partialFilesOfACrashAreRemovedWhenTheListIsNotKept() {
+        const QString partial = writeFile("left.mp3.part");
+        const QString other = writeFile("not ours.txt");
+        TBSettings::setValue(TBSettings::SaveDownloadsHistory, false);
+        TBSettings::setJson(TBSettings::PartialDownloadFiles, QJsonArray{partial, other});
+        TBMainWindow window(new TBFakePlaybackEngine);
+        TBAppDelegate delegate(&window);
+        delegate.applicationDidFinishLaunching();
+        QVERIFY(window.downloadQueue()->downloads().isEmpty());
+        QVERIFY(!QFile::exists(partial));
+        // Only a partial file's name is ever removed.
+        QVERIFY(QFile::exists(other));
+        QVERIFY(!TBSettings::hasStoredValue(TBSettings::PartialDownloadFiles));
     }
 
     void historyOffRemovesTheStoredList() {

@@ -1,6 +1,9 @@
 #include "downloads/TBDownloadItem.h"
 #include "search/TBAudioItem.h"
 
+#include <QFileInfo>
+#include <QJsonArray>
+
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -27,6 +30,11 @@ private Q_SLOTS:
     void resetWithNoFile();
     void removeFile();
     void resumeWithoutTransferOnlyLogs();
+    void resumeStateRecord();
+    void ifRangeValidator_data();
+    void ifRangeValidator();
+    void restoreAfterRestart_data();
+    void restoreAfterRestart();
 };
 
 void TestDownloadItem::fileName_data() {
@@ -336,6 +344,138 @@ void TestDownloadItem::resumeWithoutTransferOnlyLogs() {
     QTest::ignoreMessage(QtInfoMsg, "Resume download Error");
     item.resume();
     QCOMPARE(item.status(), DownloadStatusInQueue);
+}
+
+void TestDownloadItem::resumeStateRecord() {
+    TBDownloadItem item;
+    item.setPath(QUrl::fromLocalFile("/home/u/Music/A - B.mp3"));
+    item.setStatus(DownloadStatusDownloading);
+    item.setSizeDownloaded(1048576);
+    const TBResumeState state{1048576, "\"5f-abc\"", "Wed, 01 May 2024 10:00:00 GMT", false};
+    item.setResumeState(state);
+
+    // An unfinished entry carries how it goes on, beside the eight fields.
+    const QJsonObject record = item.encodeWithCoder();
+    QStringList keys = record.keys();
+    keys.sort();
+    QCOMPARE(keys, QStringList({"duration", "kbps", "path", "resume", "size", "sizeDownloaded", "status",
+                                "url", "vkID"}));
+    const QByteArray stored = QJsonDocument(record).toJson(QJsonDocument::Compact);
+    std::unique_ptr<TBDownloadItem> copy(
+        TBDownloadItem::initWithCoder(QJsonDocument::fromJson(stored).object()));
+    QCOMPARE(copy->resumeState(), state);
+
+    // A completed entry has nothing to go on from.
+    item.setStatus(DownloadStatusCompleted);
+    QVERIFY(!item.encodeWithCoder().contains("resume"));
+
+    // A record of an older version (the eight fields) still loads, with no
+    // resume state; so does one whose resume state is not an object.
+    QJsonObject older = record;
+    older.remove("resume");
+    std::unique_ptr<TBDownloadItem> old(TBDownloadItem::initWithCoder(older));
+    QCOMPARE(old->status(), DownloadStatusDownloading);
+    QCOMPARE(old->sizeDownloaded(), 1048576);
+    QCOMPARE(old->resumeState(), TBResumeState());
+    older.insert("resume", QJsonArray{1, 2});
+    std::unique_ptr<TBDownloadItem> odd(TBDownloadItem::initWithCoder(older));
+    QCOMPARE(odd->resumeState(), TBResumeState());
+}
+
+void TestDownloadItem::ifRangeValidator_data() {
+    QTest::addColumn<QByteArray>("etag");
+    QTest::addColumn<QByteArray>("lastModified");
+    QTest::addColumn<QByteArray>("expected");
+    const QByteArray date = "Wed, 01 May 2024 10:00:00 GMT";
+    QTest::newRow("strong tag") << QByteArray("\"v1\"") << date << QByteArray("\"v1\"");
+    // A weak tag never matches a range: the date stands in for it.
+    QTest::newRow("weak tag") << QByteArray("W/\"v1\"") << date << date;
+    QTest::newRow("date only") << QByteArray() << date << date;
+    QTest::newRow("weak tag, no date") << QByteArray("W/\"v1\"") << QByteArray() << QByteArray();
+    QTest::newRow("neither") << QByteArray() << QByteArray() << QByteArray();
+}
+
+void TestDownloadItem::ifRangeValidator() {
+    QFETCH(QByteArray, etag);
+    QFETCH(QByteArray, lastModified);
+    QFETCH(QByteArray, expected);
+    QCOMPARE((TBResumeState{100, etag, lastModified, false}.ifRange()), expected);
+}
+
+void TestDownloadItem::restoreAfterRestart_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<qint64>("stored");
+    QTest::addColumn<bool>("hasResume");
+    QTest::addColumn<bool>("complete");
+    QTest::addColumn<qint64>("partialSize"); // -1: no partial file
+    QTest::addColumn<bool>("targetExists");
+    QTest::addColumn<int>("expectedStatus");
+    QTest::addColumn<qint64>("expectedBytes");
+
+    const int done = DownloadStatusCompleted;
+    const int running = DownloadStatusDownloading;
+    const int paused = DownloadStatusPaused;
+    const int gone = DownloadStatusFileNotFound;
+    QTest::newRow("completed, file there")
+        << done << 1000LL << false << false << -1LL << true << done << 1000LL;
+    QTest::newRow("completed, file gone") << done << 1000LL << false << false << -1LL << false << gone << 0LL;
+    QTest::newRow("older unfinished record")
+        << paused << 400LL << false << false << 600LL << false << gone << 0LL;
+    // The file holds what was written after the last store: it counts for
+    // what was stored, and never for more than the file holds.
+    QTest::newRow("file holds more") << running << 400LL << true << false << 600LL << false << paused
+                                     << 400LL;
+    QTest::newRow("file holds less") << running << 800LL << true << false << 600LL << false << paused
+                                     << 600LL;
+    QTest::newRow("partial file gone") << running << 400LL << true << false << -1LL << false << gone << 0LL;
+    QTest::newRow("partial file empty") << running << 400LL << true << false << 0LL << false << gone << 0LL;
+    // The transfer was complete; the tags may have grown the file.
+    QTest::newRow("tags pending") << running << 1000LL << true << true << 1200LL << false << paused << 1000LL;
+    QTest::newRow("renamed, not yet stored")
+        << running << 1000LL << true << true << -1LL << true << done << 1000LL;
+}
+
+void TestDownloadItem::restoreAfterRestart() {
+    QFETCH(int, status);
+    QFETCH(qint64, stored);
+    QFETCH(bool, hasResume);
+    QFETCH(bool, complete);
+    QFETCH(qint64, partialSize);
+    QFETCH(bool, targetExists);
+    QFETCH(int, expectedStatus);
+    QFETCH(qint64, expectedBytes);
+
+    QTemporaryDir dir;
+    const QString target = dir.filePath("A - B.mp3");
+    TBDownloadItem item;
+    item.setPath(QUrl::fromLocalFile(target));
+    item.setStatus(DownloadStatus(status));
+    item.setSizeDownloaded(stored);
+    if (hasResume) {
+        item.setResumeState(TBResumeState{stored, "\"v1\"", QByteArray(), complete});
+    }
+    const auto writeBytes = [](const QString &path, qint64 size) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(QByteArray(size, 'x')) == size;
+    };
+    if (partialSize >= 0) {
+        QVERIFY(writeBytes(item.partialPath(), partialSize));
+    }
+    if (targetExists) {
+        QVERIFY(writeBytes(target, 10));
+    }
+
+    item.restoreAfterRestart();
+    QCOMPARE(int(item.status()), expectedStatus);
+    QCOMPARE(item.sizeDownloaded(), expectedBytes);
+    QCOMPARE(item.canResume(), expectedStatus == DownloadStatusPaused);
+    if (expectedStatus == DownloadStatusPaused) {
+        QCOMPARE(item.resumeState().bytes, expectedBytes);
+        QVERIFY(item.ownsPartialFile());
+    }
+    // The files stay as they were found.
+    QCOMPARE(QFileInfo(item.partialPath()).exists(), partialSize >= 0);
+    QCOMPARE(QFileInfo(target).exists(), targetExists);
 }
 
 QTEST_GUILESS_MAIN(TestDownloadItem)

@@ -77,6 +77,7 @@ void TestSettings::freshAccountDefaults_data() {
     QTest::newRow("track notifications") << TBSettings::TrackNotifications << QVariant(true);
     QTest::newRow("keep playing in tray") << TBSettings::KeepPlayingInTray << QVariant(true);
     QTest::newRow("history data") << TBSettings::DownloadsHistory << QVariant();
+    QTest::newRow("partial files") << TBSettings::PartialDownloadFiles << QVariant();
     QTest::newRow("top frame") << TBSettings::TopFrameRect << QVariant();
     QTest::newRow("bottom frame") << TBSettings::BottomFrameRect << QVariant();
     QTest::newRow("folder bookmark") << TBSettings::DownloadPathSecureBookmark << QVariant();

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+
+// Where an unfinished transfer of an entry stands, kept by the entry so that
+// any kind of transfer can go on from its partial file, in this run or the
+// next: the bytes in the partial file, and what identifies the version of the
+// file that they came from.
+struct TBResumeState {
+    qint64 bytes = 0;
+    // The answer's ETag and Last-Modified, empty when it had none.
+    QByteArray etag;
+    QByteArray lastModified;
+    // The partial file holds the whole transfer; only its tags and its name
+    // are still to come.
+    bool complete = false;
+
+    // Something to go on from: bytes in the partial file, or all of them.
+    bool isResumable() const { return bytes > 0 || complete; }
+    // The "If-Range" value of a request for the rest: the ETag unless it is
+    // weak (a weak one never matches a range), else the Last-Modified date,
+    // else empty (the range is then asked for without a condition).
+    QByteArray ifRange() const;
+
+    // The stored form, beside the entry's byte count ("sizeDownloaded"):
+    // {"etag", "lastModified", "complete"}; texts absent or mistyped read as
+    // empty, "complete" as false.
+    QJsonObject toJson() const;
+    static TBResumeState fromJson(const QJsonObject &object, qint64 bytes);
+
+    bool operator==(const TBResumeState &) const = default;
+};

@@ -1,0 +1,248 @@
+#include "TBDownloadsTestPlayer.h"
+#include "TBSandbox.h"
+#include "TBTagProbe.h"
+
+#include "app/TBSettings.h"
+#include "app/TBTranslations.h"
+#include "downloads/TBDownloadItem.h"
+#include "downloads/TBDownloadQueue.h"
+#include "search/TBAudioItem.h"
+#include "ui/TBAlertView.h"
+#include "ui/TBDownloadsModel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QJsonArray>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kTimeoutMs = 60000;
+const QString kTrack = QStringLiteral("/audio/1002_20003.mp3");
+
+QByteArray readFile(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A fault of the track files' GETs, on every one.
+QJsonObject everyGet(const QJsonObject &effect) {
+    QJsonObject rule = effect;
+    rule.insert("path", "/audio/*");
+    rule.insert("method", "GET");
+    return rule;
+}
+
+// tb_queue_runner: a download queue in a process of its own, with the lines
+// it printed so far.
+class Runner {
+public:
+    Runner(const QString &settings, const QString &folder, const QUrl &api, bool keepList,
+           const QStringList &extra) {
+        QStringList args{"--settings", settings, "--folder", folder, "--api", api.toString()};
+        if (keepList) {
+            args << "--keep-list";
+        }
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral(TB_QUEUE_RUNNER_BIN), args + extra);
+    }
+    ~Runner() {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+    // Every line so far (read on each call).
+    const QStringList &lines() {
+        while (m_process.canReadLine()) {
+            m_lines << QString::fromUtf8(m_process.readLine()).trimmed();
+        }
+        return m_lines;
+    }
+    // The number after the last line starting with prefix, or -1.
+    qint64 last(const QString &prefix) {
+        const QStringList all = lines();
+        for (auto it = all.crbegin(); it != all.crend(); ++it) {
+            if (it->startsWith(prefix + QLatin1Char(' '))) {
+                return it->section(QLatin1Char(' '), -1).toLongLong();
+            }
+        }
+        return -1;
+    }
+    bool has(const QString &line) { return lines().contains(line); }
+    QProcess &process() { return m_process; }
+
+private:
+    QProcess m_process;
+    QStringList m_lines;
+};
+
+} // namespace
+
+// Downloads that live through a crash and through a full disk.
+class TestCrashSafe : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void killedMidTransfer_data();
+    void killedMidTransfer();
+    void fullDiskPausesAndResumes();
+
+private:
+    TBSandbox m_sandbox;
+};
+
+void TestCrashSafe::initTestCase() {
+    QStandardPaths::setTestModeEnabled(true);
+    TBTranslations::install(QLocale(QLocale::English));
+    QVERIFY(m_sandbox.start());
+}
+
+void TestCrashSafe::init() {
+    QVERIFY(m_sandbox.control({{"clear_faults", true}}));
+    m_sandbox.clearLog();
+}
+
+void TestCrashSafe::killedMidTransfer_data() {
+    QTest::addColumn<bool>("keepList");
+    QTest::addColumn<QString>("etag"); // served in place of the file's own; empty: its own
+    QTest::newRow("list kept") << true << QString();
+    QTest::newRow("list kept, weak etag") << true << QString("W/\"weak\"");
+    QTest::newRow("list not kept") << false << QString();
+}
+
+void TestCrashSafe::killedMidTransfer() {
+    QFETCH(bool, keepList);
+    QFETCH(QString, etag);
+    const QUrl url = m_sandbox.url(kTrack);
+    const QByteArray expected = m_sandbox.fetch("GET", url).body;
+    const TBSandbox::Response head = m_sandbox.fetch("HEAD", url);
+    QVERIFY(expected.size() > 4 * 1024 * 1024);
+    QJsonObject served = everyGet({});
+    if (!etag.isEmpty()) {
+        served.insert("etag", etag);
+    }
+    QJsonObject slow = served;
+    slow.insert("drip_bps", 1000000);
+    QVERIFY(m_sandbox.control({{"faults", QJsonArray{slow}}}));
+    m_sandbox.clearLog();
+
+    QTemporaryDir settings;
+    QTemporaryDir folder;
+    const QString target = QDir(folder.path()).filePath("Kill - Nine.mp3");
+    const QString partial = target + ".part";
+    qint64 stored = -1;
+    {
+        Runner first(settings.path(), folder.path(), m_sandbox.baseUrl(), keepList,
+                     {"--add", QStringLiteral("%1;Kill;Nine;%2").arg(url.toString()).arg(expected.size())});
+        // Killed once the list has stored a good part of the file.
+        QTRY_VERIFY_WITH_TIMEOUT(first.last("stored") >= 1024 * 1024, kTimeoutMs);
+        stored = first.last("stored");
+        first.process().kill();
+        QVERIFY(first.process().waitForFinished());
+        QCOMPARE(first.process().exitStatus(), QProcess::CrashExit);
+    }
+    // The crash left a partial file, and nothing under the track's name.
+    QVERIFY(!QFileInfo::exists(target));
+    const qint64 left = QFileInfo(partial).size();
+    QVERIFY2(left >= stored, qPrintable(QStringLiteral("%1 < %2").arg(left).arg(stored)));
+    QVERIFY(left < expected.size());
+
+    QVERIFY(m_sandbox.control({{"faults", QJsonArray{served}}}));
+    m_sandbox.clearLog();
+    Runner second(settings.path(), folder.path(), m_sandbox.baseUrl(), keepList, {"--start-all"});
+    QVERIFY(second.process().waitForFinished(kTimeoutMs));
+    QCOMPARE(second.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.process().exitCode(), 0);
+    if (!keepList) {
+        // Nothing to go on with: the partial file is gone with the list.
+        QVERIFY2(second.has("restored-count 0"), qPrintable(second.lines().join('\n')));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        return;
+    }
+    // Back paused with the bytes that were stored (at most a second behind),
+    // then resumed from them with a validator of the first answer.
+    const QStringList lines = second.lines();
+    const QString restored = lines.filter(QRegularExpression("^restored 0 ")).value(0);
+    QVERIFY2(restored.startsWith(QStringLiteral("restored 0 %1 ").arg(int(DownloadStatusPaused))),
+             qPrintable(lines.join('\n')));
+    const qint64 resumedFrom = restored.section(' ', -1).toLongLong();
+    QVERIFY(resumedFrom >= stored && resumedFrom <= left);
+    QVERIFY2(second.has("completed " + target), qPrintable(lines.join('\n')));
+    const QList<QJsonObject> gets = m_sandbox.requests(kTrack);
+    QCOMPARE(gets.size(), 1);
+    const QJsonObject headers = gets.first().value("headers").toObject();
+    QCOMPARE(headers.value("Range").toString(), QStringLiteral("bytes=%1-").arg(resumedFrom));
+    const QByteArray validator = etag.isEmpty() ? head.header("ETag") : head.header("Last-Modified");
+    QCOMPARE(headers.value("If-Range").toString().toUtf8(), validator);
+    // Byte for byte the sandbox's file, behind its tag; no partial file left.
+    QVERIFY(TBTagProbe::afterTag(readFile(target)) == expected);
+    QCOMPARE(TBTagProbe::ffprobeTags(target).value("title").toString(), QString("Nine"));
+    QVERIFY(!QFileInfo::exists(partial));
+}
+
+void TestCrashSafe::fullDiskPausesAndResumes() {
+    if (::geteuid() != 0) {
+        QSKIP("Filling a disk needs a small tmpfs of its own, and mounting one needs root");
+    }
+    QTemporaryDir mountPoint;
+    const QString folder = mountPoint.path();
+    if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=2m", "tunebox-full", folder}) != 0) {
+        QSKIP("A tmpfs cannot be mounted here");
+    }
+    const auto unmount = qScopeGuard([&folder] { QProcess::execute("umount", {folder}); });
+
+    TBDownloadsTestPlayer player(m_sandbox.baseUrl());
+    TBDownloadQueue queue(&player);
+    player.queue = &queue;
+    TBDownloadsModel model(&queue);
+    QItemSelectionModel selection(&model);
+    queue.setSelectionModel(&selection);
+    queue.setDownloadsDirectory([&folder] { return folder; });
+    const QUrl url = m_sandbox.url(kTrack);
+    const QByteArray expected = m_sandbox.fetch("GET", url).body;
+    QVERIFY(expected.size() > 4 * 1024 * 1024);
+    m_sandbox.clearLog();
+    queue.addDownloadFromAudioItem(TBAudioItem::initWithArtist("Full", "Disk", 187, 320, expected.size(),
+                                                               url.toString(), "7", "1", false));
+    TBDownloadItem *item = queue.downloads().first();
+
+    // The disk fills: the entry pauses with what it has, and says where and why.
+    QTRY_COMPARE_WITH_TIMEOUT(item->status(), DownloadStatusPaused, kTimeoutMs);
+    const qint64 kept = item->sizeDownloaded();
+    QVERIFY(kept > 0 && kept <= 2 * 1024 * 1024);
+    QVERIFY(QFileInfo(item->partialPath()).size() >= kept);
+    QVERIFY(!QFileInfo::exists(item->localPath()));
+    const QString message = player.alertView()->text();
+    QCOMPARE(message, TBDownloadItem::fileFailureMessage(folder, TBError{{}, 2, {}, ENOSPC}));
+    QVERIFY(message.contains(folder));
+    QVERIFY(message.contains("the disk is full"));
+    QVERIFY(player.errors.isEmpty());
+
+    // Room again: Start goes on from the bytes kept.
+    QCOMPARE(QProcess::execute("mount", {"-o", "remount,size=32m", folder}), 0);
+    selection.select(model.index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QVERIFY(queue.buttonsState().start);
+    queue.clickDownloadsStartButton();
+    QTRY_COMPARE_WITH_TIMEOUT(item->status(), DownloadStatusCompleted, kTimeoutMs);
+    const QList<QJsonObject> gets = m_sandbox.requests(kTrack);
+    QCOMPARE(gets.size(), 2);
+    QCOMPARE(gets.last().value("headers").toObject().value("Range").toString(),
+             QStringLiteral("bytes=%1-").arg(kept));
+    QVERIFY(TBTagProbe::afterTag(readFile(item->localPath())) == expected);
+    QVERIFY(!QFileInfo::exists(item->partialPath()));
+}
+
+QTEST_MAIN(TestCrashSafe)
+#include "tst_crashsafe.moc"
