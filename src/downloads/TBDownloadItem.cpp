@@ -35,6 +35,10 @@ const QString kKeyStatus = QStringLiteral("status");
 const QString kKeySizeDownloaded = QStringLiteral("sizeDownloaded");
 // Beyond the eight fields: how an unfinished entry goes on from its partial file.
 const QString kKeyResume = QStringLiteral("resume");
+// Inside "resume": the track's names, for the tags of a file finished after a
+// restart (the entry has no track then).
+const QString kKeyArtist = QStringLiteral("artist");
+const QString kKeyTitle = QStringLiteral("title");
 
 // Control characters (line breaks, NUL, ...) have no place in a file name: a
 // NUL would even cut the name short at the system call.
@@ -546,7 +550,11 @@ QJsonObject TBDownloadItem::encodeWithCoder() const {
     record.insert(kKeySizeDownloaded, m_sizeDownloaded);
     if (m_status != DownloadStatusCompleted && m_resume.isResumable()) {
         // Only newer versions read it; older ones see the eight fields.
-        record.insert(kKeyResume, m_resume.toJson());
+        QJsonObject resume = m_resume.toJson();
+        const TBAudioItemPtr track = audioItem();
+        resume.insert(kKeyArtist, track ? track->artist() : m_artist);
+        resume.insert(kKeyTitle, track ? track->title() : m_title);
+        record.insert(kKeyResume, resume);
     }
     return record;
 }
@@ -566,7 +574,10 @@ TBDownloadItem *TBDownloadItem::initWithCoder(const QJsonObject &record, QObject
     item->m_sizeDownloaded = integerOf(record, kKeySizeDownloaded);
     const QJsonValue resume = record.value(kKeyResume);
     if (resume.isObject()) {
-        item->m_resume = TBResumeState::fromJson(resume.toObject(), item->m_sizeDownloaded);
+        const QJsonObject object = resume.toObject();
+        item->m_resume = TBResumeState::fromJson(object, item->m_sizeDownloaded);
+        item->m_artist = object.value(kKeyArtist).toString();
+        item->m_title = object.value(kKeyTitle).toString();
     }
     return item;
 }

@@ -110,7 +110,8 @@ public:
     void cancelOperation();
 
     // History record: the eight stored fields as one JSON object, and an
-    // unfinished entry's resume state under "resume" (older records lack it).
+    // unfinished entry's resume state under "resume" (older records lack it),
+    // with the track's "artist" and "title" for the tags of its file.
     QJsonObject encodeWithCoder() const;
     // A new entry from a history record: no transfer, no delegate, no track.
     // Absent or mistyped integers read as 0, absent texts as empty; "path" may

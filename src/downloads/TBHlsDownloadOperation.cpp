@@ -34,7 +34,8 @@ void TBHlsDownloadOperation::closeFileLater() {
     TBHlsSegmentWriter *writer = m_writer;
     QMetaObject::invokeMethod(writer, [writer] {
         QString ignored;
-        writer->close(&ignored);
+        int ignoredNumber = 0;
+        writer->close(&ignored, &ignoredNumber);
     });
 }
 
@@ -247,7 +248,7 @@ void TBHlsDownloadOperation::handOver() {
         // The operation outlives every job: its destructor waits for the thread.
         QMetaObject::invokeMethod(writer, [this, writer, data, key, iv, index, generation] {
             QString error;
-            bool fileError = false;
+            int fileError = 0;
             const qint64 length = writer->write(data, key, iv, &error, &fileError);
             QMetaObject::invokeMethod(
                 this,
@@ -260,11 +261,11 @@ void TBHlsDownloadOperation::handOver() {
 }
 
 void TBHlsDownloadOperation::onWritten(quint64 generation, int index, qint64 fileSize, const QString &error,
-                                       bool fileError) {
+                                       int fileError) {
     if (generation != m_generation || m_state != Running)
         return;
-    if (fileSize < 0 && fileError) {
-        fail(TBError{QString(), TBErrorCode::FileNotWritable, error});
+    if (fileSize < 0 && fileError != 0) {
+        fail(TBError{QString(), TBErrorCode::FileNotWritable, error, fileError});
         return;
     }
     if (fileSize < 0) {
@@ -281,18 +282,20 @@ void TBHlsDownloadOperation::onWritten(quint64 generation, int index, qint64 fil
     TBHlsSegmentWriter *writer = m_writer;
     QMetaObject::invokeMethod(writer, [this, writer, generation] {
         QString error;
-        if (writer->close(&error))
+        int fileError = 0;
+        if (writer->close(&error, &fileError))
             error.clear();
         QMetaObject::invokeMethod(
-            this, [this, generation, error] { onClosed(generation, error); }, Qt::QueuedConnection);
+            this, [this, generation, error, fileError] { onClosed(generation, error, fileError); },
+            Qt::QueuedConnection);
     });
 }
 
-void TBHlsDownloadOperation::onClosed(quint64 generation, const QString &error) {
+void TBHlsDownloadOperation::onClosed(quint64 generation, const QString &error, int fileError) {
     if (generation != m_generation || m_state != Running)
         return;
     if (!error.isEmpty()) {
-        fail(TBError{QString(), TBErrorCode::FileNotWritable, error});
+        fail(TBError{QString(), TBErrorCode::FileNotWritable, error, fileError});
         return;
     }
     if (m_bytesWritten == 0) {

@@ -53,8 +53,8 @@ private:
     void fetchKey(const QUrl &url);
     void onSegment(int index, QNetworkReply *reply);
     void handOver();
-    void onWritten(quint64 generation, int index, qint64 fileSize, const QString &error, bool fileError);
-    void onClosed(quint64 generation, const QString &error);
+    void onWritten(quint64 generation, int index, qint64 fileSize, const QString &error, int fileError);
+    void onClosed(quint64 generation, const QString &error, int fileError);
     // The failure of a finished reply, or code 0.
     TBError replyError(QNetworkReply *reply) const;
     void fail(const TBError &error);

@@ -16,11 +16,13 @@ public:
     // The next frames go after the first length bytes of the file.
     void reset(qint64 length);
     // Appends the frames of one segment (decrypted first when key is not empty). Returns the file's
-    // length after it, or -1 with *error (and *fileError true when the file, not the segment, failed).
+    // length after it, or -1 with *error; *fileError is then the system's error number when the file,
+    // not the segment, failed (else 0).
     qint64 write(const QByteArray &segment, const QByteArray &key, const QByteArray &iv, QString *error,
-                 bool *fileError);
-    // Closes the file; false with *error when what was written did not reach it.
-    bool close(QString *error);
+                 int *fileError);
+    // Closes the file; false with *error (and the system's error number in *fileError) when what was
+    // written did not reach it.
+    bool close(QString *error, int *fileError);
 
 private:
     QFile m_file;

@@ -159,7 +159,9 @@ void TestCrashSafe::killedMidTransfer() {
     QVERIFY2(left >= stored, qPrintable(QStringLiteral("%1 < %2").arg(left).arg(stored)));
     QVERIFY(left < expected.size());
 
-    QVERIFY(m_sandbox.control({{"faults", QJsonArray{served}}}));
+    // At full speed now, with the same ETag as before.
+    QVERIFY(etag.isEmpty() ? m_sandbox.control({{"clear_faults", true}})
+                           : m_sandbox.control({{"faults", QJsonArray{served}}}));
     m_sandbox.clearLog();
     Runner second(settings.path(), folder.path(), m_sandbox.baseUrl(), keepList, {"--start-all"});
     QVERIFY(second.process().waitForFinished(kTimeoutMs));

@@ -507,7 +507,7 @@ void TestDownloads::rangeThatDoesNotContinueTheFile() {
     // Its body is no mp3: the completed file cannot take the tags, says so
     // once and stays as it came.
     QTest::ignoreMessage(QtWarningMsg,
-                         QRegularExpression("^Could not write the tags of .*Lying - Range\\.mp3: "
+                         QRegularExpression("^Could not write the tags of .*Lying - Range\\.mp3\\.part: "
                                             "not an mp3 file$"));
     d.queue.addDownloadFromAudioItem(t);
     TBDownloadItem *item = d.queue.downloads().first();

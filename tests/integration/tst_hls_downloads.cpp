@@ -5,6 +5,7 @@
 
 #include "app/TBSettings.h"
 #include "app/TBTranslations.h"
+#include "downloads/TBDownloadItem.h"
 #include "downloads/TBHlsDownloadOperation.h"
 #include "search/TBAudioItem.h"
 #include "search/TBBitrate.h"
@@ -16,6 +17,8 @@
 #include <QJsonArray>
 #include <QStandardPaths>
 #include <QTest>
+
+#include <cerrno>
 
 namespace {
 
@@ -247,8 +250,10 @@ void TestHlsDownloads::pauseAndResumeAcrossSegments() {
     const qint64 keptBytes = item->sizeDownloaded();
     QVERIFY(keptBytes > 0);
     // Whole segments only: the file is a prefix of the reference that ends on a frame boundary.
-    QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(item->localPath()).size() >= keptBytes, true, kTimeoutMs);
-    QVERIFY(readFile(item->localPath()).left(keptBytes) == reference.left(keptBytes));
+    // They are in the partial file; the track's name holds nothing yet.
+    QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(item->partialPath()).size() >= keptBytes, true, kTimeoutMs);
+    QVERIFY(readFile(item->partialPath()).left(keptBytes) == reference.left(keptBytes));
+    QVERIFY(!QFileInfo::exists(item->localPath()));
     const QString folder = QUrl(t->url()).path().section('/', 0, -2);
 
     QVERIFY(m_sandbox.control({{"clear_faults", true}}));
@@ -332,7 +337,11 @@ void TestHlsDownloads::missingFolderShowsThePathBanner() {
     TBDownloadItem *item = t->downloadItem();
     QVERIFY(item);
     QTRY_COMPARE_WITH_TIMEOUT(item->status(), DownloadStatusInQueue, kTimeoutMs);
-    QTRY_COMPARE_WITH_TIMEOUT(d.player.alertView()->text(), tbText("ALERT_DOWNLOADS_PATH"), kTimeoutMs);
+    // The folder and the cause, as for any download.
+    QTRY_COMPARE_WITH_TIMEOUT(d.player.alertView()->text(),
+                              TBDownloadItem::fileFailureMessage(d.folder, TBError{{}, 2, {}, ENOENT}),
+                              kTimeoutMs);
+    QVERIFY(d.player.alertView()->text().contains(tbText("DOWNLOAD_CAUSE_NO_FOLDER")));
     QVERIFY(d.player.errors.isEmpty());
     QCOMPARE(d.player.downloadCompletedCalls, 0);
 }

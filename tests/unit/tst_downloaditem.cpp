@@ -347,8 +347,10 @@ void TestDownloadItem::resumeWithoutTransferOnlyLogs() {
 }
 
 void TestDownloadItem::resumeStateRecord() {
-    TBDownloadItem item;
-    item.setPath(QUrl::fromLocalFile("/home/u/Music/A - B.mp3"));
+    const TBAudioItemPtr track = TBAudioItem::initWithArtist("Ärtist", "Title \"1\"", 245, 320, 9800000,
+                                                             "http://h/a.mp3", "5", "1", false);
+    std::unique_ptr<TBDownloadItem> made(TBDownloadItem::initWithAudioItem(track, "/home/u/Music"));
+    TBDownloadItem &item = *made;
     item.setStatus(DownloadStatusDownloading);
     item.setSizeDownloaded(1048576);
     const TBResumeState state{1048576, "\"5f-abc\"", "Wed, 01 May 2024 10:00:00 GMT", false};
@@ -364,6 +366,12 @@ void TestDownloadItem::resumeStateRecord() {
     std::unique_ptr<TBDownloadItem> copy(
         TBDownloadItem::initWithCoder(QJsonDocument::fromJson(stored).object()));
     QCOMPARE(copy->resumeState(), state);
+    // The track's names go with it: the tags of a file finished after a
+    // restart, when the entry has no track, are the track's all the same.
+    const QJsonObject resume = record.value("resume").toObject();
+    QCOMPARE(resume.value("artist").toString(), QString("Ärtist"));
+    QCOMPARE(resume.value("title").toString(), QString("Title \"1\""));
+    QCOMPARE(copy->encodeWithCoder(), record);
 
     // A completed entry has nothing to go on from.
     item.setStatus(DownloadStatusCompleted);
