@@ -172,6 +172,9 @@ void TBDownloadQueue::restoreStoredList() {
     }
     removeLeftPartialFiles();
     m_storing = true;
+    // The list as it came back (an entry under way is now paused) is the
+    // one stored from here on.
+    noteChange();
     updateDownloadsButtons();
 }
 

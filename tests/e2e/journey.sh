@@ -146,6 +146,8 @@ BROADCAST_BUTTON="954 51"
 ADD_BUTTON="1034 51"
 ROW_DOWNLOAD_X=44
 DOWNLOADS_ROW2=645
+# The first row of the download list once the divider stands at 480 (step 13).
+DOWNLOADS_ROW1_LOWER_SPLIT=521
 START_BUTTON="49 702"
 PAUSE_BUTTON="135 702"
 SPLIT_DIVIDER_Y=588
@@ -193,7 +195,12 @@ download_resumed() {
     grep '"Range":"bytes=[1-9]' "$LOG" | grep -v '"User-Agent":"libmpv"' | grep -q '"If-Range"'
 }
 downloads_folder="$HOME/Downloads"
-mp3_sizes() { find "$downloads_folder" -maxdepth 1 -name '*.mp3' -printf '%f %s\n' 2>/dev/null | sort; }
+# A download is written to "Artist - Title.mp3.part" and renamed to
+# "Artist - Title.mp3" once complete: the sizes of both kinds of file.
+mp3_sizes() {
+    find "$downloads_folder" -maxdepth 1 \( -name '*.mp3' -o -name '*.mp3.part' \) -printf '%f %s\n' 2>/dev/null | sort
+}
+partial_files() { find "$downloads_folder" -maxdepth 1 -name '*.mp3.part' 2>/dev/null; }
 setting() { grep -m1 "^$1=" "$SETTINGS" | cut -d= -f2-; }
 
 step "start the sandbox"
@@ -404,7 +411,7 @@ wait_for 20 download_gets_above "$gets_before" || fail "no download started"
 sleep 1.5
 [ "$(download_gets)" -eq $((gets_before + 1)) ] || fail "more than one download ran with a stream limit of 1"
 shot downloading
-something_written() { [ -n "$(find "$downloads_folder" -maxdepth 1 -name '*.mp3' -size +0)" ]; }
+something_written() { [ -n "$(find "$downloads_folder" -maxdepth 1 -name '*.mp3.part' -size +0)" ]; }
 wait_for 20 something_written || fail "nothing was written before the pause"
 # The first one added is the lower row (newest first); pause it half-way.
 click 400 $DOWNLOADS_ROW2
@@ -419,8 +426,8 @@ shot paused-download
 click 400 $DOWNLOADS_ROW2
 click $START_BUTTON
 wait_for 20 download_resumed || fail "the resumed download did not ask for the rest with If-Range"
-wait_for 30 bash -c "[ \$(find '$downloads_folder' -maxdepth 1 -name '*.mp3' | wc -l) -ge 2 ]" ||
-    fail "the second download did not start"
+downloads_begun() { [ "$(mp3_sizes | wc -l)" -ge 2 ]; }
+wait_for 30 downloads_begun || fail "the second download did not start"
 # Each file holds byte for byte what the sandbox serves, behind the ID3v2 tag
 # that the app puts in front.
 holds_audio() {
@@ -435,6 +442,8 @@ for path in $(grep '"method":"GET","path":"/audio/' "$LOG" | grep -v libmpv | gr
     curl -s "$BASE$path" -o "$WORK/expected.mp3"
     wait_for 60 holds_audio "$WORK/expected.mp3" || fail "no downloaded file holds the audio of $path"
 done
+wait_for 60 bash -c "[ -z \"\$(find '$downloads_folder' -maxdepth 1 -name '*.mp3.part')\" ]" ||
+    fail "a partial file is left after the downloads completed: $(partial_files)"
 for f in "$downloads_folder"/*.mp3; do
     artist="$(ffprobe -v error -show_entries format_tags=artist -of default=nw=1:nk=1 "$f")"
     [ -n "$artist" ] && [[ "$(basename "$f")" == "$artist - "* ]] || fail "$(basename "$f") carries no artist tag"
@@ -480,6 +489,55 @@ quit_app
 [ "$(setting Top%20Frame%20Rect)" = "$top_frame" ] || fail "the split did not come back: $(setting Top%20Frame%20Rect) after $top_frame"
 [ "$(grep -o 'vkID' <<<"$(setting Downloads%20History)")" = "$(grep -o 'vkID' <<<"$history")" ] ||
     fail "the download list did not come back"
+
+step "killed mid-download: the next start shows it paused with its progress, and Start finishes it"
+start_app
+heads=$(head_count)
+search_for "Midnight"
+probes_settle "$heads" || fail "the tracks were not probed"
+finished_before="$(find "$downloads_folder" -maxdepth 1 -name '*.mp3' | sort)"
+gets_before=$(download_gets)
+click $ROW_DOWNLOAD_X $ROW1
+wait_for 20 download_gets_above "$gets_before" || fail "the download did not start"
+# Killed once the kept list says that a good part of the file is there.
+stored_progress() {
+    [ -n "$(find "$downloads_folder" -maxdepth 1 -name '*.mp3.part' -size +300k)" ] &&
+        setting Downloads%20History | grep -q 'resume'
+}
+wait_for 30 stored_progress || fail "the download's progress was not stored as it went"
+shot before-kill
+kill -KILL "$APP_PID"
+wait_for 10 bash -c "! kill -0 $APP_PID 2>/dev/null" || fail "the app did not die"
+APP_PID=""
+partial="$(partial_files)"
+[ "$(wc -l <<<"$partial")" -eq 1 ] && [ -s "$partial" ] || fail "the kill did not leave one partial file: $partial"
+[ ! -e "${partial%.part}" ] || fail "the unfinished file carries the track's name"
+[ "$(find "$downloads_folder" -maxdepth 1 -name '*.mp3' | sort)" = "$finished_before" ] ||
+    fail "a file under a track's name appeared while the download ran"
+killed_size=$(stat -c %s "$partial")
+start_app
+# Back paused (status 3) with the bytes that the partial file holds.
+paused_in_list() { setting Downloads%20History | grep -Eq 'status[^0-9,]*3[^0-9]'; }
+wait_for 20 paused_in_list || fail "the killed download did not come back paused: $(setting Downloads%20History)"
+[ "$(stat -c %s "$partial")" -eq "$killed_size" ] || fail "the partial file changed before Start"
+sleep 1
+shot killed-download-paused
+resumed_before=$(grep '"Range":"bytes=[1-9]' "$LOG" | grep -v libmpv | grep -c '"If-Range"' || true)
+click 400 $DOWNLOADS_ROW1_LOWER_SPLIT
+click $START_BUTTON
+resumed_again() {
+    [ "$(grep '"Range":"bytes=[1-9]' "$LOG" | grep -v libmpv | grep -c '"If-Range"')" -gt "$resumed_before" ]
+}
+wait_for 20 resumed_again || fail "Start did not ask for the rest of the killed download with If-Range"
+wait_for 60 test -e "${partial%.part}" || fail "the killed download did not complete"
+[ ! -e "$partial" ] || fail "the partial file is left after completion"
+path="$(grep '"method":"GET","path":"/audio/' "$LOG" | grep -v libmpv | tail -n1 | grep -o '"path":"[^"]*"' | cut -d'"' -f4)"
+curl -s "$BASE$path" -o "$WORK/expected.mp3"
+size=$(stat -c %s "$WORK/expected.mp3")
+tail -c "$size" "${partial%.part}" | cmp -s - "$WORK/expected.mp3" ||
+    fail "the resumed file does not hold the audio of $path byte for byte"
+shot killed-download-finished
+quit_app
 
 step "a mixed list: an HLS track is probed, played and downloaded as an mp3 file"
 start_app

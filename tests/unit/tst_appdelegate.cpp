@@ -107,6 +107,12 @@ private Q_SLOTS:
         QVERIFY(items[0]->canResume());
         QVERIFY(QFile::exists(partial));
         QVERIFY(!QFile::exists(target));
+        // Stored as it came back, before anything else changes.
+        const auto stored = [] {
+            return TBSettings::jsonValue(TBSettings::DownloadsHistory).toArray().at(0).toObject();
+        };
+        QTRY_COMPARE(stored().value("status").toInt(), int(DownloadStatusPaused));
+        QCOMPARE(stored().value("sizeDownloaded").toInt(), 10);
     }
 
     void partialFilesOfACrashAreRemovedWhenTheListIsNotKept() {
