@@ -1,6 +1,10 @@
 #include "hls/TBHlsPlaylist.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -82,6 +86,8 @@ QString TBHlsPlaylist::describeNonMedia(const QByteArray &head, const QByteArray
 
 bool TBHlsPlaylist::parse(const QByteArray &text, const QUrl &base, QString *error) {
     m_segments.clear();
+    // A refused playlist has no segments, whichever line refused it.
+    auto refused = qScopeGuard([this] { m_segments.clear(); });
     QByteArray body = text;
     if (body.startsWith("\xef\xbb\xbf"))
         body.remove(0, 3);
@@ -103,12 +109,20 @@ bool TBHlsPlaylist::parse(const QByteArray &text, const QUrl &base, QString *err
         if (line.isEmpty())
             continue;
         if (line.startsWith("#EXT-X-MEDIA-SEQUENCE:")) {
-            sequence = line.mid(22).toLongLong();
+            // The first segment's number, so before it: the IVs and the order of segments follow from it.
+            bool ok = false;
+            sequence = line.mid(22).toLongLong(&ok);
+            if (!ok || sequence < 0 || !m_segments.isEmpty()) {
+                *error =
+                    QStringLiteral("The playlist has a bad media sequence: %1").arg(QString::fromUtf8(line));
+                return false;
+            }
         } else if (line.startsWith("#EXTINF:")) {
             const qsizetype comma = line.indexOf(',');
             bool ok = false;
             duration = line.mid(8, comma < 0 ? -1 : comma - 8).toDouble(&ok);
-            if (!ok || duration < 0) {
+            // Not a number and infinity pass a test for "negative": they are no duration either.
+            if (!ok || !std::isfinite(duration) || duration < 0) {
                 *error = QStringLiteral("The playlist has a bad segment duration: %1")
                              .arg(QString::fromUtf8(line));
                 return false;
@@ -145,10 +159,14 @@ bool TBHlsPlaylist::parse(const QByteArray &text, const QUrl &base, QString *err
                 return false;
             }
         } else if (!line.startsWith('#')) {
+            if (!m_segments.isEmpty() && m_segments.last().sequence == std::numeric_limits<qint64>::max()) {
+                *error = QStringLiteral("The playlist's media sequence numbers run out");
+                return false;
+            }
             Segment segment;
             segment.url = base.resolved(QUrl::fromEncoded(line));
             segment.duration = std::max(0.0, duration);
-            segment.sequence = sequence++;
+            segment.sequence = m_segments.isEmpty() ? sequence : m_segments.last().sequence + 1;
             segment.keyUrl = keyUrl;
             if (!keyUrl.isEmpty())
                 segment.iv = explicitIv.isEmpty() ? sequenceIv(segment.sequence) : explicitIv;
@@ -165,6 +183,7 @@ bool TBHlsPlaylist::parse(const QByteArray &text, const QUrl &base, QString *err
         *error = QStringLiteral("The playlist has no segments");
         return false;
     }
+    refused.dismiss();
     return true;
 }
 

@@ -10,7 +10,8 @@
 //
 // Only METHOD=NONE and METHOD=AES-128 are taken; without an IV attribute a segment's IV is its media
 // sequence number as a 128-bit big-endian number. A master playlist, another method, a playlist without
-// segments or text that is not a playlist at all is refused with a reason.
+// segments or text that is not a playlist at all is refused with a reason, and so is a media sequence
+// that is no number from 0, comes after a segment or runs past the largest number.
 class TBHlsPlaylist {
 public:
     struct Segment {

@@ -80,8 +80,12 @@ int TBHlsProbe::bitrateOf(const QByteArray &segmentStart) {
 }
 
 qint64 TBHlsProbe::sizeFor(int kbps, double playlistDuration, qint64 trackDuration) {
-    const double seconds = std::max(playlistDuration, double(trackDuration));
-    return std::llround(double(kbps) * 1000.0 / 8.0 * seconds);
+    const double seconds = std::max({playlistDuration, double(trackDuration), 0.0});
+    const double bytes = double(std::max(kbps, 0)) * 1000.0 / 8.0 * seconds;
+    // 2^63: from there on (or for no number at all) the size is no file's.
+    if (!(bytes < 9223372036854775808.0))
+        return -1;
+    return std::llround(bytes);
 }
 
 void TBHlsProbe::probe(TBNetworkManager *network, const QUrl &url, qint64 trackDuration, QObject *context,

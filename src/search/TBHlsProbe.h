@@ -36,5 +36,7 @@ public:
 
     // The bitrate of the first MPEG audio frame in the first bytes of a clear segment, or 0.
     static int bitrateOf(const QByteArray &segmentStart);
+    // Bitrate × the longer duration / 8; -1 (no size known, as for an answer without a length) when
+    // the durations give a size that no file could have.
     static qint64 sizeFor(int kbps, double playlistDuration, qint64 trackDuration);
 };

@@ -69,6 +69,23 @@ void TestHls::refusedPlaylists_data() {
     QTest::newRow("bad iv") << QByteArray(
                                    "#EXTM3U\n#EXT-X-KEY:METHOD=AES-128,URI=\"k\",IV=0xZZ\n#EXTINF:1,\na.ts\n")
                             << "bad IV";
+    // The media sequence numbers the segments from the first one on, within the numbers there are.
+    QTest::newRow("sequence after a segment")
+        << QByteArray("#EXTM3U\n#EXTINF:1,\na.ts\n#EXT-X-MEDIA-SEQUENCE:1\n#EXTINF:1,\nb.ts\n")
+        << "bad media sequence";
+    QTest::newRow("negative sequence")
+        << QByteArray("#EXTM3U\n#EXT-X-MEDIA-SEQUENCE:-1\n#EXTINF:1,\na.ts\n") << "bad media sequence";
+    QTest::newRow("sequence not a number")
+        << QByteArray("#EXTM3U\n#EXT-X-MEDIA-SEQUENCE:seven\n#EXTINF:1,\na.ts\n") << "bad media sequence";
+    QTest::newRow("sequence runs out") << QByteArray("#EXTM3U\n#EXT-X-MEDIA-SEQUENCE:9223372036854775807\n"
+                                                     "#EXTINF:1,\na.ts\n#EXTINF:1,\nb.ts\n")
+                                       << "run out";
+    // Not a number passes a test for "negative"; neither it nor infinity is a duration.
+    QTest::newRow("bad duration after a segment")
+        << QByteArray("#EXTM3U\n#EXTINF:1,\na.ts\n#EXTINF:x,\nb.ts\n") << "bad segment duration";
+    for (const char *value : {"nan", "NaN", "inf", "-inf", "1e400"})
+        QTest::addRow("duration %s", value) << QByteArray("#EXTM3U\n#EXTINF:") + value + ",\na.ts\n"
+                                            << "bad segment duration";
 }
 
 void TestHls::refusedPlaylists() {
@@ -94,7 +111,8 @@ void TestHls::nonMediaIsNamed_data() {
     QTest::newRow("plain text") << QByteArray("Not found") << QByteArray("text/plain") << "text";
     QTest::newRow("mpeg") << QByteArray("\xff\xfb\x90\x64", 4) << QByteArray("audio/mpeg") << QString();
     QTest::newRow("ts") << QByteArray("G\x40\x00\x10", 4) << QByteArray("video/MP2T") << QString();
-    QTest::newRow("text without a type") << QByteArray("Status 200 (sandbox fault)\n") << QByteArray() << "text";
+    QTest::newRow("text without a type")
+        << QByteArray("Status 200 (sandbox fault)\n") << QByteArray() << "text";
 }
 
 void TestHls::nonMediaIsNamed() {
@@ -166,6 +184,11 @@ void TestHls::probedSize() {
     QCOMPARE(TBHlsProbe::sizeFor(320, 44.064, 44), qint64(1762560));
     QCOMPARE(TBHlsProbe::sizeFor(128, 30.9, 31), qint64(496000));
     QCOMPARE(TBHlsProbe::sizeFor(320, 27000.0, 0), qint64(1080000000));
+    // A playlist that claims ages tells no size rather than a wrapped one.
+    QCOMPARE(TBHlsProbe::sizeFor(320, 2e300, 44), qint64(-1));
+    QCOMPARE(TBHlsProbe::sizeFor(448, std::numeric_limits<double>::infinity(), 0), qint64(-1));
+    QCOMPARE(TBHlsProbe::sizeFor(128, 1e15, 0), qint64(-1));
+    QCOMPARE(TBHlsProbe::sizeFor(128, -5.0, -3), qint64(0));
 }
 
 QTEST_GUILESS_MAIN(TestHls)
