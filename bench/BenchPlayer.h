@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/TBPlayer.h"
+#include "core/TBErrorReporter.h"
+#include "core/TBNetworkManager.h"
+#include "core/TBPlayer.h"
 #include "downloads/TBDownloadQueue.h"
-#include "search/TBErrorReporter.h"
-#include "search/TBNetworkManager.h"
 #include "ui/TBAlertView.h"
 
 #include <QTextStream>

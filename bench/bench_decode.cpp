@@ -5,8 +5,8 @@
 
 #include "BenchHarness.h"
 
+#include "core/TBAudioItem.h"
 #include "search/TBAudioDecoder.h"
-#include "search/TBAudioItem.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>

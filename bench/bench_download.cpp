@@ -8,11 +8,11 @@
 #include "BenchHarness.h"
 #include "BenchPlayer.h"
 
-#include "app/TBPlayer.h"
+#include "core/TBAudioItem.h"
+#include "core/TBNetworkManager.h"
+#include "core/TBPlayer.h"
 #include "downloads/TBDownloadItem.h"
 #include "downloads/TBDownloadQueue.h"
-#include "search/TBAudioItem.h"
-#include "search/TBNetworkManager.h"
 #include "ui/TBAlertView.h"
 
 #include <QApplication>

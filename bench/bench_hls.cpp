@@ -13,12 +13,12 @@
 #include "BenchPlayer.h"
 #include "BenchSignIn.h"
 
-#include "app/TBConfiguration.h"
+#include "core/TBAudioItem.h"
+#include "core/TBConfiguration.h"
+#include "core/TBNetworkManager.h"
 #include "downloads/TBDownloadItem.h"
 #include "downloads/TBDownloadQueue.h"
-#include "search/TBAudioItem.h"
 #include "search/TBHlsProbe.h"
-#include "search/TBNetworkManager.h"
 
 #include <QApplication>
 #include <QCryptographicHash>

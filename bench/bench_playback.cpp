@@ -15,10 +15,10 @@
 #include "BenchHarness.h"
 #include "BenchPlayer.h"
 
+#include "core/TBAudioItem.h"
 #include "player/TBMpvEngine.h"
 #include "player/TBPlayerController.h"
-#include "player/TBPlayerPanel.h"
-#include "search/TBAudioItem.h"
+#include "ui/TBPlayerPanel.h"
 
 #include <QApplication>
 #include <QDir>

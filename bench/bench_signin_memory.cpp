@@ -14,11 +14,11 @@
 
 #include "account/TBCookieJar.h"
 #include "account/TBSignIn.h"
-#include "app/TBConfiguration.h"
-#include "app/TBPlayer.h"
-#include "app/TBTranslations.h"
-#include "search/TBErrorReporter.h"
-#include "search/TBNetworkManager.h"
+#include "core/TBConfiguration.h"
+#include "core/TBErrorReporter.h"
+#include "core/TBNetworkManager.h"
+#include "core/TBPlayer.h"
+#include "core/TBTranslations.h"
 #include "ui/TBAlertView.h"
 
 #include <QApplication>

@@ -5,8 +5,8 @@
 
 #include "BenchHarness.h"
 
-#include "app/TBSettings.h"
-#include "search/TBAudioItem.h"
+#include "core/TBAudioItem.h"
+#include "core/TBSettings.h"
 #include "search/TBSearchController.h"
 #include "ui/TBResultsModel.h"
 #include "ui/TBResultsTableView.h"

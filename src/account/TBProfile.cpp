@@ -1,8 +1,8 @@
 #include "account/TBProfile.h"
 
-#include "app/TBPlayer.h"
-#include "app/TBTranslations.h"
-#include "search/TBNetworkManager.h"
+#include "core/TBNetworkManager.h"
+#include "core/TBPlayer.h"
+#include "core/TBTranslations.h"
 
 #include <QDebug>
 #include <QJsonArray>

@@ -2,11 +2,11 @@
 
 #include "account/TBCookieJar.h"
 #include "account/TBRedirectFragment.h"
-#include "app/TBConfiguration.h"
-#include "app/TBPlayer.h"
-#include "app/TBSettings.h"
-#include "app/TBTranslations.h"
-#include "search/TBNetworkManager.h"
+#include "core/TBConfiguration.h"
+#include "core/TBNetworkManager.h"
+#include "core/TBPlayer.h"
+#include "core/TBSettings.h"
+#include "core/TBTranslations.h"
 #include "ui/TBAlertView.h"
 #include "ui/TBColor.h"
 

@@ -1,8 +1,8 @@
 #include "app/TBAppDelegate.h"
 
 #include "app/TBMainWindow.h"
-#include "app/TBOptionsWindow.h"
-#include "app/TBSettings.h"
+#include "ui/TBOptionsWindow.h"
+#include "core/TBSettings.h"
 #include "downloads/TBDownloadQueue.h"
 #include "platform/TBHotKeys.h"
 #include "search/TBSearchController.h"

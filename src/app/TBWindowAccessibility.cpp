@@ -1,14 +1,14 @@
 #include "app/TBWindowAccessibility.h"
 
 #include "app/TBMainWindow.h"
-#include "app/TBTranslations.h"
-#include "player/ImageSlider.h"
-#include "player/ScrollingTextView.h"
-#include "player/TBPlayerPanel.h"
-#include "search/TBAlternativeSearchView.h"
-#include "search/TBSearchBar.h"
+#include "core/TBTranslations.h"
 #include "ui/HoverButtonView.h"
+#include "ui/ImageSlider.h"
+#include "ui/ScrollingTextView.h"
+#include "ui/TBAlternativeSearchView.h"
+#include "ui/TBPlayerPanel.h"
 #include "ui/TBResultsTableView.h"
+#include "ui/TBSearchBar.h"
 
 #include <QLabel>
 #include <QLineEdit>

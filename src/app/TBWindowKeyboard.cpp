@@ -1,13 +1,13 @@
 #include "app/TBWindowKeyboard.h"
 
 #include "app/TBMainWindow.h"
-#include "player/ImageSlider.h"
-#include "player/TBPlayerPanel.h"
-#include "search/TBAlternativeSearchView.h"
-#include "search/TBSearchBar.h"
 #include "search/TBSearchController.h"
 #include "ui/HoverButtonView.h"
+#include "ui/ImageSlider.h"
+#include "ui/TBAlternativeSearchView.h"
+#include "ui/TBPlayerPanel.h"
 #include "ui/TBResultsTableView.h"
+#include "ui/TBSearchBar.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>

@@ -1,7 +1,7 @@
 #include "app/TBAppDelegate.h"
-#include "app/TBConfiguration.h"
+#include "core/TBConfiguration.h"
 #include "app/TBMainWindow.h"
-#include "app/TBTranslations.h"
+#include "core/TBTranslations.h"
 #include "platform/TBMprisService.h"
 
 #include <QApplication>

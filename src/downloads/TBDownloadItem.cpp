@@ -1,12 +1,12 @@
 #include "downloads/TBDownloadItem.h"
 
-#include "app/TBPlayer.h"
-#include "app/TBTranslations.h"
+#include "core/TBAudioItem.h"
+#include "core/TBNetworkManager.h"
+#include "core/TBPlayer.h"
+#include "core/TBTextCleaner.h"
+#include "core/TBTranslations.h"
 #include "downloads/TBDownloadTransfer.h"
 #include "downloads/TBTagWriter.h"
-#include "search/TBAudioItem.h"
-#include "search/TBNetworkManager.h"
-#include "search/TBTextCleaner.h"
 #include "ui/TBAlertView.h"
 #include "ui/TBColor.h"
 

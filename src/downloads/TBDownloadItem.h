@@ -1,8 +1,8 @@
 #pragma once
 
 #include "downloads/TBResumeState.h"
-#include "search/TBAudioItemFwd.h"
-#include "search/TBError.h"
+#include "core/TBAudioItemFwd.h"
+#include "core/TBError.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

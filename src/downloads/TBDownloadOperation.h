@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/TBError.h"
 #include "downloads/TBDownloadTransfer.h"
-#include "search/TBError.h"
 
 #include <QByteArray>
 #include <QFile>

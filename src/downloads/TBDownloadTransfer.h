@@ -1,7 +1,7 @@
 #pragma once
 
 #include "downloads/TBResumeState.h"
-#include "search/TBError.h"
+#include "core/TBError.h"
 
 #include <QNetworkRequest>
 #include <QObject>

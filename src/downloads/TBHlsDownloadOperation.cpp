@@ -1,7 +1,7 @@
 #include "downloads/TBHlsDownloadOperation.h"
 
+#include "core/TBNetworkManager.h"
 #include "downloads/TBHlsSegmentWriter.h"
-#include "search/TBNetworkManager.h"
 
 #include <QNetworkReply>
 

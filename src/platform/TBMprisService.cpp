@@ -1,12 +1,12 @@
 #include "platform/TBMprisService.h"
 
+#include "core/TBAudioItem.h"
+#include "core/TBTextCleaner.h"
 #include "platform/TBMprisPlayerAdaptor.h"
 #include "platform/TBMprisRootAdaptor.h"
 #include "player/TBNowPlayingCover.h"
 #include "player/TBPlaybackEngine.h"
 #include "player/TBPlayerController.h"
-#include "search/TBAudioItem.h"
-#include "search/TBTextCleaner.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

@@ -1,11 +1,11 @@
 #include "platform/TBTrackNotifier.h"
 
-#include "app/TBSettings.h"
+#include "core/TBSettings.h"
 #include "platform/TBDesktopNotifications.h"
 #include "player/TBNowPlayingCover.h"
 #include "player/TBPlayerController.h"
-#include "search/TBAudioItem.h"
-#include "search/TBTextCleaner.h"
+#include "core/TBAudioItem.h"
+#include "core/TBTextCleaner.h"
 
 #include <QTimer>
 

@@ -1,6 +1,6 @@
 #include "player/TBMpvEngine.h"
 
-#include "app/TBConfiguration.h"
+#include "core/TBConfiguration.h"
 
 #include <QFileInfo>
 #include <QTemporaryFile>

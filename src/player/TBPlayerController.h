@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/TBPlayer.h"
+#include "core/TBAudioItemFwd.h"
+#include "core/TBPlayer.h"
 #include "player/TBPlaybackItem.h"
 #include "player/TBPlayerUIState.h"
-#include "search/TBAudioItemFwd.h"
 #include "search/TBSearchController.h"
 
 #include <QList>

@@ -1,6 +1,6 @@
 #include "player/TBTrackNavigator.h"
 
-#include "search/TBAudioItem.h"
+#include "core/TBAudioItem.h"
 
 TBTrackNavigator::TBTrackNavigator(const QList<TBAudioItemPtr> &results,
                                    const QList<TBAudioItemPtr> &shuffleResults,

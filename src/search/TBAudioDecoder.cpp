@@ -1,7 +1,7 @@
 #include "search/TBAudioDecoder.h"
 
+#include "core/TBAudioItem.h"
 #include "downloads/TBDownloadItem.h"
-#include "search/TBAudioItem.h"
 
 #include <QJsonArray>
 

@@ -1,6 +1,6 @@
 #include "search/TBCoverCache.h"
 
-#include "search/TBNetworkManager.h"
+#include "core/TBNetworkManager.h"
 
 #include <QCryptographicHash>
 #include <QDebug>

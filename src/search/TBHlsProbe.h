@@ -1,6 +1,6 @@
 #pragma once
 
-#include "search/TBNetworkManager.h"
+#include "core/TBNetworkManager.h"
 
 #include <QByteArray>
 #include <QObject>

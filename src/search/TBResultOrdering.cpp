@@ -1,6 +1,6 @@
 #include "search/TBResultOrdering.h"
 
-#include "search/TBAudioItem.h"
+#include "core/TBAudioItem.h"
 
 #include <QSet>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "search/TBAudioItemFwd.h"
+#include "core/TBAudioItemFwd.h"
 
 #include <QList>
 #include <QRandomGenerator>

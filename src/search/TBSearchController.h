@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/TBAudioItemFwd.h"
 #include "search/TBAudioDecoder.h"
-#include "search/TBAudioItemFwd.h"
 #include "search/TBResultOrdering.h"
 #include "search/TBSearchPlanner.h"
 

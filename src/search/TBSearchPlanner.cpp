@@ -1,6 +1,6 @@
 #include "search/TBSearchPlanner.h"
 
-#include "search/TBTextCleaner.h"
+#include "core/TBTextCleaner.h"
 
 #include <QUrl>
 

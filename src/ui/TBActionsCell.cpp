@@ -1,7 +1,7 @@
 #include "ui/TBActionsCell.h"
 
+#include "core/TBAudioItem.h"
 #include "downloads/TBDownloadItem.h"
-#include "search/TBAudioItem.h"
 
 TBActionsCell::TBActionsCell(const TBAudioItemPtr &audioItem, bool play, bool hovered, bool current)
     : m_audioItem(audioItem), m_play(play), m_hovered(hovered), m_current(current) {}

@@ -1,7 +1,7 @@
 #include "ui/TBDownloadsModel.h"
 
-#include "app/TBSettings.h"
-#include "app/TBTranslations.h"
+#include "core/TBSettings.h"
+#include "core/TBTranslations.h"
 #include "downloads/TBDownloadItem.h"
 #include "downloads/TBDownloadQueue.h"
 #include "player/TBPlaybackMath.h"

@@ -1,8 +1,8 @@
 #include "ui/TBResultsModel.h"
 
-#include "app/TBTranslations.h"
+#include "core/TBAudioItem.h"
+#include "core/TBTranslations.h"
 #include "player/TBPlaybackMath.h"
-#include "search/TBAudioItem.h"
 #include "search/TBSearchController.h"
 
 #include <QHash>

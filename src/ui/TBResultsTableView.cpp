@@ -1,6 +1,6 @@
 #include "ui/TBResultsTableView.h"
 
-#include "search/TBAudioItem.h"
+#include "core/TBAudioItem.h"
 #include "ui/TBActionsCellDelegate.h"
 #include "ui/TBResultsModel.h"
 #include "ui/TBTableLook.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/TBPlayer.h"
+#include "core/TBPlayer.h"
 #include "ui/TBActionsCell.h"
 
 #include <QList>

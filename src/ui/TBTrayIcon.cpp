@@ -1,6 +1,6 @@
 #include "ui/TBTrayIcon.h"
 
-#include "app/TBTranslations.h"
+#include "core/TBTranslations.h"
 #include "player/TBPlayerController.h"
 
 #include <QAction>

@@ -2,9 +2,9 @@
 
 #include "TBDownloadsTestPlayer.h"
 
+#include "core/TBNetworkManager.h"
 #include "downloads/TBDownloadItem.h"
 #include "downloads/TBDownloadQueue.h"
-#include "search/TBNetworkManager.h"
 #include "ui/TBDownloadsModel.h"
 
 #include <QItemSelectionModel>

@@ -2,8 +2,8 @@
 
 #include "TBFakePlaybackEngine.h"
 
+#include "core/TBAudioItem.h"
 #include "player/TBPlayerController.h"
-#include "search/TBAudioItem.h"
 
 #include <QString>
 #include <QTest>

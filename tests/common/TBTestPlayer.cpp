@@ -1,7 +1,7 @@
 #include "TBTestPlayer.h"
 
-#include "search/TBErrorReporter.h"
-#include "search/TBNetworkManager.h"
+#include "core/TBErrorReporter.h"
+#include "core/TBNetworkManager.h"
 #include "ui/TBAlertView.h"
 
 TBTestPlayer::TBTestPlayer(QObject *parent) : QObject(parent) {}

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/TBPlayer.h"
+#include "core/TBNetworkManager.h"
+#include "core/TBPlayer.h"
 #include "downloads/TBDownloadItem.h"
-#include "search/TBNetworkManager.h"
 #include "ui/TBAlertView.h"
 
 #include <QList>

@@ -10,9 +10,9 @@
 
 #include "downloads/TBDownloadItem.h"
 #include "search/TBAudioDecoder.h"
-#include "search/TBAudioItem.h"
-#include "search/TBErrorReporter.h"
-#include "search/TBNetworkManager.h"
+#include "core/TBAudioItem.h"
+#include "core/TBErrorReporter.h"
+#include "core/TBNetworkManager.h"
 
 #include <QJsonDocument>
 

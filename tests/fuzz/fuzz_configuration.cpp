@@ -2,8 +2,8 @@
 // APP_ID, API_BASE_URL, OAUTH_BASE_URL, VK_DOMAIN and WEBSITE_URL.
 #include "FuzzSupport.h"
 
-#include "app/TBConfiguration.h"
-#include "search/TBNetworkManager.h"
+#include "core/TBConfiguration.h"
+#include "core/TBNetworkManager.h"
 
 #include <QFile>
 

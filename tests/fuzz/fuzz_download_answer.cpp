@@ -11,7 +11,7 @@
 #include "FuzzSupport.h"
 
 #include "downloads/TBDownloadOperation.h"
-#include "search/TBNetworkManager.h"
+#include "core/TBNetworkManager.h"
 
 #include <QFile>
 #include <QNetworkReply>

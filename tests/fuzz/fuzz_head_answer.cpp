@@ -11,7 +11,7 @@
 #include "LoopbackServer.h"
 
 #include "search/TBBitrate.h"
-#include "search/TBNetworkManager.h"
+#include "core/TBNetworkManager.h"
 
 namespace {
 

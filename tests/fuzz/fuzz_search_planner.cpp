@@ -5,9 +5,9 @@
 // with a slash, "vk.com/" by default).
 #include "FuzzSupport.h"
 
-#include "search/TBNetworkManager.h"
+#include "core/TBNetworkManager.h"
 #include "search/TBSearchPlanner.h"
-#include "search/TBTextCleaner.h"
+#include "core/TBTextCleaner.h"
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
     FuzzSupport::initialize(argc, argv);

@@ -7,7 +7,7 @@
 // "@bytes:" to store it with that type instead.
 #include "FuzzSupport.h"
 
-#include "app/TBSettings.h"
+#include "core/TBSettings.h"
 #include "downloads/TBDownloadItem.h"
 #include "downloads/TBDownloadQueue.h"
 #include "ui/TBDownloadsModel.h"

@@ -4,7 +4,7 @@
 // Input: the answer's body, then "%%" and up to two more version texts.
 #include "FuzzSupport.h"
 
-#include "app/TBUpdateChecker.h"
+#include "ui/TBUpdateChecker.h"
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
     FuzzSupport::initialize(argc, argv);

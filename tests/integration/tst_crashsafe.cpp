@@ -2,11 +2,11 @@
 #include "TBSandbox.h"
 #include "TBTagProbe.h"
 
-#include "app/TBSettings.h"
-#include "app/TBTranslations.h"
+#include "core/TBSettings.h"
+#include "core/TBTranslations.h"
 #include "downloads/TBDownloadItem.h"
 #include "downloads/TBDownloadQueue.h"
-#include "search/TBAudioItem.h"
+#include "core/TBAudioItem.h"
 #include "ui/TBAlertView.h"
 #include "ui/TBDownloadsModel.h"
 

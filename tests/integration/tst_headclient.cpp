@@ -1,7 +1,7 @@
 // HEAD requests of the shared client as they go over libcurl: answers,
 // redirects, failures, kept-alive connections, time-outs and cancellation.
-#include "search/TBHeadClient.h"
-#include "search/TBNetworkManager.h"
+#include "core/TBHeadClient.h"
+#include "core/TBNetworkManager.h"
 
 #include <QProcess>
 #include <QSignalSpy>

@@ -3,11 +3,11 @@
 #include "TBSandbox.h"
 #include "TBTagProbe.h"
 
-#include "app/TBSettings.h"
-#include "app/TBTranslations.h"
+#include "core/TBSettings.h"
+#include "core/TBTranslations.h"
 #include "downloads/TBDownloadItem.h"
 #include "downloads/TBHlsDownloadOperation.h"
-#include "search/TBAudioItem.h"
+#include "core/TBAudioItem.h"
 #include "search/TBBitrate.h"
 #include "search/TBHlsProbe.h"
 

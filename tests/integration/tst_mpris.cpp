@@ -6,12 +6,12 @@
 #include "TestEnv.h"
 
 #include "app/TBMainWindow.h"
-#include "app/TBSettings.h"
-#include "app/TBTranslations.h"
+#include "core/TBSettings.h"
+#include "core/TBTranslations.h"
 #include "platform/TBMprisService.h"
 #include "player/TBNowPlayingCover.h"
 #include "player/TBPlayerController.h"
-#include "search/TBAudioItem.h"
+#include "core/TBAudioItem.h"
 #include "search/TBCoverCache.h"
 
 #include <QDBusArgument>

@@ -1,4 +1,4 @@
-#include "search/TBNetworkManager.h"
+#include "core/TBNetworkManager.h"
 
 #include <QNetworkAccessManager>
 #include <QRegularExpression>

@@ -1,11 +1,11 @@
 #include "TBSandbox.h"
 #include "TBTestPlayer.h"
 
-#include "app/TBSettings.h"
-#include "app/TBTranslations.h"
+#include "core/TBAudioItem.h"
+#include "core/TBSettings.h"
+#include "core/TBTranslations.h"
 #include "player/TBMpvEngine.h"
 #include "player/TBPlayerController.h"
-#include "search/TBAudioItem.h"
 #include "ui/TBAlertView.h"
 
 #include <QJsonArray>

@@ -1,6 +1,6 @@
 #include "account/TBProfile.h"
-#include "app/TBTranslations.h"
-#include "search/TBNetworkManager.h"
+#include "core/TBNetworkManager.h"
+#include "core/TBTranslations.h"
 #include "ui/TBAlertView.h"
 
 #include "TBSandbox.h"

@@ -1,7 +1,7 @@
 #include "account/TBCookieJar.h"
 #include "account/TBSignIn.h"
-#include "app/TBConfiguration.h"
-#include "app/TBTranslations.h"
+#include "core/TBConfiguration.h"
+#include "core/TBTranslations.h"
 #include "ui/TBAlertView.h"
 
 #include "TBSandbox.h"

@@ -5,12 +5,12 @@
 #include "TBTestPlayer.h"
 #include "TestEnv.h"
 
-#include "app/TBSettings.h"
+#include "core/TBSettings.h"
 #include "platform/TBDesktopNotifications.h"
 #include "platform/TBTrackNotifier.h"
 #include "player/TBNowPlayingCover.h"
 #include "player/TBPlayerController.h"
-#include "search/TBAudioItem.h"
+#include "core/TBAudioItem.h"
 #include "search/TBCoverCache.h"
 
 #include <QFileInfo>

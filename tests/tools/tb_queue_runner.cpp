@@ -16,11 +16,11 @@
 #include "TBDownloadsTestPlayer.h"
 #include "TestEnv.h"
 
-#include "app/TBSettings.h"
-#include "app/TBTranslations.h"
+#include "core/TBSettings.h"
+#include "core/TBTranslations.h"
 #include "downloads/TBDownloadItem.h"
 #include "downloads/TBDownloadQueue.h"
-#include "search/TBAudioItem.h"
+#include "core/TBAudioItem.h"
 #include "ui/TBDownloadsModel.h"
 
 #include <QApplication>

@@ -2,11 +2,11 @@
 #include "TestEnv.h"
 #include "app/TBAppDelegate.h"
 #include "app/TBMainWindow.h"
-#include "app/TBOptionsWindow.h"
-#include "app/TBSettings.h"
+#include "core/TBSettings.h"
 #include "downloads/TBDownloadItem.h"
 #include "downloads/TBDownloadQueue.h"
 #include "player/TBPlayerController.h"
+#include "ui/TBOptionsWindow.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -1,6 +1,6 @@
+#include "core/TBAudioItem.h"
 #include "downloads/TBDownloadItem.h"
 #include "search/TBAudioDecoder.h"
-#include "search/TBAudioItem.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,5 +1,5 @@
 #include "TestEnv.h"
-#include "app/TBConfiguration.h"
+#include "core/TBConfiguration.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>

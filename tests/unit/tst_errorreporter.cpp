@@ -1,5 +1,5 @@
-#include "app/TBTranslations.h"
-#include "search/TBErrorReporter.h"
+#include "core/TBErrorReporter.h"
+#include "core/TBTranslations.h"
 #include "ui/TBAlertView.h"
 
 #include <QJsonDocument>

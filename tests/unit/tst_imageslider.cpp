@@ -1,5 +1,5 @@
-#include "player/ImageSlider.h"
-#include "player/ImageSliderCell.h"
+#include "ui/ImageSlider.h"
+#include "ui/ImageSliderCell.h"
 
 #include <QSignalSpy>
 #include <QTest>

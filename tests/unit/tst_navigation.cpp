@@ -1,6 +1,6 @@
+#include "core/TBAudioItem.h"
 #include "player/TBPlaybackMath.h"
 #include "player/TBTrackNavigator.h"
-#include "search/TBAudioItem.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "app/TBNumberFormatter.h"
+#include "ui/TBNumberFormatter.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>

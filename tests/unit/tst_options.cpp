@@ -1,8 +1,8 @@
 #include "TestEnv.h"
-#include "app/TBDownloadsDirectory.h"
-#include "app/TBOptionsWindow.h"
-#include "app/TBSettings.h"
+#include "core/TBDownloadsDirectory.h"
+#include "core/TBSettings.h"
 #include "ui/TBImageUtils.h"
+#include "ui/TBOptionsWindow.h"
 #include "ui/TBToggleSwitch.h"
 
 #include <QDesktopServices>

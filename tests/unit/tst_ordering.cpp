@@ -1,5 +1,5 @@
+#include "core/TBAudioItem.h"
 #include "downloads/TBDownloadItem.h"
-#include "search/TBAudioItem.h"
 #include "search/TBResultOrdering.h"
 
 #include <QTest>

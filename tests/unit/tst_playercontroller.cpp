@@ -2,12 +2,12 @@
 #include "TBPlayerTestSupport.h"
 #include "TBTestPlayer.h"
 
-#include "app/TBSettings.h"
-#include "app/TBTranslations.h"
+#include "core/TBAudioItem.h"
+#include "core/TBSettings.h"
+#include "core/TBTranslations.h"
 #include "downloads/TBDownloadItem.h"
 #include "player/TBPlaybackMath.h"
 #include "player/TBPlayerController.h"
-#include "search/TBAudioItem.h"
 #include "ui/TBAlertView.h"
 
 #include <QSignalSpy>

@@ -2,13 +2,13 @@
 #include "TBTestPlayer.h"
 #include "TestEnv.h"
 
-#include "app/TBSettings.h"
-#include "app/TBTranslations.h"
-#include "player/ImageSlider.h"
-#include "player/ScrollingTextView.h"
+#include "core/TBSettings.h"
+#include "core/TBTranslations.h"
 #include "player/TBPlayerController.h"
-#include "player/TBPlayerPanel.h"
 #include "ui/HoverButtonView.h"
+#include "ui/ImageSlider.h"
+#include "ui/ScrollingTextView.h"
+#include "ui/TBPlayerPanel.h"
 
 #include <QDir>
 #include <QFile>

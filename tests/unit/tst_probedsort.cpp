@@ -3,8 +3,8 @@
 // the table's rows follow by moves (never a reset), and a row's persistent
 // index follows its track.
 #include "TestEnv.h"
-#include "app/TBSettings.h"
-#include "search/TBAudioItem.h"
+#include "core/TBAudioItem.h"
+#include "core/TBSettings.h"
 #include "search/TBResultOrdering.h"
 #include "search/TBSearchController.h"
 #include "ui/TBResultsModel.h"

@@ -1,4 +1,4 @@
-#include "player/ScrollingTextView.h"
+#include "ui/ScrollingTextView.h"
 
 #include <QTest>
 

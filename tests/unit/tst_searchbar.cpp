@@ -1,5 +1,5 @@
-#include "search/TBAlternativeSearchView.h"
-#include "search/TBSearchBar.h"
+#include "ui/TBAlternativeSearchView.h"
+#include "ui/TBSearchBar.h"
 
 #include <QApplication>
 #include <QLabel>

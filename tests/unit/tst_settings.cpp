@@ -1,5 +1,5 @@
 #include "TestEnv.h"
-#include "app/TBSettings.h"
+#include "core/TBSettings.h"
 
 #include <QFile>
 #include <QJsonArray>

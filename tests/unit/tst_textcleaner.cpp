@@ -1,4 +1,4 @@
-#include "search/TBTextCleaner.h"
+#include "core/TBTextCleaner.h"
 
 #include <QTest>
 

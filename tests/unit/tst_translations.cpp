@@ -1,4 +1,4 @@
-#include "app/TBTranslations.h"
+#include "core/TBTranslations.h"
 #include "search/TBSearchPlanner.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
-#include "app/TBTranslations.h"
-#include "app/TBUpdateChecker.h"
+#include "core/TBTranslations.h"
 #include "ui/TBAlertView.h"
+#include "ui/TBUpdateChecker.h"
 
 #include "TBTestPlayer.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "search/TBAlternativeSearchView.h"
+#include "ui/TBAlternativeSearchView.h"
 
 #include <QPixmap>
 #include <QPointer>

@@ -1,6 +1,6 @@
-#include "search/TBErrorReporter.h"
+#include "core/TBErrorReporter.h"
 
-#include "app/TBTranslations.h"
+#include "core/TBTranslations.h"
 #include "ui/TBAlertView.h"
 #include "ui/TBColor.h"
 

@@ -1,4 +1,4 @@
-#include "search/TBAudioItem.h"
+#include "core/TBAudioItem.h"
 
 #include "downloads/TBDownloadItem.h"
 

@@ -1,4 +1,4 @@
-#include "player/TBHandScrollView.h"
+#include "ui/TBHandScrollView.h"
 
 #include <QPropertyAnimation>
 #include <QScrollBar>

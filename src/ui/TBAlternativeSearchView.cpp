@@ -1,4 +1,4 @@
-#include "search/TBAlternativeSearchView.h"
+#include "ui/TBAlternativeSearchView.h"
 
 #include <QMessageBox>
 #include <QPushButton>

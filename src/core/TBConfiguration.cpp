@@ -1,4 +1,4 @@
-#include "app/TBConfiguration.h"
+#include "core/TBConfiguration.h"
 
 #include <QFile>
 #include <QJsonDocument>

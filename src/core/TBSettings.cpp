@@ -1,4 +1,4 @@
-#include "app/TBSettings.h"
+#include "core/TBSettings.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -1,4 +1,4 @@
-#include "app/TBTranslations.h"
+#include "core/TBTranslations.h"
 
 #include <QCoreApplication>
 #include <QTranslator>

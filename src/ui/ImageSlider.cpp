@@ -1,4 +1,4 @@
-#include "player/ImageSlider.h"
+#include "ui/ImageSlider.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "player/ImageSliderCell.h"
+#include "ui/ImageSliderCell.h"
 
 #include <QSlider>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "search/TBAudioItemFwd.h"
-#include "search/TBError.h"
+#include "core/TBAudioItemFwd.h"
+#include "core/TBError.h"
 
 class TBAlertView;
 class TBDownloadItem;

@@ -1,4 +1,4 @@
-#include "player/ImageSliderCell.h"
+#include "ui/ImageSliderCell.h"
 
 #include "ui/TBImageUtils.h"
 

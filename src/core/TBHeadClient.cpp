@@ -1,4 +1,4 @@
-#include "search/TBHeadClient.h"
+#include "core/TBHeadClient.h"
 
 #include <QPointer>
 #include <QSocketNotifier>

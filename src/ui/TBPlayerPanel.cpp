@@ -1,10 +1,10 @@
-#include "player/TBPlayerPanel.h"
+#include "ui/TBPlayerPanel.h"
 
-#include "player/ImageSlider.h"
-#include "player/ImageSliderCell.h"
-#include "player/ScrollingTextView.h"
 #include "player/TBPlayerController.h"
 #include "ui/HoverButtonView.h"
+#include "ui/ImageSlider.h"
+#include "ui/ImageSliderCell.h"
+#include "ui/ScrollingTextView.h"
 #include "ui/TBColor.h"
 
 #include <QBoxLayout>

@@ -1,7 +1,7 @@
-#include "search/TBNetworkManager.h"
+#include "core/TBNetworkManager.h"
 
-#include "app/TBConfiguration.h"
-#include "search/TBHeadClient.h"
+#include "core/TBConfiguration.h"
+#include "core/TBHeadClient.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>

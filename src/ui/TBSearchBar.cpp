@@ -1,6 +1,6 @@
-#include "search/TBSearchBar.h"
+#include "ui/TBSearchBar.h"
 
-#include "search/TBAlternativeSearchView.h"
+#include "ui/TBAlternativeSearchView.h"
 
 #include <QHBoxLayout>
 #include <QIcon>

@@ -1,9 +1,9 @@
-#include "app/TBUpdateChecker.h"
+#include "ui/TBUpdateChecker.h"
 
-#include "app/TBConfiguration.h"
-#include "app/TBPlayer.h"
-#include "app/TBTranslations.h"
-#include "search/TBNetworkManager.h"
+#include "core/TBConfiguration.h"
+#include "core/TBNetworkManager.h"
+#include "core/TBPlayer.h"
+#include "core/TBTranslations.h"
 #include "ui/TBAlertView.h"
 #include "ui/TBColor.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "search/TBError.h"
+#include "core/TBError.h"
 
 #include <QColor>
 #include <QJsonObject>

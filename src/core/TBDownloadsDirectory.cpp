@@ -1,6 +1,6 @@
-#include "app/TBDownloadsDirectory.h"
+#include "core/TBDownloadsDirectory.h"
 
-#include "app/TBSettings.h"
+#include "core/TBSettings.h"
 
 #include <QDir>
 #include <QFileInfo>
