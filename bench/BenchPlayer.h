@@ -1,10 +1,9 @@
 #pragma once
 
-#include "core/TBErrorReporter.h"
 #include "core/TBNetworkManager.h"
 #include "core/TBPlayer.h"
+#include "core/TBServices.h"
 #include "downloads/TBDownloadQueue.h"
-#include "ui/TBAlertView.h"
 
 #include <QTextStream>
 #include <QUrl>
@@ -18,15 +17,21 @@ inline QTextStream &err() {
 }
 } // namespace Bench
 
-// The window side of the benchmarks, reduced to what they use: a shared
-// client (its own, or one set by the benchmark), a banner, and, when a queue
-// is set, the download operations.
-class BenchPlayer : public TBPlayer {
+// The window side of the benchmarks, reduced to what they use: the shared
+// services (a client of its own, or one set by the benchmark) and, when a
+// queue is set, the download operations.
+class BenchPlayer : public TBServices, public TBPlayer {
 public:
-    explicit BenchPlayer(const QUrl &apiBase = QUrl()) : m_own(apiBase), m_network(&m_own) {}
+    explicit BenchPlayer(const QUrl &apiBase = QUrl()) : TBServices(apiBase) {
+        QObject::connect(this, &TBServices::errorReported, this, [this](const TBError &error, TBErrorType) {
+            ++errors;
+            if (onError)
+                onError(error);
+        });
+    }
 
     TBDownloadQueue *queue = nullptr;
-    // Called for every reported error; by default the banner shows it.
+    // Called for every reported error.
     std::function<void(const TBError &)> onError;
     int errors = 0;
 
@@ -51,22 +56,4 @@ public:
             queue->updateDownloadsButtons();
     }
     bool isCurrentAudioRow(int) const override { return false; }
-    void showError(const TBError &error, TBErrorType type) override {
-        ++errors;
-        if (onError)
-            onError(error);
-        else
-            TBErrorReporter::showError(error, type, &m_alert);
-    }
-    TBNetworkManager *networkManager() override { return m_network; }
-    void setNetworkManager(TBNetworkManager *manager) override { m_network = manager ? manager : &m_own; }
-    TBAlertView *alertView() const override { return const_cast<TBAlertView *>(&m_alert); }
-    void setAlertView(TBAlertView *) override {}
-    bool internetAvailable() const override { return true; }
-    void setInternetAvailable(bool) override {}
-
-private:
-    TBAlertView m_alert;
-    TBNetworkManager m_own;
-    TBNetworkManager *m_network = nullptr;
 };

@@ -18,7 +18,7 @@
 #include "core/TBNetworkManager.h"
 #include "downloads/TBDownloadItem.h"
 #include "downloads/TBDownloadQueue.h"
-#include "search/TBHlsProbe.h"
+#include "hls/TBHlsProbe.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -55,7 +55,7 @@ struct QueueRun {
 
 QueueRun downloadWithQueue(const QUrl &playlist, const QString &folder) {
     BenchPlayer player;
-    TBDownloadQueue queue(&player);
+    TBDownloadQueue queue(&player, &player);
     player.queue = &queue;
     player.onError = [](const TBError &error) {
         fail(QStringLiteral("download failed: %1 %2").arg(error.code).arg(error.description));

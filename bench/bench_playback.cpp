@@ -87,7 +87,7 @@ double playWithPlayer(const TBAudioItemPtr &track, double *quietMs = nullptr) {
     BenchPlayer player;
     auto *engine = new TBMpvEngine;
     engine->setAudioOutput(QStringLiteral("null"));
-    TBPlayerController controller(&player, engine);
+    TBPlayerController controller(&player, &player, engine);
     controller.setLists(
         {[track] { return QList<TBAudioItemPtr>{track}; }, [] { return QList<TBAudioItemPtr>(); }, [] {}});
     TBPlayerPanel panel;

@@ -79,7 +79,7 @@ int main(int argc, char **argv) {
         TBSettings::setValue(TBSettings::SortDescriptorAscending, !sortedTable);
         TBNetworkManager network;
         player.setNetworkManager(&network);
-        TBSearchController search(&player);
+        TBSearchController search(&player, &player);
         search.restoreSort();
         search.setSessionProvider([&] { return TBSearchController::Session{true, userId, token}; });
         TBResultsModel model(&search);

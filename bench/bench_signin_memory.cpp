@@ -19,7 +19,7 @@
 #include "core/TBNetworkManager.h"
 #include "core/TBPlayer.h"
 #include "core/TBTranslations.h"
-#include "ui/TBAlertView.h"
+#include "ui/TBSignInView.h"
 
 #include <QApplication>
 #include <QDir>
@@ -100,18 +100,19 @@ int child(const QString &mode, const QString &config, const QString &cookieFile)
     window.show();
     BenchPlayer player(TBConfiguration::shared().apiBaseUrl());
     TBSignIn signIn(&player, new TBCookieJar(cookieFile));
-    signIn.setCoveredWidget(covered);
+    TBSignInView view(&signIn);
+    view.setCoveredWidget(covered);
 
     if (mode == QLatin1String("remembered") || mode == QLatin1String("prepare")) {
         signIn.login();
         if (mode == QLatin1String("prepare")) {
             if (!waitFor(&signIn, SIGNAL(webViewShown()), stepTimeoutMs))
                 return 3;
-            runScript(signIn.webView(),
+            runScript(view.webView(),
                       QStringLiteral("document.querySelector('input[name=email]').value='demo';"
                                      "document.querySelector('input[name=pass]').value='demo';"
                                      "document.getElementById('login').click();"));
-            signIn.webView()->page()->runJavaScript(
+            view.webView()->page()->runJavaScript(
                 QStringLiteral("document.getElementById('allow').click();"));
         }
         if (!signIn.isUserLoggedIn() && !waitFor(&signIn, SIGNAL(signedIn()), stepTimeoutMs))
@@ -126,7 +127,7 @@ int child(const QString &mode, const QString &config, const QString &cookieFile)
     settle();
     QTextStream out(stdout);
     out << "rss_kb: " << treeRssKb(QCoreApplication::applicationPid()) << Qt::endl;
-    out << "web_view: " << (signIn.isWebViewCreated() ? 1 : 0) << Qt::endl;
+    out << "web_view: " << (view.isWebViewCreated() ? 1 : 0) << Qt::endl;
     return 0;
 }
 

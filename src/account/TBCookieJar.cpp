@@ -8,8 +8,6 @@
 #include <QNetworkCookie>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QWebEngineCookieStore>
-#include <QWebEngineProfile>
 
 namespace {
 
@@ -111,7 +109,7 @@ bool TBCookieJar::insertCookie(const QNetworkCookie &cookie) {
     if (!inserted && !existed)
         return false;
     if (!m_fromStore)
-        pushToStore(cookie, !inserted);
+        Q_EMIT changedForPage(cookie, !inserted);
     changed();
     return inserted;
 }
@@ -121,7 +119,7 @@ bool TBCookieJar::deleteCookie(const QNetworkCookie &cookie) {
     if (!deleted || m_inInsert)
         return deleted;
     if (!m_fromStore)
-        pushToStore(cookie, true);
+        Q_EMIT changedForPage(cookie, true);
     changed();
     return deleted;
 }
@@ -139,21 +137,6 @@ int TBCookieJar::deleteCookiesMatching(const QString &domain, const QString &hos
     return count;
 }
 
-void TBCookieJar::attachProfile(QWebEngineProfile *profile) {
-    if (!profile)
-        return;
-    QWebEngineCookieStore *store = profile->cookieStore();
-    if (m_store == store)
-        return;
-    if (m_store)
-        disconnect(m_store, nullptr, this, nullptr);
-    m_store = store;
-    for (const QNetworkCookie &cookie : allCookies())
-        pushToStore(cookie, false);
-    connect(store, &QWebEngineCookieStore::cookieAdded, this, &TBCookieJar::storeCookieAdded);
-    connect(store, &QWebEngineCookieStore::cookieRemoved, this, &TBCookieJar::storeCookieRemoved);
-}
-
 QUrl TBCookieJar::originOf(const QNetworkCookie &cookie) {
     QUrl origin;
     origin.setScheme(cookie.isSecure() ? QStringLiteral("https") : QStringLiteral("http"));
@@ -162,16 +145,7 @@ QUrl TBCookieJar::originOf(const QNetworkCookie &cookie) {
     return origin;
 }
 
-void TBCookieJar::pushToStore(const QNetworkCookie &cookie, bool remove) {
-    if (!m_store)
-        return;
-    if (remove)
-        m_store->deleteCookie(cookie, originOf(cookie));
-    else
-        m_store->setCookie(cookie, originOf(cookie));
-}
-
-void TBCookieJar::storeCookieAdded(const QNetworkCookie &cookie) {
+void TBCookieJar::takeFromPage(const QNetworkCookie &cookie) {
     if (cookie.domain().isEmpty())
         return;
     m_fromStore = true;
@@ -179,7 +153,7 @@ void TBCookieJar::storeCookieAdded(const QNetworkCookie &cookie) {
     m_fromStore = false;
 }
 
-void TBCookieJar::storeCookieRemoved(const QNetworkCookie &cookie) {
+void TBCookieJar::removeFromPage(const QNetworkCookie &cookie) {
     m_fromStore = true;
     for (const QNetworkCookie &old : allCookies()) {
         if (old.hasSameIdentifier(cookie)) {

@@ -6,18 +6,16 @@
 #include <QString>
 #include <QUrl>
 
-class QWebEngineCookieStore;
-class QWebEngineProfile;
-
 // The one cookie jar of the program, shared by the HTTP client and the
 // sign-in page's web profile, so that a remembered VK session is seen by the
 // plain pre-fetch of the authorisation address without the web view.
 //
 // Cookies with an expiry date are kept in a file readable by the user only
 // (0600), rewritten after every change; session cookies live in memory only.
-// Once a web profile is attached, the two stay in step: cookies the page sets
-// or removes reach the jar (and the file), and cookies the jar gains or loses
-// through the HTTP client or deleteCookiesMatching() reach the page.
+// A web page that shares the jar (TBSignInView) stays in step with it: the
+// cookies the page sets or removes come in through takeFromPage() and
+// removeFromPage(), and the cookies the jar gains or loses otherwise (through
+// the HTTP client or deleteCookiesMatching()) go out by changedForPage().
 //
 // Cookie values are never logged.
 class TBCookieJar : public QNetworkCookieJar {
@@ -32,9 +30,11 @@ public:
     QString filePath() const { return m_filePath; }
     QList<QNetworkCookie> cookies() const { return allCookies(); }
 
-    // Copies the jar into the profile's cookie store and keeps them in step
-    // from then on. The profile should not keep cookies of its own on disk.
-    void attachProfile(QWebEngineProfile *profile);
+    // A cookie the page set, or one it removed.
+    void takeFromPage(const QNetworkCookie &cookie);
+    void removeFromPage(const QNetworkCookie &cookie);
+    // The address a cookie belongs to, for a web cookie store.
+    static QUrl originOf(const QNetworkCookie &cookie);
 
     // Deletes every cookie whose domain contains `domain` or equals `host`
     // (either may be empty), from the jar, the file and the attached profile.
@@ -47,18 +47,15 @@ public:
 Q_SIGNALS:
     // After the jar changed (and the file was written).
     void cookiesChanged();
+    // A cookie was set (removed false) or removed other than by the page.
+    void changedForPage(const QNetworkCookie &cookie, bool removed);
 
 private:
     void load();
     bool save() const;
     void changed();
-    void pushToStore(const QNetworkCookie &cookie, bool remove);
-    void storeCookieAdded(const QNetworkCookie &cookie);
-    void storeCookieRemoved(const QNetworkCookie &cookie);
-    static QUrl originOf(const QNetworkCookie &cookie);
 
     QString m_filePath;
-    QPointer<QWebEngineCookieStore> m_store;
     bool m_inInsert = false;
     bool m_fromStore = false;
 };

@@ -1,7 +1,7 @@
 #include "account/TBProfile.h"
 
 #include "core/TBNetworkManager.h"
-#include "core/TBPlayer.h"
+#include "core/TBServices.h"
 #include "core/TBTranslations.h"
 
 #include <QDebug>
@@ -9,8 +9,8 @@
 #include <QJsonObject>
 #include <QUrl>
 
-TBProfile::TBProfile(TBPlayer *player, QObject *parent)
-    : QObject(parent), m_player(player), m_username(tbText("UNKNOWN_USERNAME")) {}
+TBProfile::TBProfile(TBServices *services, QObject *parent)
+    : QObject(parent), m_services(services), m_username(tbText("UNKNOWN_USERNAME")) {}
 
 void TBProfile::setUsername(const QString &username) {
     if (m_username == username)
@@ -33,13 +33,13 @@ void TBProfile::updateUsernameAndAvatar(const QString &userId) {
         setAvatar(QImage());
         return;
     }
-    if (!m_player)
+    if (!m_services)
         return;
-    if (!m_player->internetAvailable()) {
-        m_player->showError(TBError{QString(), TBErrorCode::NotConnected, QString()}, NetworkErrorType);
+    if (!m_services->internetAvailable()) {
+        m_services->reportError(TBError{QString(), TBErrorCode::NotConnected, QString()}, NetworkErrorType);
         return;
     }
-    TBNetworkManager *network = m_player->networkManager();
+    TBNetworkManager *network = m_services->networkManager();
     if (!network)
         return;
     network->callMethod(
@@ -68,8 +68,8 @@ void TBProfile::updateUsernameAndAvatar(const QString &userId) {
             fetchPicture(photo, generation);
         },
         [this, generation](const TBError &error) {
-            if (generation == m_generation && m_player)
-                m_player->showError(error, NetworkErrorType);
+            if (generation == m_generation && m_services)
+                m_services->reportError(error, NetworkErrorType);
         });
 }
 
@@ -77,11 +77,11 @@ void TBProfile::fetchPicture(const QString &address, quint64 generation) {
     const QUrl url(address);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
-        !m_player || !m_player->networkManager()) {
+        !m_services || !m_services->networkManager()) {
         Q_EMIT avatarFetchFinished();
         return;
     }
-    m_player->networkManager()->get(
+    m_services->networkManager()->get(
         url, this,
         [this, generation](const QByteArray &data) {
             if (generation != m_generation)
@@ -96,7 +96,7 @@ void TBProfile::fetchPicture(const QString &address, quint64 generation) {
 }
 
 void TBProfile::trackVisitor(const QString &accessToken) {
-    TBNetworkManager *network = m_player ? m_player->networkManager() : nullptr;
+    TBNetworkManager *network = m_services ? m_services->networkManager() : nullptr;
     if (!network)
         return;
     const QUrl address =

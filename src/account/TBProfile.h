@@ -4,11 +4,11 @@
 #include <QObject>
 #include <QString>
 
-class TBPlayer;
+class TBServices;
 
 // The signed-in user's name and 50-pixel picture (users.get), and the visit
 // report to VK's visitor statistics (stats.trackVisitor), through the
-// player's shared HTTP client.
+// shared HTTP client of TBServices.
 //
 // The picture is fetched asynchronously after the name has arrived, so a slow
 // picture server never holds up the window; avatar_50() stays null until it
@@ -17,7 +17,7 @@ class TBPlayer;
 class TBProfile : public QObject {
     Q_OBJECT
 public:
-    explicit TBProfile(TBPlayer *player, QObject *parent = nullptr);
+    explicit TBProfile(TBServices *services, QObject *parent = nullptr);
 
     // "First Last", or the localised "UNKNOWN_USERNAME".
     QString username() const { return m_username; }
@@ -41,7 +41,7 @@ private:
     void setAvatar(const QImage &avatar);
     void fetchPicture(const QString &address, quint64 generation);
 
-    TBPlayer *m_player = nullptr;
+    TBServices *m_services = nullptr;
     QString m_username;
     QImage m_avatar;
     quint64 m_generation = 0;

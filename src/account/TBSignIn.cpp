@@ -4,25 +4,16 @@
 #include "account/TBRedirectFragment.h"
 #include "core/TBConfiguration.h"
 #include "core/TBNetworkManager.h"
-#include "core/TBPlayer.h"
+#include "core/TBServices.h"
 #include "core/TBSettings.h"
 #include "core/TBTranslations.h"
-#include "ui/TBAlertView.h"
-#include "ui/TBColor.h"
 
 #include <QDebug>
-#include <QEvent>
-#include <QGraphicsOpacityEffect>
-#include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QPropertyAnimation>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineView>
 
-TBSignIn::TBSignIn(TBPlayer *player, TBCookieJar *jar, QObject *parent)
-    : QObject(parent), m_player(player), m_jar(jar) {
+TBSignIn::TBSignIn(TBServices *services, TBCookieJar *jar, QObject *parent)
+    : QObject(parent), m_services(services), m_jar(jar) {
     const TBConfiguration &configuration = TBConfiguration::shared();
     m_appId = configuration.appId();
     m_oauthBaseUrl = configuration.oauthBaseUrl();
@@ -30,17 +21,13 @@ TBSignIn::TBSignIn(TBPlayer *player, TBCookieJar *jar, QObject *parent)
     m_apiVersion = configuration.apiVersion();
     if (!m_jar)
         m_jar = new TBCookieJar(TBCookieJar::defaultFilePath());
-    if (m_player && m_player->networkManager())
-        m_player->networkManager()->accessManager()->setCookieJar(m_jar);
+    if (m_services && m_services->networkManager())
+        m_services->networkManager()->accessManager()->setCookieJar(m_jar);
     else if (!m_jar->parent())
         m_jar->setParent(this);
 }
 
-TBSignIn::~TBSignIn() {
-    // The page must go before its profile.
-    delete m_snapshot;
-    delete m_webView;
-}
+TBSignIn::~TBSignIn() = default;
 
 QUrl TBSignIn::blankPageUrl() const {
     QUrl blank = m_oauthBaseUrl.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment);
@@ -57,26 +44,21 @@ QUrl TBSignIn::authorizeUrl() const {
     return url;
 }
 
-void TBSignIn::setCoveredWidget(QWidget *widget) {
-    if (m_covered)
-        m_covered->removeEventFilter(this);
-    m_covered = widget;
-    if (m_covered) {
-        m_covered->installEventFilter(this);
-        if (m_webView) {
-            m_webView->setParent(m_covered->parentWidget());
-            placeOverCovered(m_webView);
-        }
+void TBSignIn::showBanner(const QString &text, bool isError, bool autoHide) {
+    if (m_services)
+        m_services->post(text, isError ? TBNotice::Kind::Error : TBNotice::Kind::Information, autoHide);
+}
+
+void TBSignIn::setPageShown(bool shown) {
+    if (shown == m_pageShown)
+        return;
+    m_pageShown = shown;
+    if (shown) {
+        m_immediateFailures = 0;
+        Q_EMIT webViewShown();
+    } else {
+        Q_EMIT webViewHidden();
     }
-}
-
-bool TBSignIn::isWebViewShown() const {
-    return m_webView && !m_webView->isHidden();
-}
-
-void TBSignIn::showBanner(const QString &text, const char *hex, bool autoHide) {
-    if (m_player && m_player->alertView())
-        m_player->alertView()->showAlert(text, pxColorWithHexValue(QLatin1String(hex)), autoHide);
 }
 
 void TBSignIn::login() {
@@ -86,12 +68,12 @@ void TBSignIn::login() {
 void TBSignIn::startSignIn(bool announce) {
     if (!TBConfiguration::isUsableAppId(m_appId)) {
         qInfo().noquote() << "Sign-in is not possible: the configuration has no usable APP_ID";
-        showBanner(tbText("ALERT_CONNECTION_VK_ERROR"), "E83425", false);
+        showBanner(tbText("ALERT_CONNECTION_VK_ERROR"), true, false);
         return;
     }
     if (announce)
-        showBanner(tbText("ALERT_CONNECTION_TRY_API"), "0099DC", false);
-    TBNetworkManager *network = m_player ? m_player->networkManager() : nullptr;
+        showBanner(tbText("ALERT_CONNECTION_TRY_API"), false, false);
+    TBNetworkManager *network = m_services ? m_services->networkManager() : nullptr;
     if (!network)
         return;
     QNetworkReply *reply = network->startTransfer(QNetworkRequest(authorizeUrl()));
@@ -102,8 +84,8 @@ void TBSignIn::prefetchFinished(QNetworkReply *reply) {
     reply->deleteLater();
     const TBError error = TBNetworkManager::errorFromReply(reply);
     if (error.code != 0) {
-        if (m_player)
-            m_player->showError(error, NetworkErrorType);
+        if (m_services)
+            m_services->reportError(error, NetworkErrorType);
         return;
     }
     const QUrl finalUrl = reply->url();
@@ -112,41 +94,15 @@ void TBSignIn::prefetchFinished(QNetworkReply *reply) {
         processRedirect(*fragment);
         return;
     }
-    ensureWebView()->load(finalUrl);
+    Q_EMIT pageRequested(finalUrl);
 }
 
-QWebEngineView *TBSignIn::ensureWebView() {
-    if (m_webView)
-        return m_webView;
-    if (!m_profile) {
-        // Off the record: the page keeps no cookies or storage of its own on
-        // disk; the shared jar is where cookies are kept.
-        m_profile = new QWebEngineProfile(this);
-        m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-        if (m_jar)
-            m_jar->attachProfile(m_profile);
-    }
-    QWidget *host = m_covered ? m_covered->parentWidget() : nullptr;
-    m_webView = new QWebEngineView(host);
-    m_webView->setPage(new QWebEnginePage(m_profile, m_webView));
-    m_webView->setContextMenuPolicy(Qt::NoContextMenu);
-    placeOverCovered(m_webView);
-    m_webView->hide();
-    connect(m_webView, &QWebEngineView::loadFinished, this, &TBSignIn::pageLoadFinished);
-    Q_EMIT webViewCreated();
-    return m_webView;
-}
-
-void TBSignIn::pageLoadFinished() {
-    QWebEnginePage *page = m_webView ? m_webView->page() : nullptr;
-    if (!page)
-        return;
-    const QUrl mainUrl = page->url();
-    if (mainUrl != page->requestedUrl())
+void TBSignIn::pageLoaded(const QUrl &mainUrl, const QUrl &requestedUrl) {
+    if (mainUrl != requestedUrl)
         qInfo().noquote() << "webView error: mainURL != requestURL";
     const auto fragment = TBRedirectFragment::fragmentOfRedirect(mainUrl, blankPageUrl());
     if (!fragment) {
-        showWebView();
+        Q_EMIT showPageRequested();
         return;
     }
     processRedirect(*fragment);
@@ -158,8 +114,8 @@ void TBSignIn::processRedirect(const QString &fragment) {
         m_accessToken = result.accessToken();
         m_userId = result.userId();
         m_immediateFailures = 0;
-        hideWebView();
-        showBanner(tbText("ALERT_CONNECTION_ON"), "0099DC", true);
+        Q_EMIT hidePageRequested();
+        showBanner(tbText("ALERT_CONNECTION_ON"), false, true);
         Q_EMIT signedIn();
         return;
     }
@@ -169,19 +125,19 @@ void TBSignIn::processRedirect(const QString &fragment) {
     Q_EMIT signInFailed();
     switch (result.outcome()) {
     case TBRedirectFragment::Outcome::Denied:
-        showBanner(tbText("ALERT_CONNECTION_VK_DENIED"), "E83425", false);
+        showBanner(tbText("ALERT_CONNECTION_VK_DENIED"), true, false);
         break;
     case TBRedirectFragment::Outcome::Error:
         showBanner(QStringLiteral("%1: %2, %3")
                        .arg(tbText("ALERT_CONNECTION_VK_ERROR"), result.error(), result.errorDescription()),
-                   "E83425", false);
+                   true, false);
         break;
     default:
-        showBanner(tbText("ALERT_CONNECTION_VK_ERROR"), "E83425", false);
+        showBanner(tbText("ALERT_CONNECTION_VK_ERROR"), true, false);
         break;
     }
-    const bool userActed = isWebViewShown();
-    hideWebView();
+    const bool userActed = m_pageShown;
+    Q_EMIT hidePageRequested();
     m_immediateFailures = userActed ? 0 : m_immediateFailures + 1;
     if (m_immediateFailures > maxImmediateRetries) {
         qInfo().noquote() << "Sign-in stopped: the authorisation service keeps answering with an error";
@@ -192,7 +148,7 @@ void TBSignIn::processRedirect(const QString &fragment) {
 }
 
 void TBSignIn::logout() {
-    showBanner(tbText("ALERT_LOGOUT"), "0099DC", false);
+    showBanner(tbText("ALERT_LOGOUT"), false, false);
     if (m_jar)
         m_jar->deleteCookiesMatching(m_vkDomain, m_oauthBaseUrl.host());
     TBSettings::synchronize();
@@ -201,89 +157,4 @@ void TBSignIn::logout() {
     m_immediateFailures = 0;
     Q_EMIT signedOut();
     startSignIn(false);
-}
-
-void TBSignIn::placeOverCovered(QWidget *widget) const {
-    if (!widget)
-        return;
-    if (m_covered && widget->parentWidget() == m_covered->parentWidget())
-        widget->setGeometry(m_covered->geometry());
-    else if (widget->parentWidget())
-        widget->setGeometry(widget->parentWidget()->rect());
-}
-
-bool TBSignIn::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == m_covered && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
-        placeOverCovered(m_webView);
-        placeOverCovered(m_snapshot);
-    }
-    return QObject::eventFilter(watched, event);
-}
-
-void TBSignIn::updateWebSnapshotFrom(QWidget *view) {
-    delete m_snapshot;
-    m_snapshot = nullptr;
-    if (!view)
-        return;
-    QWidget *host = m_covered ? m_covered->parentWidget() : view->parentWidget();
-    auto *snapshot = new QLabel(host);
-    snapshot->setPixmap(view->grab());
-    snapshot->setGeometry(view->geometry());
-    snapshot->setAttribute(Qt::WA_TransparentForMouseEvents);
-    snapshot->hide();
-    m_snapshot = snapshot;
-}
-
-void TBSignIn::showWebView() {
-    if (isWebViewShown())
-        return;
-    QWebEngineView *view = ensureWebView();
-    m_immediateFailures = 0;
-    updateWebSnapshotFrom(m_covered);
-    placeOverCovered(view);
-    view->show();
-    view->raise();
-    fade(m_snapshot, true);
-    Q_EMIT webViewShown();
-}
-
-void TBSignIn::hideWebView() {
-    if (!isWebViewShown())
-        return;
-    if (!m_snapshot)
-        updateWebSnapshotFrom(m_webView);
-    QLabel *snapshot = m_snapshot;
-    m_snapshot = nullptr; // this one fades away; the next show takes its own
-    m_webView->hide();
-    if (m_covered)
-        m_covered->show();
-    fade(snapshot, false);
-    Q_EMIT webViewHidden();
-}
-
-void TBSignIn::fade(QLabel *snapshot, bool showing) {
-    if (!snapshot) {
-        if (showing && m_webView)
-            updateWebSnapshotFrom(m_webView);
-        return;
-    }
-    placeOverCovered(snapshot);
-    snapshot->show();
-    snapshot->raise();
-    auto *effect = new QGraphicsOpacityEffect(snapshot);
-    effect->setOpacity(1.0);
-    snapshot->setGraphicsEffect(effect);
-    auto *animation = new QPropertyAnimation(effect, "opacity", snapshot);
-    animation->setDuration(m_fadeMs);
-    animation->setStartValue(1.0);
-    animation->setEndValue(0.0);
-    connect(animation, &QPropertyAnimation::finished, this, [this, snapshot, showing]() {
-        if (m_snapshot == snapshot)
-            m_snapshot = nullptr;
-        snapshot->deleteLater();
-        // Ready for hiding: a picture of the page as it is now.
-        if (showing && isWebViewShown())
-            updateWebSnapshotFrom(m_webView);
-    });
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
 }

@@ -9,12 +9,21 @@
 #include "ui/TBDownloadsModel.h"
 #include "ui/TBSplitView.h"
 
+#include <QDebug>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QJsonObject>
+
 void TBAppDelegate::initialize() {
     TBSettings::registerDefaults();
 }
 
 TBAppDelegate::TBAppDelegate(TBMainWindow *window, QObject *parent) : QObject(parent), m_window(window) {
     m_hotKeys = new TBHotKeys(this);
+    m_hotKeys->setApplicationConnection([]() -> xcb_connection_t * {
+        auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        return x11 ? x11->connection() : nullptr;
+    });
     connect(m_hotKeys, &TBHotKeys::previousTrack, window, &TBMainWindow::clickPlayerPrev);
     connect(m_hotKeys, &TBHotKeys::playPause, window, &TBMainWindow::clickPlayerPlayPause);
     connect(m_hotKeys, &TBHotKeys::nextTrack, window, &TBMainWindow::clickPlayerNext);

@@ -3,13 +3,16 @@
 #include "account/TBCookieJar.h"
 #include "account/TBProfile.h"
 #include "account/TBSignIn.h"
-#include "core/TBConfiguration.h"
-#include "core/TBDownloadsDirectory.h"
-#include "core/TBSettings.h"
-#include "core/TBTranslations.h"
-#include "ui/TBUpdateChecker.h"
 #include "app/TBWindowAccessibility.h"
 #include "app/TBWindowKeyboard.h"
+#include "core/TBAudioItem.h"
+#include "core/TBConfiguration.h"
+#include "core/TBDownloadsDirectory.h"
+#include "core/TBErrorReporter.h"
+#include "core/TBNetworkManager.h"
+#include "core/TBServices.h"
+#include "core/TBSettings.h"
+#include "core/TBTranslations.h"
 #include "downloads/TBDownloadItem.h"
 #include "downloads/TBDownloadQueue.h"
 #include "platform/TBDesktopNotifications.h"
@@ -20,24 +23,24 @@
 #include "player/TBMpvEngine.h"
 #include "player/TBNowPlayingCover.h"
 #include "player/TBPlayerController.h"
-#include "ui/TBPlayerPanel.h"
-#include "ui/TBAlternativeSearchView.h"
-#include "core/TBAudioItem.h"
 #include "search/TBCoverCache.h"
-#include "core/TBErrorReporter.h"
-#include "core/TBNetworkManager.h"
-#include "ui/TBSearchBar.h"
 #include "search/TBSearchController.h"
 #include "ui/TBAlertView.h"
+#include "ui/TBAlternativeSearchView.h"
 #include "ui/TBDownloadsModel.h"
 #include "ui/TBDownloadsTableView.h"
+#include "ui/TBPlayerPanel.h"
 #include "ui/TBResultsModel.h"
 #include "ui/TBResultsTableView.h"
+#include "ui/TBSearchBar.h"
+#include "ui/TBSignInView.h"
 #include "ui/TBSplitView.h"
 #include "ui/TBTrayIcon.h"
+#include "ui/TBUpdateChecker.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -69,20 +72,25 @@ TBMainWindow::TBMainWindow(TBPlaybackEngine *engine, QWidget *parent)
     setWindowIcon(QIcon(QStringLiteral(":/icons/tunebox.svg")));
     setMinimumSize(720, 480);
 
-    m_search = new TBSearchController(this, this);
-    m_downloads = new TBDownloadQueue(this, this);
+    // Offline until the reachability watcher says otherwise.
+    m_services = new TBServices(QUrl(), this);
+    m_services->setInternetAvailable(false);
+    m_search = new TBSearchController(this, m_services, this);
+    m_downloads = new TBDownloadQueue(this, m_services, this);
     m_downloads->setDownloadsDirectory([] { return downloadsDirectory().toLocalFile(); });
-    m_downloads->setFileRevealer(new TBFileRevealer(m_downloads));
-    m_profile = new TBProfile(this, this);
+    m_fileRevealer = new TBFileRevealer(this);
+    m_fileRevealer->setFolderOpener([](const QUrl &folder) { QDesktopServices::openUrl(folder); });
+    m_profile = new TBProfile(m_services, this);
     m_reachability = new TBReachability(this);
-    m_updateChecker = new TBUpdateChecker(this, this, this);
+    m_updateChecker = new TBUpdateChecker(m_services, this, this);
 
     buildInterface();
     buildMenus();
 
     m_cookieJar = new TBCookieJar(TBCookieJar::defaultFilePath());
-    m_signIn = new TBSignIn(this, m_cookieJar, this);
-    m_signIn->setCoveredWidget(m_splitView);
+    m_signIn = new TBSignIn(m_services, m_cookieJar, this);
+    m_signInView = new TBSignInView(m_signIn, this);
+    m_signInView->setCoveredWidget(m_splitView);
 
     wireSearch();
     wireDownloads();
@@ -92,13 +100,17 @@ TBMainWindow::TBMainWindow(TBPlaybackEngine *engine, QWidget *parent)
     m_keyboard = new TBWindowKeyboard(this);
     TBWindowAccessibility::describe(this);
     resize(1100, 720);
+    // Children go in the order they were added: the services (and with them
+    // the HTTP client, whose replies the transfers hold) go last.
+    m_services->setParent(nullptr);
+    m_services->setParent(this);
 }
 
 TBMainWindow::~TBMainWindow() {
+    // Key events stop coming here before the search goes.
+    qApp->removeEventFilter(this);
     // Transfers and API calls must not call back into a window being torn down.
-    if (m_networkManager) {
-        m_networkManager->cancelAll();
-    }
+    m_services->networkManager()->cancelAll();
 }
 
 // ---------------------------------------------------------------- interface
@@ -137,9 +149,10 @@ void TBMainWindow::buildInterface() {
 
     // The banner floats over the top of the split view so that showing it never
     // moves the tables.
-    auto *banner = new TBAlertView(central);
-    banner->setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAlertView(banner);
+    m_alertView = new TBAlertView(central);
+    m_alertView->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_alertView->follow(m_services);
+    placeBanner();
     m_splitView->installEventFilter(this);
 }
 
@@ -268,8 +281,9 @@ void TBMainWindow::wireSearch() {
         m_downloads->clickDownloadTheList(selected);
         updateAddListButton();
     });
-    // The Alt key decides what a double click does.
-    qApp->installEventFilter(m_search);
+    // The Alt key decides what a double click does: every key event of the
+    // application passes by eventFilter().
+    qApp->installEventFilter(this);
 }
 
 void TBMainWindow::updateAddListButton() {
@@ -307,6 +321,7 @@ void TBMainWindow::wireDownloads() {
             [this] { updateAddListButton(); });
     connect(m_downloads, &TBDownloadQueue::scrollToTopRequested, m_downloadsTable,
             [this] { m_downloadsTable->scrollToTop(); });
+    connect(m_downloads, &TBDownloadQueue::fileRevealRequested, m_fileRevealer, &TBFileRevealer::showItem);
 }
 
 void TBMainWindow::wireAccount() {
@@ -331,7 +346,7 @@ void TBMainWindow::wirePlayer() {
     if (!m_engine) {
         m_engine = new TBMpvEngine(this);
     }
-    m_player = new TBPlayerController(this, m_engine, m_search, this);
+    m_player = new TBPlayerController(this, m_services, m_engine, m_search, this);
     m_player->setSessionProvider([this] { return session(); });
     m_playerPanel->attach(m_player);
     connect(m_search, &TBSearchController::playerUiRefreshRequested, m_player,
@@ -460,7 +475,7 @@ void TBMainWindow::setHotKeysSwitch(std::function<void(bool)> turnGlobalHotKeysT
     m_turnGlobalHotKeysTo = std::move(turnGlobalHotKeysTo);
 }
 
-void TBMainWindow::awakeFromNib() {
+void TBMainWindow::startUp() {
     if (TBSettings::boolValue(TBSettings::GlobalHotKeys) && m_turnGlobalHotKeysTo) {
         m_turnGlobalHotKeysTo(true);
     }
@@ -487,8 +502,12 @@ void TBMainWindow::awakeFromNib() {
     }
 }
 
+bool TBMainWindow::internetAvailable() const {
+    return m_services->internetAvailable();
+}
+
 void TBMainWindow::setInternetAvailable(bool available) {
-    m_internetAvailable = available;
+    m_services->setInternetAvailable(available);
     if (available && !isUserLoggedIn() && m_started) {
         m_signIn->login();
     }
@@ -563,28 +582,8 @@ void TBMainWindow::updateDownloadsButtons() {
     m_downloads->updateDownloadsButtons();
 }
 
-void TBMainWindow::showError(const TBError &error, TBErrorType type) {
-    TBErrorReporter::showError(error, type, m_alertView);
-}
-
-TBNetworkManager *TBMainWindow::networkManager() {
-    if (!m_networkManager) {
-        m_networkManager = new TBNetworkManager(this);
-    }
-    return m_networkManager;
-}
-
-void TBMainWindow::setNetworkManager(TBNetworkManager *manager) {
-    m_networkManager = manager;
-}
-
 TBAlertView *TBMainWindow::alertView() const {
     return m_alertView;
-}
-
-void TBMainWindow::setAlertView(TBAlertView *view) {
-    m_alertView = view;
-    placeBanner();
 }
 
 // ---------------------------------------------------------------- layout
@@ -601,8 +600,8 @@ void TBMainWindow::placeBanner() {
 void TBMainWindow::windowResized() {
     m_splitView->repairPanes();
     placeBanner();
-    if (m_signIn && m_signIn->isWebViewShown()) {
-        m_signIn->updateWebSnapshotFrom(m_signIn->webView());
+    if (m_signInView && m_signInView->isWebViewShown()) {
+        m_signInView->updateWebSnapshotFrom(m_signInView->webView());
     }
 }
 
@@ -637,6 +636,10 @@ void TBMainWindow::resizeEvent(QResizeEvent *event) {
 }
 
 bool TBMainWindow::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        m_search->flagsChanged(key->modifiers(), key->key());
+    }
     if (watched == m_splitView && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
         placeBanner();
     }

@@ -11,7 +11,9 @@ class QItemSelectionModel;
 class QPushButton;
 class QTableView;
 class QWidget;
+class TBAlertView;
 class TBAlternativeSearchView;
+class TBFileRevealer;
 class TBCookieJar;
 class TBCoverCache;
 class TBDesktopNotifications;
@@ -28,16 +30,19 @@ class TBResultsModel;
 class TBResultsTableView;
 class TBSearchBar;
 class TBSearchController;
+class TBServices;
 class TBSignIn;
+class TBSignInView;
 class TBSplitView;
 class TBTrackNotifier;
 class TBTrayIcon;
 class TBUpdateChecker;
 class TBWindowKeyboard;
 
-// The main window: owns the subsystems (search, player, downloads, sign-in,
-// profile, banner, the two tables) and implements the TBPlayer operations by
-// forwarding to them. Logic lives with each subsystem; this class wires them.
+// The main window: owns the shared services and the subsystems (search,
+// player, downloads, sign-in, profile, banner, the two tables) and implements
+// the TBPlayer operations by forwarding to them. Logic lives with each
+// subsystem; this class wires them, and its banner follows the notices.
 class TBMainWindow : public QMainWindow, public TBPlayer {
     Q_OBJECT
 public:
@@ -48,7 +53,7 @@ public:
     // Start-up: configuration, tables, restored sorting and player state,
     // reachability, the first sign-in and the update check. A repeated call
     // while signed in does nothing more than re-registering the hot keys.
-    void awakeFromNib();
+    void startUp();
 
     // TBPlayer
     void playFromActionsCell(const TBActionsCellRef &cell) override;
@@ -60,19 +65,20 @@ public:
     void downloadCompleted() override;
     void updateDownloadsButtons() override;
     bool isCurrentAudioRow(int row) const override;
-    void showError(const TBError &error, TBErrorType type) override;
-    TBNetworkManager *networkManager() override;
-    void setNetworkManager(TBNetworkManager *manager) override;
-    TBAlertView *alertView() const override;
-    void setAlertView(TBAlertView *view) override;
-    bool internetAvailable() const override { return m_internetAvailable; }
-    void setInternetAvailable(bool available) override;
+
+    // The HTTP client, reachability and notices the subsystems share.
+    TBServices *services() const { return m_services; }
+    TBAlertView *alertView() const;
+    bool internetAvailable() const;
+    // Reachability changed: a sign-in follows when the network comes back.
+    void setInternetAvailable(bool available);
 
     // Subsystems, for the application controller and the tests.
     TBSearchController *searchController() const { return m_search; }
     TBDownloadQueue *downloadQueue() const { return m_downloads; }
     TBPlayerController *playerController() const { return m_player; }
     TBSignIn *signIn() const { return m_signIn; }
+    TBSignInView *signInView() const { return m_signInView; }
     TBProfile *profile() const { return m_profile; }
     TBReachability *reachability() const { return m_reachability; }
     TBUpdateChecker *updateChecker() const { return m_updateChecker; }
@@ -148,9 +154,8 @@ private:
     void signedOut();
 
     TBPlaybackEngine *m_engine = nullptr;
-    TBNetworkManager *m_networkManager = nullptr;
+    TBServices *m_services = nullptr;
     QPointer<TBAlertView> m_alertView;
-    bool m_internetAvailable = false;
     bool m_started = false;
     // Quitting closes every window: this one must not go to the tray then.
     bool m_quitting = false;
@@ -158,6 +163,8 @@ private:
 
     TBCookieJar *m_cookieJar = nullptr;
     TBSignIn *m_signIn = nullptr;
+    TBSignInView *m_signInView = nullptr;
+    TBFileRevealer *m_fileRevealer = nullptr;
     TBProfile *m_profile = nullptr;
     TBSearchController *m_search = nullptr;
     TBDownloadQueue *m_downloads = nullptr;

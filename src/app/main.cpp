@@ -72,7 +72,7 @@ int main(int argc, char *argv[]) {
     QApplication::setQuitOnLastWindowClosed(false);
     QObject::connect(&window, &TBMainWindow::quitRequested, &app, &QApplication::quit);
     QObject::connect(&app, &QApplication::aboutToQuit, &delegate, &TBAppDelegate::applicationWillTerminate);
-    window.awakeFromNib();
+    window.startUp();
     delegate.applicationDidFinishLaunching();
     window.show();
     window.showTrayIcon();

@@ -1,7 +1,5 @@
 #include "core/TBAudioItem.h"
 
-#include "downloads/TBDownloadItem.h"
-
 TBAudioItemPtr TBAudioItem::initWithArtist(const QString &artist, const QString &title, qint64 duration,
                                            qint64 kbps, qint64 size, const QString &url, const QString &vkID,
                                            const QString &owner_id, bool addedToVK) {
@@ -16,12 +14,4 @@ TBAudioItemPtr TBAudioItem::initWithArtist(const QString &artist, const QString 
     item->m_owner_id = owner_id;
     item->m_addedToVK = addedToVK;
     return item;
-}
-
-TBDownloadItem *TBAudioItem::downloadItem() const {
-    return m_downloadItem.data();
-}
-
-void TBAudioItem::setDownloadItem(TBDownloadItem *item) {
-    m_downloadItem = item;
 }

@@ -2,6 +2,7 @@
 
 #include "core/TBAudioItemFwd.h"
 
+#include <QObject>
 #include <QPointer>
 #include <QString>
 
@@ -11,6 +12,8 @@ class TBDownloadItem;
 // the player plays and what a download is made from. Result lists own the
 // records through TBAudioItemPtr; the link to the download made from the
 // track is non-owning and reads as absent once that download is released.
+// Downloads are a higher layer than the record, so the link is held as a
+// QObject and typed where it is read (callers include TBDownloadItem.h).
 class TBAudioItem {
 public:
     TBAudioItem() = default;
@@ -50,8 +53,11 @@ public:
     bool addedToVK() const { return m_addedToVK; }
     void setAddedToVK(bool added) { m_addedToVK = added; }
     // The download made from this track, or null.
-    TBDownloadItem *downloadItem() const;
-    void setDownloadItem(TBDownloadItem *item);
+    template <typename Download = TBDownloadItem> Download *downloadItem() const {
+        return qobject_cast<Download *>(m_downloadItem.data());
+    }
+    bool hasDownloadItem() const { return !m_downloadItem.isNull(); }
+    void setDownloadItem(QObject *item) { m_downloadItem = item; }
 
 private:
     QString m_artist;
@@ -64,5 +70,5 @@ private:
     QString m_owner_id;
     QString m_coverUrl;
     bool m_addedToVK = false;
-    QPointer<TBDownloadItem> m_downloadItem;
+    QPointer<QObject> m_downloadItem;
 };

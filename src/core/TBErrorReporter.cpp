@@ -1,8 +1,7 @@
 #include "core/TBErrorReporter.h"
 
+#include "core/TBServices.h"
 #include "core/TBTranslations.h"
-#include "ui/TBAlertView.h"
-#include "ui/TBColor.h"
 
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -33,11 +32,7 @@ QVariant formatArgument(const QJsonValue &value) {
 
 } // namespace
 
-QColor TBErrorReporter::errorColor() {
-    return pxColorWithHexValue(QStringLiteral("E83425"));
-}
-
-bool TBErrorReporter::checkResponseForError(const QJsonObject &response, TBAlertView *alert) {
+bool TBErrorReporter::checkResponseForError(const QJsonObject &response, TBServices *services) {
     const auto found = response.constFind(QStringLiteral("error"));
     if (found == response.constEnd())
         return false;
@@ -46,24 +41,24 @@ bool TBErrorReporter::checkResponseForError(const QJsonObject &response, TBAlert
     const QJsonObject error = found->toObject();
     const QVariant code = formatArgument(error.value(QStringLiteral("error_code")));
     const QVariant message = formatArgument(error.value(QStringLiteral("error_msg")));
-    if (alert)
-        alert->showAlert(TBTranslations::format(tbText("API Error"), {code}), errorColor(), true);
+    if (services)
+        services->post(TBTranslations::format(tbText("API Error"), {code}), TBNotice::Kind::Error, true);
     qInfo().noquote() << TBTranslations::format(QStringLiteral("VK API Error Code: %@, description: %@"),
                                                 {code, message});
     return true;
 }
 
-void TBErrorReporter::showError(const TBError &error, TBErrorType type, TBAlertView *alert) {
+void TBErrorReporter::showError(const TBError &error, TBErrorType type, TBServices *services) {
     switch (type) {
     case NetworkErrorType:
         qInfo().noquote() << QStringLiteral("###NETWORK_ERROR: ") + error.description;
-        if (!alert)
+        if (!services)
             return;
         if (error.code == TBErrorCode::NotConnected) {
-            alert->showAlert(tbText("ALERT_CONNECTION_OFF"), errorColor(), false);
+            services->post(tbText("ALERT_CONNECTION_OFF"), TBNotice::Kind::Error, false);
         } else {
-            alert->showAlert(tbFormat("API Error Code", tbText("ALERT_CONNECTION_OFF_UNKNOWN"), error.code),
-                             unexpectedErrorColor(), true);
+            services->post(tbFormat("API Error Code", tbText("ALERT_CONNECTION_OFF_UNKNOWN"), error.code),
+                           TBNotice::Kind::UnexpectedError, true);
         }
         return;
     case VKErrorType:

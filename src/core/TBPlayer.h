@@ -1,11 +1,8 @@
 #pragma once
 
 #include "core/TBAudioItemFwd.h"
-#include "core/TBError.h"
 
-class TBAlertView;
 class TBDownloadItem;
-class TBNetworkManager;
 
 // A row of the results table and its track, handed to the player by a table
 // cell (made on demand for rows that are off screen).
@@ -14,8 +11,11 @@ struct TBActionsCellRef {
     TBAudioItemPtr audioItem;
 };
 
-// The operations through which table cells and download records reach the
-// main window; TBMainWindow implements them by forwarding to its subsystems.
+// The calls that pass between subsystems which do not know each other: the
+// search and the player start playback and downloads, download records report
+// to their queue and ask for their track's row to be redrawn. TBMainWindow
+// implements them by forwarding to the subsystem concerned. The HTTP client,
+// reachability and the notices are not here: they are TBServices.
 class TBPlayer {
 public:
     virtual ~TBPlayer() = default;
@@ -31,14 +31,4 @@ public:
     virtual void updateDownloadsButtons() = 0;
 
     virtual bool isCurrentAudioRow(int row) const = 0;
-
-    virtual void showError(const TBError &error, TBErrorType type) = 0;
-    virtual TBNetworkManager *networkManager() = 0;
-    virtual void setNetworkManager(TBNetworkManager *manager) = 0;
-
-    virtual TBAlertView *alertView() const = 0;
-    virtual void setAlertView(TBAlertView *view) = 0;
-
-    virtual bool internetAvailable() const = 0;
-    virtual void setInternetAvailable(bool available) = 0;
 };

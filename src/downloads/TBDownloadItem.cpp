@@ -3,12 +3,11 @@
 #include "core/TBAudioItem.h"
 #include "core/TBNetworkManager.h"
 #include "core/TBPlayer.h"
+#include "core/TBServices.h"
 #include "core/TBTextCleaner.h"
 #include "core/TBTranslations.h"
 #include "downloads/TBDownloadTransfer.h"
 #include "downloads/TBTagWriter.h"
-#include "ui/TBAlertView.h"
-#include "ui/TBColor.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -184,12 +183,12 @@ void TBDownloadItem::start() {
         m_status = DownloadStatusInQueue;
         return;
     }
-    if (!m_delegate->internetAvailable()) {
+    if (m_services && !m_services->internetAvailable()) {
         showBanner(tbText("ALERT_CONNECTION_OFF"));
         m_status = DownloadStatusInQueue;
         return;
     }
-    TBNetworkManager *manager = m_delegate->networkManager();
+    TBNetworkManager *manager = m_services ? m_services->networkManager() : nullptr;
     if (!manager) {
         m_status = DownloadStatusInQueue;
         return;
@@ -248,8 +247,8 @@ void TBDownloadItem::resume() {
         writeTagsThenComplete();
         return;
     }
-    if (!m_delegate->internetAvailable()) {
-        m_delegate->showError(TBError{QString(), TBErrorCode::NotConnected, QString()}, NetworkErrorType);
+    if (m_services && !m_services->internetAvailable()) {
+        m_services->reportError(TBError{QString(), TBErrorCode::NotConnected, QString()}, NetworkErrorType);
         return;
     }
     if (m_operation && m_operation->isPaused()) {
@@ -257,7 +256,7 @@ void TBDownloadItem::resume() {
     } else {
         // From the partial file that an earlier transfer left, in this run or
         // an earlier one.
-        TBNetworkManager *manager = m_delegate->networkManager();
+        TBNetworkManager *manager = m_services ? m_services->networkManager() : nullptr;
         if (!manager) {
             return;
         }
@@ -348,8 +347,8 @@ void TBDownloadItem::dropOperation() {
 }
 
 void TBDownloadItem::showBanner(const QString &text) {
-    if (m_delegate && m_delegate->alertView()) {
-        m_delegate->alertView()->showAlert(text, pxColorWithHexValue(QStringLiteral("E83425")), true);
+    if (m_services) {
+        m_services->post(text, TBNotice::Kind::Error, true);
     }
 }
 
@@ -514,8 +513,8 @@ void TBDownloadItem::onFailed(const TBError &error) {
         showBanner(tbText("ALERT_CONNECTION_OFF"));
     } else if (folderFailure) {
         showBanner(fileFailureMessage(QFileInfo(partialPath()).absolutePath(), error));
-    } else if (m_delegate) {
-        m_delegate->showError(error, NetworkErrorType);
+    } else if (m_services) {
+        m_services->reportError(error, NetworkErrorType);
     }
     if (m_operation && !m_resume.complete) {
         m_resume = m_operation->resumeState();

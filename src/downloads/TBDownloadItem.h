@@ -1,8 +1,8 @@
 #pragma once
 
-#include "downloads/TBResumeState.h"
 #include "core/TBAudioItemFwd.h"
 #include "core/TBError.h"
+#include "downloads/TBResumeState.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -19,6 +19,7 @@
 class TBDownloadTransfer;
 class TBNetworkManager;
 class TBPlayer;
+class TBServices;
 
 enum DownloadStatus : quint64 {
     DownloadStatusConnecting = 0,
@@ -152,6 +153,10 @@ public:
     void setStatus(DownloadStatus status) { m_status = status; }
     TBPlayer *delegate() const { return m_delegate; }
     void setDelegate(TBPlayer *delegate) { m_delegate = delegate; }
+    // The HTTP client, reachability and notices; the queue sets them with the
+    // delegate.
+    TBServices *services() const { return m_services; }
+    void setServices(TBServices *services) { m_services = services; }
     TBAudioItemPtr audioItem() const { return m_audioItem.lock(); }
     void setAudioItem(const TBAudioItemPtr &item) { m_audioItem = item; }
     QString vkID() const { return m_vkID; }
@@ -196,6 +201,7 @@ private:
     TBDownloadTransfer *m_operation = nullptr;
     DownloadStatus m_status = DownloadStatusConnecting;
     TBPlayer *m_delegate = nullptr;
+    TBServices *m_services = nullptr;
     TBAudioItemWeak m_audioItem;
     QString m_vkID;
     TBResumeState m_resume;

@@ -3,14 +3,12 @@
 #include "core/TBAudioItem.h"
 #include "core/TBNetworkManager.h"
 #include "core/TBPlayer.h"
+#include "core/TBServices.h"
 #include "core/TBSettings.h"
 #include "core/TBTranslations.h"
 #include "downloads/TBDownloadItem.h"
 #include "downloads/TBDownloadTransfer.h"
-#include "platform/TBFileRevealer.h"
-#include "search/TBHlsProbe.h"
-#include "ui/TBAlertView.h"
-#include "ui/TBColor.h"
+#include "hls/TBHlsProbe.h"
 
 #include <QAbstractItemModel>
 #include <QDebug>
@@ -23,8 +21,8 @@
 
 #include <algorithm>
 
-TBDownloadQueue::TBDownloadQueue(TBPlayer *player, QObject *parent)
-    : QObject(parent), m_player(player), m_revealer(new TBFileRevealer(this)) {
+TBDownloadQueue::TBDownloadQueue(TBPlayer *player, TBServices *services, QObject *parent)
+    : QObject(parent), m_player(player), m_services(services) {
     m_storeTimer.setSingleShot(true);
     connect(&m_storeTimer, &QTimer::timeout, this, &TBDownloadQueue::storeList);
 }
@@ -63,16 +61,6 @@ void TBDownloadQueue::setSizeProbeHandler(
     m_sizeProbeHandler = std::move(handler);
 }
 
-void TBDownloadQueue::setFileRevealer(TBFileRevealer *revealer) {
-    if (!revealer || revealer == m_revealer) {
-        return;
-    }
-    if (m_revealer && m_revealer->parent() == this) {
-        delete m_revealer;
-    }
-    m_revealer = revealer;
-}
-
 QString TBDownloadQueue::downloadsDirectory() const {
     return m_downloadsDirectory ? m_downloadsDirectory() : TBSettings::downloadsLocation();
 }
@@ -95,6 +83,7 @@ void TBDownloadQueue::setDownloads(const QList<TBDownloadItem *> &items) {
         }
         item->setParent(this);
         item->setDelegate(m_player);
+        item->setServices(m_services);
         watch(item);
         m_downloads.append(item);
     }
@@ -292,8 +281,8 @@ void TBDownloadQueue::addDownloadFromAudioItem(const TBAudioItemPtr &audioItem) 
     if (!audioItem || !m_player) {
         return;
     }
-    if (!m_player->internetAvailable()) {
-        m_player->showError(TBError{QString(), TBErrorCode::NotConnected, QString()}, NetworkErrorType);
+    if (m_services && !m_services->internetAvailable()) {
+        m_services->reportError(TBError{QString(), TBErrorCode::NotConnected, QString()}, NetworkErrorType);
         return;
     }
     if (audioItem->size() != 0) {
@@ -306,7 +295,7 @@ void TBDownloadQueue::addDownloadFromAudioItem(const TBAudioItemPtr &audioItem) 
 }
 
 void TBDownloadQueue::probeAndDownload(const TBAudioItemPtr &audioItem) {
-    TBNetworkManager *manager = m_player->networkManager();
+    TBNetworkManager *manager = m_services ? m_services->networkManager() : nullptr;
     if (!manager) {
         return;
     }
@@ -334,6 +323,7 @@ void TBDownloadQueue::startDownloadItem(TBDownloadItem *item) {
     }
     item->setParent(this);
     item->setDelegate(m_player);
+    item->setServices(m_services);
     watch(item);
 
     const TBAudioItemPtr track = item->audioItem();
@@ -623,13 +613,12 @@ void TBDownloadQueue::doubleClickOnDownload(int row) {
     }
     const QString file = item->localPath();
     if (!file.isEmpty() && QFileInfo(file).isFile()) {
-        m_revealer->showItem(file);
+        Q_EMIT fileRevealRequested(file);
         return;
     }
     item->resetWithNoFile();
     updateDownloadsButtons();
-    if (m_player && m_player->alertView()) {
-        m_player->alertView()->showAlert(tbText("File not found"),
-                                         pxColorWithHexValue(QStringLiteral("FF9900")), true);
+    if (m_services) {
+        m_services->post(tbText("File not found"), TBNotice::Kind::Warning, true);
     }
 }

@@ -14,8 +14,8 @@
 
 struct TBHeadResponse;
 class TBDownloadItem;
-class TBFileRevealer;
 class TBPlayer;
+class TBServices;
 
 // The download list run as a queue: tracks become entries (newest first), no
 // more than "Stream Limit" transfers run at once, a completed transfer starts
@@ -33,7 +33,8 @@ class TBPlayer;
 // Widget-free: the table's selection is a QItemSelectionModel over a model of
 // this list (row i is downloads()[i]); everything the window shows is asked
 // for through signals. Entries reach the queue through the TBPlayer given
-// here, which the main window implements by forwarding to this object.
+// here, which the main window implements by forwarding to this object; the
+// HTTP client, reachability and notices come from the TBServices given.
 class TBDownloadQueue : public QObject {
     Q_OBJECT
 public:
@@ -46,7 +47,7 @@ public:
         bool operator==(const ButtonsState &) const = default;
     };
 
-    explicit TBDownloadQueue(TBPlayer *player, QObject *parent = nullptr);
+    TBDownloadQueue(TBPlayer *player, TBServices *services, QObject *parent = nullptr);
     ~TBDownloadQueue() override;
 
     // --- set-up ---
@@ -63,9 +64,6 @@ public:
     // search code fills in the track's size and bitrate from it).
     void
     setSizeProbeHandler(std::function<void(const TBHeadResponse &response, const QString &vkID)> handler);
-    // Shows completed files in the file manager; the queue owns a default one.
-    void setFileRevealer(TBFileRevealer *revealer);
-    TBFileRevealer *fileRevealer() const { return m_revealer; }
 
     // --- the list ---
     const QList<TBDownloadItem *> &downloads() const { return m_downloads; }
@@ -139,6 +137,8 @@ Q_SIGNALS:
     void scrollToTopRequested();
     // The list (or, when it is not kept, its partial files) was stored.
     void listStored();
+    // A completed entry was double-clicked: show its file in the file manager.
+    void fileRevealRequested(const QString &filePath);
 
 private:
     QString downloadsDirectory() const;
@@ -167,13 +167,13 @@ private:
     void storePartialFiles(QStringList files);
 
     TBPlayer *m_player = nullptr;
+    TBServices *m_services = nullptr;
     QList<TBDownloadItem *> m_downloads;
     // Entries gone from the list whose tags are still being written.
     QList<TBDownloadItem *> m_retiring;
     std::function<QString()> m_downloadsDirectory;
     std::function<void(const TBHeadResponse &, const QString &)> m_sizeProbeHandler;
     QPointer<QItemSelectionModel> m_selection;
-    TBFileRevealer *m_revealer = nullptr;
     bool m_signInPageShown = false;
     ButtonsState m_buttons;
     // Storing the list as it changes (after restoreStoredList()).

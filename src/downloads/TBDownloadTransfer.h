@@ -1,7 +1,7 @@
 #pragma once
 
-#include "downloads/TBResumeState.h"
 #include "core/TBError.h"
+#include "downloads/TBResumeState.h"
 
 #include <QNetworkRequest>
 #include <QObject>

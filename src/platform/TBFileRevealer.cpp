@@ -4,7 +4,6 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDebug>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -40,6 +39,7 @@ void TBFileRevealer::showItem(const QString &filePath) {
 
 void TBFileRevealer::openFolder(const QString &filePath) {
     const QString folder = QFileInfo(filePath).absolutePath();
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    if (m_folderOpener)
+        m_folderOpener(QUrl::fromLocalFile(folder));
     Q_EMIT shown(filePath, false);
 }

@@ -3,10 +3,14 @@
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
+#include <QUrl>
+
+#include <functional>
 
 // Shows a file in the desktop's file manager with the file selected, through
 // the org.freedesktop.FileManager1 D-Bus service. When no file manager answers
-// on the bus, the file's folder is opened with the desktop's default handler.
+// on the bus, the file's folder is opened with the desktop's default handler,
+// which the window layer passes in (setFolderOpener).
 class TBFileRevealer : public QObject {
     Q_OBJECT
 public:
@@ -18,6 +22,8 @@ public:
     // Asks the file manager to show filePath selected; returns at once. The
     // answer (or the fallback) arrives later and is reported by shown().
     void showItem(const QString &filePath);
+    // Opens a folder address with the desktop's default handler.
+    void setFolderOpener(std::function<void(const QUrl &)> opener) { m_folderOpener = std::move(opener); }
 
 Q_SIGNALS:
     // inFileManager is true when the file manager accepted the request, false
@@ -28,4 +34,5 @@ private:
     void openFolder(const QString &filePath);
 
     QDBusConnection m_bus;
+    std::function<void(const QUrl &)> m_folderOpener;
 };

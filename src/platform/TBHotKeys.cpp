@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QGuiApplication>
 #include <QSocketNotifier>
 
 #include <xcb/xcb.h>
@@ -29,14 +28,6 @@ const char *keyName(TBHotKeys::Action action) {
         return "F9";
     }
     return "";
-}
-
-xcb_connection_t *applicationConnection() {
-    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
-    if (!app)
-        return nullptr;
-    auto *x11 = app->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
 }
 
 uint32_t rootOfScreen(xcb_connection_t *connection, int screen) {
@@ -89,7 +80,7 @@ bool TBHotKeys::turnGlobalHotKeysTo(bool on) {
         m_registered = registerX11(m_ownConnection, m_ownRoot);
         return m_registered;
     }
-    if (xcb_connection_t *connection = applicationConnection()) {
+    if (xcb_connection_t *connection = m_applicationConnection ? m_applicationConnection() : nullptr) {
         if (!m_filterInstalled) {
             QCoreApplication::instance()->installNativeEventFilter(this);
             m_filterInstalled = true;

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QObject>
 
+#include <functional>
+
 #include <cstdint>
 
 struct xcb_connection_t;
@@ -25,6 +27,12 @@ public:
 
     explicit TBHotKeys(QObject *parent = nullptr);
     ~TBHotKeys() override;
+
+    // The X connection of the application's windows, when it has one: the
+    // window layer passes it in (asking needs the GUI application).
+    void setApplicationConnection(std::function<xcb_connection_t *()> source) {
+        m_applicationConnection = std::move(source);
+    }
 
     // Uses this X connection (not owned; it must outlive the hot keys or be
     // replaced first) and the given screen's root window instead of the
@@ -64,6 +72,7 @@ private:
     void readOwnConnection();
     void trigger(Action action);
 
+    std::function<xcb_connection_t *()> m_applicationConnection;
     xcb_connection_t *m_ownConnection = nullptr;
     uint32_t m_ownRoot = 0;
     QSocketNotifier *m_notifier = nullptr;

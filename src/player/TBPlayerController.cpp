@@ -3,6 +3,7 @@
 #include "core/TBAudioItem.h"
 #include "core/TBErrorReporter.h"
 #include "core/TBNetworkManager.h"
+#include "core/TBServices.h"
 #include "core/TBSettings.h"
 #include "core/TBTextCleaner.h"
 #include "core/TBTranslations.h"
@@ -10,8 +11,6 @@
 #include "player/TBPlaybackEngine.h"
 #include "player/TBPlaybackMath.h"
 #include "player/TBTrackNavigator.h"
-#include "ui/TBAlertView.h"
-#include "ui/TBColor.h"
 
 #include <QFileInfo>
 #include <QTimer>
@@ -23,19 +22,16 @@
 
 namespace {
 
-const QString infoColor = QStringLiteral("0099DC");
-const QString errorColor = QStringLiteral("E83425");
-const QString warningColor = QStringLiteral("FF9900");
-
 int toInt(qint64 value) {
     return static_cast<int>(std::clamp<qint64>(value, INT_MIN, INT_MAX));
 }
 
 } // namespace
 
-TBPlayerController::TBPlayerController(TBPlayer *player, TBPlaybackEngine *engine, TBSearchController *search,
-                                       QObject *parent)
-    : QObject(parent), m_player(player), m_engine(engine), m_cacheUpdateTimer(new QTimer(this)) {
+TBPlayerController::TBPlayerController(TBPlayer *player, TBServices *services, TBPlaybackEngine *engine,
+                                       TBSearchController *search, QObject *parent)
+    : QObject(parent), m_player(player), m_services(services), m_engine(engine),
+      m_cacheUpdateTimer(new QTimer(this)) {
     if (m_engine && !m_engine->parent())
         m_engine->setParent(this);
     m_cacheUpdateTimer->setInterval(defaultCacheUpdateInterval);
@@ -98,13 +94,9 @@ TBPlayerController::Session TBPlayerController::session() const {
     return m_session ? m_session() : Session();
 }
 
-TBAlertView *TBPlayerController::alertView() const {
-    return m_player ? m_player->alertView() : nullptr;
-}
-
-void TBPlayerController::showAlert(const char *key, const QString &hexColor) {
-    if (TBAlertView *alert = alertView())
-        alert->showAlert(tbText(key), pxColorWithHexValue(hexColor), true);
+void TBPlayerController::showAlert(const char *key, TBNotice::Kind kind) {
+    if (m_services)
+        m_services->post(tbText(key), kind, true);
 }
 
 void TBPlayerController::emitState() {
@@ -162,9 +154,10 @@ void TBPlayerController::playFromActionsCell(const TBActionsCellRef &cell) {
         return;
     }
 
-    if (!m_player || !m_player->internetAvailable()) {
-        if (m_player)
-            m_player->showError(TBError{QString(), TBErrorCode::NotConnected, QString()}, NetworkErrorType);
+    if (!m_services || !m_services->internetAvailable()) {
+        if (m_services)
+            m_services->reportError(TBError{QString(), TBErrorCode::NotConnected, QString()},
+                                    NetworkErrorType);
         return;
     }
 
@@ -212,8 +205,8 @@ void TBPlayerController::playableLoaded() {
     // Whatever the answer: the item's own status decides once it is in the player.
     if (!m_playerItem)
         return;
-    if (TBAlertView *alert = alertView())
-        alert->showAlert_ConnectionLag();
+    if (m_services)
+        m_services->expectConnectionLag();
     m_engine->pause();
     m_engine->replaceCurrentItem(m_playerItem);
     connect(m_playerItem, &TBPlaybackItem::didPlayToEnd, this, &TBPlayerController::endOfTrack,
@@ -251,8 +244,8 @@ void TBPlayerController::itemStatusChanged(TBPlaybackItem::Status status) {
         break;
     case TBPlaybackItem::Status::ReadyToPlay: {
         m_engine->play();
-        if (TBAlertView *alert = alertView())
-            alert->hideAlert();
+        if (m_services)
+            m_services->hideNotice();
         if (m_broadcast)
             updateStatusBroadcast();
         updatePlayerUI();
@@ -444,10 +437,10 @@ void TBPlayerController::clickPlayerDownload() {
 void TBPlayerController::clickPlayerAddToVK() {
     const Session signedIn = session();
     const TBAudioItemPtr track = m_currentAudioItem;
-    TBNetworkManager *network = m_player ? m_player->networkManager() : nullptr;
+    TBNetworkManager *network = m_services ? m_services->networkManager() : nullptr;
     if (signedIn.access_token.isEmpty() || signedIn.user_id.isEmpty() || !track || track->vkID().isEmpty() ||
         track->owner_id().isEmpty() || !network) {
-        showAlert("ALERT_ADDTOVK_FAILURE", warningColor);
+        showAlert("ALERT_ADDTOVK_FAILURE", TBNotice::Kind::Warning);
         return;
     }
 
@@ -459,18 +452,18 @@ void TBPlayerController::clickPlayerAddToVK() {
     network->callMethod(
         QStringLiteral("audio.add"), parameters, this,
         [this, track](const QJsonObject &answer) {
-            if (TBErrorReporter::checkResponseForError(answer, alertView())) {
+            if (TBErrorReporter::checkResponseForError(answer, m_services)) {
                 track->setAddedToVK(false);
                 updatePlayerUI();
-                showAlert("ALERT_ADDTOVK_FAILURE", errorColor);
+                showAlert("ALERT_ADDTOVK_FAILURE", TBNotice::Kind::Error);
                 return;
             }
-            showAlert("ALERT_ADDTOVK_SUCCESS", infoColor);
+            showAlert("ALERT_ADDTOVK_SUCCESS", TBNotice::Kind::Success);
         },
         [this, track](const TBError &) {
             track->setAddedToVK(false);
             updatePlayerUI();
-            showAlert("ALERT_ADDTOVK_FAILURE", errorColor);
+            showAlert("ALERT_ADDTOVK_FAILURE", TBNotice::Kind::Error);
         });
     track->setAddedToVK(true);
     updatePlayerUI();
@@ -489,7 +482,7 @@ void TBPlayerController::updateStatusBroadcast() {
         audio = m_currentAudioItem->owner_id() + QLatin1Char('_') + m_currentAudioItem->vkID();
 
     const Session signedIn = session();
-    TBNetworkManager *network = m_player ? m_player->networkManager() : nullptr;
+    TBNetworkManager *network = m_services ? m_services->networkManager() : nullptr;
     if (signedIn.access_token.isEmpty() || signedIn.user_id.isEmpty() || !network)
         return;
 
@@ -502,13 +495,14 @@ void TBPlayerController::updateStatusBroadcast() {
     network->callMethod(
         method, parameters, this,
         [this](const QJsonObject &answer) {
-            if (!TBErrorReporter::checkResponseForError(answer, alertView()))
-                showAlert(m_broadcast ? "ALERT_BROADCAST_ON" : "ALERT_BROADCAST_OFF", infoColor);
+            if (!TBErrorReporter::checkResponseForError(answer, m_services))
+                showAlert(m_broadcast ? "ALERT_BROADCAST_ON" : "ALERT_BROADCAST_OFF",
+                          TBNotice::Kind::Information);
         },
         [this, address](const TBError &error) {
             qInfo().noquote() << QStringLiteral("# Unable connect to ") + address.toString();
             qInfo().noquote() << QStringLiteral("# Error description: ") + error.description;
-            if (m_player)
-                m_player->showError(error, NetworkErrorType);
+            if (m_services)
+                m_services->reportError(error, NetworkErrorType);
         });
 }

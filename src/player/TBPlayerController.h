@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/TBAudioItemFwd.h"
+#include "core/TBNotice.h"
 #include "core/TBPlayer.h"
 #include "player/TBPlaybackItem.h"
 #include "player/TBPlayerUIState.h"
@@ -16,6 +17,7 @@
 
 class QTimer;
 class TBPlaybackEngine;
+class TBServices;
 
 // The player without its widgets: which track is current, starting, pausing
 // and stopping it, the automatic advance, next and previous, seeking within
@@ -25,9 +27,9 @@ class TBPlaybackEngine;
 // It drives a TBPlaybackEngine (libmpv in the program, a fake in tests) and
 // describes the panel as a TBPlayerUIState, sent with uiStateChanged after
 // every change; the panel draws that and calls the click operations below.
-// The rest of the window is reached through TBPlayer (banner, errors, the
-// shared HTTP client, reachability, downloads) and through two seams: the
-// result lists and the signed-in session.
+// It uses the shared HTTP client, reachability and notices of TBServices,
+// asks for downloads through TBPlayer, and has two seams: the result lists
+// and the signed-in session.
 //
 // Timers: the engine's periodic observer moves the position once a second
 // while playing; the buffering display is refreshed every 0.1 s from the
@@ -53,8 +55,8 @@ public:
 
     // The engine is adopted when it has no parent. The lists are taken from
     // the search controller when one is given (else set them with setLists).
-    TBPlayerController(TBPlayer *player, TBPlaybackEngine *engine, TBSearchController *search = nullptr,
-                       QObject *parent = nullptr);
+    TBPlayerController(TBPlayer *player, TBServices *services, TBPlaybackEngine *engine,
+                       TBSearchController *search = nullptr, QObject *parent = nullptr);
     ~TBPlayerController() override;
 
     void setLists(Lists lists) { m_lists = std::move(lists); }
@@ -131,8 +133,7 @@ private:
     QList<TBAudioItemPtr> results() const;
     QList<TBAudioItemPtr> shuffleResults() const;
     Session session() const;
-    TBAlertView *alertView() const;
-    void showAlert(const char *key, const QString &hexColor);
+    void showAlert(const char *key, TBNotice::Kind kind);
     void emitState();
     void reloadRows(QList<int> rows);
 
@@ -143,6 +144,7 @@ private:
     void retireItem();
 
     TBPlayer *m_player = nullptr;
+    TBServices *m_services = nullptr;
     TBPlaybackEngine *m_engine = nullptr;
     Lists m_lists;
     SessionProvider m_session;

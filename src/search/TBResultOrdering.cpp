@@ -93,7 +93,7 @@ bool TBResultOrdering::addListButtonEnabled(const QList<TBAudioItemPtr> &results
         return false;
     qsizetype withoutDownload = rows.size();
     for (int row : std::as_const(rows)) {
-        if (results.at(row) && results.at(row)->downloadItem())
+        if (results.at(row) && results.at(row)->hasDownloadItem())
             --withoutDownload;
     }
     return withoutDownload > 1;

@@ -5,23 +5,20 @@
 #include "core/TBErrorReporter.h"
 #include "core/TBNetworkManager.h"
 #include "core/TBPlayer.h"
+#include "core/TBServices.h"
 #include "core/TBSettings.h"
 #include "core/TBTranslations.h"
+#include "hls/TBHlsProbe.h"
 #include "search/TBBitrate.h"
-#include "search/TBHlsProbe.h"
 #include "search/TBSearchSummary.h"
-#include "ui/TBAlertView.h"
-#include "ui/TBColor.h"
 
 #include <algorithm>
 
-#include <QKeyEvent>
-
 namespace {
 
-const QString kInfoColor = QStringLiteral("0099DC");
-const QString kErrorColor = QStringLiteral("E83425");
-const QString kWarningColor = QStringLiteral("FF9900");
+constexpr TBNotice::Kind kInfo = TBNotice::Kind::Information;
+constexpr TBNotice::Kind kError = TBNotice::Kind::Error;
+constexpr TBNotice::Kind kWarning = TBNotice::Kind::Warning;
 const QString kAudioGet = QStringLiteral("audio.get");
 
 // The progress message of a planner's key.
@@ -41,14 +38,14 @@ QString format(const char *format, const QVariantList &arguments) {
 
 } // namespace
 
-TBSearchController::TBSearchController(TBPlayer *player, QObject *parent)
-    : QObject(parent), m_player(player) {
+TBSearchController::TBSearchController(TBPlayer *player, TBServices *services, QObject *parent)
+    : QObject(parent), m_player(player), m_services(services) {
     m_decoder.setErrorCheck([this](const QJsonObject &response) {
-        return TBErrorReporter::checkResponseForError(response, m_player ? m_player->alertView() : nullptr);
+        return TBErrorReporter::checkResponseForError(response, m_services);
     });
     m_decoder.setDownloadList([this] { return m_downloads ? m_downloads() : QList<TBDownloadItem *>(); });
     m_decoder.setQueueNarrowing([this] {
-        if (TBNetworkManager *network = m_player ? m_player->networkManager() : nullptr)
+        if (TBNetworkManager *network = m_services ? m_services->networkManager() : nullptr)
             network->setMaxConcurrentOperationCount(1);
     });
     m_decoder.setSizeProbe([this](const TBAudioItemPtr &item) { startSizeProbe(item); });
@@ -67,7 +64,7 @@ TBSearchContext TBSearchController::context() const {
     context.isUserLoggedIn = session.isUserLoggedIn;
     context.user_id = session.user_id;
     context.access_token = session.access_token;
-    context.internetAvailable = m_player && m_player->internetAvailable();
+    context.internetAvailable = m_services && m_services->internetAvailable();
     context.autoComplete = int(TBSettings::integerValue(TBSettings::CorrectorForSearchRequest));
     context.requestLimit = TBSettings::requestLimit();
     context.myMusicLimit = TBSettings::myMusicLimit();
@@ -76,11 +73,11 @@ TBSearchContext TBSearchController::context() const {
     return context;
 }
 
-void TBSearchController::showAlert(const QString &text, const QString &hexColor, bool autoHide) {
-    const QColor color = pxColorWithHexValue(hexColor);
-    if (TBAlertView *alert = m_player ? m_player->alertView() : nullptr)
-        alert->showAlert(text, color, autoHide);
-    Q_EMIT bannerShown(text, color, autoHide);
+void TBSearchController::showAlert(const QString &text, TBNotice::Kind kind, bool autoHide) {
+    const TBNotice notice{text, kind, autoHide};
+    if (m_services)
+        m_services->post(notice);
+    Q_EMIT noticePosted(notice);
 }
 
 void TBSearchController::startSearchWithPhrase(const QString &phrase) {
@@ -88,15 +85,16 @@ void TBSearchController::startSearchWithPhrase(const QString &phrase) {
     const TBSearchPlan plan = TBSearchPlanner::plan(phrase, now);
     switch (plan.outcome) {
     case TBSearchPlan::Outcome::NotLoggedIn:
-        showAlert(tbText("ALERT_CONNECTION_VK_LOGGEDOUT"), kErrorColor, true);
+        showAlert(tbText("ALERT_CONNECTION_VK_LOGGEDOUT"), kError, true);
         qInfo("user is not logged in for search");
         return;
     case TBSearchPlan::Outcome::Offline:
-        if (m_player)
-            m_player->showError(TBError{QString(), TBErrorCode::NotConnected, QString()}, NetworkErrorType);
+        if (m_services)
+            m_services->reportError(TBError{QString(), TBErrorCode::NotConnected, QString()},
+                                    NetworkErrorType);
         return;
     case TBSearchPlan::Outcome::NothingToFind:
-        showAlert(tbText("PROCESS_SEARCH_EMPTY_TEXT"), kWarningColor, true);
+        showAlert(tbText("PROCESS_SEARCH_EMPTY_TEXT"), kWarning, true);
         return;
     case TBSearchPlan::Outcome::ResolveScreenName:
         resolveScreenName(plan.request);
@@ -188,16 +186,16 @@ void TBSearchController::searchSucceeded(const QString &method, const QJsonObjec
     const qint64 received = m_unsortedResults.size();
     const std::optional<qint64> hidden = TBSearchSummary::hiddenByCopyright(total, received, limit);
     if (!hidden) {
-        showAlert(tbText("PROCESS_SEARCH_EMPTY_TEXT"), kWarningColor, true);
+        showAlert(tbText("PROCESS_SEARCH_EMPTY_TEXT"), kWarning, true);
     } else {
         m_hiddenByCopyright = *hidden;
         if (m_hiddenByCopyright == 0) {
-            showAlert(format("%@ %lu", {tbText("Recieved:"), received}), kInfoColor, true);
+            showAlert(format("%@ %lu", {tbText("Recieved:"), received}), kInfo, true);
         } else {
             showAlert(
                 format("%@ %lu (%@ %lu)", {tbText("Recieved:"), received,
                                            tbText("PROCESS_SEARCH_FIN_TEXT_COPYRIGHT"), m_hiddenByCopyright}),
-                kInfoColor, true);
+                kInfo, true);
         }
     }
     Q_EMIT searchFinished(true);
@@ -245,12 +243,12 @@ void TBSearchController::applyProbedSize(qsizetype index, qint64 expectedContent
         if (m_hiddenByCopyright == 0) {
             showAlert(format("%@ %lu (%@ %lu)", {tbText("PROCESS_SEARCH_FIN_TEXT"), shown,
                                                  tbText("PROCESS_SEARCH_FIN_FILTER"), filtered}),
-                      kInfoColor, true);
+                      kInfo, true);
         } else {
             showAlert(format("%@ %lu (%@ %lu, %@ %lu)",
                              {tbText("PROCESS_SEARCH_FIN_TEXT"), shown, tbText("PROCESS_SEARCH_FIN_FILTER"),
                               filtered, tbText("PROCESS_SEARCH_FIN_FILTER_COPYRIGHT"), m_hiddenByCopyright}),
-                      kInfoColor, true);
+                      kInfo, true);
         }
         Q_EMIT resultsReloaded();
         return;
@@ -360,20 +358,12 @@ void TBSearchController::flagsChanged(Qt::KeyboardModifiers modifiers, int key) 
     m_alt = TBResultOrdering::altAfterKeyEvent(m_alt, modifiers, key);
 }
 
-bool TBSearchController::eventFilter(QObject *watched, QEvent *event) {
-    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        flagsChanged(key->modifiers(), key->key());
-    }
-    return QObject::eventFilter(watched, event);
-}
-
 void TBSearchController::updateAddListButton(const QList<int> &selectedRows) {
     Q_EMIT addListButtonEnabledChanged(TBResultOrdering::addListButtonEnabled(m_results, selectedRows));
 }
 
 void TBSearchController::resolveScreenName(const TBSearchRequest &request) {
-    TBNetworkManager *network = m_player ? m_player->networkManager() : nullptr;
+    TBNetworkManager *network = m_services ? m_services->networkManager() : nullptr;
     if (!network)
         return;
     network->callMethod(
@@ -381,14 +371,14 @@ void TBSearchController::resolveScreenName(const TBSearchRequest &request) {
         [this](const QJsonObject &answer) {
             // A name VK cannot resolve (an error, no answer, an empty one)
             // names no owner: nothing is listed in its place.
-            if (TBErrorReporter::checkResponseForError(answer, m_player ? m_player->alertView() : nullptr)) {
+            if (TBErrorReporter::checkResponseForError(answer, m_services)) {
                 Q_EMIT searchFinished(false);
                 return;
             }
             const QJsonValue response = answer.value(QLatin1String("response"));
             if (!response.isObject() ||
                 TBAudioDecoder::idText(response.toObject().value(QLatin1String("object_id"))).isEmpty()) {
-                showAlert(tbText("PROCESS_SEARCH_EMPTY_TEXT"), kWarningColor, true);
+                showAlert(tbText("PROCESS_SEARCH_EMPTY_TEXT"), kWarning, true);
                 Q_EMIT searchFinished(false);
                 return;
             }
@@ -403,8 +393,8 @@ void TBSearchController::resolveScreenName(const TBSearchRequest &request) {
         },
         [this](const TBError &error) {
             setSearchProcess(false);
-            if (m_player)
-                m_player->showError(error, NetworkErrorType);
+            if (m_services)
+                m_services->reportError(error, NetworkErrorType);
             Q_EMIT searchFinished(false);
         });
 }
@@ -412,8 +402,8 @@ void TBSearchController::resolveScreenName(const TBSearchRequest &request) {
 void TBSearchController::startSearchMethod(const QString &method, const QMap<QString, QString> &parameters,
                                            const QString &searchMessage) {
     setSearchProcess(true);
-    showAlert(searchMessage, kInfoColor, false);
-    TBNetworkManager *network = m_player ? m_player->networkManager() : nullptr;
+    showAlert(searchMessage, kInfo, false);
+    TBNetworkManager *network = m_services ? m_services->networkManager() : nullptr;
     if (!network) {
         setSearchProcess(false);
         Q_EMIT searchFinished(false);
@@ -424,14 +414,14 @@ void TBSearchController::startSearchMethod(const QString &method, const QMap<QSt
         [this, method](const QJsonObject &answer) { searchSucceeded(method, answer); },
         [this](const TBError &error) {
             setSearchProcess(false);
-            if (m_player)
-                m_player->showError(error, NetworkErrorType);
+            if (m_services)
+                m_services->reportError(error, NetworkErrorType);
             Q_EMIT searchFinished(false);
         });
 }
 
 void TBSearchController::startSizeProbe(const TBAudioItemPtr &item) {
-    TBNetworkManager *network = m_player ? m_player->networkManager() : nullptr;
+    TBNetworkManager *network = m_services ? m_services->networkManager() : nullptr;
     if (!network || !item)
         return;
     // Only the vkID travels: the track is looked up again on the answer.

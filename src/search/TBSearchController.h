@@ -1,11 +1,11 @@
 #pragma once
 
 #include "core/TBAudioItemFwd.h"
+#include "core/TBNotice.h"
 #include "search/TBAudioDecoder.h"
 #include "search/TBResultOrdering.h"
 #include "search/TBSearchPlanner.h"
 
-#include <QColor>
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
@@ -18,13 +18,14 @@
 
 class TBDownloadItem;
 class TBPlayer;
+class TBServices;
 
 // The search and its results, without widgets: turns a phrase into a VK
 // request, fetches it, decodes the tracks, probes their sizes, drops tracks
 // below the minimum bitrate, and keeps the result lists in order.
 //
-// It reaches the main window through TBPlayer (banner, errors, the shared
-// HTTP client, reachability) and through small seams: the signed-in session,
+// It uses the shared HTTP client, reachability and notices of TBServices,
+// starts playback and downloads through TBPlayer, and has small seams: the signed-in session,
 // the download list, and the signals below that the window turns into widget
 // updates.
 //
@@ -46,7 +47,7 @@ public:
     using SessionProvider = std::function<Session()>;
     using DownloadList = std::function<QList<TBDownloadItem *>()>;
 
-    explicit TBSearchController(TBPlayer *player, QObject *parent = nullptr);
+    TBSearchController(TBPlayer *player, TBServices *services, QObject *parent = nullptr);
 
     void setSessionProvider(SessionProvider provider) { m_session = std::move(provider); }
     void setDownloadList(DownloadList downloads) { m_downloads = std::move(downloads); }
@@ -98,7 +99,8 @@ public:
 
     // Double click on a result row: plays or downloads by the setting and Alt.
     void doubleClickOnResult(int row);
-    // A key event's modifiers and key: follows the Alt key.
+    // A key event's modifiers and key: follows the Alt key (the window passes
+    // on every key event of the application).
     void flagsChanged(Qt::KeyboardModifiers modifiers, int key);
     bool isAltPressed() const { return m_alt; }
     // Recomputes the enabling of the button that downloads a selection.
@@ -108,9 +110,6 @@ public:
     // arrives and kept while its probes answer; call this after the settings
     // have been changed (the options sheet closed) to read it again.
     void settingsChanged();
-
-    // Follows Alt from the key events of every widget it is installed on.
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 Q_SIGNALS:
     // Progress state: field disabled, toggle hidden and the icon turning
@@ -133,8 +132,8 @@ Q_SIGNALS:
     void playerUiRefreshRequested();
     void sortChanged(const TBSort &sort);
     void addListButtonEnabledChanged(bool enabled);
-    // Every banner the search shows, as shown (for logs and tests).
-    void bannerShown(const QString &text, const QColor &color, bool autoHide);
+    // Every notice the search posts, as posted (for logs and tests).
+    void noticePosted(const TBNotice &notice);
     // A search answer has been handled (success or failure).
     void searchFinished(bool succeeded);
     // A size probe's answer (or failure) has been handled.
@@ -145,7 +144,7 @@ private:
     // cells refreshed, or moved into place in a list sorted by size or bitrate.
     void applyProbedSize(qsizetype index, qint64 expectedContentLength);
     TBSearchContext context() const;
-    void showAlert(const QString &text, const QString &hexColor, bool autoHide);
+    void showAlert(const QString &text, TBNotice::Kind kind, bool autoHide);
     void resolveScreenName(const TBSearchRequest &request);
     void searchSucceeded(const QString &method, const QJsonObject &answer);
     void startSizeProbe(const TBAudioItemPtr &item);
@@ -164,6 +163,7 @@ private:
     qint64 filterKbps();
 
     TBPlayer *m_player = nullptr;
+    TBServices *m_services = nullptr;
     SessionProvider m_session;
     DownloadList m_downloads;
     QString m_linkMarker;

@@ -1,5 +1,6 @@
 #include "ui/TBAlertView.h"
 
+#include "core/TBServices.h"
 #include "ui/TBColor.h"
 
 #include <QApplication>
@@ -59,6 +60,33 @@ void TBAlertView::animateAlpha(qreal to, int ms) {
     m_animation->setEndValue(to);
     m_animation->start();
     update();
+}
+
+void TBAlertView::follow(TBServices *services) {
+    if (!services)
+        return;
+    connect(services, &TBServices::notice, this, &TBAlertView::showNotice);
+    connect(services, &TBServices::noticeHidden, this, &TBAlertView::hideAlert);
+    connect(services, &TBServices::connectionLagExpected, this, &TBAlertView::showAlert_ConnectionLag);
+}
+
+QColor TBAlertView::colorOf(TBNotice::Kind kind) {
+    switch (kind) {
+    case TBNotice::Kind::Information:
+    case TBNotice::Kind::Success:
+        return pxColorWithHexValue(QStringLiteral("0099DC"));
+    case TBNotice::Kind::Warning:
+        return pxColorWithHexValue(QStringLiteral("FF9900"));
+    case TBNotice::Kind::Error:
+        return pxColorWithHexValue(QStringLiteral("E83425"));
+    case TBNotice::Kind::UnexpectedError:
+        return QColor(Qt::red);
+    }
+    return pxColorWithHexValue(QStringLiteral("0099DC"));
+}
+
+void TBAlertView::showNotice(const TBNotice &notice) {
+    showAlert(notice.text, colorOf(notice.kind), notice.autoHide);
 }
 
 void TBAlertView::showAlert(const QString &text, const QColor &color, bool autoHide) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/TBNotice.h"
+
 #include <QColor>
 #include <QFont>
 #include <QPointer>
@@ -8,6 +10,7 @@
 
 class QPropertyAnimation;
 class QTimer;
+class TBServices;
 
 // The notification banner at the top of the main window: a coloured message
 // that fades in, optionally hides itself after a while, and a delayed
@@ -16,6 +19,9 @@ class QTimer;
 // Its transparency (alpha) is what shows and hides it: 1 shown, 0 hidden.
 // One timer serves both the auto-hide and the delayed message, so arming one
 // cancels the other.
+//
+// Logic never calls the banner: it posts notices (TBServices), and the banner
+// that follows them shows each in the colour of its kind.
 class TBAlertView : public QWidget {
     Q_OBJECT
     Q_PROPERTY(qreal alpha READ alpha WRITE setAlpha NOTIFY alphaChanged)
@@ -38,6 +44,14 @@ public:
 
     explicit TBAlertView(QWidget *parent = nullptr);
     ~TBAlertView() override;
+
+    // Shows every notice these services post, hides on their noticeHidden
+    // and arms the connection-lag message on their connectionLagExpected.
+    void follow(TBServices *services);
+    // The colour a notice of this kind is shown in: information and success
+    // "0099DC", warnings "FF9900", errors "E83425", unexpected errors pure red.
+    static QColor colorOf(TBNotice::Kind kind);
+    void showNotice(const TBNotice &notice);
 
     // Shows a message at once, replacing the current one; with autoHide it
     // hides itself after Timings::autoHideMs.

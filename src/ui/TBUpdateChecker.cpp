@@ -2,10 +2,8 @@
 
 #include "core/TBConfiguration.h"
 #include "core/TBNetworkManager.h"
-#include "core/TBPlayer.h"
+#include "core/TBServices.h"
 #include "core/TBTranslations.h"
-#include "ui/TBAlertView.h"
-#include "ui/TBColor.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -15,8 +13,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-TBUpdateChecker::TBUpdateChecker(TBPlayer *player, QWidget *window, QObject *parent)
-    : QObject(parent), m_player(player), m_window(window),
+TBUpdateChecker::TBUpdateChecker(TBServices *services, QWidget *window, QObject *parent)
+    : QObject(parent), m_services(services), m_window(window),
       m_websiteUrl(TBConfiguration::shared().websiteUrl()),
       m_ownVersion(QCoreApplication::applicationVersion()) {}
 
@@ -88,11 +86,11 @@ std::optional<QString> TBUpdateChecker::latestVersionFromAnswer(const QByteArray
 }
 
 void TBUpdateChecker::checkUpdates(bool fromMenu) {
-    if (!m_player || !m_player->networkManager()) {
+    if (!m_services || !m_services->networkManager()) {
         showFailure();
         return;
     }
-    m_player->networkManager()->get(
+    m_services->networkManager()->get(
         pageUrl(QStringLiteral("/lastversion.php")), this,
         [this, fromMenu](const QByteArray &body) { handleAnswer(body, fromMenu); },
         [this](const TBError &) { showFailure(); });
@@ -108,16 +106,14 @@ void TBUpdateChecker::handleAnswer(const QByteArray &body, bool fromMenu) {
         offerUpdate(*latest);
         return;
     }
-    if (fromMenu && m_player && m_player->alertView())
-        m_player->alertView()->showAlert(tbFormat("VERSION_TEXT", m_ownVersion, *latest),
-                                         pxColorWithHexValue(QStringLiteral("0099DC")), true);
+    if (fromMenu && m_services)
+        m_services->post(tbFormat("VERSION_TEXT", m_ownVersion, *latest), TBNotice::Kind::Information, true);
     Q_EMIT checkFinished(Result::UpToDate, *latest);
 }
 
 void TBUpdateChecker::showFailure() {
-    if (m_player && m_player->alertView())
-        m_player->alertView()->showAlert(tbText("ALERT_CHECK_UPDATES_FAIL"),
-                                         pxColorWithHexValue(QStringLiteral("E83425")), true);
+    if (m_services)
+        m_services->post(tbText("ALERT_CHECK_UPDATES_FAIL"), TBNotice::Kind::Error, true);
     Q_EMIT checkFinished(Result::Failed, QString());
 }
 

@@ -9,12 +9,12 @@
 #include <optional>
 
 class QWidget;
-class TBPlayer;
+class TBServices;
 
 // Asks the product website for the number of its latest version and, when it
 // is later than ours, offers its download page in a window-modal alert. Also
 // opens the donation page (sayThanx). Results are told in the main window's
-// banner; the shared HTTP client and the banner come from the TBPlayer.
+// banner through the notices of TBServices, which also lends its HTTP client.
 class TBUpdateChecker : public QObject {
     Q_OBJECT
 public:
@@ -27,7 +27,7 @@ public:
     // window: the main window the alert is a sheet of. The website address
     // defaults to the configuration's WEBSITE_URL, our version to the
     // application's version.
-    TBUpdateChecker(TBPlayer *player, QWidget *window, QObject *parent = nullptr);
+    TBUpdateChecker(TBServices *services, QWidget *window, QObject *parent = nullptr);
 
     QUrl websiteUrl() const { return m_websiteUrl; }
     void setWebsiteUrl(const QUrl &url) { m_websiteUrl = url; }
@@ -66,7 +66,7 @@ private:
     void showFailure();
     void offerUpdate(const QString &latestVersion);
 
-    TBPlayer *m_player = nullptr;
+    TBServices *m_services = nullptr;
     QPointer<QWidget> m_window;
     QUrl m_websiteUrl;
     QString m_ownVersion;

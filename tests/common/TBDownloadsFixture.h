@@ -14,7 +14,7 @@
 // A queue on a temporary download folder, talking to the sandbox.
 struct Downloads {
     TBDownloadsTestPlayer player;
-    TBDownloadQueue queue{&player};
+    TBDownloadQueue queue{&player, &player};
     TBDownloadsModel model{&queue};
     QItemSelectionModel selection{&model};
     QTemporaryDir dir;

@@ -1,15 +1,27 @@
 #include "TBTestPlayer.h"
 
-#include "core/TBErrorReporter.h"
-#include "core/TBNetworkManager.h"
-#include "ui/TBAlertView.h"
+#include <QApplication>
 
-TBTestPlayer::TBTestPlayer(QObject *parent) : QObject(parent) {}
+TBTestPlayer::TBTestPlayer(QObject *parent) : TBServices(QUrl(), parent) {
+    followNotices();
+}
 
-TBTestPlayer::TBTestPlayer(const QUrl &apiBaseUrl, QObject *parent)
-    : QObject(parent), m_apiBaseUrl(apiBaseUrl) {}
+TBTestPlayer::TBTestPlayer(const QUrl &apiBaseUrl, QObject *parent) : TBServices(apiBaseUrl, parent) {
+    followNotices();
+}
 
 TBTestPlayer::~TBTestPlayer() = default;
+
+void TBTestPlayer::followNotices() {
+    if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        m_alertView = std::make_unique<TBAlertView>();
+        m_alertView->follow(this);
+    }
+    connect(this, &TBServices::errorReported, this, [this](const TBError &error, TBErrorType type) {
+        errors.append({error, type});
+        Q_EMIT called(QStringLiteral("showError"));
+    });
+}
 
 void TBTestPlayer::playFromActionsCell(const TBActionsCellRef &cell) {
     playedCells.append(cell);
@@ -56,40 +68,7 @@ bool TBTestPlayer::isCurrentAudioRow(int row) const {
     return row >= 0 && row == currentAudioRow;
 }
 
-void TBTestPlayer::showError(const TBError &error, TBErrorType type) {
-    errors.append({error, type});
-    TBErrorReporter::showError(error, type, alertView());
-    Q_EMIT called(QStringLiteral("showError"));
-}
-
-TBNetworkManager *TBTestPlayer::networkManager() {
-    if (!m_networkManager) {
-        m_networkManager =
-            m_apiBaseUrl.isValid() ? new TBNetworkManager(m_apiBaseUrl, this) : new TBNetworkManager(this);
-    }
-    return m_networkManager;
-}
-
-void TBTestPlayer::setNetworkManager(TBNetworkManager *manager) {
-    if (m_networkManager && m_networkManager != manager && m_networkManager->parent() == this)
-        m_networkManager->deleteLater();
-    m_networkManager = manager;
-}
-
-TBAlertView *TBTestPlayer::alertView() const {
-    if (!m_alertView) {
-        if (!m_ownAlertView)
-            m_ownAlertView = std::make_unique<TBAlertView>();
-        m_alertView = m_ownAlertView.get();
-    }
-    return m_alertView;
-}
-
-void TBTestPlayer::setAlertView(TBAlertView *view) {
-    m_alertView = view;
-}
-
 void TBTestPlayer::setInternetAvailable(bool available) {
-    m_internetAvailable = available;
+    TBServices::setInternetAvailable(available);
     Q_EMIT called(QStringLiteral("setInternetAvailable"));
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/TBNetworkManager.h"
 #include "core/TBPlayer.h"
+#include "core/TBServices.h"
 #include "downloads/TBDownloadItem.h"
 #include "ui/TBAlertView.h"
 
@@ -13,14 +13,15 @@
 
 #include <memory>
 
-// A small TBPlayer for tests: the window-side operations without a window.
+// The window side for tests, without a window: the shared services (it is a
+// TBServices) and the TBPlayer operations.
 //
-// - It owns a real TBAlertView (made on first use, never shown) and a real TBNetworkManager,
-//   created on first use like the main window's shared client; the manager's
-//   API base comes from TBConfiguration::shared() unless one is set with
-//   setNetworkManager() or given to the constructor.
-// - showError() records the call and reports it for real through
-//   TBErrorReporter, so the banner shows what the main window would show.
+// - The HTTP client is a real TBNetworkManager, created on first use like the
+//   main window's; its API base is the one given to the constructor, else
+//   the one of TBConfiguration::shared().
+// - Under a QApplication it owns a real TBAlertView (never shown) that
+//   follows its notices, so the banner shows what the main window would show.
+// - Every reported error is recorded in `errors`.
 // - internetAvailable is a plain settable flag (true by default).
 // - Every other operation is only recorded; readyForStartDownload() answers
 //   `readyForStartDownloadAnswer`, isCurrentAudioRow() compares with
@@ -32,7 +33,7 @@
 //     ... code under test ...
 //     QCOMPARE(player.errors.size(), 1);
 //     QCOMPARE(player.errors[0].error.code, -1009L);
-class TBTestPlayer : public QObject, public TBPlayer {
+class TBTestPlayer : public TBServices, public TBPlayer {
     Q_OBJECT
 public:
     struct ErrorCall {
@@ -55,13 +56,10 @@ public:
     void downloadCompleted() override;
     void updateDownloadsButtons() override;
     bool isCurrentAudioRow(int row) const override;
-    void showError(const TBError &error, TBErrorType type) override;
-    TBNetworkManager *networkManager() override;
-    void setNetworkManager(TBNetworkManager *manager) override;
-    TBAlertView *alertView() const override;
-    void setAlertView(TBAlertView *view) override;
-    bool internetAvailable() const override { return m_internetAvailable; }
-    void setInternetAvailable(bool available) override;
+
+    // The banner that follows the notices (null without a QApplication).
+    TBAlertView *alertView() const { return m_alertView.get(); }
+    void setInternetAvailable(bool available);
 
     // What the code under test asked for, in order.
     QList<ErrorCall> errors;
@@ -83,10 +81,7 @@ Q_SIGNALS:
     void called(const QString &operation);
 
 private:
-    QUrl m_apiBaseUrl;
-    QPointer<TBNetworkManager> m_networkManager;
-    // The banner made on first use, and the one in use (ours or a given one).
-    mutable std::unique_ptr<TBAlertView> m_ownAlertView;
-    mutable QPointer<TBAlertView> m_alertView;
-    bool m_internetAvailable = true;
+    void followNotices();
+
+    std::unique_ptr<TBAlertView> m_alertView;
 };

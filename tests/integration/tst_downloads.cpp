@@ -590,7 +590,7 @@ void TestDownloads::failures() {
         QCOMPARE(d.player.errors.size(), 1);
         QCOMPARE(d.player.errors.at(0).error.code, reportedCode);
         QCOMPARE(d.player.errors.at(0).type, NetworkErrorType);
-        QCOMPARE(banner->color(), TBErrorReporter::unexpectedErrorColor());
+        QCOMPARE(banner->color(), TBAlertView::colorOf(TBNotice::Kind::UnexpectedError));
     } else {
         QVERIFY(d.player.errors.isEmpty());
         if (bannerKey.startsWith("ALERT_")) {

@@ -9,7 +9,7 @@
 #include "downloads/TBHlsDownloadOperation.h"
 #include "core/TBAudioItem.h"
 #include "search/TBBitrate.h"
-#include "search/TBHlsProbe.h"
+#include "hls/TBHlsProbe.h"
 
 #include <QDir>
 #include <QFile>

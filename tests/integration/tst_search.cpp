@@ -72,8 +72,8 @@ QString ids(const QList<TBAudioItemPtr> &items) {
 class SearchRig {
 public:
     SearchRig(const QString &userId, const QString &token)
-        : search(&player), finished(&search, &TBSearchController::searchFinished),
-          banners(&search, &TBSearchController::bannerShown),
+        : search(&player, &player), finished(&search, &TBSearchController::searchFinished),
+          banners(&search, &TBSearchController::noticePosted),
           progress(&search, &TBSearchController::searchProcessChanged),
           probes(&search, &TBSearchController::probeFinished),
           fieldTexts(&search, &TBSearchController::searchFieldTextRequested),
@@ -83,7 +83,8 @@ public:
         });
     }
 
-    QString bannerText(qsizetype i) const { return banners.at(i).at(0).toString(); }
+    TBNotice banner(qsizetype i) const { return banners.at(i).at(0).value<TBNotice>(); }
+    QString bannerText(qsizetype i) const { return banner(i).text; }
     QString lastBanner() const { return banners.isEmpty() ? QString() : bannerText(banners.size() - 1); }
 
     TBTestPlayer player;
@@ -178,15 +179,15 @@ void TestSearch::myMusicShowsReceivedAndWithheld() {
     QCOMPARE(rig.placeholders.at(0).at(0).toString(), QString());
 
     QCOMPARE(rig.bannerText(0), qtTrId("PROCESS_SEARCH_MESSAGE_MYMUSIC"));
-    QCOMPARE(rig.banners.at(0).at(2).toBool(), false);
+    QCOMPARE(rig.banner(0).autoHide, false);
     const QString received = QStringLiteral("%1 %2 (%3 %4)")
                                  .arg(qtTrId("Recieved:"))
                                  .arg(delivered)
                                  .arg(qtTrId("PROCESS_SEARCH_FIN_TEXT_COPYRIGHT"))
                                  .arg(300 - delivered);
     QCOMPARE(rig.bannerText(1), received);
-    QCOMPARE(rig.banners.at(1).at(1).value<QColor>(), QColor(0x00, 0x99, 0xDC));
-    QCOMPARE(rig.banners.at(1).at(2).toBool(), true);
+    QCOMPARE(TBAlertView::colorOf(rig.banner(1).kind), QColor(0x00, 0x99, 0xDC));
+    QCOMPARE(rig.banner(1).autoHide, true);
     QCOMPARE(rig.player.alertView()->text(), received);
 
     // The queue is narrowed and every track is probed, one HEAD each.
@@ -498,7 +499,7 @@ void TestSearch::headerClicksCycleAndStore() {
     // A new controller (a restart) takes the stored sort back.
     click();
     click();
-    TBSearchController restarted(&rig.player);
+    TBSearchController restarted(&rig.player, &rig.player);
     restarted.restoreSort();
     QCOMPARE(restarted.sort(), TBSort(TBSortDescriptor{"duration", false}));
 }
@@ -547,7 +548,7 @@ void TestSearch::offlineAndSignedOutSendNothing() {
     rig.player.setInternetAvailable(true);
     rig.search.startSearchWithPhrase(QStringLiteral("anything"));
     QCOMPARE(rig.lastBanner(), qtTrId("ALERT_CONNECTION_VK_LOGGEDOUT"));
-    QCOMPARE(rig.banners.last().at(1).value<QColor>(), QColor(0xE8, 0x34, 0x25));
+    QCOMPARE(TBAlertView::colorOf(rig.banner(rig.banners.size() - 1).kind), QColor(0xE8, 0x34, 0x25));
     QCOMPARE(rig.progress.size(), 0);
     QVERIFY(m_sandbox.requests().isEmpty());
 }
@@ -584,7 +585,7 @@ void TestSearch::vkErrorEmptiesResults() {
     QVERIFY(rig.search.results().isEmpty());
     QCOMPARE(rig.search.hiddenByCopyright(), hidden);
     QCOMPARE(rig.lastBanner(), qtTrId("PROCESS_SEARCH_EMPTY_TEXT"));
-    QCOMPARE(rig.banners.last().at(1).value<QColor>(), QColor(0xFF, 0x99, 0x00));
+    QCOMPARE(TBAlertView::colorOf(rig.banner(rig.banners.size() - 1).kind), QColor(0xFF, 0x99, 0x00));
     QVERIFY(rig.player.errors.isEmpty());
 }
 

@@ -3,6 +3,7 @@
 #include "core/TBConfiguration.h"
 #include "core/TBTranslations.h"
 #include "ui/TBAlertView.h"
+#include "ui/TBSignInView.h"
 
 #include "TBSandbox.h"
 #include "TBTestPlayer.h"
@@ -39,10 +40,11 @@ private:
         std::unique_ptr<QWidget> window;
         QWidget *covered = nullptr;
         std::unique_ptr<TBSignIn> signIn;
+        std::unique_ptr<TBSignInView> view;
     };
     Run makeRun();
-    bool runScript(TBSignIn &signIn, const QString &script);
-    bool fillLoginFormAndAllow(TBSignIn &signIn);
+    bool runScript(TBSignInView &view, const QString &script);
+    bool fillLoginFormAndAllow(TBSignInView &view);
 
     std::unique_ptr<TBSandbox> m_sandbox;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -76,25 +78,26 @@ TestSignIn::Run TestSignIn::makeRun() {
     run.covered->setGeometry(0, 40, 800, 560);
     run.window->show();
     run.signIn = std::make_unique<TBSignIn>(run.player.get(), new TBCookieJar(m_cookieFile));
-    run.signIn->setCoveredWidget(run.covered);
-    run.signIn->setFadeDuration(20);
+    run.view = std::make_unique<TBSignInView>(run.signIn.get());
+    run.view->setCoveredWidget(run.covered);
+    run.view->setFadeDuration(20);
     return run;
 }
 
-bool TestSignIn::runScript(TBSignIn &signIn, const QString &script) {
-    if (!signIn.webView())
+bool TestSignIn::runScript(TBSignInView &view, const QString &script) {
+    if (!view.webView())
         return false;
-    QSignalSpy loaded(signIn.webView(), &QWebEngineView::loadFinished);
-    signIn.webView()->page()->runJavaScript(script);
+    QSignalSpy loaded(view.webView(), &QWebEngineView::loadFinished);
+    view.webView()->page()->runJavaScript(script);
     return loaded.wait(30000);
 }
 
-bool TestSignIn::fillLoginFormAndAllow(TBSignIn &signIn) {
+bool TestSignIn::fillLoginFormAndAllow(TBSignInView &view) {
     // The login form, then the allow page.
-    return runScript(signIn, QStringLiteral("document.querySelector('input[name=email]').value = 'demo';"
-                                            "document.querySelector('input[name=pass]').value = 'demo';"
-                                            "document.getElementById('login').click();")) &&
-           runScript(signIn, QStringLiteral("document.getElementById('allow').click();"));
+    return runScript(view, QStringLiteral("document.querySelector('input[name=email]').value = 'demo';"
+                                          "document.querySelector('input[name=pass]').value = 'demo';"
+                                          "document.getElementById('login').click();")) &&
+           runScript(view, QStringLiteral("document.getElementById('allow').click();"));
 }
 
 void TestSignIn::signInThroughThePage() {
@@ -105,23 +108,23 @@ void TestSignIn::signInThroughThePage() {
     run.signIn->login();
     QCOMPARE(run.player->alertView()->text(), qtTrId("ALERT_CONNECTION_TRY_API"));
     QVERIFY(shown.wait(60000));
-    QVERIFY(run.signIn->isWebViewShown());
-    QCOMPARE(run.signIn->webView()->geometry(), run.covered->geometry());
+    QVERIFY(run.view->isWebViewShown());
+    QCOMPARE(run.view->webView()->geometry(), run.covered->geometry());
     QVERIFY(!run.signIn->isUserLoggedIn());
     // After the fade a picture of the page is ready for hiding; showing the
     // shown page again does nothing, and the page follows the covered widget.
-    QTRY_VERIFY(run.signIn->webViewSnapshot());
-    run.signIn->showWebView();
+    QTRY_VERIFY(run.view->webViewSnapshot());
+    run.view->showWebView();
     QCOMPARE(shown.count(), 1);
     run.covered->setGeometry(0, 50, 700, 500);
-    QCOMPARE(run.signIn->webView()->geometry(), QRect(0, 50, 700, 500));
+    QCOMPARE(run.view->webView()->geometry(), QRect(0, 50, 700, 500));
 
-    QVERIFY(fillLoginFormAndAllow(*run.signIn));
+    QVERIFY(fillLoginFormAndAllow(*run.view));
     QTRY_COMPARE_WITH_TIMEOUT(signedIn.count(), 1, 30000);
     QVERIFY(run.signIn->isUserLoggedIn());
     QVERIFY(!run.signIn->userId().isEmpty());
     QCOMPARE(hidden.count(), 1);
-    QVERIFY(!run.signIn->isWebViewShown());
+    QVERIFY(!run.view->isWebViewShown());
     QCOMPARE(run.player->alertView()->text(), qtTrId("ALERT_CONNECTION_ON"));
     QCOMPARE(shown.count(), 1); // the allow page did not animate a second time
 
@@ -163,11 +166,10 @@ void TestSignIn::denyShowsTheDeniedBannerAndThePageAgain() {
     QSignalSpy failed(run.signIn.get(), &TBSignIn::signInFailed);
     run.signIn->login();
     QVERIFY(shown.wait(60000));
-    QVERIFY(
-        runScript(*run.signIn, QStringLiteral("document.querySelector('input[name=email]').value = 'demo';"
-                                              "document.querySelector('input[name=pass]').value = 'demo';"
-                                              "document.getElementById('login').click();")));
-    QVERIFY(runScript(*run.signIn, QStringLiteral("document.getElementById('deny').click();")));
+    QVERIFY(runScript(*run.view, QStringLiteral("document.querySelector('input[name=email]').value = 'demo';"
+                                                "document.querySelector('input[name=pass]').value = 'demo';"
+                                                "document.getElementById('login').click();")));
+    QVERIFY(runScript(*run.view, QStringLiteral("document.getElementById('deny').click();")));
     QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 30000);
     QVERIFY(!run.signIn->isUserLoggedIn());
     QCOMPARE(run.player->alertView()->text(), qtTrId("ALERT_CONNECTION_VK_DENIED"));
@@ -175,7 +177,7 @@ void TestSignIn::denyShowsTheDeniedBannerAndThePageAgain() {
     // A new sign-in brings the page back (the allow page of the session),
     // and the denied message stays.
     QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 2, 30000);
-    QVERIFY(run.signIn->isWebViewShown());
+    QVERIFY(run.view->isWebViewShown());
     QCOMPARE(run.player->alertView()->text(), qtTrId("ALERT_CONNECTION_VK_DENIED"));
     QCOMPARE(failed.count(), 1);
 }
@@ -193,7 +195,7 @@ void TestSignIn::serviceErrorIsToldAndRetriedOnlyAFewTimes() {
     const QString banner = run.player->alertView()->text();
     QVERIFY2(banner.startsWith(qtTrId("ALERT_CONNECTION_VK_ERROR") + QStringLiteral(": invalid_client, ")),
              qPrintable(banner));
-    QVERIFY(!run.signIn->isWebViewCreated());
+    QVERIFY(!run.view->isWebViewCreated());
     QVERIFY(!run.signIn->isUserLoggedIn());
 }
 
@@ -212,7 +214,7 @@ void TestSignIn::unusableAppIdSendsNothing() {
     run.signIn->login();
     QCOMPARE(run.player->alertView()->text(), qtTrId("ALERT_CONNECTION_VK_ERROR"));
     QVERIFY(m_sandbox->requests(QStringLiteral("/authorize")).isEmpty());
-    QVERIFY(!run.signIn->isWebViewCreated());
+    QVERIFY(!run.view->isWebViewCreated());
 }
 
 void TestSignIn::rememberedSessionSignsInWithoutWebView() {
@@ -222,17 +224,17 @@ void TestSignIn::rememberedSessionSignsInWithoutWebView() {
         QSignalSpy signedIn(first.signIn.get(), &TBSignIn::signedIn);
         first.signIn->login();
         QVERIFY(shown.wait(60000));
-        QVERIFY(fillLoginFormAndAllow(*first.signIn));
+        QVERIFY(fillLoginFormAndAllow(*first.view));
         QTRY_COMPARE_WITH_TIMEOUT(signedIn.count(), 1, 30000);
     }
     // The next run: only the cookie file is left of the first one.
     Run next = makeRun();
-    QSignalSpy created(next.signIn.get(), &TBSignIn::webViewCreated);
+    QSignalSpy created(next.view.get(), &TBSignInView::webViewCreated);
     QSignalSpy signedIn(next.signIn.get(), &TBSignIn::signedIn);
     next.signIn->login();
     QVERIFY(signedIn.wait(30000));
     QVERIFY(next.signIn->isUserLoggedIn());
-    QVERIFY(!next.signIn->isWebViewCreated());
+    QVERIFY(!next.view->isWebViewCreated());
     QCOMPARE(created.count(), 0);
     QCOMPARE(next.player->alertView()->text(), qtTrId("ALERT_CONNECTION_ON"));
 }
@@ -244,9 +246,9 @@ void TestSignIn::signOutDeletesTheSessionAndShowsTheLoginForm() {
     QSignalSpy signedOut(run.signIn.get(), &TBSignIn::signedOut);
     run.signIn->login();
     QVERIFY(shown.wait(60000));
-    QVERIFY(fillLoginFormAndAllow(*run.signIn));
+    QVERIFY(fillLoginFormAndAllow(*run.view));
     QTRY_COMPARE_WITH_TIMEOUT(signedIn.count(), 1, 30000);
-    QTRY_VERIFY(!run.signIn->isWebViewShown());
+    QTRY_VERIFY(!run.view->isWebViewShown());
 
     m_sandbox->clearLog();
     run.signIn->logout();

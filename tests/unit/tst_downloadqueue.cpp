@@ -47,7 +47,7 @@ public Q_SLOTS:
 // A queue with its table model and selection, fed with entries in given states.
 struct QueueFixture {
     TBDownloadsTestPlayer player;
-    TBDownloadQueue queue{&player};
+    TBDownloadQueue queue{&player, &player};
     TBDownloadsModel model{&queue};
     QItemSelectionModel selection{&model};
 
@@ -334,7 +334,7 @@ void TestDownloadQueue::doubleClickIgnoresOtherStates() {
     QFETCH(int, row);
     QueueFixture f;
     f.fill({status});
-    QSignalSpy shown(f.queue.fileRevealer(), &TBFileRevealer::shown);
+    QSignalSpy shown(&f.queue, &TBDownloadQueue::fileRevealRequested);
     f.queue.doubleClickOnDownload(row);
     QCOMPARE(int(f.at(0)->status()), status);
     QVERIFY(!f.player.alertView()->isShown());
@@ -392,7 +392,8 @@ void TestDownloadQueue::doubleClickShowsTheFile() {
         f.fill({4});
         f.at(0)->setPath(QUrl::fromLocalFile(file));
         auto *revealer = new TBFileRevealer(client, &f.queue);
-        f.queue.setFileRevealer(revealer);
+        QObject::connect(&f.queue, &TBDownloadQueue::fileRevealRequested, revealer,
+                         &TBFileRevealer::showItem);
         QSignalSpy shown(revealer, &TBFileRevealer::shown);
         f.queue.doubleClickOnDownload(0);
         QVERIFY(shown.wait());
@@ -417,6 +418,7 @@ void TestDownloadQueue::revealerFallsBackToTheFolder() {
     QDesktopServices::setUrlHandler("file", &catcher, "open");
     // A bus with nobody on it: no connection at all.
     TBFileRevealer revealer(QDBusConnection(QStringLiteral("tb-no-bus")));
+    revealer.setFolderOpener([](const QUrl &folder) { QDesktopServices::openUrl(folder); });
     QSignalSpy shown(&revealer, &TBFileRevealer::shown);
     revealer.showItem(file);
     QTRY_COMPARE(shown.size(), 1);

@@ -77,7 +77,7 @@ void TestDownloadsModel::progressCell() {
     QFETCH(QString, barColor);
 
     TBDownloadsTestPlayer player;
-    TBDownloadQueue queue(&player);
+    TBDownloadQueue queue(&player, &player);
     TBDownloadsModel model(&queue);
     auto *item = new TBDownloadItem;
     item->setStatus(static_cast<DownloadStatus>(status));
@@ -127,7 +127,7 @@ void TestDownloadsModel::textColumns() {
     QFETCH(QString, sizeText);
 
     TBDownloadsTestPlayer player;
-    TBDownloadQueue queue(&player);
+    TBDownloadQueue queue(&player, &player);
     TBDownloadsModel model(&queue);
     auto *item = new TBDownloadItem;
     item->setDuration(duration);
@@ -143,7 +143,7 @@ void TestDownloadsModel::textColumns() {
 
 void TestDownloadsModel::fullPaths() {
     TBDownloadsTestPlayer player;
-    TBDownloadQueue queue(&player);
+    TBDownloadQueue queue(&player, &player);
     TBDownloadsModel model(&queue);
     auto *item = new TBDownloadItem;
     item->setPath(QUrl::fromLocalFile("/home/u/Music/Rock Pop - Song.mp3"));
@@ -170,7 +170,7 @@ void TestDownloadsModel::columns() {
 
 void TestDownloadsModel::followsTheQueue() {
     TBDownloadsTestPlayer player;
-    TBDownloadQueue queue(&player);
+    TBDownloadQueue queue(&player, &player);
     TBDownloadsModel model(&queue);
     QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
     QList<TBDownloadItem *> items{new TBDownloadItem, new TBDownloadItem, new TBDownloadItem};

@@ -1,4 +1,5 @@
 #include "core/TBErrorReporter.h"
+#include "core/TBServices.h"
 #include "core/TBTranslations.h"
 #include "ui/TBAlertView.h"
 
@@ -29,6 +30,8 @@ private:
     static QStringList s_log;
     QtMessageHandler m_previousHandler = nullptr;
     TBAlertView *m_alert = nullptr;
+    // The notices the reporter posts, followed by m_alert as in the window.
+    TBServices *m_services = nullptr;
 };
 
 QStringList TestErrorReporter::s_log;
@@ -53,12 +56,16 @@ void TestErrorReporter::init() {
     fast.connectionLagMs = 20;
     fast.lagFadeInMs = 1;
     m_alert->setTimings(fast);
+    m_services = new TBServices;
+    m_alert->follow(m_services);
 }
 
 void TestErrorReporter::cleanup() {
     qInstallMessageHandler(m_previousHandler);
     delete m_alert;
     m_alert = nullptr;
+    delete m_services;
+    m_services = nullptr;
 }
 
 void TestErrorReporter::networkErrors_data() {
@@ -88,7 +95,7 @@ void TestErrorReporter::networkErrors() {
     QFETCH(bool, hidesItself);
 
     TBErrorReporter::showError({domain, code, QStringLiteral("The request timed out.")}, NetworkErrorType,
-                               m_alert);
+                               m_services);
     QCOMPARE(s_log, QStringList{QStringLiteral("###NETWORK_ERROR: The request timed out.")});
     QVERIFY(m_alert->isShown());
     QCOMPARE(m_alert->text(), text);
@@ -104,14 +111,15 @@ void TestErrorReporter::networkErrors() {
 }
 
 void TestErrorReporter::vkErrorTypeOnlyLogs() {
-    TBErrorReporter::showError({QString(), 15, QStringLiteral("Access denied")}, VKErrorType, m_alert);
+    TBErrorReporter::showError({QString(), 15, QStringLiteral("Access denied")}, VKErrorType, m_services);
     QCOMPARE(s_log, QStringList{QStringLiteral("###VK_ERROR 15,: Access denied")});
     QVERIFY(!m_alert->isShown());
     QVERIFY(m_alert->text().isEmpty());
 }
 
 void TestErrorReporter::unknownTypeDoesNothing() {
-    TBErrorReporter::showError({QString(), -1009, QStringLiteral("x")}, static_cast<TBErrorType>(7), m_alert);
+    TBErrorReporter::showError({QString(), -1009, QStringLiteral("x")}, static_cast<TBErrorType>(7),
+                               m_services);
     QVERIFY(s_log.isEmpty());
     QVERIFY(!m_alert->isShown());
 }
@@ -150,7 +158,7 @@ void TestErrorReporter::responseWithError() {
     QFETCH(QByteArray, json);
     QFETCH(QString, text);
     QFETCH(QString, logLine);
-    QVERIFY(TBErrorReporter::checkResponseForError(QJsonDocument::fromJson(json).object(), m_alert));
+    QVERIFY(TBErrorReporter::checkResponseForError(QJsonDocument::fromJson(json).object(), m_services));
     QCOMPARE(s_log, QStringList{logLine});
     QVERIFY(m_alert->isShown());
     QCOMPARE(m_alert->text(), text);
@@ -168,7 +176,7 @@ void TestErrorReporter::responseWithoutError_data() {
 
 void TestErrorReporter::responseWithoutError() {
     QFETCH(QByteArray, json);
-    QVERIFY(!TBErrorReporter::checkResponseForError(QJsonDocument::fromJson(json).object(), m_alert));
+    QVERIFY(!TBErrorReporter::checkResponseForError(QJsonDocument::fromJson(json).object(), m_services));
     QVERIFY(s_log.isEmpty());
     QVERIFY(!m_alert->isShown());
 }

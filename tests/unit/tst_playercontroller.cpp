@@ -3,6 +3,7 @@
 #include "TBTestPlayer.h"
 
 #include "core/TBAudioItem.h"
+#include "core/TBNetworkManager.h"
 #include "core/TBSettings.h"
 #include "core/TBTranslations.h"
 #include "downloads/TBDownloadItem.h"
@@ -88,7 +89,7 @@ void TestPlayerController::initTestCase() {
 void TestPlayerController::init() {
     m_player = std::make_unique<TBTestPlayer>();
     m_engine = new TBFakePlaybackEngine;
-    m_controller = std::make_unique<TBPlayerController>(m_player.get(), m_engine);
+    m_controller = std::make_unique<TBPlayerController>(m_player.get(), m_player.get(), m_engine);
     m_controller->setLists(
         {[this] { return m_results; }, [this] { return m_shuffleResults; }, [this] { ++m_remakes; }});
     m_session = {true, userId, QStringLiteral("token")};

@@ -78,7 +78,7 @@ void TestProbedSort::answersKeepTheSort() {
     TBSettings::setValue(TBSettings::SortDescriptorAscending, ascending);
     TBSettings::setValue(TBSettings::FilterKbps, filterKbps);
 
-    TBSearchController search(nullptr);
+    TBSearchController search(nullptr, nullptr);
     search.restoreSort();
     QList<TBAudioItemPtr> tracks;
     for (qsizetype i = 0; i < vkIDs.size(); ++i) {

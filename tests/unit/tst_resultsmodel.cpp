@@ -94,7 +94,7 @@ void TestResultsModel::cellTexts() {
 }
 
 void TestResultsModel::durationColumn() {
-    TBSearchController controller(nullptr);
+    TBSearchController controller(nullptr, nullptr);
     TBResultsModel model(&controller);
     QAbstractItemModelTester tester(&model);
     QCOMPARE(model.rowCount(), 0);
@@ -139,7 +139,7 @@ void TestResultsModel::headerAndColumns() {
 void TestResultsModel::probedCellsRefresh() {
     // Unsorted: an answer refreshes the Size and then the Kbps cell of its row.
     TBSettings::setValue(TBSettings::FilterKbps, 0);
-    TBSearchController controller(nullptr);
+    TBSearchController controller(nullptr, nullptr);
     TBResultsModel model(&controller);
     controller.replaceResults(tracks());
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
@@ -167,12 +167,12 @@ void TestResultsModel::probedCellsRefresh() {
 
 void TestResultsModel::filteredRowIsRemoved() {
     TBSettings::setValue(TBSettings::FilterKbps, 128);
-    TBSearchController controller(nullptr);
+    TBSearchController controller(nullptr, nullptr);
     TBResultsModel model(&controller);
     QAbstractItemModelTester tester(&model);
     controller.replaceResults(tracks());
     QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
-    QSignalSpy banners(&controller, &TBSearchController::bannerShown);
+    QSignalSpy banners(&controller, &TBSearchController::noticePosted);
 
     controller.didReceiveResponse(2880000, QStringLiteral("2")); // 96 kbps
     QCOMPARE(removed.size(), 1);
@@ -183,7 +183,7 @@ void TestResultsModel::filteredRowIsRemoved() {
     QCOMPARE(controller.unsortedResults().size(), 3);
     QCOMPARE(controller.shuffleResults().size(), 4); // left as made for the search
     QCOMPARE(banners.size(), 1);
-    QCOMPARE(banners.at(0).at(0).toString(),
+    QCOMPARE(banners.at(0).at(0).value<TBNotice>().text,
              qtTrId("PROCESS_SEARCH_FIN_TEXT") + " 3 (" + qtTrId("PROCESS_SEARCH_FIN_FILTER") + " 1)");
 
     // A missing length never filters.
@@ -204,7 +204,7 @@ void TestResultsModel::resortMovesRowsAndSelection() {
     TBSettings::setValue(TBSettings::FilterKbps, 0);
     TBSettings::setValue(TBSettings::SortDescriptorColumn, QStringLiteral("kbps"));
     TBSettings::setValue(TBSettings::SortDescriptorAscending, false);
-    TBSearchController controller(nullptr);
+    TBSearchController controller(nullptr, nullptr);
     controller.restoreSort();
     TBResultsModel model(&controller);
     QAbstractItemModelTester tester(&model);
@@ -289,7 +289,7 @@ void TestResultsModel::answerAfterTheListWasEmptied() {
 }
 
 void TestResultsModel::headerClicksCycle() {
-    TBSearchController controller(nullptr);
+    TBSearchController controller(nullptr, nullptr);
     TBResultsModel model(&controller);
     controller.replaceResults({TBAudioItem::initWithArtist("a", "t", 200, 0, 0, {}, "1", "1", false),
                                TBAudioItem::initWithArtist("b", "t", 100, 0, 0, {}, "2", "1", false),

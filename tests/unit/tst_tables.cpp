@@ -195,7 +195,7 @@ void TestTables::init() {
 }
 
 void TestTables::makeResults(int count) {
-    m_controller = std::make_unique<TBSearchController>(nullptr);
+    m_controller = std::make_unique<TBSearchController>(nullptr, nullptr);
     QList<TBAudioItemPtr> items;
     for (int i = 0; i < count; ++i) {
         items << TBAudioItem::initWithArtist(QStringLiteral("Artist %1").arg(i),
@@ -667,7 +667,7 @@ void TestTables::downloadColumns() {
 
     TBSettings::setValue(TBSettings::UseFullPaths, fullPaths);
     TBTestPlayer player;
-    TBDownloadQueue queue(&player);
+    TBDownloadQueue queue(&player, &player);
     auto *item = new TBDownloadItem;
     item->setPath(QUrl::fromLocalFile(QStringLiteral("/music/Artist - Song.mp3")));
     item->setStatus(DownloadStatus(status));
@@ -727,7 +727,7 @@ void TestTables::downloadBarOverrunStaysInside() {
 
 void TestTables::downloadsViewPaintsEveryStatus() {
     TBTestPlayer player;
-    TBDownloadQueue queue(&player);
+    TBDownloadQueue queue(&player, &player);
     const QList<DownloadStatus> statuses = {DownloadStatusConnecting,  DownloadStatusInQueue,
                                             DownloadStatusDownloading, DownloadStatusPaused,
                                             DownloadStatusCompleted,   DownloadStatusFileNotFound};

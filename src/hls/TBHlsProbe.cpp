@@ -1,4 +1,4 @@
-#include "search/TBHlsProbe.h"
+#include "hls/TBHlsProbe.h"
 
 #include "hls/TBAes128.h"
 #include "hls/TBHlsPlaylist.h"
