@@ -141,5 +141,5 @@ void TestHotKeys::turningOffReleasesTheKeys() {
     xcb_disconnect(other);
 }
 
-QTEST_MAIN(TestHotKeys)
+QTEST_GUILESS_MAIN(TestHotKeys)
 #include "tst_hotkeys.moc"
