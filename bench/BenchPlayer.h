@@ -55,5 +55,4 @@ public:
         if (queue)
             queue->updateDownloadsButtons();
     }
-    bool isCurrentAudioRow(int) const override { return false; }
 };

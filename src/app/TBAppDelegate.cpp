@@ -37,7 +37,7 @@ TBAppDelegate::TBAppDelegate(TBMainWindow *window, QObject *parent) : QObject(pa
 
 TBAppDelegate::~TBAppDelegate() = default;
 
-void TBAppDelegate::applicationDidFinishLaunching() {
+void TBAppDelegate::finishStartUp() {
     restoreDownloadHistory();
     restorePaneFrames();
     m_optionsMenuEnabled = true;
@@ -60,7 +60,7 @@ void TBAppDelegate::restorePaneFrames() {
     m_window->splitView()->restoreFrames(topRect, bottomRect);
 }
 
-void TBAppDelegate::applicationWillTerminate() {
+void TBAppDelegate::aboutToQuit() {
     if (m_terminated || !m_window) {
         return;
     }

@@ -24,8 +24,13 @@ public:
     TBHotKeys *hotKeys() const { return m_hotKeys; }
     bool optionsMenuEnabled() const { return m_optionsMenuEnabled; }
 
-    void applicationDidFinishLaunching();
-    void applicationWillTerminate();
+    // After the window's start-up: the download history, the pane sizes and
+    // the options sheet's values are restored.
+    void finishStartUp();
+    // At quit (QCoreApplication::aboutToQuit): the player state, the pane
+    // sizes and the download history are stored, unfinished downloads
+    // dropped and the hot keys released. Only the first call does anything.
+    void aboutToQuit();
 
     void activateSheet();
     void closeSheet();

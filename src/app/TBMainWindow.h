@@ -64,7 +64,9 @@ public:
     bool readyForStartDownload() override;
     void downloadCompleted() override;
     void updateDownloadsButtons() override;
-    bool isCurrentAudioRow(int row) const override;
+
+    // Whether this results row holds the current track.
+    bool isCurrentAudioRow(int row) const;
 
     // The HTTP client, reachability and notices the subsystems share.
     TBServices *services() const { return m_services; }

@@ -71,9 +71,9 @@ int main(int argc, char *argv[]) {
     // The window says when to quit: closing it may only send it to the tray.
     QApplication::setQuitOnLastWindowClosed(false);
     QObject::connect(&window, &TBMainWindow::quitRequested, &app, &QApplication::quit);
-    QObject::connect(&app, &QApplication::aboutToQuit, &delegate, &TBAppDelegate::applicationWillTerminate);
+    QObject::connect(&app, &QApplication::aboutToQuit, &delegate, &TBAppDelegate::aboutToQuit);
     window.startUp();
-    delegate.applicationDidFinishLaunching();
+    delegate.finishStartUp();
     window.show();
     window.showTrayIcon();
     return app.exec();

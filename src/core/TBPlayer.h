@@ -29,6 +29,4 @@ public:
     virtual bool readyForStartDownload() = 0;
     virtual void downloadCompleted() = 0;
     virtual void updateDownloadsButtons() = 0;
-
-    virtual bool isCurrentAudioRow(int row) const = 0;
 };

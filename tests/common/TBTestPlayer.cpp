@@ -64,10 +64,6 @@ void TBTestPlayer::updateDownloadsButtons() {
     Q_EMIT called(QStringLiteral("updateDownloadsButtons"));
 }
 
-bool TBTestPlayer::isCurrentAudioRow(int row) const {
-    return row >= 0 && row == currentAudioRow;
-}
-
 void TBTestPlayer::setInternetAvailable(bool available) {
     TBServices::setInternetAvailable(available);
     Q_EMIT called(QStringLiteral("setInternetAvailable"));

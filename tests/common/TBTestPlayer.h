@@ -24,8 +24,7 @@
 // - Every reported error is recorded in `errors`.
 // - internetAvailable is a plain settable flag (true by default).
 // - Every other operation is only recorded; readyForStartDownload() answers
-//   `readyForStartDownloadAnswer`, isCurrentAudioRow() compares with
-//   `currentAudioRow`.
+//   `readyForStartDownloadAnswer`.
 // - Each recorded call also emits called(operation name), for QSignalSpy.
 //
 //     TBTestPlayer player(sandbox.baseUrl());
@@ -55,7 +54,6 @@ public:
     bool readyForStartDownload() override;
     void downloadCompleted() override;
     void updateDownloadsButtons() override;
-    bool isCurrentAudioRow(int row) const override;
 
     // The banner that follows the notices (null without a QApplication).
     TBAlertView *alertView() const { return m_alertView.get(); }
@@ -74,7 +72,6 @@ public:
 
     // Answers of the queries.
     bool readyForStartDownloadAnswer = true;
-    int currentAudioRow = -1;
 
 Q_SIGNALS:
     // The name of each operation as it is called ("showError", "stopMusic", ...).

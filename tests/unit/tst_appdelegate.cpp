@@ -69,7 +69,7 @@ private Q_SLOTS:
 
         TBMainWindow window(new TBFakePlaybackEngine);
         TBAppDelegate delegate(&window);
-        delegate.applicationDidFinishLaunching();
+        delegate.finishStartUp();
 
         const QList<TBDownloadItem *> items = window.downloadQueue()->downloads();
         QCOMPARE(items.size(), 3);
@@ -80,7 +80,7 @@ private Q_SLOTS:
         QVERIFY(delegate.optionsMenuEnabled());
 
         // Quit: the unfinished file goes, the finished one stays, the list is stored.
-        delegate.applicationWillTerminate();
+        delegate.aboutToQuit();
         QVERIFY(QFile::exists(finished));
         QVERIFY(!QFile::exists(partial));
         QCOMPARE(TBSettings::jsonValue(TBSettings::DownloadsHistory).toArray().size(), 3);
@@ -136,9 +136,9 @@ private Q_SLOTS:
                             QJsonArray{record(writeFile("kept.mp3"), DownloadStatusCompleted, 1000)});
         TBMainWindow window(new TBFakePlaybackEngine);
         TBAppDelegate delegate(&window);
-        delegate.applicationDidFinishLaunching();
+        delegate.finishStartUp();
         QVERIFY(window.downloadQueue()->downloads().isEmpty());
-        delegate.applicationWillTerminate();
+        delegate.aboutToQuit();
         QVERIFY(!TBSettings::hasStoredValue(TBSettings::DownloadsHistory));
     }
 
@@ -147,7 +147,7 @@ private Q_SLOTS:
         TBSettings::setValue(TBSettings::DownloadsHistory, QByteArray("not json at all"));
         TBMainWindow window(new TBFakePlaybackEngine);
         TBAppDelegate delegate(&window);
-        delegate.applicationDidFinishLaunching();
+        delegate.finishStartUp();
         QVERIFY(window.downloadQueue()->downloads().isEmpty());
         QCOMPARE(TBSettings::value(TBSettings::DownloadsHistory).toByteArray(),
                  QByteArray("not json at all"));
@@ -159,9 +159,9 @@ private Q_SLOTS:
         TBMainWindow window(new TBFakePlaybackEngine);
         TBAppDelegate delegate(&window);
         window.playerController()->restoreFromSettings();
-        delegate.applicationDidFinishLaunching();
+        delegate.finishStartUp();
         window.playerController()->volumeSliderChanged(55);
-        delegate.applicationWillTerminate();
+        delegate.aboutToQuit();
 
         QCOMPARE(qRound(TBSettings::doubleValue(TBSettings::VolumeDefaultLevel) * 100), 55);
         QCOMPARE(TBSettings::boolValue(TBSettings::Shuffle), true);
@@ -169,14 +169,14 @@ private Q_SLOTS:
         QVERIFY(TBSettings::jsonValue(TBSettings::BottomFrameRect).isObject());
         // A second quit notification changes nothing.
         TBSettings::setValue(TBSettings::Shuffle, false);
-        delegate.applicationWillTerminate();
+        delegate.aboutToQuit();
         QCOMPARE(TBSettings::boolValue(TBSettings::Shuffle), false);
     }
 
     void closingTheSheetGivesTheKeyboardBack() {
         TBMainWindow window(new TBFakePlaybackEngine);
         TBAppDelegate delegate(&window);
-        delegate.applicationDidFinishLaunching();
+        delegate.finishStartUp();
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
