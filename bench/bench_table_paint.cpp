@@ -31,7 +31,7 @@ struct Table {
 
 Table makeTable(int tracks) {
     Table table;
-    table.controller = std::make_unique<TBSearchController>(nullptr);
+    table.controller = std::make_unique<TBSearchController>(nullptr, nullptr);
     QList<TBAudioItemPtr> items;
     items.reserve(tracks);
     for (int i = 0; i < tracks; ++i) {

@@ -1,12 +1,12 @@
 #include "app/TBAppDelegate.h"
 
 #include "app/TBMainWindow.h"
-#include "ui/TBOptionsWindow.h"
 #include "core/TBSettings.h"
 #include "downloads/TBDownloadQueue.h"
 #include "platform/TBHotKeys.h"
 #include "search/TBSearchController.h"
 #include "ui/TBDownloadsModel.h"
+#include "ui/TBOptionsWindow.h"
 #include "ui/TBSplitView.h"
 
 #include <QDebug>

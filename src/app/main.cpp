@@ -1,6 +1,6 @@
 #include "app/TBAppDelegate.h"
-#include "core/TBConfiguration.h"
 #include "app/TBMainWindow.h"
+#include "core/TBConfiguration.h"
 #include "core/TBTranslations.h"
 #include "platform/TBMprisService.h"
 

@@ -1,11 +1,11 @@
 #include "platform/TBTrackNotifier.h"
 
+#include "core/TBAudioItem.h"
 #include "core/TBSettings.h"
+#include "core/TBTextCleaner.h"
 #include "platform/TBDesktopNotifications.h"
 #include "player/TBNowPlayingCover.h"
 #include "player/TBPlayerController.h"
-#include "core/TBAudioItem.h"
-#include "core/TBTextCleaner.h"
 
 #include <QTimer>
 

@@ -1,7 +1,7 @@
 #include "player/TBNowPlayingCover.h"
 
-#include "player/TBPlayerController.h"
 #include "core/TBAudioItem.h"
+#include "player/TBPlayerController.h"
 #include "search/TBCoverCache.h"
 
 TBNowPlayingCover::TBNowPlayingCover(TBPlayerController *player, TBCoverCache *cache, QObject *parent)

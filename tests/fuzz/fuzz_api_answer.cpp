@@ -8,11 +8,11 @@
 #include "FuzzSupport.h"
 #include "LoopbackServer.h"
 
-#include "downloads/TBDownloadItem.h"
-#include "search/TBAudioDecoder.h"
 #include "core/TBAudioItem.h"
 #include "core/TBErrorReporter.h"
 #include "core/TBNetworkManager.h"
+#include "downloads/TBDownloadItem.h"
+#include "search/TBAudioDecoder.h"
 
 #include <QJsonDocument>
 

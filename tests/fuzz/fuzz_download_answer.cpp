@@ -10,8 +10,8 @@
 // Range) once its body has arrived; the last one finishes.
 #include "FuzzSupport.h"
 
-#include "downloads/TBDownloadOperation.h"
 #include "core/TBNetworkManager.h"
+#include "downloads/TBDownloadOperation.h"
 
 #include <QFile>
 #include <QNetworkReply>

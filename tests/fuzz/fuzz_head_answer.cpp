@@ -10,8 +10,8 @@
 #include "FuzzSupport.h"
 #include "LoopbackServer.h"
 
-#include "search/TBBitrate.h"
 #include "core/TBNetworkManager.h"
+#include "search/TBBitrate.h"
 
 namespace {
 

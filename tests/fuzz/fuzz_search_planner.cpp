@@ -6,8 +6,8 @@
 #include "FuzzSupport.h"
 
 #include "core/TBNetworkManager.h"
-#include "search/TBSearchPlanner.h"
 #include "core/TBTextCleaner.h"
+#include "search/TBSearchPlanner.h"
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
     FuzzSupport::initialize(argc, argv);

@@ -1,7 +1,7 @@
 #include "TBSandbox.h"
 
-#include "search/TBCoverCache.h"
 #include "core/TBNetworkManager.h"
+#include "search/TBCoverCache.h"
 
 #include <QDir>
 #include <QFileInfo>

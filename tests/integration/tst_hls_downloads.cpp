@@ -3,13 +3,13 @@
 #include "TBSandbox.h"
 #include "TBTagProbe.h"
 
+#include "core/TBAudioItem.h"
 #include "core/TBSettings.h"
 #include "core/TBTranslations.h"
 #include "downloads/TBDownloadItem.h"
 #include "downloads/TBHlsDownloadOperation.h"
-#include "core/TBAudioItem.h"
-#include "search/TBBitrate.h"
 #include "hls/TBHlsProbe.h"
+#include "search/TBBitrate.h"
 
 #include <QDir>
 #include <QFile>

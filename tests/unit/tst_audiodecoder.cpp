@@ -235,7 +235,7 @@ void TestAudioDecoder::readsFieldsOfOneItem() {
     QCOMPARE(item->kbps(), qint64(0));
     QVERIFY(!item->addedToVK());
     QVERIFY(item->coverUrl().isEmpty()); // none of these has an album
-    QVERIFY(f.probed.isEmpty()); // one item alone starts no probe
+    QVERIFY(f.probed.isEmpty());         // one item alone starts no probe
 }
 
 void TestAudioDecoder::decodesWallPostWithSharedPost() {

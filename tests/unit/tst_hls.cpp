@@ -1,7 +1,7 @@
 #include "hls/TBAes128.h"
 #include "hls/TBHlsPlaylist.h"
-#include "hls/TBMpegAudioHeader.h"
 #include "hls/TBHlsProbe.h"
+#include "hls/TBMpegAudioHeader.h"
 
 #include <QProcess>
 #include <QtTest>

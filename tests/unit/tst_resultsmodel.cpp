@@ -253,7 +253,7 @@ void TestResultsModel::answerAfterTheListWasEmptied() {
         TBSettings::setValue(TBSettings::SortDescriptorColumn, sortKey);
         TBSettings::setValue(TBSettings::SortDescriptorAscending, false);
     }
-    TBSearchController controller(nullptr);
+    TBSearchController controller(nullptr, nullptr);
     controller.restoreSort();
     TBResultsModel model(&controller);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -271,7 +271,7 @@ void TestResultsModel::answerAfterTheListWasEmptied() {
     QSignalSpy cells(&controller, &TBSearchController::resultCellChanged);
     QSignalSpy moves(&controller, &TBSearchController::resultMoved);
     QSignalSpy reloads(&controller, &TBSearchController::resultsReloaded);
-    QSignalSpy banners(&controller, &TBSearchController::bannerShown);
+    QSignalSpy banners(&controller, &TBSearchController::noticePosted);
     const qsizetype filtered = controller.filteredItems().size();
 
     // 320 kbps and 96 kbps (below the filter where there is one).
