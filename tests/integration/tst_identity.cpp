@@ -4,13 +4,13 @@
 
 #include "account/TBCookieJar.h"
 #include "account/TBSignIn.h"
+#include "core/TBAudioItem.h"
 #include "core/TBConfiguration.h"
 #include "core/TBSettings.h"
 #include "core/TBTranslations.h"
 #include "downloads/TBDownloadQueue.h"
 #include "player/TBMpvEngine.h"
 #include "player/TBPlayerController.h"
-#include "core/TBAudioItem.h"
 #include "search/TBCoverCache.h"
 #include "search/TBSearchController.h"
 
