@@ -6,6 +6,7 @@
 #include "account/TBSignIn.h"
 #include "core/TBAudioItem.h"
 #include "core/TBConfiguration.h"
+#include "core/TBNetworkManager.h"
 #include "core/TBSettings.h"
 #include "core/TBTranslations.h"
 #include "downloads/TBDownloadQueue.h"
@@ -13,6 +14,7 @@
 #include "player/TBPlayerController.h"
 #include "search/TBCoverCache.h"
 #include "search/TBSearchController.h"
+#include "ui/TBSignInView.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -135,7 +137,7 @@ bool TestIdentity::configure(const QJsonObject &extra) {
 }
 
 QList<TBAudioItemPtr> TestIdentity::search(TBTestPlayer *player, const QString &phrase) {
-    TBSearchController controller(player);
+    TBSearchController controller(player, player);
     controller.setSessionProvider([this] { return TBSearchController::Session{true, m_userId, m_token}; });
     QSignalSpy finished(&controller, &TBSearchController::searchFinished);
     QSignalSpy probes(&controller, &TBSearchController::probeFinished);
@@ -233,7 +235,7 @@ void TestIdentity::everyRequestCarriesTheConfiguredIdentity() {
     TBSettings::setValue(TBSettings::AutoPlayNextTrack, false);
     auto *engine = new TBMpvEngine;
     engine->setAudioOutput(QStringLiteral("null"));
-    TBPlayerController controller(&player, engine);
+    TBPlayerController controller(&player, &player, engine);
     controller.setLists({[&results] { return results; }, [] { return QList<TBAudioItemPtr>(); }, [] {}});
     controller.setSessionProvider([this] { return TBSearchController::Session{true, m_userId, m_token}; });
     for (const auto &item : {*mp3, *hls}) {
@@ -258,7 +260,7 @@ void TestIdentity::everyRequestCarriesTheConfiguredIdentity() {
     // The GETs of two downloads, an mp3 file and an HLS track.
     m_sandbox.clearLog();
     QTemporaryDir downloads;
-    TBDownloadQueue queue(&player);
+    TBDownloadQueue queue(&player, &player);
     player.queue = &queue;
     queue.setDownloadsDirectory([&downloads] { return downloads.path(); });
     queue.setSizeProbeHandler([](const TBHeadResponse &, const QString &) {});
@@ -282,8 +284,9 @@ void TestIdentity::signInAsksForTheConfiguredVersion() {
     covered->setGeometry(0, 40, 800, 560);
     window.show();
     TBSignIn signIn(&player, new TBCookieJar(m_dir.filePath(QStringLiteral("cookies"))));
-    signIn.setCoveredWidget(covered);
-    signIn.setFadeDuration(20);
+    TBSignInView view(&signIn);
+    view.setCoveredWidget(covered);
+    view.setFadeDuration(20);
     QCOMPARE(QUrlQuery(signIn.authorizeUrl()).queryItemValue(QStringLiteral("v")), kVersion);
 
     QSignalSpy shown(&signIn, &TBSignIn::webViewShown);
