@@ -382,7 +382,8 @@ void TBMainWindow::wireDesktop() {
     // The playing track's cover, fetched once into the cache folder through
     // the shared client: the panel shows it, the desktop's media controls and
     // each new track's notification carry it.
-    m_covers = new TBCoverCache([this] { return networkManager(); }, TBCoverCache::defaultDirectory(), this);
+    m_covers = new TBCoverCache([this] { return m_services->networkManager(); },
+                                TBCoverCache::defaultDirectory(), this);
     m_nowPlayingCover = new TBNowPlayingCover(m_player, m_covers, this);
     connect(m_nowPlayingCover, &TBNowPlayingCover::coverChanged, m_playerPanel, &TBPlayerPanel::setCoverFile);
     m_mpris->setCover(m_nowPlayingCover);

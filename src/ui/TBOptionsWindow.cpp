@@ -1,11 +1,11 @@
 #include "ui/TBOptionsWindow.h"
 
 #include "core/TBConfiguration.h"
-#include "ui/TBNumberFormatter.h"
 #include "core/TBSettings.h"
 #include "core/TBTranslations.h"
 #include "ui/TBColor.h"
 #include "ui/TBImageUtils.h"
+#include "ui/TBNumberFormatter.h"
 #include "ui/TBToggleSwitch.h"
 
 #include <QDesktopServices>

@@ -6,16 +6,17 @@
 #include "TestEnv.h"
 
 #include "app/TBMainWindow.h"
+#include "core/TBAudioItem.h"
+#include "core/TBNetworkManager.h"
+#include "core/TBServices.h"
 #include "core/TBSettings.h"
 #include "core/TBTranslations.h"
 #include "platform/TBDesktopNotifications.h"
 #include "platform/TBMprisService.h"
 #include "player/TBNowPlayingCover.h"
 #include "player/TBPlayerController.h"
-#include "ui/TBPlayerPanel.h"
-#include "core/TBAudioItem.h"
-#include "core/TBNetworkManager.h"
 #include "search/TBSearchController.h"
+#include "ui/TBPlayerPanel.h"
 #include "ui/TBTrayIcon.h"
 
 #include <QAction>
@@ -222,7 +223,7 @@ void TestDesktop::cleanupTestCase() {
 void TestDesktop::init() {
     m_player = std::make_unique<TBTestPlayer>();
     m_engine = new TBFakePlaybackEngine;
-    m_controller = std::make_unique<TBPlayerController>(m_player.get(), m_engine);
+    m_controller = std::make_unique<TBPlayerController>(m_player.get(), m_player.get(), m_engine);
     m_controller->setLists({[this] { return m_results; }, [this] { return m_results; }, [] {}});
     m_results = {TBPlayerTestSupport::makeTrack(0), TBPlayerTestSupport::makeTrack(1),
                  TBPlayerTestSupport::makeTrack(2)};
@@ -480,7 +481,7 @@ void TestDesktop::windowShowsAndAnnouncesTheCover() {
             sandbox.url(QStringLiteral("/covers/1001_50%1_300.png").arg(i + 1)).toString());
     auto *engine = new TBFakePlaybackEngine;
     m_window = std::make_unique<TBMainWindow>(engine);
-    m_window->setNetworkManager(new TBNetworkManager(sandbox.baseUrl(), m_window.get()));
+    m_window->services()->setNetworkManager(new TBNetworkManager(sandbox.baseUrl(), m_window.get()));
     m_window->setInternetAvailable(true);
     m_window->searchController()->replaceResults(m_results);
     m_window->show();

@@ -6,12 +6,13 @@
 #include "TestEnv.h"
 
 #include "app/TBMainWindow.h"
+#include "core/TBAudioItem.h"
+#include "core/TBNetworkManager.h"
 #include "core/TBSettings.h"
 #include "core/TBTranslations.h"
 #include "platform/TBMprisService.h"
 #include "player/TBNowPlayingCover.h"
 #include "player/TBPlayerController.h"
-#include "core/TBAudioItem.h"
 #include "search/TBCoverCache.h"
 
 #include <QDBusArgument>

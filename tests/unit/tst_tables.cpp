@@ -3,11 +3,11 @@
 #include "TestEnv.h"
 
 #include "app/TBMainWindow.h"
+#include "core/TBAudioItem.h"
 #include "core/TBSettings.h"
 #include "core/TBTranslations.h"
 #include "downloads/TBDownloadItem.h"
 #include "downloads/TBDownloadQueue.h"
-#include "core/TBAudioItem.h"
 #include "search/TBSearchController.h"
 #include "ui/TBActionsCell.h"
 #include "ui/TBColor.h"
