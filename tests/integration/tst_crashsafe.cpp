@@ -2,11 +2,11 @@
 #include "TBSandbox.h"
 #include "TBTagProbe.h"
 
+#include "core/TBAudioItem.h"
 #include "core/TBSettings.h"
 #include "core/TBTranslations.h"
 #include "downloads/TBDownloadItem.h"
 #include "downloads/TBDownloadQueue.h"
-#include "core/TBAudioItem.h"
 #include "ui/TBAlertView.h"
 #include "ui/TBDownloadsModel.h"
 
@@ -206,7 +206,7 @@ void TestCrashSafe::fullDiskPausesAndResumes() {
     const auto unmount = qScopeGuard([&folder] { QProcess::execute("umount", {folder}); });
 
     TBDownloadsTestPlayer player(m_sandbox.baseUrl());
-    TBDownloadQueue queue(&player);
+    TBDownloadQueue queue(&player, &player);
     player.queue = &queue;
     TBDownloadsModel model(&queue);
     QItemSelectionModel selection(&model);

@@ -16,11 +16,11 @@
 #include "TBDownloadsTestPlayer.h"
 #include "TestEnv.h"
 
+#include "core/TBAudioItem.h"
 #include "core/TBSettings.h"
 #include "core/TBTranslations.h"
 #include "downloads/TBDownloadItem.h"
 #include "downloads/TBDownloadQueue.h"
-#include "core/TBAudioItem.h"
 #include "ui/TBDownloadsModel.h"
 
 #include <QApplication>
@@ -63,7 +63,7 @@ int main(int argc, char *argv[]) {
     TBTranslations::install(QLocale(QLocale::English));
 
     TBDownloadsTestPlayer player{QUrl(parser.value(api))};
-    TBDownloadQueue queue(&player);
+    TBDownloadQueue queue(&player, &player);
     player.queue = &queue;
     TBDownloadsModel model(&queue);
     QItemSelectionModel selection(&model);

@@ -99,7 +99,7 @@ private Q_SLOTS:
 
         TBMainWindow window(new TBFakePlaybackEngine);
         TBAppDelegate delegate(&window);
-        delegate.applicationDidFinishLaunching();
+        delegate.finishStartUp();
         const QList<TBDownloadItem *> items = window.downloadQueue()->downloads();
         QCOMPARE(items.size(), 1);
         QCOMPARE(items[0]->status(), DownloadStatusPaused);
@@ -122,7 +122,7 @@ private Q_SLOTS:
         TBSettings::setJson(TBSettings::PartialDownloadFiles, QJsonArray{partial, other});
         TBMainWindow window(new TBFakePlaybackEngine);
         TBAppDelegate delegate(&window);
-        delegate.applicationDidFinishLaunching();
+        delegate.finishStartUp();
         QVERIFY(window.downloadQueue()->downloads().isEmpty());
         QVERIFY(!QFile::exists(partial));
         // Only a partial file's name is ever removed.
