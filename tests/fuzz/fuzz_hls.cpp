@@ -11,9 +11,9 @@
 #include "downloads/TBHlsSegmentWriter.h"
 #include "hls/TBAes128.h"
 #include "hls/TBHlsPlaylist.h"
+#include "hls/TBHlsProbe.h"
 #include "hls/TBMpegAudioHeader.h"
 #include "hls/TBMpegTsAudio.h"
-#include "search/TBHlsProbe.h"
 
 #include <QFile>
 
