@@ -50,8 +50,11 @@ private:
 int TestSandboxCli::run(const QStringList &args, QByteArray *out, QByteArray *err) {
     QProcess process;
     process.start(QString::fromUtf8(TestEnv::sandboxBinary), args);
-    const bool ended = QTest::qWaitFor(
-        [&process] { return process.state() == QProcess::NotRunning || process.canReadLine(); }, 120000);
+    // A serving sandbox prints its address first; any other output (the help
+    // text) comes from a process about to end.
+    const auto serving = [&process] { return process.canReadLine() && process.peek(7) == "http://"; };
+    const bool ended =
+        QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning || serving(); }, 120000);
     if (!ended || process.state() != QProcess::NotRunning) {
         process.kill();
         process.waitForFinished();
