@@ -358,10 +358,7 @@ void TBDownloadOperation::onFinished() {
         return;
     }
     QNetworkReply *reply = m_reply;
-    const TBError error = m_errorMapper ? m_errorMapper(reply)
-                          : reply->error() != QNetworkReply::NoError
-                              ? TBError{QString(), static_cast<long>(reply->error()), reply->errorString()}
-                              : TBError{};
+    const TBError error = transportError(m_errorMapper, reply);
     if (error.code != 0) {
         fail(error);
         return;

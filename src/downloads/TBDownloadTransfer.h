@@ -69,6 +69,10 @@ Q_SIGNALS:
 protected:
     TBDownloadTransfer(const QString &filePath, QObject *parent) : QObject(parent), m_filePath(filePath) {}
 
+    // A finished reply's failure at the transport level: through the mapper
+    // when there is one, else the reply's own error (code 0: none).
+    static TBError transportError(const ErrorMapper &mapper, QNetworkReply *reply);
+
     QString m_filePath;
     State m_state = Idle;
     qint64 m_bytesWritten = 0;

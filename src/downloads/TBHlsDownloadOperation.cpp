@@ -127,13 +127,8 @@ void TBHlsDownloadOperation::dropReplies() {
 }
 
 TBError TBHlsDownloadOperation::replyError(QNetworkReply *reply) const {
-    if (m_errorMapper) {
-        const TBError error = m_errorMapper(reply);
-        if (error.code != 0)
-            return error;
-    } else if (reply->error() != QNetworkReply::NoError) {
-        return TBError{QString(), static_cast<long>(reply->error()), reply->errorString()};
-    }
+    if (const TBError error = transportError(m_errorMapper, reply); error.code != 0)
+        return error;
     // A connection closed early can end a reply without an error: the announced length tells.
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
     const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
