@@ -98,6 +98,25 @@ private:
     qint64 m_longestGap = 0;
 };
 
+// One core kept busy by a child process while the object lives: a machine doing other work.
+class CpuLoad {
+public:
+    CpuLoad() {
+        m_process.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
+        if (!m_process.waitForStarted())
+            fail(QStringLiteral("the CPU load did not start"));
+    }
+    ~CpuLoad() {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+    CpuLoad(const CpuLoad &) = delete;
+    CpuLoad &operator=(const CpuLoad &) = delete;
+
+private:
+    QProcess m_process;
+};
+
 inline void report(const char *name, double value) {
     QTextStream out(stdout);
     out << name << ": " << QString::number(value, 'f', 3) << Qt::endl;

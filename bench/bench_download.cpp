@@ -1,7 +1,8 @@
 // Downloading a file of just over 1 GiB from the sandbox through the download
 // queue against curl fetching the same file from the same server, and the
 // longest stall of a 10 ms timer on the GUI thread while the queue downloads
-// (the tag written at the end included). The sandbox's audio cache is kept
+// (the tag written at the end included), on a quiet machine and again beside a
+// process that keeps one core busy. The sandbox's audio cache is kept
 // next to the bench, so the file is made once.
 #include <QString>
 
@@ -152,6 +153,12 @@ int main(int argc, char **argv) {
         queueMs.push_back(ours.ms);
         longestGap = std::max(longestGap, ours.longestGapMs);
     }
+    double longestBusyGap = 0;
+    {
+        const Bench::CpuLoad load;
+        for (int i = 0; i < kRuns; ++i)
+            longestBusyGap = std::max(longestBusyGap, downloadWithQueue(url, size, folder).longestGapMs);
+    }
     const double curl = Bench::median(curlMs);
     const double ours = Bench::median(queueMs);
 
@@ -164,5 +171,7 @@ int main(int argc, char **argv) {
     // Throughput of the queue over curl's: above 1 the queue is faster.
     Bench::report("download_vs_curl_ratio", curl / ours);
     Bench::report("download_gui_stall_ms", longestGap);
+    // The same beside a process that keeps one core busy.
+    Bench::report("download_gui_stall_busy_ms", longestBusyGap);
     return 0;
 }
