@@ -3,24 +3,24 @@
 #include "hls/TBHlsPlaylist.h"
 #include "hls/TBMpegAudioHeader.h"
 
-#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QNetworkReply>
 #include <QRegularExpression>
-#include <QTimer>
 #include <QtNumeric>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <utility>
 
 namespace {
 
-// Largest amount of the body that may wait in the reply before it is written.
-constexpr qint64 kReadBufferSize = 64 * TBDownloadOperation::ChunkSize;
-// Longest stretch of writing in one turn of the event loop.
-constexpr qint64 kWriteBudgetMs = 8;
+// Largest amount of the body that may wait in the reply before it is handed on.
+constexpr qint64 kReadBufferSize = 8 * TBDownloadOperation::ChunkSize;
+// Largest amount of the body on its way to the file at once.
+constexpr qint64 kInFlightBytes = 4 * TBDownloadOperation::ChunkSize;
 
 struct ContentRange {
     bool valid = false;
@@ -71,6 +71,79 @@ TBError fileError(int osError, const QString &description) {
 
 } // namespace
 
+// The file side of a transfer, used on the transfer's own thread: opens the
+// file (appending, or from byte 0), appends pieces and closes it, keeping the
+// file's length and the first failure with the system's error number.
+class TBFileAppender : public QObject {
+public:
+    // What a file held when it was closed: wasOpen is false when nothing was
+    // opened since the last close (its length then says nothing).
+    struct Outcome {
+        bool wasOpen = false;
+        qint64 length = 0;
+        int osError = 0;
+        QString errorText;
+    };
+
+    explicit TBFileAppender(const QString &filePath) : m_file(filePath) {}
+
+    // Opens the file; with reserveTo beyond its end, the blocks up to there
+    // are reserved at once, which keeps block allocation out of the writes.
+    // Where the file system cannot, the writes allocate as usual.
+    void open(bool append, qint64 reserveTo) {
+        close();
+        const QIODevice::OpenMode mode =
+            QIODevice::WriteOnly | QIODevice::Unbuffered | (append ? QIODevice::Append : QIODevice::Truncate);
+        errno = 0;
+        if (!m_file.open(mode)) {
+            failWith(errno);
+            return;
+        }
+        m_length = m_file.size();
+        if (reserveTo > m_length)
+            (void)::fallocate(m_file.handle(), FALLOC_FL_KEEP_SIZE, m_length, reserveTo - m_length);
+    }
+    // Appends a piece; after a failure nothing more is written until the next open.
+    void write(const QByteArray &piece) {
+        if (!m_file.isOpen() || m_osError != 0)
+            return;
+        errno = 0;
+        const qint64 written = m_file.write(piece);
+        if (written != piece.size()) {
+            failWith(errno != 0 ? errno : EIO);
+            return;
+        }
+        m_length += written;
+    }
+    Outcome close() {
+        Outcome outcome{m_file.isOpen(), m_length, 0, {}};
+        if (outcome.wasOpen) {
+            m_file.close();
+            if (m_file.error() != QFileDevice::NoError)
+                failWith(EIO);
+        }
+        outcome.osError = std::exchange(m_osError, 0);
+        outcome.errorText = std::exchange(m_errorText, {});
+        return outcome;
+    }
+    qint64 length() const { return m_length; }
+    int osError() const { return m_osError; }
+    QString errorText() const { return m_errorText; }
+
+private:
+    void failWith(int osError) {
+        if (m_osError != 0)
+            return;
+        m_osError = osError;
+        m_errorText = m_file.errorString();
+    }
+
+    QFile m_file;
+    qint64 m_length = 0;
+    int m_osError = 0;
+    QString m_errorText;
+};
+
 qint64 TBDownloadOperation::partialAnswerTotal(qint64 first, qint64 rangeTotal, qint64 bodyLength) {
     if (rangeTotal >= 0) {
         return rangeTotal;
@@ -86,19 +159,38 @@ qint64 TBDownloadOperation::partialAnswerTotal(qint64 first, qint64 rangeTotal, 
 TBDownloadOperation::TBDownloadOperation(const QUrl &url, const QString &filePath, ReplyFactory factory,
                                          ErrorMapper errorMapper, QObject *parent)
     : TBDownloadTransfer(filePath, parent), m_url(url), m_factory(std::move(factory)),
-      m_errorMapper(std::move(errorMapper)), m_file(filePath) {
-    m_drainTimer.setSingleShot(true);
-    m_drainTimer.setInterval(0);
-    connect(&m_drainTimer, &QTimer::timeout, this, &TBDownloadOperation::drain);
+      m_errorMapper(std::move(errorMapper)), m_appender(new TBFileAppender(filePath)) {
+    m_thread.setObjectName(QStringLiteral("Download file"));
+    m_appender->moveToThread(&m_thread);
+    m_thread.start();
 }
 
 TBDownloadOperation::~TBDownloadOperation() {
     dropReply();
+    settleFile();
+    m_thread.quit();
+    m_thread.wait();
+    delete m_appender;
+}
+
+bool TBDownloadOperation::settleFile(TBError *error) {
+    ++m_generation;
+    TBFileAppender *appender = m_appender;
+    TBFileAppender::Outcome outcome;
+    // The pieces on their way are written first: the file's thread takes its work in order.
+    QMetaObject::invokeMethod(
+        appender, [&] { outcome = appender->close(); }, Qt::BlockingQueuedConnection);
+    if (outcome.wasOpen)
+        m_bytesWritten = outcome.length;
+    m_bytesHanded = m_bytesWritten;
+    if (outcome.osError != 0 && error)
+        *error = fileError(outcome.osError, outcome.errorText);
+    return outcome.osError == 0;
 }
 
 void TBDownloadOperation::start() {
     dropReply();
-    m_file.close();
+    settleFile();
     m_bytesWritten = 0;
     m_etag.clear();
     m_lastModified.clear();
@@ -111,7 +203,7 @@ void TBDownloadOperation::pause() {
         return;
     }
     dropReply();
-    m_file.close();
+    settleFile();
     m_state = Paused;
 }
 
@@ -125,7 +217,7 @@ void TBDownloadOperation::resume() {
 
 void TBDownloadOperation::resumeFrom(const TBResumeState &state) {
     dropReply();
-    m_file.close();
+    settleFile();
     const QFileInfo info(m_filePath);
     const qint64 onDisk = info.isFile() ? info.size() : 0;
     const qint64 bytes = std::min(state.bytes, onDisk);
@@ -134,8 +226,9 @@ void TBDownloadOperation::resumeFrom(const TBResumeState &state) {
         return;
     }
     errno = 0;
-    if (onDisk > bytes && !m_file.resize(bytes)) {
-        const TBError error = fileError(errno, m_file.errorString());
+    QFile file(m_filePath);
+    if (onDisk > bytes && !file.resize(bytes)) {
+        const TBError error = fileError(errno, file.errorString());
         m_state = Running;
         // Reported from the event loop, as any other failure of a transfer.
         QMetaObject::invokeMethod(
@@ -143,6 +236,7 @@ void TBDownloadOperation::resumeFrom(const TBResumeState &state) {
         return;
     }
     m_bytesWritten = bytes;
+    m_bytesHanded = bytes;
     m_etag = state.etag;
     m_lastModified = state.lastModified;
     m_state = Paused;
@@ -151,7 +245,7 @@ void TBDownloadOperation::resumeFrom(const TBResumeState &state) {
 
 void TBDownloadOperation::cancel() {
     dropReply();
-    m_file.close();
+    settleFile();
     if (m_state == Running || m_state == Paused) {
         m_state = Idle;
     }
@@ -190,7 +284,6 @@ void TBDownloadOperation::send(qint64 offset, bool ranged) {
 }
 
 void TBDownloadOperation::dropReply() {
-    m_drainTimer.stop();
     if (!m_reply) {
         return;
     }
@@ -258,78 +351,60 @@ bool TBDownloadOperation::acceptResponse() {
             return false;
         }
     }
-    if (!openFile(append)) {
-        return false;
-    }
-    if (total > first) {
-        // Reserving the file's blocks at once keeps block allocation out of
-        // the writes, which then block the event loop far less on a busy
-        // disk. Where the file system cannot, the writes allocate as usual.
-        (void)::fallocate(m_file.handle(), FALLOC_FL_KEEP_SIZE, first, total - first);
-    }
+    TBFileAppender *appender = m_appender;
+    const qint64 reserveTo = total > first ? total : -1;
+    const quint64 generation = m_generation;
+    QMetaObject::invokeMethod(appender, [this, appender, append, reserveTo, generation] {
+        appender->open(append, reserveTo);
+        if (appender->osError() != 0)
+            QMetaObject::invokeMethod(this, [this, generation, e = appender->osError(),
+                                             t = appender->errorText()] { onWritten(generation, 0, e, t); });
+    });
     m_etag = reply->rawHeader("ETag");
     m_lastModified = reply->rawHeader("Last-Modified");
     m_bytesWritten = first;
+    m_bytesHanded = first;
     m_expectedTotal = total;
     m_responseAccepted = true;
     return true;
-}
-
-bool TBDownloadOperation::openFile(bool append) {
-    m_file.close();
-    const QIODevice::OpenMode mode =
-        QIODevice::WriteOnly | QIODevice::Unbuffered | (append ? QIODevice::Append : QIODevice::Truncate);
-    errno = 0;
-    if (!m_file.open(mode)) {
-        fail(fileError(errno, m_file.errorString()));
-        return false;
-    }
-    return true;
-}
-
-bool TBDownloadOperation::writeAvailable() {
-    QNetworkReply *reply = m_reply;
-    QElapsedTimer budget;
-    budget.start();
-    bool wrote = false;
-    while (reply && reply->bytesAvailable() > 0) {
-        if (wrote && budget.elapsed() >= kWriteBudgetMs) {
-            // A slow disk blocks each write: the rest waits for the next turn
-            // of the event loop, so the window stays responsive meanwhile.
-            scheduleDrain();
-            break;
-        }
-        const QByteArray chunk = reply->read(ChunkSize);
-        if (chunk.isEmpty()) {
-            break;
-        }
-        errno = 0;
-        const qint64 written = m_file.write(chunk);
-        if (written != chunk.size()) {
-            const int err = errno;
-            fail(fileError(err != 0 ? err : EIO, m_file.errorString()));
-            return false;
-        }
-        m_bytesWritten += written;
-        wrote = true;
-    }
-    if (wrote) {
-        Q_EMIT progress(m_bytesWritten);
-    }
-    return true;
-}
-
-void TBDownloadOperation::scheduleDrain() {
-    if (!m_drainTimer.isActive()) {
-        m_drainTimer.start();
-    }
 }
 
 void TBDownloadOperation::drain() {
     if (m_state != Running || !m_reply || !m_responseAccepted) {
         return;
     }
-    if (writeAvailable() && m_replyFinished && m_state == Running) {
+    TBFileAppender *appender = m_appender;
+    const quint64 generation = m_generation;
+    while (m_reply->bytesAvailable() > 0 && m_bytesHanded - m_bytesWritten < kInFlightBytes) {
+        const QByteArray piece = m_reply->read(ChunkSize);
+        if (piece.isEmpty()) {
+            break;
+        }
+        m_bytesHanded += piece.size();
+        QMetaObject::invokeMethod(appender, [this, appender, piece, generation] {
+            appender->write(piece);
+            QMetaObject::invokeMethod(this,
+                                      [this, generation, length = appender->length(), e = appender->osError(),
+                                       t = appender->errorText()] { onWritten(generation, length, e, t); });
+        });
+    }
+}
+
+void TBDownloadOperation::onWritten(quint64 generation, qint64 fileLength, int osError,
+                                    const QString &errorText) {
+    if (generation != m_generation || m_state != Running) {
+        return;
+    }
+    if (osError != 0) {
+        fail(fileError(osError, errorText));
+        return;
+    }
+    if (fileLength > m_bytesWritten) {
+        m_bytesWritten = fileLength;
+        Q_EMIT progress(m_bytesWritten);
+    }
+    drain();
+    if (m_replyFinished && m_state == Running) {
         complete();
     }
 }
@@ -348,9 +423,7 @@ void TBDownloadOperation::onReadyRead() {
         }
         return;
     }
-    // Written from a timer: bursts of arriving data never hold the event
-    // loop longer than one writing stretch.
-    scheduleDrain();
+    drain();
 }
 
 void TBDownloadOperation::onFinished() {
@@ -377,14 +450,14 @@ void TBDownloadOperation::onFinished() {
 }
 
 void TBDownloadOperation::complete() {
-    if (m_reply && m_reply->bytesAvailable() > 0) {
-        // The rest of the body is still being written.
-        scheduleDrain();
+    if ((m_reply && m_reply->bytesAvailable() > 0) || m_bytesHanded > m_bytesWritten) {
+        // The rest of the body is still on its way to the file.
+        drain();
         return;
     }
-    m_file.close();
-    if (m_file.error() != QFileDevice::NoError) {
-        fail(fileError(EIO, m_file.errorString()));
+    TBError fileFailure;
+    if (!settleFile(&fileFailure)) {
+        fail(fileFailure);
         return;
     }
     if (m_expectedTotal >= 0 && m_bytesWritten != m_expectedTotal) {
@@ -407,7 +480,7 @@ void TBDownloadOperation::restartFromZero() {
     }
     m_restarted = true;
     dropReply();
-    m_file.close();
+    settleFile();
     m_bytesWritten = 0;
     m_etag.clear();
     m_lastModified.clear();
@@ -416,7 +489,7 @@ void TBDownloadOperation::restartFromZero() {
 
 void TBDownloadOperation::fail(const TBError &error) {
     dropReply();
-    m_file.close();
+    settleFile();
     m_state = Failed;
     Q_EMIT failed(error);
 }

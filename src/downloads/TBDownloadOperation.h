@@ -4,17 +4,17 @@
 #include "downloads/TBDownloadTransfer.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QNetworkRequest>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QTimer>
+#include <QThread>
 #include <QUrl>
 
 #include <functional>
 
 class QNetworkReply;
+class TBFileAppender;
 
 // One file transfer: a GET of the track's address written to a file as the
 // bytes arrive, with pause (the connection is dropped) and resume (the same
@@ -29,6 +29,12 @@ class QNetworkReply;
 // again from byte 0. A transfer that ends before the announced length arrived
 // is a failure. An answer outside 200..299, or an HTML page in place of the
 // file, is a failure and nothing of its body reaches the file.
+//
+// The file is written on a thread of the transfer's own, so a slow disk never
+// holds the GUI thread: the GUI thread hands the body over in pieces (a few at
+// most on their way) and counts the bytes the file reports. Pausing, failing
+// and completing wait for the pieces on their way, so the bytes counted are
+// then exactly those in the file.
 class TBDownloadOperation : public TBDownloadTransfer {
     Q_OBJECT
 public:
@@ -58,8 +64,8 @@ public:
     TBResumeState resumeState() const override {
         return TBResumeState{m_bytesWritten, m_etag, m_lastModified, false};
     }
-    // The largest number of body bytes read and written in one go.
-    static constexpr qint64 ChunkSize = 64 * 1024;
+    // The largest piece of the body handed to the file's thread at once.
+    static constexpr qint64 ChunkSize = 512 * 1024;
 
     // The whole file's length announced by a 206 answer whose Content-Range
     // starts at `first` with the total `rangeTotal` (-1 for "*") and whose
@@ -75,12 +81,14 @@ private:
     // Decides, from the answer's status and headers, where its body goes;
     // false when the body must not reach the file (refused or restarted).
     bool acceptResponse();
-    bool openFile(bool append);
-    // Writes what has arrived, for at most a few milliseconds; the rest is
-    // written on the next turns of the event loop.
-    bool writeAvailable();
-    void scheduleDrain();
+    // Hands what has arrived to the file's thread, while fewer than a few
+    // pieces are on their way.
     void drain();
+    void onWritten(quint64 generation, qint64 fileLength, int osError, const QString &errorText);
+    // Waits for the pieces on its way, closes the file and makes the file's
+    // later reports stale; the bytes counted are then those in the file. False
+    // with *error when what was written did not reach the file.
+    bool settleFile(TBError *error = nullptr);
     // Ends a reply that finished well, once all of its body is written.
     void complete();
     void fail(const TBError &error);
@@ -90,7 +98,6 @@ private:
     ReplyFactory m_factory;
     ErrorMapper m_errorMapper;
     QPointer<QNetworkReply> m_reply;
-    QFile m_file;
     QByteArray m_etag;
     QByteArray m_lastModified;
     qint64 m_requestedOffset = 0; // "Range" start of the request in flight
@@ -98,5 +105,8 @@ private:
     bool m_responseAccepted = false;
     bool m_restarted = false; // one fresh restart per resumed request
     bool m_replyFinished = false;
-    QTimer m_drainTimer;
+    qint64 m_bytesHanded = 0; // bytes handed to the file's thread: m_bytesWritten and those on their way
+    quint64 m_generation = 0; // the file's reports of an earlier generation are stale
+    QThread m_thread;
+    TBFileAppender *m_appender = nullptr;
 };

@@ -21,6 +21,7 @@
 #include <QItemSelectionModel>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSemaphore>
@@ -32,10 +33,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
+#include <QTimer>
 
 #include "TBTagProbe.h"
 
 #include <memory>
+#include <thread>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -186,6 +191,7 @@ private Q_SLOTS:
     void resumeAnsweredWithTheWholeFile_data();
     void resumeAnsweredWithTheWholeFile();
     void rangeThatDoesNotContinueTheFile();
+    void blockedFileHoldsOnlyItsThread();
     void failures_data();
     void failures();
     void nonAudioBodyNeverCompletes_data();
@@ -523,6 +529,45 @@ void TestDownloads::rangeThatDoesNotContinueTheFile() {
                                            QByteArray::number(server.body.size() / 2)));
     QVERIFY(!server.requests.at(2).contains("Range:"));
     QVERIFY(readFile(item->localPath()) == server.body);
+}
+
+void TestDownloads::blockedFileHoldsOnlyItsThread() {
+    // A file whose writes block, as on a slow disk (here a pipe that nobody
+    // reads yet), holds the transfer's own thread, never the event loop.
+    QTemporaryDir dir;
+    const QString pipePath = dir.filePath(QStringLiteral("pipe.mp3"));
+    QVERIFY(::mkfifo(QFile::encodeName(pipePath).constData(), 0600) == 0);
+    const QString path = QStringLiteral("/audio/1002_20003.mp3");
+    QNetworkAccessManager network;
+    TBDownloadOperation operation(m_sandbox.url(path), pipePath,
+                                  [&](const QNetworkRequest &request) { return network.get(request); }, {});
+    QSignalSpy succeeded(&operation, &TBDownloadTransfer::succeeded);
+    QSignalSpy failed(&operation, &TBDownloadTransfer::failed);
+
+    QSemaphore go;
+    bool readerWaitedInVain = false;
+    QByteArray received;
+    std::thread reader([&] {
+        // Without the go the pipe is read after a while all the same, so a
+        // transfer that holds the event loop fails here instead of hanging.
+        readerWaitedInVain = !go.tryAcquire(1, 10000);
+        QFile pipe(pipePath);
+        if (pipe.open(QIODevice::ReadOnly))
+            received = pipe.readAll();
+    });
+    operation.start();
+    int ticks = 0;
+    QTimer ticker;
+    ticker.setInterval(10);
+    connect(&ticker, &QTimer::timeout, this, [&] { ++ticks; });
+    ticker.start();
+    QTRY_VERIFY_WITH_TIMEOUT(ticks >= 50, kTimeoutMs);
+    go.release();
+    QTRY_VERIFY_WITH_TIMEOUT(succeeded.count() + failed.count() > 0, kTimeoutMs);
+    reader.join();
+    QVERIFY(!readerWaitedInVain);
+    QCOMPARE(failed.count(), 0);
+    QVERIFY(received == served(path));
 }
 
 void TestDownloads::failures_data() {
