@@ -20,7 +20,7 @@ namespace {
 // Largest amount of the body that may wait in the reply before it is handed on.
 constexpr qint64 kReadBufferSize = 8 * TBDownloadOperation::ChunkSize;
 // Largest amount of the body on its way to the file at once.
-constexpr qint64 kInFlightBytes = 4 * TBDownloadOperation::ChunkSize;
+constexpr qint64 kInFlightBytes = 16 * TBDownloadOperation::ChunkSize;
 
 struct ContentRange {
     bool valid = false;
