@@ -12,7 +12,11 @@
 #include "search/TBBitrate.h"
 #include "search/TBSearchSummary.h"
 
+#include <QPointer>
+#include <QSet>
+
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -49,6 +53,9 @@ TBSearchController::TBSearchController(TBPlayer *player, TBServices *services, Q
             network->setMaxConcurrentOperationCount(1);
     });
     m_decoder.setSizeProbe([this](const TBAudioItemPtr &item) { startSizeProbe(item); });
+    m_answerBatch.setSingleShot(true);
+    m_answerBatch.setInterval(ProbeAnswerBatchMs);
+    connect(&m_answerBatch, &QTimer::timeout, this, &TBSearchController::applyProbeAnswers);
 }
 
 QString TBSearchController::linkMarker() const {
@@ -127,14 +134,6 @@ void TBSearchController::setResults(QList<TBAudioItemPtr> results) {
 }
 
 qsizetype TBSearchController::lastRowOf(const QString &vkID) {
-    if (sortedBySizeOrKbps()) {
-        // Rows move with every probe's answer in this sort: each track with
-        // this vkID is found by its place in the sort.
-        qsizetype last = -1;
-        for (auto it = m_tracksByVkID.constFind(vkID); it != m_tracksByVkID.cend() && it.key() == vkID; ++it)
-            last = qMax(last, sortedRowOf(**it));
-        return last;
-    }
     if (!m_rowIndexValid) {
         m_rowByVkID.clear();
         m_rowByVkID.reserve(m_results.size());
@@ -152,10 +151,13 @@ qint64 TBSearchController::filterKbps() {
 }
 
 void TBSearchController::settingsChanged() {
+    // Answers that arrived before the change were judged by the old minimum.
+    applyProbeAnswers();
     m_filterKbps.reset();
 }
 
 void TBSearchController::replaceResults(const QList<TBAudioItemPtr> &items) {
+    applyProbeAnswers();
     QList<TBAudioItemPtr> results = items;
     results.removeAll(nullptr);
     m_unsortedResults = results;
@@ -202,6 +204,159 @@ void TBSearchController::searchSucceeded(const QString &method, const QJsonObjec
 }
 
 void TBSearchController::didReceiveResponse(qint64 expectedContentLength, const QString &vkID) {
+    if (m_pendingAnswers.empty() && !sortedBySizeOrKbps()) {
+        receiveNow(expectedContentLength, vkID);
+        return;
+    }
+    m_pendingAnswers.push_back({vkID, expectedContentLength, false});
+    applyProbeAnswers();
+}
+
+void TBSearchController::probeAnswered(const QString &vkID, std::optional<qint64> expectedContentLength) {
+    if (m_pendingAnswers.empty() && !sortedBySizeOrKbps()) {
+        if (expectedContentLength)
+            receiveNow(*expectedContentLength, vkID);
+        Q_EMIT probeFinished(vkID);
+        return;
+    }
+    m_pendingAnswers.push_back({vkID, expectedContentLength, true});
+    if (!m_answerBatch.isActive())
+        m_answerBatch.start();
+}
+
+void TBSearchController::applyProbeAnswers() {
+    m_answerBatch.stop();
+    if (m_pendingAnswers.empty())
+        return;
+    const std::vector<ProbeAnswer> answers = std::exchange(m_pendingAnswers, {});
+    if (sortedBySizeOrKbps()) {
+        applySortedAnswers(answers);
+    } else {
+        for (const ProbeAnswer &answer : answers) {
+            if (answer.expectedContentLength)
+                receiveNow(*answer.expectedContentLength, answer.vkID);
+        }
+    }
+    // Last: a handler may start a search or even destroy this controller.
+    const QPointer<TBSearchController> alive(this);
+    for (const ProbeAnswer &answer : answers) {
+        if (!alive)
+            return;
+        if (answer.notify)
+            Q_EMIT probeFinished(answer.vkID);
+    }
+}
+
+void TBSearchController::applySortedAnswers(const std::vector<ProbeAnswer> &answers) {
+    if (m_results.isEmpty())
+        return;
+    // The rows of the batch's start; a track dropped meanwhile loses its row.
+    QHash<const TBAudioItem *, qsizetype> rowOf;
+    rowOf.reserve(m_results.size());
+    for (qsizetype row = 0; row < m_results.size(); ++row)
+        rowOf.insert(m_results.at(row).get(), row);
+    QSet<const TBAudioItem *> changed;
+    QSet<const TBAudioItem *> dropped;
+    const qint64 minimum = filterKbps();
+
+    for (const ProbeAnswer &answer : answers) {
+        if (!answer.expectedContentLength)
+            continue;
+        const qint64 length = *answer.expectedContentLength;
+        // The rows in the sort are in standsBefore's order, so the last one
+        // is the greatest.
+        const TBAudioItem *last = nullptr;
+        for (auto it = m_tracksByVkID.constFind(answer.vkID);
+             it != m_tracksByVkID.cend() && it.key() == answer.vkID; ++it) {
+            if (rowOf.contains(*it) && (!last || standsBefore(*last, **it)))
+                last = *it;
+        }
+        if (!last)
+            continue;
+        QList<const TBAudioItem *> targets{last};
+        for (auto it = m_tracksByVkID.constFind(answer.vkID);
+             it != m_tracksByVkID.cend() && it.key() == answer.vkID; ++it) {
+            if (*it != last && (*it)->size() == 0 && (*it)->url() == last->url() && rowOf.contains(*it))
+                targets.append(*it);
+        }
+        for (const TBAudioItem *target : std::as_const(targets)) {
+            const TBAudioItemPtr &item = m_results.at(rowOf.value(target));
+            item->setSize(length);
+            const qint64 kbps = TBBitrate::kbps(item->size(), item->duration());
+            if (TBBitrate::isFilteredOut(kbps, minimum)) {
+                rowOf.remove(target);
+                changed.remove(target);
+                dropped.insert(target);
+                m_filteredItems.append(item);
+                showFilteredNotice(rowOf.size());
+            } else {
+                item->setKbps(kbps);
+                changed.insert(target);
+            }
+        }
+    }
+    if (changed.isEmpty() && dropped.isEmpty())
+        return;
+
+    // One answer that keeps its track: the row moves, or its cells change.
+    if (dropped.isEmpty() && changed.size() == 1) {
+        moveIntoPlace(rowOf.value(*changed.cbegin()));
+        return;
+    }
+
+    // The tracks not answered are still in order: the answered ones, put in
+    // order among themselves, merge into them.
+    QList<TBAudioItemPtr> staying;
+    QList<TBAudioItemPtr> moving;
+    staying.reserve(m_results.size());
+    moving.reserve(changed.size());
+    for (const TBAudioItemPtr &item : std::as_const(m_results)) {
+        if (dropped.contains(item.get()))
+            continue;
+        (changed.contains(item.get()) ? moving : staying).append(item);
+    }
+    const auto before = [this](const TBAudioItemPtr &a, const TBAudioItemPtr &b) {
+        return standsBefore(*a, *b);
+    };
+    std::sort(moving.begin(), moving.end(), before);
+    QList<TBAudioItemPtr> merged;
+    merged.reserve(staying.size() + moving.size());
+    std::merge(staying.cbegin(), staying.cend(), moving.cbegin(), moving.cend(), std::back_inserter(merged),
+               before);
+
+    if (!dropped.isEmpty()) {
+        m_unsortedResults.removeIf(
+            [&dropped](const TBAudioItemPtr &item) { return dropped.contains(item.get()); });
+    } else if (merged == m_results) {
+        // Nothing moved: only the answered rows' cells change.
+        for (qsizetype row = 0; row < m_results.size(); ++row) {
+            if (!changed.contains(m_results.at(row).get()))
+                continue;
+            Q_EMIT resultCellChanged(int(row), QStringLiteral("Size"));
+            Q_EMIT resultCellChanged(int(row), QStringLiteral("Kbps"));
+        }
+        return;
+    }
+    setResults(std::move(merged));
+    Q_EMIT resultsReloaded();
+    Q_EMIT playerUiRefreshRequested();
+}
+
+void TBSearchController::showFilteredNotice(qint64 shown) {
+    const qint64 filtered = m_filteredItems.size();
+    if (m_hiddenByCopyright == 0) {
+        showAlert(format("%@ %lu (%@ %lu)", {tbText("PROCESS_SEARCH_FIN_TEXT"), shown,
+                                             tbText("PROCESS_SEARCH_FIN_FILTER"), filtered}),
+                  kInfo, true);
+    } else {
+        showAlert(format("%@ %lu (%@ %lu, %@ %lu)",
+                         {tbText("PROCESS_SEARCH_FIN_TEXT"), shown, tbText("PROCESS_SEARCH_FIN_FILTER"),
+                          filtered, tbText("PROCESS_SEARCH_FIN_FILTER_COPYRIGHT"), m_hiddenByCopyright}),
+                  kInfo, true);
+    }
+}
+
+void TBSearchController::receiveNow(qint64 expectedContentLength, const QString &vkID) {
     // The last track with this vkID: the one a newer search may have brought.
     const qsizetype index = lastRowOf(vkID);
     if (index < 0)
@@ -237,19 +392,7 @@ void TBSearchController::applyProbedSize(qsizetype index, qint64 expectedContent
         setResults(std::move(results));
         m_unsortedResults = std::move(unsorted);
         m_filteredItems.append(item);
-
-        const qint64 shown = m_results.size();
-        const qint64 filtered = m_filteredItems.size();
-        if (m_hiddenByCopyright == 0) {
-            showAlert(format("%@ %lu (%@ %lu)", {tbText("PROCESS_SEARCH_FIN_TEXT"), shown,
-                                                 tbText("PROCESS_SEARCH_FIN_FILTER"), filtered}),
-                      kInfo, true);
-        } else {
-            showAlert(format("%@ %lu (%@ %lu, %@ %lu)",
-                             {tbText("PROCESS_SEARCH_FIN_TEXT"), shown, tbText("PROCESS_SEARCH_FIN_FILTER"),
-                              filtered, tbText("PROCESS_SEARCH_FIN_FILTER_COPYRIGHT"), m_hiddenByCopyright}),
-                      kInfo, true);
-        }
+        showFilteredNotice(m_results.size());
         Q_EMIT resultsReloaded();
         return;
     }
@@ -274,19 +417,6 @@ bool TBSearchController::standsBefore(const TBAudioItem &a, const TBAudioItem &b
     if (keyA != keyB)
         return m_sort->ascending ? keyA < keyB : keyA > keyB;
     return m_vkRank.value(&a, -1) < m_vkRank.value(&b, -1);
-}
-
-qsizetype TBSearchController::sortedRowOf(const TBAudioItem &item) const {
-    qsizetype low = 0;
-    qsizetype high = m_results.size();
-    while (low < high) {
-        const qsizetype middle = low + (high - low) / 2;
-        if (standsBefore(*m_results.at(middle), item))
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    return low < m_results.size() && m_results.at(low).get() == &item ? low : -1;
 }
 
 void TBSearchController::moveIntoPlace(qsizetype from) {
@@ -315,6 +445,7 @@ void TBSearchController::moveIntoPlace(qsizetype from) {
 }
 
 void TBSearchController::restoreSort() {
+    applyProbeAnswers();
     m_sort = TBResultOrdering::sortFromSettings(TBSettings::stringValue(TBSettings::SortDescriptorColumn),
                                                 TBSettings::boolValue(TBSettings::SortDescriptorAscending));
     Q_EMIT sortChanged(m_sort);
@@ -323,6 +454,7 @@ void TBSearchController::restoreSort() {
 void TBSearchController::clickSortColumn(const QString &key) {
     if (!TBResultOrdering::isSortKey(key))
         return;
+    applyProbeAnswers();
     m_sort = TBResultOrdering::sortAfterHeaderClick(m_sort, key);
     TBSettings::setValue(TBSettings::SortDescriptorColumn, TBResultOrdering::settingsColumn(m_sort));
     TBSettings::setValue(TBSettings::SortDescriptorAscending, TBResultOrdering::settingsAscending(m_sort));
@@ -331,6 +463,7 @@ void TBSearchController::clickSortColumn(const QString &key) {
 }
 
 void TBSearchController::sortResults() {
+    applyProbeAnswers();
     setResults(TBResultOrdering::sorted(m_unsortedResults, m_sort));
     Q_EMIT resultsReloaded();
     Q_EMIT playerUiRefreshRequested();
@@ -428,17 +561,15 @@ void TBSearchController::startSizeProbe(const TBAudioItemPtr &item) {
     const QString vkID = item->vkID();
     TBHlsProbe::probeTrack(
         network, QUrl(item->url()), item->duration(), this,
-        [this, vkID](const TBHeadResponse &response) {
-            didReceiveResponse(response.expectedContentLength, vkID);
-            Q_EMIT probeFinished(vkID);
-        },
+        [this, vkID](const TBHeadResponse &response) { probeAnswered(vkID, response.expectedContentLength); },
         [this, vkID](const TBError &error) {
             qInfo("Error: %s", qUtf8Printable(error.description));
-            Q_EMIT probeFinished(vkID);
+            probeAnswered(vkID, std::nullopt);
         });
 }
 
 void TBSearchController::clearResults() {
+    applyProbeAnswers();
     // Through setResults: the row index of the old list must go with it, or
     // a probe answering later would look up a row that is no longer there.
     setResults({});
@@ -451,6 +582,7 @@ void TBSearchController::clearResults() {
 }
 
 void TBSearchController::clearVisibleResults() {
+    applyProbeAnswers();
     setResults({});
     Q_EMIT resultsReloaded();
 }

@@ -12,9 +12,11 @@
 #include <QMap>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class TBDownloadItem;
 class TBPlayer;
@@ -82,8 +84,25 @@ public:
     void setSearchProcess(bool flag);
 
     // A probe's answer for the track with this vkID: its file length (-1 when
-    // the server did not tell). Also fed by the download queue's own probes.
+    // the server did not tell), applied now (after any answers still kept).
+    // Also fed by the download queue's own probes.
     void didReceiveResponse(qint64 expectedContentLength, const QString &vkID);
+
+    // Milliseconds answers are kept in a sort by size or bitrate: one frame.
+    static constexpr int ProbeAnswerBatchMs = 16;
+    // A size probe's answer: the file length, or none when the probe failed;
+    // probeFinished follows once it has been applied. In VK's order or a sort
+    // by another column it is applied at once. In a sort by size or bitrate
+    // it is kept with the answers arriving within the same frame and they
+    // are applied together: rows move and the table changes once per frame,
+    // not once per answer, and stand as the answers one by one would have
+    // left them.
+    void probeAnswered(const QString &vkID, std::optional<qint64> expectedContentLength);
+    // Applies the answers kept so far. Runs by itself at the end of the
+    // frame, and before anything that reads the sort or the filter or
+    // replaces the lists.
+    void applyProbeAnswers();
+    bool hasPendingProbeAnswers() const { return !m_pendingAnswers.empty(); }
 
     // Ordering.
     TBSort sort() const { return m_sort; }
@@ -118,7 +137,8 @@ Q_SIGNALS:
     // The planner's changes to the search field.
     void searchFieldTextRequested(const QString &text);
     void searchFieldPlaceholderRequested(const QString &text);
-    // results was replaced: reload the whole table.
+    // results was replaced, or put in another order, or lost tracks: the
+    // table takes the new list.
     void resultsReloaded();
     // One cell of a row of results changed ("Size" or "Kbps").
     void resultCellChanged(int row, const QString &columnIdentifier);
@@ -140,9 +160,24 @@ Q_SIGNALS:
     void probeFinished(const QString &vkID);
 
 private:
+    struct ProbeAnswer {
+        QString vkID;
+        std::optional<qint64> expectedContentLength;
+        bool notify = true; // probeFinished once applied
+    };
+
     // Gives the track in this row its probed size: filtered out, or its two
     // cells refreshed, or moved into place in a list sorted by size or bitrate.
     void applyProbedSize(qsizetype index, qint64 expectedContentLength);
+    // An answer applied at once, outside a sort by size or bitrate.
+    void receiveNow(qint64 expectedContentLength, const QString &vkID);
+    // Answers in a sort by size or bitrate, applied in their order: each
+    // goes to the last track with its vkID in the sort as the answers before
+    // it left it (and to the rows of the same file that lack a size), as one
+    // by one; then the rows are put in order at once.
+    void applySortedAnswers(const std::vector<ProbeAnswer> &answers);
+    // The notice of a track dropped by the bitrate filter, with the counts.
+    void showFilteredNotice(qint64 shown);
     TBSearchContext context() const;
     void showAlert(const QString &text, TBNotice::Kind kind, bool autoHide);
     void resolveScreenName(const TBSearchRequest &request);
@@ -152,13 +187,12 @@ private:
     // In a sort by size or bitrate: whether `a` stands before `b` (by the
     // key, equal keys in VK's order, as the stable sort puts them).
     bool standsBefore(const TBAudioItem &a, const TBAudioItem &b) const;
-    // In a sort by size or bitrate: the row of this track in results, or -1.
-    qsizetype sortedRowOf(const TBAudioItem &item) const;
     // Moves the track at this row of results, whose size or bitrate changed,
     // to where sortResults() would put it, the other rows being in order.
     void moveIntoPlace(qsizetype row);
     void setResults(QList<TBAudioItemPtr> results);
-    // Row of the last track of results with this vkID, or -1.
+    // Row of the last track of results with this vkID, or -1 (in VK's order
+    // or a sort by a column that answers do not change).
     qsizetype lastRowOf(const QString &vkID);
     qint64 filterKbps();
 
@@ -185,4 +219,7 @@ private:
     QMultiHash<QString, const TBAudioItem *> m_tracksByVkID;
     std::optional<qint64> m_filterKbps;
     bool m_alt = false;
+    // Answers kept until the end of the frame, in their order.
+    std::vector<ProbeAnswer> m_pendingAnswers;
+    QTimer m_answerBatch;
 };

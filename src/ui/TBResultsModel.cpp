@@ -8,6 +8,8 @@
 #include <QHash>
 #include <QHeaderView>
 
+#include <vector>
+
 namespace {
 
 const QString kIdentifiers[TBResultsModel::ColumnCount] = {
@@ -169,47 +171,43 @@ void TBResultsModel::reload() {
     if (m_hoverRow >= next.size())
         m_hoverRow = -1;
 
-    // The same tracks in another order: move the rows.
-    if (next.size() == m_rows.size() && !next.isEmpty()) {
+    // Some of the same tracks, in the same or another order: the rows of the
+    // others go, then the rest move (selection and persistent indexes follow
+    // their tracks).
+    if (!m_rows.isEmpty() && next.size() <= m_rows.size()) {
         QHash<const TBAudioItem *, int> position;
         position.reserve(next.size());
         for (int row = 0; row < next.size(); ++row)
             position.insert(next.at(row).get(), row);
-        bool permutation = position.size() == next.size();
-        for (int row = 0; permutation && row < m_rows.size(); ++row)
-            permutation = position.contains(m_rows.at(row).get());
-        if (permutation) {
+        bool subset = position.size() == next.size();
+        std::vector<bool> listed(subset ? size_t(next.size()) : 0);
+        qsizetype kept = 0;
+        for (int row = 0; subset && row < m_rows.size(); ++row) {
+            const auto it = position.constFind(m_rows.at(row).get());
+            if (it == position.cend())
+                continue;
+            subset = !listed[size_t(*it)];
+            listed[size_t(*it)] = true;
+            ++kept;
+        }
+        if (subset && kept == next.size()) {
             if (next == m_rows) {
+                // The same list: its cells may have changed.
                 Q_EMIT dataChanged(index(0, 0), index(int(next.size()) - 1, ColumnCount - 1));
                 return;
             }
-            Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-            const QModelIndexList before = persistentIndexList();
-            QModelIndexList after;
-            after.reserve(before.size());
-            for (const QModelIndex &old : before)
-                after << index(position.value(m_rows.at(old.row()).get()), old.column());
-            m_rows = next;
-            changePersistentIndexList(before, after);
-            Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-            return;
-        }
-    }
-
-    // One track dropped (the bitrate filter): remove its row.
-    if (next.size() + 1 == m_rows.size()) {
-        int removed = 0;
-        while (removed < next.size() && next.at(removed) == m_rows.at(removed))
-            ++removed;
-        bool rest = true;
-        for (int row = removed; rest && row < next.size(); ++row)
-            rest = next.at(row) == m_rows.at(row + 1);
-        if (rest) {
-            beginRemoveRows(QModelIndex(), removed, removed);
-            m_rows = next;
-            if (m_hoverRow >= m_rows.size())
-                m_hoverRow = -1;
-            endRemoveRows();
+            removeRowsNotIn(position);
+            if (m_rows != next) {
+                Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+                const QModelIndexList before = persistentIndexList();
+                QModelIndexList after;
+                after.reserve(before.size());
+                for (const QModelIndex &old : before)
+                    after << index(position.value(m_rows.at(old.row()).get()), old.column());
+                m_rows = next;
+                changePersistentIndexList(before, after);
+                Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+            }
             return;
         }
     }
@@ -217,6 +215,25 @@ void TBResultsModel::reload() {
     beginResetModel();
     m_rows = next;
     endResetModel();
+}
+
+void TBResultsModel::removeRowsNotIn(const QHash<const TBAudioItem *, int> &kept) {
+    // From the bottom, a run of neighbouring rows at a time.
+    for (int last = int(m_rows.size()) - 1; last >= 0;) {
+        if (kept.contains(m_rows.at(last).get())) {
+            --last;
+            continue;
+        }
+        int first = last;
+        while (first > 0 && !kept.contains(m_rows.at(first - 1).get()))
+            --first;
+        beginRemoveRows(QModelIndex(), first, last);
+        m_rows.remove(first, last - first + 1);
+        if (m_hoverRow >= m_rows.size())
+            m_hoverRow = -1;
+        endRemoveRows();
+        last = first - 1;
+    }
 }
 
 void TBResultsModel::moveResult(int from, int to) {

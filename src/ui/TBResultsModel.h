@@ -4,6 +4,7 @@
 #include "search/TBResultOrdering.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 
@@ -59,9 +60,9 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    // Takes the controller's results: a permutation of the same tracks moves
-    // the rows (selection and persistent indexes follow their tracks), one
-    // track less removes its row, anything else resets the table.
+    // Takes the controller's results: some or all of the same tracks remove
+    // the rows of the others and move the rest (selection and persistent
+    // indexes follow their tracks), anything else resets the table.
     void reload();
     // Refreshes one cell of a row.
     void refreshCell(int row, const QString &columnIdentifier);
@@ -75,6 +76,8 @@ Q_SIGNALS:
 
 private:
     void applySort(const TBSort &sort);
+    // Removes the rows whose tracks are not among these.
+    void removeRowsNotIn(const QHash<const TBAudioItem *, int> &kept);
 
     QPointer<TBSearchController> m_controller;
     QList<TBAudioItemPtr> m_rows;

@@ -447,7 +447,9 @@ void TestSearch::kbpsSortMovesProbedRows() {
     QVERIFY(rig.finished.wait(20000));
     QTRY_COMPARE_WITH_TIMEOUT(checked, 12, 30000);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    QVERIFY(moved.size() >= 6);
+    // The rows moved, once for each frame in which answers arrived.
+    QVERIFY(!moved.isEmpty());
+    QVERIFY(moved.size() <= 12);
 
     // Descending bitrate, equal rates in VK's order.
     const QList<TBAudioItemPtr> rows = model.rows();

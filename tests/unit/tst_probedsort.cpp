@@ -1,7 +1,8 @@
 // Probes' answers in a list sorted by size or bitrate: after each answer the
 // results stand exactly where a fresh stable sort of VK's order puts them,
 // the table's rows follow by moves (never a reset), and a row's persistent
-// index follows its track.
+// index follows its track. A burst of answers arriving within a frame is
+// applied at once and leaves the list as the same answers one by one do.
 #include "TestEnv.h"
 #include "core/TBAudioItem.h"
 #include "core/TBSettings.h"
@@ -12,11 +13,70 @@
 #include <QAbstractItemModelTester>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <limits>
+#include <optional>
+
 using Answer = QPair<QString, qint64>; // vkID, Content-Length
 Q_DECLARE_METATYPE(QList<Answer>)
+
+namespace {
+
+// An answer's length that stands for a failed probe.
+constexpr qint64 kFailed = std::numeric_limits<qint64>::min();
+
+QList<TBAudioItemPtr> makeTracks(const QStringList &vkIDs, const QList<int> &durations) {
+    QList<TBAudioItemPtr> tracks;
+    for (qsizetype i = 0; i < vkIDs.size(); ++i) {
+        tracks << TBAudioItem::initWithArtist(
+            QStringLiteral("A%1").arg(i), QStringLiteral("T%1").arg(i), durations.at(i), 0, 0,
+            QStringLiteral("http://127.0.0.1:1/%1.mp3").arg(i), vkIDs.at(i), QStringLiteral("7"), false);
+    }
+    return tracks;
+}
+
+// Each track as "artist vkID size kbps", in the list's order.
+QString describe(const QList<TBAudioItemPtr> &items) {
+    QStringList out;
+    for (const TBAudioItemPtr &item : items)
+        out << QStringLiteral("%1 %2 %3 %4")
+                   .arg(item->artist(), item->vkID())
+                   .arg(item->size())
+                   .arg(item->kbps());
+    return out.join(u',');
+}
+
+struct Case {
+    QStringList vkIDs;
+    QList<int> durations;
+    QList<Answer> answers;
+};
+
+// The test row's tracks and answers; its sort and filter go to the settings.
+Case fetchCase() {
+    QFETCH(QString, key);
+    QFETCH(bool, ascending);
+    QFETCH(int, filterKbps);
+    QFETCH(QStringList, vkIDs);
+    QFETCH(QList<int>, durations);
+    QFETCH(QList<Answer>, answers);
+    TBSettings::setValue(TBSettings::SortDescriptorColumn, key);
+    TBSettings::setValue(TBSettings::SortDescriptorAscending, ascending);
+    TBSettings::setValue(TBSettings::FilterKbps, filterKbps);
+    return {vkIDs, durations, answers};
+}
+
+QStringList noticeTexts(const QSignalSpy &spy) {
+    QStringList out;
+    for (const QList<QVariant> &arguments : spy)
+        out << arguments.at(0).value<TBNotice>().text;
+    return out;
+}
+
+} // namespace
 
 class TestProbedSort : public QObject {
     Q_OBJECT
@@ -24,8 +84,12 @@ private Q_SLOTS:
     void initTestCase();
     void answersKeepTheSort_data();
     void answersKeepTheSort();
+    void burstIsAppliedOnce_data();
+    void burstIsAppliedOnce();
+    void keptAnswersApplyBeforeTheSortChanges();
 
 private:
+    static void addCases();
     QTemporaryDir m_dir;
 };
 
@@ -36,6 +100,10 @@ void TestProbedSort::initTestCase() {
 }
 
 void TestProbedSort::answersKeepTheSort_data() {
+    addCases();
+}
+
+void TestProbedSort::addCases() {
     QTest::addColumn<QString>("key");
     QTest::addColumn<bool>("ascending");
     QTest::addColumn<int>("filterKbps");
@@ -68,30 +136,16 @@ void TestProbedSort::answersKeepTheSort_data() {
 }
 
 void TestProbedSort::answersKeepTheSort() {
-    QFETCH(QString, key);
-    QFETCH(bool, ascending);
-    QFETCH(int, filterKbps);
-    QFETCH(QStringList, vkIDs);
-    QFETCH(QList<int>, durations);
-    QFETCH(QList<Answer>, answers);
-    TBSettings::setValue(TBSettings::SortDescriptorColumn, key);
-    TBSettings::setValue(TBSettings::SortDescriptorAscending, ascending);
-    TBSettings::setValue(TBSettings::FilterKbps, filterKbps);
-
+    const Case row = fetchCase();
+    const int filterKbps = int(TBSettings::integerValue(TBSettings::FilterKbps));
     TBSearchController search(nullptr, nullptr);
     search.restoreSort();
-    QList<TBAudioItemPtr> tracks;
-    for (qsizetype i = 0; i < vkIDs.size(); ++i) {
-        tracks << TBAudioItem::initWithArtist(
-            QStringLiteral("A%1").arg(i), QStringLiteral("T%1").arg(i), durations.at(i), 0, 0,
-            QStringLiteral("http://127.0.0.1:1/%1.mp3").arg(i), vkIDs.at(i), QStringLiteral("7"), false);
-    }
-    search.replaceResults(tracks);
+    search.replaceResults(makeTracks(row.vkIDs, row.durations));
     TBResultsModel model(&search);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
 
-    for (const Answer &answer : answers) {
+    for (const Answer &answer : row.answers) {
         // The track that the answer is for: the last row with the vkID.
         TBAudioItemPtr target;
         for (const TBAudioItemPtr &item : search.results()) {
@@ -117,6 +171,117 @@ void TestProbedSort::answersKeepTheSort() {
             QVERIFY(item->size() <= 0 || item->kbps() >= filterKbps);
     }
     QCOMPARE(resets.size(), 0);
+}
+
+void TestProbedSort::burstIsAppliedOnce_data() {
+    addCases();
+    const QStringList eight{"1", "2", "3", "4", "5", "6", "7", "8"};
+    const QList<int> mixed{60, 120, 30, 240, 60, 90, 180, 45};
+    // 90 s at 480,000 bytes is 32 kbps, below the filter; 45 s at 960,000 is 160.
+    const QList<Answer> withFailures{{"4", kFailed}, {"3", 2400000}, {"6", 480000},
+                                     {"1", kFailed}, {"8", 960000},  {"4", 960000}};
+    QTest::newRow("failed probes, size descending, filter")
+        << "size" << false << 128 << eight << mixed << withFailures;
+    QTest::newRow("failed probes, kbps ascending") << "kbps" << true << 0 << eight << mixed << withFailures;
+    QTest::newRow("every probe failed") << "kbps" << false << 0 << QStringList{"1", "2"} << QList<int>{60, 60}
+                                        << QList<Answer>{{"2", kFailed}, {"1", kFailed}};
+    QTest::newRow("every track filtered")
+        << "kbps" << false << 320 << QStringList{"1", "2", "3"} << QList<int>{60, 60, 60}
+        << QList<Answer>{{"3", 960000}, {"1", 480000}, {"2", 960000}};
+}
+
+void TestProbedSort::burstIsAppliedOnce() {
+    // The same answers given one by one to a second list are what the burst
+    // must leave: rows, order, sizes, bitrates, filtered tracks and notices.
+    const Case row = fetchCase();
+    const QList<Answer> &answers = row.answers;
+    TBSearchController oneByOne(nullptr, nullptr);
+    oneByOne.restoreSort();
+    oneByOne.replaceResults(makeTracks(row.vkIDs, row.durations));
+    QSignalSpy oneByOneNotices(&oneByOne, &TBSearchController::noticePosted);
+    for (const Answer &answer : answers) {
+        if (answer.second != kFailed)
+            oneByOne.didReceiveResponse(answer.second, answer.first);
+    }
+
+    TBSearchController search(nullptr, nullptr);
+    search.restoreSort();
+    search.replaceResults(makeTracks(row.vkIDs, row.durations));
+    TBResultsModel model(&search);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QTableView view;
+    view.setModel(&model);
+    // The last row is selected; the selection follows its track.
+    const TBAudioItemPtr selected = search.results().constLast();
+    view.selectRow(int(search.results().size()) - 1);
+    const QList<TBAudioItemPtr> before = search.results();
+    QSignalSpy notices(&search, &TBSearchController::noticePosted);
+    QSignalSpy finished(&search, &TBSearchController::probeFinished);
+    QSignalSpy reloads(&search, &TBSearchController::resultsReloaded);
+    QSignalSpy moves(&search, &TBSearchController::resultMoved);
+    QSignalSpy layouts(&model, &QAbstractItemModel::layoutChanged);
+    QSignalSpy removals(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+
+    for (const Answer &answer : answers) {
+        search.probeAnswered(answer.first,
+                             answer.second == kFailed ? std::nullopt : std::optional<qint64>(answer.second));
+    }
+    // Kept until the frame ends.
+    QVERIFY(search.hasPendingProbeAnswers());
+    QCOMPARE(search.results(), before);
+    for (const TBAudioItemPtr &item : before)
+        QCOMPARE(item->size(), 0);
+    QCOMPARE(finished.size(), 0);
+
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), answers.size(), 10000);
+    QVERIFY(!search.hasPendingProbeAnswers());
+    for (qsizetype i = 0; i < answers.size(); ++i)
+        QCOMPARE(finished.at(i).at(0).toString(), answers.at(i).first);
+    QCOMPARE(describe(search.results()), describe(oneByOne.results()));
+    QCOMPARE(describe(search.unsortedResults()), describe(oneByOne.unsortedResults()));
+    QCOMPARE(describe(search.filteredItems()), describe(oneByOne.filteredItems()));
+    QCOMPARE(noticeTexts(notices), noticeTexts(oneByOneNotices));
+    QCOMPARE(search.results(), TBResultOrdering::sorted(search.unsortedResults(), search.sort()));
+    QCOMPARE(model.rows(), search.results());
+
+    // One change of the table for the whole burst, never a reset.
+    const bool listChanged = search.results() != before;
+    QCOMPARE(reloads.size() + moves.size(), listChanged ? 1 : 0);
+    QVERIFY(layouts.size() <= 1);
+    QCOMPARE(resets.size(), 0);
+    const qsizetype dropped = before.size() - search.results().size();
+    QVERIFY(removals.size() <= dropped);
+    if (dropped > 0)
+        QVERIFY(!removals.isEmpty());
+    const qsizetype selectedRow = search.results().indexOf(selected);
+    if (selectedRow >= 0) {
+        QVERIFY(view.selectionModel()->isRowSelected(int(selectedRow), {}));
+        QCOMPARE(view.selectionModel()->selectedRows().size(), 1);
+    }
+}
+
+void TestProbedSort::keptAnswersApplyBeforeTheSortChanges() {
+    // A click on the header within the frame: the answers kept so far are
+    // applied in the sort they arrived in, then the list is sorted anew.
+    TBSettings::setValue(TBSettings::SortDescriptorColumn, QStringLiteral("kbps"));
+    TBSettings::setValue(TBSettings::SortDescriptorAscending, false);
+    TBSettings::setValue(TBSettings::FilterKbps, 128);
+    TBSearchController search(nullptr, nullptr);
+    search.restoreSort();
+    search.replaceResults(makeTracks({"1", "2", "3"}, {60, 60, 60}));
+    QSignalSpy finished(&search, &TBSearchController::probeFinished);
+    search.probeAnswered(QStringLiteral("3"), 2400000);
+    search.probeAnswered(QStringLiteral("1"), 480000); // 64 kbps: filtered
+    search.probeAnswered(QStringLiteral("2"), std::nullopt);
+    QCOMPARE(finished.size(), 0);
+
+    // Descending bitrate, then no sort: VK's order.
+    search.clickSortColumn(QStringLiteral("kbps"));
+    QCOMPARE(finished.size(), 3);
+    QVERIFY(!search.hasPendingProbeAnswers());
+    QCOMPARE(describe(search.results()), QStringLiteral("A1 2 0 0,A2 3 2400000 320"));
+    QCOMPARE(describe(search.filteredItems()), QStringLiteral("A0 1 480000 0"));
 }
 
 QTEST_MAIN(TestProbedSort)
