@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BenchHarness.h"
+
 #include "core/TBNetworkManager.h"
 #include "core/TBPlayer.h"
 #include "core/TBServices.h"
@@ -55,4 +57,19 @@ public:
         if (queue)
             queue->updateDownloadsButtons();
     }
+};
+
+// A download queue as the window runs it, writing into folder; any reported
+// failure ends the benchmark.
+struct BenchQueue {
+    explicit BenchQueue(const QString &folder) : queue(&player, &player) {
+        player.queue = &queue;
+        player.onError = [](const TBError &error) {
+            Bench::fail(QStringLiteral("download failed: %1 %2").arg(error.code).arg(error.description));
+        };
+        queue.setDownloadsDirectory([folder] { return folder; });
+    }
+
+    BenchPlayer player;
+    TBDownloadQueue queue;
 };

@@ -58,13 +58,8 @@ struct QueueRun {
 
 // kCopies downloads one after the other, each into a file of its own.
 QueueRun downloadWithQueue(const QUrl &url, qint64 size, const QString &folder) {
-    BenchPlayer player;
-    TBDownloadQueue queue(&player, &player);
-    player.queue = &queue;
-    player.onError = [](const TBError &error) {
-        fail(QStringLiteral("download failed: %1 %2").arg(error.code).arg(error.description));
-    };
-    queue.setDownloadsDirectory([folder] { return folder; });
+    BenchQueue bench(folder);
+    TBDownloadQueue &queue = bench.queue;
 
     QEventLoop loop;
     Bench::StallMeter meter;

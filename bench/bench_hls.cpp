@@ -2,7 +2,8 @@
 //
 // Downloading: one long track (the 1 GiB one, seven and a half hours at 320 kbps, about 2,700 AES-128
 // segments) through the download queue against `ffmpeg -i PLAYLIST -c copy out.mp3` from the same
-// sandbox, medians of several runs, and the longest stall of a 10 ms timer on the GUI thread meanwhile.
+// sandbox, medians of several runs, and the longest stall of a 10 ms timer on the GUI thread meanwhile
+// (also beside a process that keeps one core busy).
 //
 // Probing: 1,000 tracks probed as HLS (playlist, key, first bytes of the first segment) against the
 // same 1,000 probed as mp3 files by HEAD, through the same shared client, from two sandboxes that differ
@@ -54,13 +55,8 @@ struct QueueRun {
 };
 
 QueueRun downloadWithQueue(const QUrl &playlist, const QString &folder) {
-    BenchPlayer player;
-    TBDownloadQueue queue(&player, &player);
-    player.queue = &queue;
-    player.onError = [](const TBError &error) {
-        fail(QStringLiteral("download failed: %1 %2").arg(error.code).arg(error.description));
-    };
-    queue.setDownloadsDirectory([folder] { return folder; });
+    BenchQueue bench(folder);
+    TBDownloadQueue &queue = bench.queue;
     QEventLoop loop;
     Bench::StallMeter meter;
     const TBAudioItemPtr track =
@@ -198,6 +194,12 @@ int main(int argc, char **argv) {
             longestGap = std::max(longestGap, ours.longestGapMs);
             bytes = ours.bytes;
         }
+        double longestBusyGap = 0;
+        {
+            const Bench::CpuLoad load;
+            for (int i = 0; i < kDownloadRuns; ++i)
+                longestBusyGap = std::max(longestBusyGap, downloadWithQueue(playlist, folder).longestGapMs);
+        }
         sandbox.terminate();
         sandbox.waitForFinished();
         // ffmpeg's file also has its own tag and an Info frame (a frame's worth) in front of the same frames.
@@ -209,6 +211,8 @@ int main(int argc, char **argv) {
         // Throughput of the queue over ffmpeg's: above 1 the queue is faster.
         Bench::report("hls_download_vs_ffmpeg_ratio", Bench::median(ffmpegMs) / Bench::median(queueMs));
         Bench::report("hls_download_gui_stall_ms", longestGap);
+        // The same beside a process that keeps one core busy.
+        Bench::report("hls_download_gui_stall_busy_ms", longestBusyGap);
     }
 
     // Probing.
