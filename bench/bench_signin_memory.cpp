@@ -29,8 +29,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 
 namespace {
 
@@ -83,9 +81,9 @@ void settle() {
     loop.exec();
 }
 
-bool runScript(QWebEngineView *view, const QString &script) {
-    view->page()->runJavaScript(script);
-    return waitFor(view, SIGNAL(loadFinished(bool)), stepTimeoutMs);
+bool runScript(TBSignInView &view, const QString &script) {
+    view.page()->runJavaScript(script);
+    return waitFor(view.webView(), SIGNAL(loadFinished(bool)), stepTimeoutMs);
 }
 
 // One state in this process: prints "rss_kb: N" and "web_view: 0|1".
@@ -108,12 +106,10 @@ int child(const QString &mode, const QString &config, const QString &cookieFile)
         if (mode == QLatin1String("prepare")) {
             if (!waitFor(&signIn, SIGNAL(webViewShown()), stepTimeoutMs))
                 return 3;
-            runScript(view.webView(),
-                      QStringLiteral("document.querySelector('input[name=email]').value='demo';"
-                                     "document.querySelector('input[name=pass]').value='demo';"
-                                     "document.getElementById('login').click();"));
-            view.webView()->page()->runJavaScript(
-                QStringLiteral("document.getElementById('allow').click();"));
+            runScript(view, QStringLiteral("document.querySelector('input[name=email]').value='demo';"
+                                           "document.querySelector('input[name=pass]').value='demo';"
+                                           "document.getElementById('login').click();"));
+            view.page()->runJavaScript(QStringLiteral("document.getElementById('allow').click();"));
         }
         if (!signIn.isUserLoggedIn() && !waitFor(&signIn, SIGNAL(signedIn()), stepTimeoutMs))
             return 4;
@@ -157,7 +153,6 @@ int main(int argc, char *argv[]) {
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() == 5 && args.at(1) == QLatin1String("--child"))

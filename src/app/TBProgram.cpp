@@ -14,8 +14,6 @@
 #include <cstdio>
 
 int TBProgram::run(int &argc, char **argv, const WindowMade &windowMade) {
-    // The sign-in page's web view needs contexts shared before the application exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QCoreApplication::setApplicationName(QStringLiteral("tunebox"));
     QCoreApplication::setOrganizationName(QStringLiteral("tunebox"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TB_VERSION));

@@ -3,13 +3,13 @@
 #include "account/TBCookieJar.h"
 #include "account/TBSignIn.h"
 
+#include "ui/TBWebPageLoader.h"
+
+#include <QDebug>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QNetworkCookie>
 #include <QPropertyAnimation>
-#include <QWebEngineCookieStore>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
 
 TBSignInView::TBSignInView(TBSignIn *signIn, QObject *parent) : QObject(parent), m_signIn(signIn) {
     if (!signIn)
@@ -17,12 +17,23 @@ TBSignInView::TBSignInView(TBSignIn *signIn, QObject *parent) : QObject(parent),
     connect(signIn, &TBSignIn::pageRequested, this, &TBSignInView::load);
     connect(signIn, &TBSignIn::showPageRequested, this, &TBSignInView::showWebView);
     connect(signIn, &TBSignIn::hidePageRequested, this, &TBSignInView::hideWebView);
+    // The cookies the jar gains or loses other than from the page go to the
+    // page (made later, it takes all the jar has then).
+    if (TBCookieJar *jar = signIn->cookieJar()) {
+        connect(jar, &TBCookieJar::changedForPage, this, [this](const QNetworkCookie &cookie, bool removed) {
+            if (!m_page)
+                return;
+            if (removed)
+                m_page->deleteCookie(cookie, TBCookieJar::originOf(cookie));
+            else
+                m_page->setCookie(cookie, TBCookieJar::originOf(cookie));
+        });
+    }
 }
 
 TBSignInView::~TBSignInView() {
-    // The page must go before its profile.
     delete m_snapshot;
-    delete m_webView;
+    m_page.reset();
 }
 
 void TBSignInView::setCoveredWidget(QWidget *widget) {
@@ -31,65 +42,69 @@ void TBSignInView::setCoveredWidget(QWidget *widget) {
     m_covered = widget;
     if (m_covered) {
         m_covered->installEventFilter(this);
-        if (m_webView) {
-            m_webView->setParent(m_covered->parentWidget());
-            placeOverCovered(m_webView);
+        if (QWidget *view = webView()) {
+            view->setParent(m_covered->parentWidget());
+            placeOverCovered(view);
         }
     }
 }
 
 bool TBSignInView::isWebViewShown() const {
-    return m_webView && !m_webView->isHidden();
+    const QWidget *view = webView();
+    return view && !view->isHidden();
 }
 
 void TBSignInView::load(const QUrl &url) {
-    ensureWebView()->load(url);
+    if (ensureWebView())
+        m_page->load(url);
 }
 
-QWebEngineView *TBSignInView::ensureWebView() {
-    if (m_webView)
-        return m_webView;
-    if (!m_profile) {
-        // Off the record: the page keeps no cookies or storage of its own on
-        // disk; the shared jar is where cookies are kept.
-        m_profile = new QWebEngineProfile(this);
-        m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-        attachCookieJar(m_profile);
+QWidget *TBSignInView::ensureWebView() {
+    if (QWidget *view = webView())
+        return view;
+    QString error;
+    TBWebPageFactory *factory = TBWebPageLoader::factory(&error);
+    if (!factory) {
+        qWarning().noquote() << "The sign-in page cannot be shown:" << error;
+        return nullptr;
     }
-    QWidget *host = m_covered ? m_covered->parentWidget() : nullptr;
-    m_webView = new QWebEngineView(host);
-    m_webView->setPage(new QWebEnginePage(m_profile, m_webView));
-    m_webView->setContextMenuPolicy(Qt::NoContextMenu);
-    placeOverCovered(m_webView);
-    m_webView->hide();
-    connect(m_webView, &QWebEngineView::loadFinished, this, &TBSignInView::pageLoadFinished);
+    TBWebPage::Callbacks callbacks;
+    callbacks.loadFinished = [this](bool) { pageLoadFinished(); };
+    if (TBCookieJar *jar = m_signIn ? m_signIn->cookieJar() : nullptr) {
+        QPointer<TBCookieJar> guarded(jar);
+        callbacks.cookieAdded = [guarded](const QNetworkCookie &cookie) {
+            if (guarded)
+                guarded->takeFromPage(cookie);
+        };
+        callbacks.cookieRemoved = [guarded](const QNetworkCookie &cookie) {
+            if (guarded)
+                guarded->removeFromPage(cookie);
+        };
+    }
+    m_page.reset();
+    m_page = factory->createPage(m_covered ? m_covered->parentWidget() : nullptr, std::move(callbacks));
+    attachCookieJar();
+    QWidget *view = m_page->widget();
+    view->setContextMenuPolicy(Qt::NoContextMenu);
+    placeOverCovered(view);
+    view->hide();
     Q_EMIT webViewCreated();
-    return m_webView;
+    return view;
 }
 
-void TBSignInView::attachCookieJar(QWebEngineProfile *profile) {
+void TBSignInView::attachCookieJar() {
     TBCookieJar *jar = m_signIn ? m_signIn->cookieJar() : nullptr;
-    if (!jar)
+    if (!jar || !m_page)
         return;
-    QWebEngineCookieStore *store = profile->cookieStore();
-    // The jar's cookies first, then both ways as they change.
+    // The jar's cookies first; from then on both ways as they change.
     for (const QNetworkCookie &cookie : jar->cookies())
-        store->setCookie(cookie, TBCookieJar::originOf(cookie));
-    connect(jar, &TBCookieJar::changedForPage, store, [store](const QNetworkCookie &cookie, bool removed) {
-        if (removed)
-            store->deleteCookie(cookie, TBCookieJar::originOf(cookie));
-        else
-            store->setCookie(cookie, TBCookieJar::originOf(cookie));
-    });
-    connect(store, &QWebEngineCookieStore::cookieAdded, jar, &TBCookieJar::takeFromPage);
-    connect(store, &QWebEngineCookieStore::cookieRemoved, jar, &TBCookieJar::removeFromPage);
+        m_page->setCookie(cookie, TBCookieJar::originOf(cookie));
 }
 
 void TBSignInView::pageLoadFinished() {
-    QWebEnginePage *page = m_webView ? m_webView->page() : nullptr;
-    if (!page || !m_signIn)
+    if (!m_page || !m_signIn)
         return;
-    m_signIn->pageLoaded(page->url(), page->requestedUrl());
+    m_signIn->pageLoaded(m_page->url(), m_page->requestedUrl());
 }
 
 void TBSignInView::placeOverCovered(QWidget *widget) const {
@@ -103,7 +118,7 @@ void TBSignInView::placeOverCovered(QWidget *widget) const {
 
 bool TBSignInView::eventFilter(QObject *watched, QEvent *event) {
     if (watched == m_covered && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
-        placeOverCovered(m_webView);
+        placeOverCovered(webView());
         placeOverCovered(m_snapshot);
     }
     return QObject::eventFilter(watched, event);
@@ -126,7 +141,9 @@ void TBSignInView::updateWebSnapshotFrom(QWidget *view) {
 void TBSignInView::showWebView() {
     if (isWebViewShown())
         return;
-    QWebEngineView *view = ensureWebView();
+    QWidget *view = ensureWebView();
+    if (!view)
+        return;
     updateWebSnapshotFrom(m_covered);
     placeOverCovered(view);
     view->show();
@@ -140,10 +157,10 @@ void TBSignInView::hideWebView() {
     if (!isWebViewShown())
         return;
     if (!m_snapshot)
-        updateWebSnapshotFrom(m_webView);
+        updateWebSnapshotFrom(webView());
     QLabel *snapshot = m_snapshot;
     m_snapshot = nullptr; // this one fades away; the next show takes its own
-    m_webView->hide();
+    webView()->hide();
     if (m_covered)
         m_covered->show();
     fade(snapshot, false);
@@ -153,8 +170,8 @@ void TBSignInView::hideWebView() {
 
 void TBSignInView::fade(QLabel *snapshot, bool showing) {
     if (!snapshot) {
-        if (showing && m_webView)
-            updateWebSnapshotFrom(m_webView);
+        if (showing && webView())
+            updateWebSnapshotFrom(webView());
         return;
     }
     placeOverCovered(snapshot);
@@ -173,7 +190,7 @@ void TBSignInView::fade(QLabel *snapshot, bool showing) {
         snapshot->deleteLater();
         // Ready for hiding: a picture of the page as it is now.
         if (showing && isWebViewShown())
-            updateWebSnapshotFrom(m_webView);
+            updateWebSnapshotFrom(webView());
     });
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }

@@ -1,22 +1,24 @@
 #pragma once
 
 #include "account/TBSignIn.h"
+#include "ui/TBWebPage.h"
 
 #include <QLabel>
 #include <QObject>
 #include <QPointer>
-#include <QWebEngineView>
 
-class QWebEngineProfile;
+#include <memory>
+
 class QWidget;
 
 // The sign-in page of a TBSignIn: a web view made on the first need (it is
-// costly), placed over the covered widget and shown or hidden with a short
-// cross-fade when the sign-in asks. It reports every finished load and every
-// show and hide back to the sign-in, which decides what happens next.
+// costly: the browser plugin is loaded only then), placed over the covered
+// widget and shown or hidden with a short cross-fade when the sign-in asks.
+// It reports every finished load and every show and hide back to the
+// sign-in, which decides what happens next.
 //
-// The page's web profile keeps no cookies of its own on disk; it is kept in
-// step with the sign-in's cookie jar instead.
+// The page keeps no cookies of its own on disk; it is kept in step with the
+// sign-in's cookie jar instead.
 class TBSignInView : public QObject {
     Q_OBJECT
 public:
@@ -33,8 +35,10 @@ public:
     QWidget *coveredWidget() const { return m_covered; }
     void setFadeDuration(int ms) { m_fadeMs = ms; }
 
-    QWebEngineView *webView() const { return m_webView; }
-    bool isWebViewCreated() const { return m_webView != nullptr; }
+    // The page's widget (a QWebEngineView) and the page, null until made.
+    QWidget *webView() const { return m_page ? m_page->widget() : nullptr; }
+    TBWebPage *page() const { return m_page.get(); }
+    bool isWebViewCreated() const { return m_page != nullptr; }
     bool isWebViewShown() const;
     QLabel *webViewSnapshot() const { return m_snapshot; }
 
@@ -50,8 +54,10 @@ Q_SIGNALS:
 private:
     void load(const QUrl &url);
     void pageLoadFinished();
-    QWebEngineView *ensureWebView();
-    void attachCookieJar(QWebEngineProfile *profile);
+    // The page's widget, the page made first if need be; null when the
+    // browser plugin cannot be loaded.
+    QWidget *ensureWebView();
+    void attachCookieJar();
     void placeOverCovered(QWidget *widget) const;
     void fade(QLabel *snapshot, bool showing);
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -59,7 +65,6 @@ private:
     QPointer<TBSignIn> m_signIn;
     QPointer<QWidget> m_covered;
     int m_fadeMs = defaultFadeMs;
-    QWebEngineProfile *m_profile = nullptr;
-    QPointer<QWebEngineView> m_webView;
+    std::unique_ptr<TBWebPage> m_page;
     QPointer<QLabel> m_snapshot;
 };

@@ -15,8 +15,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 
 // Sign-in against the sandbox's OAuth pages with the real web view (offscreen).
 class TestSignIn : public QObject {
@@ -85,10 +83,11 @@ TestSignIn::Run TestSignIn::makeRun() {
 }
 
 bool TestSignIn::runScript(TBSignInView &view, const QString &script) {
-    if (!view.webView())
+    if (!view.page())
         return false;
-    QSignalSpy loaded(view.webView(), &QWebEngineView::loadFinished);
-    view.webView()->page()->runJavaScript(script);
+    // The page comes from the browser plugin: its signal is known by name only.
+    QSignalSpy loaded(view.webView(), SIGNAL(loadFinished(bool)));
+    view.page()->runJavaScript(script);
     return loaded.wait(30000);
 }
 
@@ -274,7 +273,6 @@ void TestSignIn::signOutDeletesTheSessionAndShowsTheLoginForm() {
 }
 
 int main(int argc, char *argv[]) {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("tunebox-test"));
     QApplication::setApplicationName(QStringLiteral("tst_signin"));
