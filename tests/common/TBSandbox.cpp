@@ -226,7 +226,8 @@ QJsonObject TBSandbox::api(const QString &method, const QList<QPair<QString, QSt
     return fetch("POST", url(QStringLiteral("/method/") + method), {}, formEncode(params)).json();
 }
 
-QString TBSandbox::tokenFor(const QString &login, const QString &password, QString *userId) {
+QString TBSandbox::tokenFor(const QString &login, const QString &password, QString *userId,
+                            QByteArray *sessionCookie) {
     const QList<QPair<QString, QString>> oauth{
         {QStringLiteral("client_id"), appId()},
         {QStringLiteral("scope"), QStringLiteral("audio,status")},
@@ -260,5 +261,7 @@ QString TBSandbox::tokenFor(const QString &login, const QString &password, QStri
     const QUrlQuery fragment(location.fragment());
     if (userId)
         *userId = fragment.queryItemValue(QStringLiteral("user_id"));
+    if (sessionCookie)
+        *sessionCookie = setCookie;
     return fragment.queryItemValue(QStringLiteral("access_token"));
 }

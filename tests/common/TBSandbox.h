@@ -91,8 +91,11 @@ public:
     QJsonObject state(); // GET /__control
 
     // Signs in through the OAuth pages with plain HTTP (login form, allow form) and returns the
-    // access token of the new grant; empty when the sign-in failed. userId receives the user id.
-    QString tokenFor(const QString &login, const QString &password, QString *userId = nullptr);
+    // access token of the new grant; empty when the sign-in failed. userId receives the user id, and
+    // sessionCookie the Set-Cookie header of the session, attributes and all (a cookie jar that keeps
+    // it signs in again without the pages, as after an earlier run).
+    QString tokenFor(const QString &login, const QString &password, QString *userId = nullptr,
+                     QByteArray *sessionCookie = nullptr);
 
     // POST /method/NAME with the form pairs; the parsed answer ({"response": ..} or {"error": ..}).
     QJsonObject api(const QString &method, const QList<QPair<QString, QString>> &params);
