@@ -70,6 +70,15 @@ answer="$(headless /usr/bin/tunebox --version 2>/dev/null)" || fail "tunebox --v
 headless /usr/bin/tunebox-sandbox --help >"$work/sandbox-help" 2>&1 || fail "tunebox-sandbox --help failed"
 grep -q '^Usage: tunebox-sandbox' "$work/sandbox-help" || fail "tunebox-sandbox --help has no usage line"
 
+# The sign-in page's web engine plugin, where the installed program looks for
+# it (../lib/tunebox/plugins from its own folder), with every library it needs.
+plugin=/usr/lib/tunebox/plugins/tunebox-webengine.so
+if [ ! -f "$plugin" ]; then
+    fail "no $plugin"
+elif ldd "$plugin" | grep -q 'not found'; then
+    fail "$plugin needs libraries that are not installed: $(ldd "$plugin" | grep 'not found' | tr -s ' \n' ' ')"
+fi
+
 # The installed sandbox finds its catalogue under /usr/share and makes its
 # tracks with the sox and lame its package depends on.
 # exec, so that the pid is the sandbox's own; without the lock's descriptor, so
