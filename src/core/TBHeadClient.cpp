@@ -123,17 +123,20 @@ struct TBHeadClient::Transfer {
     int timeoutMs = 0;
     qint64 deadline = 0; // on the client's clock
     int redirects = 0;
-    Handler handler;
+    bool withBody = false; // a GET, else a HEAD
+    BodyHandler handler;
     // The answer being read.
     int status = 0;
     QByteArray reason;
     RawHeaders headers;
+    QByteArray body;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     void resetAnswer() {
         status = 0;
         reason.clear();
         headers.clear();
+        body.clear();
         errorBuffer[0] = '\0';
     }
     void moved() {
@@ -172,6 +175,20 @@ TBHeadClient::~TBHeadClient() {
 }
 
 quint64 TBHeadClient::head(const QUrl &url, const RawHeaders &headers, int timeoutMs, Handler handler) {
+    return start(url, headers, timeoutMs, false,
+                 [handler = std::move(handler)](const TBHeadResponse &response, const QByteArray &,
+                                                const TBError &error) {
+                     if (handler)
+                         handler(response, error);
+                 });
+}
+
+quint64 TBHeadClient::get(const QUrl &url, const RawHeaders &headers, int timeoutMs, BodyHandler handler) {
+    return start(url, headers, timeoutMs, true, std::move(handler));
+}
+
+quint64 TBHeadClient::start(const QUrl &url, const RawHeaders &headers, int timeoutMs, bool withBody,
+                            BodyHandler handler) {
     if (!m_multi || !handles(url))
         return 0;
     auto transfer = std::make_shared<Transfer>();
@@ -179,6 +196,7 @@ quint64 TBHeadClient::head(const QUrl &url, const RawHeaders &headers, int timeo
     transfer->client = this;
     transfer->url = url;
     transfer->timeoutMs = qMax(0, timeoutMs);
+    transfer->withBody = withBody;
     transfer->handler = std::move(handler);
     for (const auto &[name, value] : headers)
         transfer->requestHeaders = curl_slist_append(transfer->requestHeaders, name + ": " + value);
@@ -207,15 +225,21 @@ bool TBHeadClient::send(Transfer *transfer) {
     if (!easy)
         return false;
     transfer->easy = easy;
-    curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    if (transfer->withBody) {
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &TBHeadClient::bodyCallback);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer);
+    } else {
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        // A HEAD answer has no body to measure: its Content-Length is only
+        // reported, so a malformed one is not an error of the exchange.
+        curl_easy_setopt(easy, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
+    }
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     // No proxy from the environment: the rest of the client uses none.
     curl_easy_setopt(easy, CURLOPT_PROXY, "");
-    // A HEAD answer has no body to measure: its Content-Length is only
-    // reported, so a malformed one is not an error of the exchange.
-    curl_easy_setopt(easy, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &TBHeadClient::headerCallback);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer);
     curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer);
@@ -304,6 +328,14 @@ size_t TBHeadClient::headerCallback(char *data, size_t size, size_t count, void 
     const qsizetype colon = line.indexOf(':');
     if (colon > 0)
         addHeader(transfer->headers, line.left(colon).trimmed(), line.mid(colon + 1).trimmed());
+    return length;
+}
+
+size_t TBHeadClient::bodyCallback(char *data, size_t size, size_t count, void *userData) {
+    auto *transfer = static_cast<Transfer *>(userData);
+    const size_t length = size * count;
+    transfer->moved();
+    transfer->body.append(data, qsizetype(length));
     return length;
 }
 
@@ -402,6 +434,7 @@ void TBHeadClient::finish(Transfer *transfer, CURLcode code, std::vector<Outcome
         const qint64 length = headerValue(transfer->headers, "Content-Length").toLongLong(&ok);
         outcome.response.expectedContentLength = ok && length >= 0 ? length : -1;
         outcome.response.headers = std::move(transfer->headers);
+        outcome.body = std::move(transfer->body);
     }
     outcome.handler = std::move(transfer->handler);
     release(transfer);
@@ -453,6 +486,6 @@ void TBHeadClient::deliver(std::vector<Outcome> outcomes) {
         if (!alive)
             return;
         if (outcome.handler)
-            outcome.handler(outcome.response, outcome.error);
+            outcome.handler(outcome.response, outcome.body, outcome.error);
     }
 }

@@ -19,13 +19,14 @@
 class QSocketNotifier;
 class QTimer;
 
-// HEAD requests over libcurl's multi interface, driven by the event loop of
-// the thread that owns the client: one socket notifier per direction of each
-// socket, one timer for libcurl's own deadlines. Nothing runs on another
-// thread. Connections are kept alive and reused between requests to the same
-// server; each request has an easy handle of its own.
+// HEAD requests, and GETs of small answers, over libcurl's multi interface,
+// driven by the event loop of the thread that owns the client: one socket
+// notifier per direction of each socket, one timer for libcurl's own
+// deadlines. Nothing runs on another thread. Connections are kept alive and
+// reused between requests to the same server; each request has an easy
+// handle of its own.
 //
-// Its answers are what TBNetworkManager reports for a HEAD: redirects are
+// Its answers are what TBNetworkManager reports for a HEAD or GET: redirects are
 // followed by the client itself (at most 50, only to http or https, never
 // from https to http), any final status outside 200..299 is a failure, the
 // headers are combined as QNetworkReply combines them, and transport errors
@@ -37,6 +38,9 @@ public:
     using RawHeaders = QList<QPair<QByteArray, QByteArray>>;
     // The answer, or a failure (error.code != 0). Runs at most once.
     using Handler = std::function<void(const TBHeadResponse &response, const TBError &error)>;
+    // The same with the answer's body (empty on failure).
+    using BodyHandler =
+        std::function<void(const TBHeadResponse &response, const QByteArray &body, const TBError &error)>;
 
     // Redirects followed before a request fails.
     static constexpr int MaximumRedirects = 50;
@@ -53,6 +57,11 @@ public:
     // request's id (never 0) or 0 when libcurl could not take it, in which
     // case the handler has not run.
     quint64 head(const QUrl &url, const RawHeaders &headers, int timeoutMs, Handler handler);
+    // Sends "GET url" as head() sends a HEAD, and keeps the whole body of the
+    // answer: for small ones (a playlist, a key, the first bytes of a file
+    // asked for with Range). No compressed answer is asked for. A body cut
+    // short fails as a closed connection.
+    quint64 get(const QUrl &url, const RawHeaders &headers, int timeoutMs, BodyHandler handler);
     // Stops a request; its handler never runs.
     void abort(quint64 id);
     void abortAll();
@@ -65,14 +74,19 @@ private:
         QSocketNotifier *write = nullptr;
     };
     struct Outcome {
-        Handler handler;
+        BodyHandler handler;
         TBHeadResponse response;
+        QByteArray body;
         TBError error;
     };
 
     static int socketCallback(CURL *easy, curl_socket_t socket, int what, void *client, void *socketData);
     static int timerCallback(CURLM *multi, long timeoutMs, void *client);
     static size_t headerCallback(char *data, size_t size, size_t count, void *transfer);
+    static size_t bodyCallback(char *data, size_t size, size_t count, void *transfer);
+
+    quint64 start(const QUrl &url, const RawHeaders &headers, int timeoutMs, bool withBody,
+                  BodyHandler handler);
 
     void watchSocket(curl_socket_t socket, int what);
     void socketAction(curl_socket_t socket, int events);

@@ -15,6 +15,8 @@
 namespace {
 
 const char *const kCancelledProperty = "tbCancelled";
+// What QNetworkAccessManager sends for a request that names no user agent.
+const QByteArray kAccessManagerUserAgent = QByteArrayLiteral("Mozilla/5.0");
 
 bool isSuccessStatus(int status) {
     return status >= 200 && status <= 299;
@@ -172,7 +174,18 @@ void TBNetworkManager::head(const QUrl &url, QObject *context, HeadHandler succe
 
 void TBNetworkManager::get(const QUrl &url, QObject *context, DataHandler success, FailureHandler failure,
                            const QList<QPair<QByteArray, QByteArray>> &headers) {
-    OperationPtr operation = makeOperation(Kind::Get, QNetworkRequest(url), context, std::move(failure));
+    enqueueGet(Kind::Get, url, context, std::move(success), std::move(failure), headers);
+}
+
+void TBNetworkManager::getSmall(const QUrl &url, QObject *context, DataHandler success,
+                                FailureHandler failure, const QList<QPair<QByteArray, QByteArray>> &headers) {
+    enqueueGet(Kind::SmallGet, url, context, std::move(success), std::move(failure), headers);
+}
+
+void TBNetworkManager::enqueueGet(Kind kind, const QUrl &url, QObject *context, DataHandler success,
+                                  FailureHandler failure,
+                                  const QList<QPair<QByteArray, QByteArray>> &headers) {
+    OperationPtr operation = makeOperation(kind, QNetworkRequest(url), context, std::move(failure));
     for (const auto &header : headers)
         operation->request.setRawHeader(header.first, header.second);
     addGivenUserAgent(operation->request);
@@ -230,7 +243,7 @@ void TBNetworkManager::startNext() {
         m_pending.pop_front();
         if (contextGone(*operation))
             continue;
-        if (operation->kind == Kind::Head && startHead(operation))
+        if ((operation->kind == Kind::Head || operation->kind == Kind::SmallGet) && startOnCurl(operation))
             continue;
         QNetworkReply *reply = nullptr;
         switch (operation->kind) {
@@ -241,6 +254,7 @@ void TBNetworkManager::startNext() {
             reply = m_manager->head(operation->request);
             break;
         case Kind::Get:
+        case Kind::SmallGet:
             reply = m_manager->get(operation->request);
             break;
         }
@@ -252,17 +266,28 @@ void TBNetworkManager::startNext() {
     }
 }
 
-bool TBNetworkManager::startHead(const OperationPtr &operation) {
+bool TBNetworkManager::startOnCurl(const OperationPtr &operation) {
     const QNetworkRequest &request = operation->request;
     if (!TBHeadClient::handles(request.url()))
         return false;
     TBHeadClient::RawHeaders headers;
     for (const QByteArray &name : request.rawHeaderList())
         headers.append({name, request.rawHeader(name)});
-    const quint64 id = m_heads->head(request.url(), headers, request.transferTimeout(),
-                                     [this, operation](const TBHeadResponse &response, const TBError &error) {
-                                         headFinished(operation, response, error);
-                                     });
+    quint64 id = 0;
+    if (operation->kind == Kind::Head) {
+        id = m_heads->head(request.url(), headers, request.transferTimeout(),
+                           [this, operation](const TBHeadResponse &response, const TBError &error) {
+                               curlFinished(operation, response, QByteArray(), error);
+                           });
+    } else {
+        if (!request.hasRawHeader("User-Agent"))
+            headers.append({"User-Agent", kAccessManagerUserAgent});
+        id = m_heads->get(
+            request.url(), headers, request.transferTimeout(),
+            [this, operation](const TBHeadResponse &response, const QByteArray &body, const TBError &error) {
+                curlFinished(operation, response, body, error);
+            });
+    }
     if (id == 0)
         return false;
     operation->headId = id;
@@ -270,8 +295,8 @@ bool TBNetworkManager::startHead(const OperationPtr &operation) {
     return true;
 }
 
-void TBNetworkManager::headFinished(const OperationPtr &operation, const TBHeadResponse &response,
-                                    const TBError &error) {
+void TBNetworkManager::curlFinished(const OperationPtr &operation, const TBHeadResponse &response,
+                                    const QByteArray &body, const TBError &error) {
     if (m_runningHeads.take(operation->headId) != operation)
         return;
     startNext();
@@ -281,8 +306,11 @@ void TBNetworkManager::headFinished(const OperationPtr &operation, const TBHeadR
     if (error.code != 0) {
         if (operation->failure)
             operation->failure(error);
-    } else if (operation->headSuccess) {
-        operation->headSuccess(response);
+    } else if (operation->kind == Kind::Head) {
+        if (operation->headSuccess)
+            operation->headSuccess(response);
+    } else if (operation->dataSuccess) {
+        operation->dataSuccess(body);
     }
 }
 
@@ -349,7 +377,8 @@ void TBNetworkManager::deliver(const OperationPtr &operation, QNetworkReply *rep
             operation->headSuccess(response);
         return;
     }
-    case Kind::Get: {
+    case Kind::Get:
+    case Kind::SmallGet: {
         const QByteArray body = reply->readAll();
         if (operation->dataSuccess)
             operation->dataSuccess(body);

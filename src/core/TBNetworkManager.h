@@ -41,9 +41,10 @@ struct TBHeadResponse {
 // order they were made, at most maxConcurrentOperationCount() at a time; file
 // transfers (startTransfer) start at once, outside the queue.
 //
-// HEAD requests to http and https addresses go through libcurl (TBHeadClient)
-// on this thread, over kept-alive connections; they still take their turn in
-// the same queue and report the same answers and errors.
+// HEAD requests and small GETs (getSmall) to http and https addresses go
+// through libcurl (TBHeadClient) on this thread, over kept-alive connections;
+// they still take their turn in the same queue and report the same answers
+// and errors.
 //
 // Handlers run on the GUI thread and are bound to a context object: when the
 // context has been destroyed by the time the answer arrives, neither handler
@@ -125,6 +126,13 @@ public:
     // 200..299, whatever its content type.
     void get(const QUrl &url, QObject *context, DataHandler success, FailureHandler failure,
              const QList<QPair<QByteArray, QByteArray>> &headers = {});
+    // get() of a small answer (a playlist, a key, the first bytes of a file
+    // asked for with Range) through libcurl, without the access manager's
+    // per-request cost: the same headers (and the access manager's own user
+    // agent where none is set), statuses, redirects, time-out and errors; no
+    // cookies and no compressed answer.
+    void getSmall(const QUrl &url, QObject *context, DataHandler success, FailureHandler failure,
+                  const QList<QPair<QByteArray, QByteArray>> &headers = {});
 
     // Starts a file transfer at once, outside the queue, and hands the reply
     // to the caller, who owns it from then on (deleteLater it when finished).
@@ -170,7 +178,7 @@ public:
     static TBError httpStatusError(int status, const QString &reasonPhrase);
 
 private:
-    enum class Kind { Api, Head, Get };
+    enum class Kind { Api, Head, Get, SmallGet };
     struct Operation {
         Kind kind = Kind::Api;
         QNetworkRequest request;
@@ -181,7 +189,7 @@ private:
         HeadHandler headSuccess;
         DataHandler dataSuccess;
         FailureHandler failure;
-        quint64 headId = 0; // while running in m_heads
+        quint64 headId = 0; // while running in m_heads (a HEAD or a small GET)
     };
     using OperationPtr = std::shared_ptr<Operation>;
 
@@ -190,10 +198,14 @@ private:
     // Puts the user agent given with setUserAgent on a request that names none.
     void addGivenUserAgent(QNetworkRequest &request) const;
     void enqueue(OperationPtr operation);
+    void enqueueGet(Kind kind, const QUrl &url, QObject *context, DataHandler success, FailureHandler failure,
+                    const QList<QPair<QByteArray, QByteArray>> &headers);
     void startNext();
     void finished(QNetworkReply *reply);
-    bool startHead(const OperationPtr &operation);
-    void headFinished(const OperationPtr &operation, const TBHeadResponse &response, const TBError &error);
+    // Starts a HEAD or small GET on libcurl; false when it takes no such address.
+    bool startOnCurl(const OperationPtr &operation);
+    void curlFinished(const OperationPtr &operation, const TBHeadResponse &response, const QByteArray &body,
+                      const TBError &error);
     int runningCount() const { return int(m_running.size()) + int(m_runningHeads.size()); }
     static void deliver(const OperationPtr &operation, QNetworkReply *reply);
     static bool contextGone(const Operation &operation) { return operation.hasContext && !operation.context; }

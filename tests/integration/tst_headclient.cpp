@@ -1,5 +1,6 @@
-// HEAD requests of the shared client as they go over libcurl: answers,
-// redirects, failures, kept-alive connections, time-outs and cancellation.
+// HEAD requests and small GETs of the shared client as they go over libcurl:
+// answers, redirects, failures, kept-alive connections, time-outs and
+// cancellation; small GETs answer as the access manager's GETs do.
 #include "core/TBHeadClient.h"
 #include "core/TBNetworkManager.h"
 
@@ -116,11 +117,12 @@ private:
     std::vector<httplib::Request> m_requests;
 };
 
-// What the handlers of one HEAD reported.
+// What the handlers of one request reported.
 struct Outcome {
     int successes = 0;
     int failures = 0;
     TBHeadResponse response;
+    QByteArray body;
     TBError error;
     bool done() const { return successes + failures > 0; }
 };
@@ -138,6 +140,32 @@ void head(TBNetworkManager &manager, const QUrl &url, QObject *context, Outcome 
         });
 }
 
+// A GET through the access manager ("get") or libcurl ("small get").
+void get(TBNetworkManager &manager, const QString &how, const QUrl &url, QObject *context, Outcome *outcome,
+         const QList<QPair<QByteArray, QByteArray>> &headers = {}) {
+    const auto success = [outcome](const QByteArray &body) {
+        ++outcome->successes;
+        outcome->body = body;
+    };
+    const auto failure = [outcome](const TBError &error) {
+        ++outcome->failures;
+        outcome->error = error;
+    };
+    if (how == QLatin1String("get"))
+        manager.get(url, context, success, failure, headers);
+    else
+        manager.getSmall(url, context, success, failure, headers);
+}
+
+// A HEAD, or a GET as get() sends it.
+void send(TBNetworkManager &manager, const QString &how, const QUrl &url, QObject *context,
+          Outcome *outcome) {
+    if (how == QLatin1String("head"))
+        head(manager, url, context, outcome);
+    else
+        get(manager, how, url, context, outcome);
+}
+
 } // namespace
 
 class TestHeadClient : public QObject {
@@ -149,13 +177,19 @@ private Q_SLOTS:
     void answers();
     void headersCombined();
     void requestHeaders();
+    void keptAliveInOrder_data();
     void keptAliveInOrder();
     void transportFailures_data();
     void transportFailures();
     void foldedFirstHeaderAfterAnAnswer_data();
     void foldedFirstHeaderAfterAnAnswer();
     void certificateVerified();
+    void timeout_data();
     void timeout();
+    void smallGetAnswers_data();
+    void smallGetAnswers();
+    void smallGetRequestHeaders();
+    void smallGetCutShort();
     void cancelAndDestroy();
     void handlerDestroysManager();
 };
@@ -259,16 +293,33 @@ void TestHeadClient::requestHeaders() {
     }
 }
 
+void TestHeadClient::keptAliveInOrder_data() {
+    QTest::addColumn<bool>("withBody");
+    QTest::newRow("head") << false;
+    QTest::newRow("small get") << true;
+}
+
 void TestHeadClient::keptAliveInOrder() {
+    QFETCH(bool, withBody);
     FileServer server;
     TBNetworkManager manager(server.url(QString()));
     manager.setMaxConcurrentOperationCount(1);
     QStringList answered;
     for (int i = 0; i < 20; ++i) {
         const QString name = QStringLiteral("t%1").arg(i);
-        manager.head(
-            server.url(QStringLiteral("/file/%1.mp3").arg(name)), this,
-            [&answered, name](const TBHeadResponse &) { answered << name; }, nullptr);
+        const QUrl url = server.url(QStringLiteral("/file/%1.mp3").arg(name));
+        if (withBody) {
+            manager.getSmall(
+                url, this,
+                [&answered, name](const QByteArray &body) {
+                    if (body.size() == 1234)
+                        answered << name;
+                },
+                nullptr);
+        } else {
+            manager.head(
+                url, this, [&answered, name](const TBHeadResponse &) { answered << name; }, nullptr);
+        }
     }
     QCOMPARE(manager.operationCount(), 20);
     QTRY_COMPARE(answered.size(), 20);
@@ -413,14 +464,21 @@ void TestHeadClient::certificateVerified() {
     QCOMPARE(server.requestCount(), 0);
 }
 
+void TestHeadClient::timeout_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("head") << "head";
+    QTest::newRow("small get") << "small get";
+}
+
 void TestHeadClient::timeout() {
+    QFETCH(QString, how);
     FileServer server;
     TBNetworkManager manager(server.url(QString()));
     manager.setRequestTimeout(200);
     Outcome held;
-    head(manager, server.url(QStringLiteral("/hold")), this, &held);
+    send(manager, how, server.url(QStringLiteral("/hold")), this, &held);
     Outcome next;
-    head(manager, server.url(QStringLiteral("/file/a.mp3")), this, &next);
+    send(manager, how, server.url(QStringLiteral("/file/a.mp3")), this, &next);
     QTRY_VERIFY(held.done());
     QCOMPARE(held.failures, 1);
     QCOMPARE(held.error.code, TBErrorCode::TimedOut);
@@ -428,6 +486,121 @@ void TestHeadClient::timeout() {
     server.release();
     QTRY_VERIFY(next.done());
     QCOMPARE(next.successes, 1);
+}
+
+void TestHeadClient::smallGetAnswers_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<long>("code");
+    QTest::addColumn<QString>("said"); // a part of the error's description
+    QTest::addColumn<int>("bodySize");
+    QTest::addColumn<bool>("asAccessManager"); // the access manager's GET answers the same
+    QTest::newRow("file") << "/file/a.mp3" << 0L << "" << 1234 << true;
+    QTest::newRow("redirects followed") << "/chain/3" << 0L << "" << 77 << true;
+    QTest::newRow("relative redirect") << "/redirect/relative" << 0L << "" << 1234 << true;
+    QTest::newRow("no content") << "/status/204" << 0L << "" << 0 << true;
+    QTest::newRow("not found") << "/status/404" << -1011L << "Request failed: Not Found (404)" << 0 << true;
+    QTest::newRow("server error") << "/status/500" << -1011L << "Internal Server Error (500)" << 0 << true;
+    QTest::newRow("redirect without location")
+        << "/redirect/none" << -1011L << "Request failed: Moved Permanently (301)" << 0 << true;
+    // As for a HEAD, a redirect that is not followed fails with its own status.
+    QTest::newRow("too many redirects")
+        << "/chain/51" << -1011L << "Request failed: Found (302)" << 0 << false;
+    QTest::newRow("redirect to ftp") << "/redirect/ftp" << -1011L << "(301)" << 0 << false;
+}
+
+void TestHeadClient::smallGetAnswers() {
+    QFETCH(QString, path);
+    QFETCH(long, code);
+    QFETCH(QString, said);
+    QFETCH(int, bodySize);
+    QFETCH(bool, asAccessManager);
+    FileServer server;
+    TBNetworkManager manager(server.url(QString()));
+    Outcome small;
+    get(manager, QStringLiteral("small get"), server.url(path), this, &small);
+    QTRY_VERIFY(small.done());
+    QCOMPARE(small.successes + small.failures, 1);
+    QCOMPARE(small.error.code, code);
+    QVERIFY2(small.error.description.contains(said), qPrintable(small.error.description));
+    QCOMPARE(small.body, code == 0 ? QByteArray(bodySize, 'x') : QByteArray());
+    // Every request, the redirected ones too, was a GET.
+    for (const auto &request : server.requests())
+        QCOMPARE(request.method, std::string("GET"));
+    if (!asAccessManager)
+        return;
+    Outcome reference;
+    get(manager, QStringLiteral("get"), server.url(path), this, &reference);
+    QTRY_VERIFY(reference.done());
+    QCOMPARE(small.successes, reference.successes);
+    QCOMPARE(small.error.code, reference.error.code);
+    QCOMPARE(small.error.description, reference.error.description);
+    QCOMPARE(small.body, reference.body);
+}
+
+void TestHeadClient::smallGetRequestHeaders() {
+    // The headers given and the user agent go out as with the access
+    // manager's GET: its own agent when none is set, else the one set.
+    FileServer server;
+    TBNetworkManager manager(server.url(QString()));
+    const QList<QPair<QByteArray, QByteArray>> range{{"Range", "bytes=0-99"}};
+    for (const QByteArray &agent : {QByteArray(), QByteArray("KateMobileAndroid/56 lite-460")}) {
+        if (!agent.isEmpty())
+            manager.setUserAgent(agent);
+        Outcome small;
+        Outcome reference;
+        // Paths of their own for each round: "s" is ours, "r" the access manager's.
+        const std::string smallPath = agent.isEmpty() ? "/file/s.mp3" : "/file/sa.mp3";
+        const std::string managerPath = agent.isEmpty() ? "/file/r.mp3" : "/file/ra.mp3";
+        get(manager, QStringLiteral("small get"), server.url(QString::fromStdString(smallPath)), this, &small,
+            range);
+        get(manager, QStringLiteral("get"), server.url(QString::fromStdString(managerPath)), this, &reference,
+            range);
+        QTRY_VERIFY(small.done() && reference.done());
+        QCOMPARE(small.successes, 1);
+        QCOMPARE(small.body, QByteArray(100, 'x'));
+        QCOMPARE(small.body, reference.body);
+        const auto requests = server.requests();
+        const auto find = [&requests](const std::string &path) {
+            return *std::find_if(requests.cbegin(), requests.cend(),
+                                 [&path](const httplib::Request &request) { return request.path == path; });
+        };
+        const httplib::Request sent = find(smallPath);
+        const httplib::Request byManager = find(managerPath);
+        QCOMPARE(sent.get_header_value("User-Agent"), byManager.get_header_value("User-Agent"));
+        if (!agent.isEmpty())
+            QCOMPARE(QByteArray::fromStdString(sent.get_header_value("User-Agent")), agent);
+        QCOMPARE(sent.get_header_value("Range"), std::string("bytes=0-99"));
+        // The exact bytes asked for: nothing compressed.
+        QVERIFY(!sent.has_header("Accept-Encoding"));
+        QVERIFY(!sent.has_header("Accept"));
+    }
+}
+
+void TestHeadClient::smallGetCutShort() {
+    // A body shorter than its Content-Length: the connection closed, as the
+    // access manager reports it.
+    QTcpServer raw;
+    QVERIFY(raw.listen(QHostAddress::LocalHost));
+    connect(&raw, &QTcpServer::newConnection, this, [&raw] {
+        while (QTcpSocket *socket = raw.nextPendingConnection()) {
+            socket->setParent(&raw);
+            connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                if (!socket->readAll().contains("\r\n\r\n"))
+                    return;
+                socket->write("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789");
+                socket->disconnectFromHost();
+            });
+        }
+    });
+    const QUrl url(QStringLiteral("http://127.0.0.1:%1/index.m3u8").arg(raw.serverPort()));
+    TBNetworkManager manager(url);
+    for (const QString &how : {QStringLiteral("small get"), QStringLiteral("get")}) {
+        Outcome outcome;
+        get(manager, how, url, this, &outcome);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.done(), 20000);
+        QCOMPARE(outcome.failures, 1);
+        QCOMPARE(outcome.error.code, TBErrorCode::ConnectionLost);
+    }
 }
 
 void TestHeadClient::cancelAndDestroy() {
