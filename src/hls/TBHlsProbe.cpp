@@ -91,7 +91,7 @@ qint64 TBHlsProbe::sizeFor(int kbps, double playlistDuration, qint64 trackDurati
 void TBHlsProbe::probe(TBNetworkManager *network, const QUrl &url, qint64 trackDuration, QObject *context,
                        Success success, TBNetworkManager::FailureHandler failure) {
     QPointer<TBNetworkManager> client(network);
-    network->get(
+    network->getSmall(
         url, context,
         [client, url, trackDuration, context, success = std::move(success), failure](const QByteArray &body) {
             TBHlsPlaylist playlist;
@@ -111,7 +111,7 @@ void TBHlsProbe::probe(TBNetworkManager *network, const QUrl &url, qint64 trackD
             pending->failure = failure;
             const auto fail = [pending](const TBError &error) { pending->fail(error); };
             if (pending->segment.encrypted()) {
-                client->get(
+                client->getSmall(
                     pending->segment.keyUrl, context,
                     [pending](const QByteArray &key) {
                         pending->key = key;
@@ -120,13 +120,13 @@ void TBHlsProbe::probe(TBNetworkManager *network, const QUrl &url, qint64 trackD
                     },
                     fail);
             }
-            client->get(pending->segment.url, context,
-                        [pending](const QByteArray &data) {
-                            pending->data = data.left(SegmentBytes);
-                            pending->haveData = true;
-                            pending->finishIfComplete();
-                        },
-                        fail, {{"Range", "bytes=0-" + QByteArray::number(SegmentBytes - 1)}});
+            client->getSmall(pending->segment.url, context,
+                             [pending](const QByteArray &data) {
+                                 pending->data = data.left(SegmentBytes);
+                                 pending->haveData = true;
+                                 pending->finishIfComplete();
+                             },
+                             fail, {{"Range", "bytes=0-" + QByteArray::number(SegmentBytes - 1)}});
         },
         failure);
 }

@@ -11,7 +11,7 @@
 // The size probe of a track delivered as HLS: its playlist, then only the first bytes of its first
 // segment (and that segment's key when it is encrypted, at the same time), decrypted where needed and
 // demultiplexed to the first MPEG audio frame, whose header gives the bitrate. Three small requests in
-// all, through the client's queue.
+// all, through the client's queue and over its kept-alive libcurl connections (getSmall).
 //
 // The size told is bitrate × duration / 8, with the longer of the playlist's total and the track's own
 // duration: what the download will write, give or take a frame, without a request per segment.
