@@ -8,6 +8,8 @@
 // Probing: 1,000 tracks probed as HLS (playlist, key, first bytes of the first segment) against the
 // same 1,000 probed as mp3 files by HEAD, through the same shared client, from two sandboxes that differ
 // only in --delivery.
+//
+// "--probes-only" skips the downloads.
 #include <QString>
 
 #include "BenchHarness.h"
@@ -169,7 +171,7 @@ int main(int argc, char **argv) {
     QTemporaryDir work(QDir(QCoreApplication::applicationDirPath()).filePath("bench-hls-XXXXXX"));
 
     // Downloading.
-    {
+    if (!app.arguments().contains(QStringLiteral("--probes-only"))) {
         QProcess sandbox;
         const QUrl mp3 =
             Bench::startOneTrackSandbox(sandbox, work.path(), "Big", kDuration, kKbps, {"--delivery", "hls"});
