@@ -101,7 +101,9 @@ bool TBMpegTsAudio::extract(const QByteArray &ts, QByteArray *frames, QString *e
     raw->pb = io.get();
     raw->flags |= AVFMT_FLAG_CUSTOM_IO;
     // On failure avformat_open_input frees the context itself.
-    if (avformat_open_input(&raw, nullptr, av_find_input_format("mpegts"), nullptr) < 0) {
+    // Looked up once: the lookup walks every demultiplexer's names.
+    static const AVInputFormat *const mpegts = av_find_input_format("mpegts");
+    if (avformat_open_input(&raw, nullptr, mpegts, nullptr) < 0) {
         *error = QStringLiteral("The segment is not MPEG-TS");
         return false;
     }
