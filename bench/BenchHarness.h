@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -116,6 +117,54 @@ public:
 private:
     QProcess m_process;
 };
+
+// The process and all its descendants, from /proc.
+inline QList<qint64> processTree(qint64 root) {
+    QHash<qint64, qint64> parentOf;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> lines = status.readAll().split('\n');
+        for (const QByteArray &line : lines) {
+            if (line.startsWith("PPid:"))
+                parentOf.insert(pid, line.mid(5).trimmed().toLongLong());
+        }
+    }
+    QList<qint64> tree;
+    for (auto it = parentOf.cbegin(); it != parentOf.cend(); ++it) {
+        for (qint64 pid = it.key(); pid > 1; pid = parentOf.value(pid, 0)) {
+            if (pid == root) {
+                tree.append(it.key());
+                break;
+            }
+        }
+    }
+    return tree;
+}
+
+// The sum of the lines "field N kB" of /proc/PID/file over every line of the
+// file and every process of the tree: "status" and "VmRSS:" for the resident
+// memory, "smaps_rollup" and "Pss:" for the proportional share.
+inline qint64 treeMemoryKb(qint64 root, const char *file, const QByteArray &field) {
+    qint64 total = 0;
+    for (const qint64 pid : processTree(root)) {
+        QFile status(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(file)));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> lines = status.readAll().split('\n');
+        for (const QByteArray &line : lines) {
+            if (line.startsWith(field))
+                total += line.mid(field.size()).trimmed().split(' ').first().toLongLong();
+        }
+    }
+    return total;
+}
 
 inline void report(const char *name, double value) {
     QTextStream out(stdout);

@@ -32,8 +32,11 @@ inline QByteArray headerValue(const QByteArray &headers, const QByteArray &name)
     return {};
 }
 
-// Signs the demo user in through the sandbox's OAuth pages.
-inline QString signIn(const QString &base, const QString &appId, QString *userId) {
+// Signs the demo user in through the sandbox's OAuth pages. The session's
+// Set-Cookie header, attributes and all, goes to setCookie when given: a
+// cookie jar that keeps it signs in again without the pages.
+inline QString signIn(const QString &base, const QString &appId, QString *userId,
+                      QByteArray *setCookie = nullptr) {
     QUrlQuery oauth;
     oauth.addQueryItem("client_id", appId);
     oauth.addQueryItem("scope", "audio,status");
@@ -46,6 +49,8 @@ inline QString signIn(const QString &base, const QString &appId, QString *userId
     const QByteArray login = curl({"-s", "-D", "-", "-o", "/dev/null", "-X", "POST", base + "/login",
                                    "--data", form + "&email=demo&pass=demo"});
     QByteArray cookie = headerValue(login, "Set-Cookie");
+    if (setCookie)
+        *setCookie = cookie;
     cookie = cookie.left(cookie.indexOf(';'));
     if (cookie.isEmpty())
         return {};

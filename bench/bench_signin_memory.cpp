@@ -35,39 +35,6 @@ namespace {
 constexpr int settleMs = 3000;
 constexpr int stepTimeoutMs = 60000;
 
-// Resident kilobytes of a process and all its descendants.
-qint64 treeRssKb(qint64 root) {
-    QHash<qint64, qint64> parentOf;
-    QHash<qint64, qint64> rssOf;
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &entry : entries) {
-        bool number = false;
-        const qint64 pid = entry.toLongLong(&number);
-        if (!number)
-            continue;
-        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-        if (!status.open(QIODevice::ReadOnly))
-            continue;
-        const QList<QByteArray> lines = status.readAll().split('\n');
-        for (const QByteArray &line : lines) {
-            if (line.startsWith("PPid:"))
-                parentOf.insert(pid, line.mid(5).trimmed().toLongLong());
-            else if (line.startsWith("VmRSS:"))
-                rssOf.insert(pid, line.mid(6).trimmed().split(' ').first().toLongLong());
-        }
-    }
-    qint64 total = 0;
-    for (auto it = rssOf.cbegin(); it != rssOf.cend(); ++it) {
-        for (qint64 pid = it.key(); pid > 1; pid = parentOf.value(pid, 0)) {
-            if (pid == root) {
-                total += it.value();
-                break;
-            }
-        }
-    }
-    return total;
-}
-
 bool waitFor(QObject *sender, const char *signal, int timeoutMs) {
     QEventLoop loop;
     QTimer::singleShot(timeoutMs, &loop, [&loop] { loop.exit(1); });
@@ -122,7 +89,8 @@ int child(const QString &mode, const QString &config, const QString &cookieFile)
     }
     settle();
     QTextStream out(stdout);
-    out << "rss_kb: " << treeRssKb(QCoreApplication::applicationPid()) << Qt::endl;
+    out << "rss_kb: " << Bench::treeMemoryKb(QCoreApplication::applicationPid(), "status", "VmRSS:")
+        << Qt::endl;
     out << "web_view: " << (view.isWebViewCreated() ? 1 : 0) << Qt::endl;
     return 0;
 }
