@@ -12,6 +12,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
+#include <utility>
+
 TBSignIn::TBSignIn(TBServices *services, TBCookieJar *jar, QObject *parent)
     : QObject(parent), m_services(services), m_jar(jar) {
     const TBConfiguration &configuration = TBConfiguration::shared();
@@ -71,21 +73,33 @@ void TBSignIn::startSignIn(bool announce) {
         showBanner(tbText("ALERT_CONNECTION_VK_ERROR"), true, false);
         return;
     }
+    if (m_prefetch) {
+        m_signInAgain = true;
+        return;
+    }
     if (announce)
         showBanner(tbText("ALERT_CONNECTION_TRY_API"), false, false);
     TBNetworkManager *network = m_services ? m_services->networkManager() : nullptr;
     if (!network)
         return;
     QNetworkReply *reply = network->startTransfer(QNetworkRequest(authorizeUrl()));
+    m_prefetch = reply;
     connect(reply, &QNetworkReply::finished, this, [this, reply]() { prefetchFinished(reply); });
 }
 
 void TBSignIn::prefetchFinished(QNetworkReply *reply) {
     reply->deleteLater();
+    // One dropped at sign-out answers for a session that is no more.
+    if (reply != m_prefetch)
+        return;
+    m_prefetch = nullptr;
+    const bool again = std::exchange(m_signInAgain, false);
     const TBError error = TBNetworkManager::errorFromReply(reply);
     if (error.code != 0) {
         if (m_services)
             m_services->reportError(error, NetworkErrorType);
+        if (again)
+            startSignIn(false);
         return;
     }
     const QUrl finalUrl = reply->url();
@@ -155,6 +169,9 @@ void TBSignIn::logout() {
     m_accessToken.clear();
     m_userId.clear();
     m_immediateFailures = 0;
+    m_signInAgain = false;
+    if (QNetworkReply *old = std::exchange(m_prefetch, nullptr))
+        TBNetworkManager::cancelTransfer(old);
     Q_EMIT signedOut();
     startSignIn(false);
 }

@@ -14,7 +14,9 @@ class TBServices;
 // Sign-in to VK through its OAuth implicit flow, sign-out, and the token.
 //
 // login() first fetches the authorisation address with the shared HTTP client
-// (sharing the cookie jar). When a remembered session makes the service
+// (sharing the cookie jar); a login() while that pre-fetch is on its way adds
+// nothing unless it fails, so that a start and the network being found at
+// the same time sign in (and list the own tracks) once. When a remembered session makes the service
 // redirect at once to its blank page, the token is taken from that address
 // and no page is ever shown. Otherwise the address goes to the sign-in page
 // (pageRequested; TBSignInView makes the web view only then: it is costly),
@@ -104,4 +106,8 @@ private:
     QString m_userId;
     int m_immediateFailures = 0;
     bool m_pageShown = false;
+    // The pre-fetch on its way, if any: a sign-in asked for meanwhile waits
+    // for its answer and starts only if it failed.
+    QPointer<QNetworkReply> m_prefetch;
+    bool m_signInAgain = false;
 };

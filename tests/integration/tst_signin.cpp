@@ -30,6 +30,8 @@ private Q_SLOTS:
     void unusableAppIdSendsNothing_data();
     void unusableAppIdSendsNothing();
     void rememberedSessionSignsInWithoutWebView();
+    void secondLoginWhileAskingWaitsForTheAnswer_data();
+    void secondLoginWhileAskingWaitsForTheAnswer();
     void signOutDeletesTheSessionAndShowsTheLoginForm();
 
 private:
@@ -236,6 +238,38 @@ void TestSignIn::rememberedSessionSignsInWithoutWebView() {
     QVERIFY(!next.view->isWebViewCreated());
     QCOMPARE(created.count(), 0);
     QCOMPARE(next.player->alertView()->text(), qtTrId("ALERT_CONNECTION_ON"));
+}
+
+void TestSignIn::secondLoginWhileAskingWaitsForTheAnswer_data() {
+    QTest::addColumn<int>("failures");
+    QTest::addColumn<int>("authorizeRequests");
+    QTest::addColumn<int>("errors");
+    // The start and the network found at once: one question, one answer.
+    QTest::newRow("answered") << 0 << 1 << 0;
+    // The first question failed: the second login asks again.
+    QTest::newRow("first failed") << 1 << 2 << 1;
+}
+
+void TestSignIn::secondLoginWhileAskingWaitsForTheAnswer() {
+    QFETCH(int, failures);
+    QFETCH(int, authorizeRequests);
+    QFETCH(int, errors);
+    if (failures > 0) {
+        QVERIFY(m_sandbox->control(
+            {{"faults",
+              QJsonArray{QJsonObject{{"path", "/authorize"}, {"status", 500}, {"times", failures}}}}}));
+    }
+    TBTestPlayer player(m_sandbox->baseUrl());
+    TBSignIn signIn(&player, new TBCookieJar(m_cookieFile));
+    QSignalSpy pageRequested(&signIn, &TBSignIn::pageRequested);
+    signIn.login();
+    signIn.login();
+    QVERIFY(pageRequested.wait(30000));
+    // A second question would have gone out with the first: its answer would be here by now.
+    QVERIFY(!pageRequested.wait(1500));
+    QCOMPARE(pageRequested.count(), 1);
+    QCOMPARE(m_sandbox->requests(QStringLiteral("/authorize")).size(), authorizeRequests);
+    QCOMPARE(player.errors.size(), errors);
 }
 
 void TestSignIn::signOutDeletesTheSessionAndShowsTheLoginForm() {
