@@ -147,27 +147,46 @@ void TBNetworkManager::callMethod(const QString &method, QMap<QString, QString> 
                                   JsonHandler success, FailureHandler failure) {
     parameters.insert(QStringLiteral("v"), m_apiVersion);
     OperationPtr operation =
-        makeOperation(Kind::Api, apiRequest(methodUrl(m_apiBaseUrl, method)), context, std::move(failure));
-    operation->request.setHeader(QNetworkRequest::ContentTypeHeader,
-                                 QByteArrayLiteral("application/x-www-form-urlencoded"));
+        makeOperation(Kind::Api, methodUrl(m_apiBaseUrl, method), context, std::move(failure));
     operation->body = formEncode(parameters);
     operation->jsonSuccess = std::move(success);
     enqueue(std::move(operation));
 }
 
-TBNetworkManager::OperationPtr TBNetworkManager::makeOperation(Kind kind, const QNetworkRequest &request,
-                                                               QObject *context, FailureHandler failure) {
+TBNetworkManager::OperationPtr TBNetworkManager::makeOperation(Kind kind, const QUrl &url, QObject *context,
+                                                               FailureHandler failure) const {
     auto operation = std::make_shared<Operation>();
     operation->kind = kind;
-    operation->request = request;
+    operation->url = url;
+    operation->timeoutMs = m_requestTimeoutMs;
     operation->hasContext = context != nullptr;
     operation->context = context;
     operation->failure = std::move(failure);
     return operation;
 }
 
+QNetworkRequest TBNetworkManager::requestFor(const Operation &operation) const {
+    if (operation.kind == Kind::Api || operation.kind == Kind::Head) {
+        QNetworkRequest request = apiRequest(operation.url);
+        request.setTransferTimeout(operation.timeoutMs);
+        if (operation.kind == Kind::Api)
+            request.setHeader(QNetworkRequest::ContentTypeHeader,
+                              QByteArrayLiteral("application/x-www-form-urlencoded"));
+        return request;
+    }
+    QNetworkRequest request(operation.url);
+    for (const auto &header : operation.headers)
+        request.setRawHeader(header.first, header.second);
+    addGivenUserAgent(request);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    if (operation.timeoutMs > 0)
+        request.setTransferTimeout(operation.timeoutMs);
+    return request;
+}
+
 void TBNetworkManager::head(const QUrl &url, QObject *context, HeadHandler success, FailureHandler failure) {
-    OperationPtr operation = makeOperation(Kind::Head, apiRequest(url), context, std::move(failure));
+    OperationPtr operation = makeOperation(Kind::Head, url, context, std::move(failure));
     operation->headSuccess = std::move(success);
     enqueue(std::move(operation));
 }
@@ -185,16 +204,8 @@ void TBNetworkManager::getSmall(const QUrl &url, QObject *context, DataHandler s
 void TBNetworkManager::enqueueGet(Kind kind, const QUrl &url, QObject *context, DataHandler success,
                                   FailureHandler failure,
                                   const QList<QPair<QByteArray, QByteArray>> &headers) {
-    OperationPtr operation = makeOperation(kind, QNetworkRequest(url), context, std::move(failure));
-    for (const auto &header : headers)
-        operation->request.setRawHeader(header.first, header.second);
-    addGivenUserAgent(operation->request);
-    operation->request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                                    QNetworkRequest::AlwaysNetwork);
-    operation->request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                                    QNetworkRequest::NoLessSafeRedirectPolicy);
-    if (m_requestTimeoutMs > 0)
-        operation->request.setTransferTimeout(m_requestTimeoutMs);
+    OperationPtr operation = makeOperation(kind, url, context, std::move(failure));
+    operation->headers = headers;
     operation->dataSuccess = std::move(success);
     enqueue(std::move(operation));
 }
@@ -245,17 +256,18 @@ void TBNetworkManager::startNext() {
             continue;
         if ((operation->kind == Kind::Head || operation->kind == Kind::SmallGet) && startOnCurl(operation))
             continue;
+        const QNetworkRequest request = requestFor(*operation);
         QNetworkReply *reply = nullptr;
         switch (operation->kind) {
         case Kind::Api:
-            reply = m_manager->post(operation->request, operation->body);
+            reply = m_manager->post(request, operation->body);
             break;
         case Kind::Head:
-            reply = m_manager->head(operation->request);
+            reply = m_manager->head(request);
             break;
         case Kind::Get:
         case Kind::SmallGet:
-            reply = m_manager->get(operation->request);
+            reply = m_manager->get(request);
             break;
         }
         m_running.insert(reply, operation);
@@ -267,9 +279,9 @@ void TBNetworkManager::startNext() {
 }
 
 bool TBNetworkManager::startOnCurl(const OperationPtr &operation) {
-    const QNetworkRequest &request = operation->request;
-    if (!TBHeadClient::handles(request.url()))
+    if (!TBHeadClient::handles(operation->url))
         return false;
+    const QNetworkRequest request = requestFor(*operation);
     TBHeadClient::RawHeaders headers;
     for (const QByteArray &name : request.rawHeaderList())
         headers.append({name, request.rawHeader(name)});

@@ -179,10 +179,15 @@ public:
 
 private:
     enum class Kind { Api, Head, Get, SmallGet };
+    // A queued request keeps only what makes it; its QNetworkRequest (some
+    // kilobytes) is made when it starts, so that thousands of waiting probes
+    // cost little.
     struct Operation {
         Kind kind = Kind::Api;
-        QNetworkRequest request;
-        QByteArray body;
+        QUrl url;
+        QByteArray body;                              // Api: the form
+        QList<QPair<QByteArray, QByteArray>> headers; // Get, SmallGet: the caller's headers
+        int timeoutMs = 0;                            // the request time-out when queued
         bool hasContext = false;
         QPointer<QObject> context;
         JsonHandler jsonSuccess;
@@ -192,9 +197,9 @@ private:
         quint64 headId = 0; // while running in m_heads (a HEAD or a small GET)
     };
     using OperationPtr = std::shared_ptr<Operation>;
-
-    static OperationPtr makeOperation(Kind kind, const QNetworkRequest &request, QObject *context,
-                                      FailureHandler failure);
+    OperationPtr makeOperation(Kind kind, const QUrl &url, QObject *context, FailureHandler failure) const;
+    // The request an operation sends.
+    QNetworkRequest requestFor(const Operation &operation) const;
     // Puts the user agent given with setUserAgent on a request that names none.
     void addGivenUserAgent(QNetworkRequest &request) const;
     void enqueue(OperationPtr operation);
