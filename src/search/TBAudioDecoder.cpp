@@ -99,8 +99,18 @@ QString TBAudioDecoder::coverUrlFromJSON(const QJsonValue &album) {
     return best;
 }
 
-TBAudioItemPtr TBAudioDecoder::decodeItem(const QJsonObject &item,
-                                          const QList<TBDownloadItem *> &downloads) const {
+QString TBAudioDecoder::SharedTexts::take(QString text) {
+    if (text.isEmpty())
+        return text;
+    const auto known = m_texts.constFind(text);
+    if (known != m_texts.cend())
+        return *known;
+    m_texts.insert(text);
+    return text;
+}
+
+TBAudioItemPtr TBAudioDecoder::decodeItem(const QJsonObject &item, const QList<TBDownloadItem *> &downloads,
+                                          SharedTexts &texts) const {
     QString url = item.value(kUrl).toString();
     const qsizetype query = url.indexOf(u'?');
     // An HLS playlist keeps its query: its "extra" is what lets the server hand out the playlist.
@@ -111,12 +121,13 @@ TBAudioItemPtr TBAudioDecoder::decodeItem(const QJsonObject &item,
         url.squeeze();
     }
 
-    TBAudioItemPtr audio = TBAudioItem::initWithArtist(
-        item.value(kArtist).toString(), item.value(kTitle).toString(), int32Value(item.value(kDuration)), 0,
-        0, url, idText(item.value(kId)), idText(item.value(kOwnerId)), false);
+    TBAudioItemPtr audio =
+        TBAudioItem::initWithArtist(texts.take(item.value(kArtist).toString()), item.value(kTitle).toString(),
+                                    int32Value(item.value(kDuration)), 0, 0, url, idText(item.value(kId)),
+                                    texts.take(idText(item.value(kOwnerId))), false);
     const auto album = item.constFind(kAlbum);
     if (album != item.constEnd())
-        audio->setCoverUrl(coverUrlFromJSON(*album));
+        audio->setCoverUrl(texts.take(coverUrlFromJSON(*album)));
 
     // Records without an id are never linked: an absent id names no track.
     if (!audio->vkID().isEmpty()) {
@@ -132,11 +143,12 @@ TBAudioItemPtr TBAudioDecoder::decodeItem(const QJsonObject &item,
 }
 
 TBAudioItemPtr TBAudioDecoder::audioItemFromJSONItem(const QJsonObject &item) const {
-    return decodeItem(item, m_downloads ? m_downloads() : QList<TBDownloadItem *>());
+    SharedTexts texts;
+    return decodeItem(item, m_downloads ? m_downloads() : QList<TBDownloadItem *>(), texts);
 }
 
 void TBAudioDecoder::appendAudioAttachments(const QJsonValue &attachments,
-                                            const QList<TBDownloadItem *> &downloads,
+                                            const QList<TBDownloadItem *> &downloads, SharedTexts &texts,
                                             QList<TBAudioItemPtr> &out) const {
     const QJsonArray list = attachments.toArray();
     for (const QJsonValue &entry : list) {
@@ -145,7 +157,7 @@ void TBAudioDecoder::appendAudioAttachments(const QJsonValue &attachments,
             continue;
         const QJsonValue audio = attachment.value(kAudio);
         if (audio.isObject())
-            out.append(decodeItem(audio.toObject(), downloads));
+            out.append(decodeItem(audio.toObject(), downloads, texts));
     }
 }
 
@@ -162,17 +174,18 @@ QList<TBAudioItemPtr> TBAudioDecoder::audioItemsFromJSON(const QJsonObject &resp
     const QJsonArray elements = items.toArray();
     QList<TBAudioItemPtr> result;
     result.reserve(elements.size());
+    SharedTexts texts;
     for (const QJsonValue &element : elements) {
         if (!element.isObject())
             continue;
         const QJsonObject object = element.toObject();
         if (object.contains(kDuration)) {
-            result.append(decodeItem(object, downloads));
+            result.append(decodeItem(object, downloads, texts));
         } else if (object.contains(kPostType)) {
-            appendAudioAttachments(object.value(kAttachments), downloads, result);
+            appendAudioAttachments(object.value(kAttachments), downloads, texts, result);
             const QJsonArray shared = object.value(kCopyHistory).toArray();
             for (const QJsonValue &post : shared)
-                appendAudioAttachments(post.toObject().value(kAttachments), downloads, result);
+                appendAudioAttachments(post.toObject().value(kAttachments), downloads, texts, result);
         }
     }
 

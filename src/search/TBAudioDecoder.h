@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -35,6 +36,9 @@ class TBDownloadItem;
 //   absent or unreadable leaves the track without one;
 // - an element, attachment or shared post that is not an object is skipped,
 //   and so is an audio attachment without an audio object.
+//
+// The tracks of one answer share one copy of each artist, owner id and cover
+// address: a list of thousands holds each of them once.
 class TBAudioDecoder {
 public:
     using ErrorCheck = std::function<bool(const QJsonObject &response)>;
@@ -78,9 +82,20 @@ public:
     static QString idText(const QJsonValue &value);
 
 private:
-    TBAudioItemPtr decodeItem(const QJsonObject &item, const QList<TBDownloadItem *> &downloads) const;
+    // One copy of each text that the tracks of an answer share: an artist, an
+    // owner, an album's cover.
+    class SharedTexts {
+    public:
+        QString take(QString text);
+
+    private:
+        QSet<QString> m_texts;
+    };
+
+    TBAudioItemPtr decodeItem(const QJsonObject &item, const QList<TBDownloadItem *> &downloads,
+                              SharedTexts &texts) const;
     void appendAudioAttachments(const QJsonValue &attachments, const QList<TBDownloadItem *> &downloads,
-                                QList<TBAudioItemPtr> &out) const;
+                                SharedTexts &texts, QList<TBAudioItemPtr> &out) const;
 
     ErrorCheck m_errorCheck;
     DownloadList m_downloads;

@@ -83,6 +83,7 @@ private Q_SLOTS:
     void worksWithoutCollaborators();
     void coverOfTheAlbum_data();
     void coverOfTheAlbum();
+    void tracksShareTheirCommonTexts();
 };
 
 void TestAudioDecoder::decodesAudioList() {
@@ -441,6 +442,42 @@ void TestAudioDecoder::coverOfTheAlbum() {
     QCOMPARE(items.size(), 1);
     QCOMPARE(items.first()->coverUrl(), cover);
     QCOMPARE(items.first()->title(), QStringLiteral("T1"));
+}
+
+void TestAudioDecoder::tracksShareTheirCommonTexts() {
+    // Two tracks of one artist and album (one a wall post's, one shared by
+    // it), a third of another artist: equal texts are held once, the others
+    // apart; what they read is unchanged.
+    const QByteArray album = R"(,"album":{"thumb":{"photo_300":"http://covers/1.jpg"}})";
+    const QByteArray a =
+        R"({"id":1,"owner_id":7,"artist":"Same","title":"One","duration":1,"url":"http://cs/1.mp3")" + album +
+        "}";
+    const QByteArray b =
+        R"({"id":2,"owner_id":7,"artist":"Same","title":"Two","duration":1,"url":"http://cs/2.mp3")" + album +
+        "}";
+    const QByteArray c =
+        R"({"id":3,"owner_id":8,"artist":"Other","title":"Three","duration":1,"url":"http://cs/3.mp3"})";
+    const QByteArray post =
+        R"({"id":900,"post_type":"post","attachments":[{"type":"audio","audio":)" + a +
+        R"(}],"copy_history":[{"id":901,"post_type":"post","attachments":[{"type":"audio","audio":)" + b +
+        "}]}]}";
+    Fixture f;
+    const QList<TBAudioItemPtr> items = f.decoder.audioItemsFromJSON(parse(listAnswer(post + "," + c)));
+    QCOMPARE(ids(items), QStringList({"1", "2", "3"}));
+    const TBAudioItem &one = *items.at(0);
+    const TBAudioItem &two = *items.at(1);
+    const TBAudioItem &three = *items.at(2);
+    QCOMPARE(two.artist(), QString("Same"));
+    QCOMPARE(two.owner_id(), QString("7"));
+    QCOMPARE(two.coverUrl(), QString("http://covers/1.jpg"));
+    QCOMPARE(three.artist(), QString("Other"));
+    QCOMPARE(three.owner_id(), QString("8"));
+    QVERIFY(three.coverUrl().isEmpty());
+    QCOMPARE(one.artist().constData(), two.artist().constData());
+    QCOMPARE(one.owner_id().constData(), two.owner_id().constData());
+    QCOMPARE(one.coverUrl().constData(), two.coverUrl().constData());
+    QVERIFY(one.title().constData() != two.title().constData());
+    QVERIFY(one.artist().constData() != three.artist().constData());
 }
 
 QTEST_GUILESS_MAIN(TestAudioDecoder)
