@@ -12,7 +12,7 @@
 //   requests (the same audio.get, then a HEAD for each track's file, one after
 //   another over a kept-alive connection), also from its start;
 // - results_heap_vs_answer_ratio: the growth of the heap in use (glibc's
-//   mallinfo2, every arena, mmapped blocks too) from the start of the search
+//   mallinfo2, every arena, see heapGrowthSince) from the start of the search
 //   to the probed and painted list, against the bytes of the audio.get answer;
 // - playing_6000_pss_vs_mpv_ratio: the proportional set size (PSS) of the
 //   program, its process and every process it started, after kPlayMs of
@@ -20,10 +20,12 @@
 //   playing the same address. The part of it in OpenGL libraries is printed
 //   beside it.
 //
-// The child learns that the list is probed from the window itself: the search
-// controller's probeFinished for each listed track, then a repaint of the
-// table. It prints "probed", "heap_growth" and "playing" lines that the
-// benchmark reads; nothing of this is in the program.
+// The child learns that the list is probed from the window itself: as many
+// probeFinished from the search controller as it listed tracks (every search,
+// should there be more than one), every row having its size, then a repaint
+// of the table. It prints "probed", "heap_growth" and
+// "playing" lines that the benchmark reads; nothing of this is in the program. TB_BENCH_BIG_LIST_WRAPPER
+// names a command to start the program under (heaptrack, for one).
 #include <QString>
 
 #include "BenchHarness.h"
@@ -60,7 +62,9 @@
 #include <signal.h>
 
 #include <cstdlib>
+#include <optional>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -70,14 +74,31 @@ constexpr int kRuns = 3;
 constexpr int kPlayMs = 8000;
 constexpr int kStepTimeoutMs = 300000;
 const char *const kChildVariable = "TB_BENCH_BIG_LIST_CHILD";
+// A command the program is started under, for a closer look: heaptrack, or
+// valgrind --tool=massif (its figures then count the tool too).
+const char *const kWrapperVariable = "TB_BENCH_BIG_LIST_WRAPPER";
 
 using Bench::fail;
 
 // ------------------------------------------------------------------ child
 
-qint64 heapInUse() {
+struct HeapInUse {
+    qint64 chunks = 0; // in the arenas
+    qint64 mapped = 0; // blocks mapped of their own
+};
+
+HeapInUse heapInUse() {
     const struct mallinfo2 info = mallinfo2();
-    return qint64(info.uordblks + info.hblkhd);
+    return {qint64(info.uordblks), qint64(info.hblkhd)};
+}
+
+// The growth from `before` to now. Blocks mapped of their own (large ones:
+// images, the answer's text while it is parsed) count when they grew: those
+// of the first paints, freed a moment after the search starts, are no memory
+// that the list gave back.
+qint64 heapGrowthSince(const HeapInUse &before) {
+    const HeapInUse now = heapInUse();
+    return now.chunks - before.chunks + std::max<qint64>(0, now.mapped - before.mapped);
 }
 
 void say(const QString &line) {
@@ -91,16 +112,18 @@ public:
     explicit WindowFollower(TBMainWindow &window) : QObject(&window), m_window(window) {
         TBSearchController *search = window.searchController();
         connect(search, &TBSearchController::searchProcessChanged, this, [this](bool searching) {
-            if (searching && m_heapAtSearch < 0)
+            if (searching && !m_heapAtSearch)
                 m_heapAtSearch = heapInUse();
         });
+        // Every listed track is probed once (no download holds one); each
+        // search lists its tracks anew.
         connect(search, &TBSearchController::searchFinished, this, [this, search](bool succeeded) {
-            m_expected = succeeded ? search->unsortedResults().size() : 0;
-            if (m_expected == 0)
+            if (!succeeded || search->unsortedResults().isEmpty())
                 fail("the search listed nothing");
+            m_probes += search->unsortedResults().size();
         });
         connect(search, &TBSearchController::probeFinished, this, [this] {
-            if (++m_answered == m_expected)
+            if (++m_answered == m_probes)
                 probed();
         });
         connect(window.playerController(), &TBPlayerController::uiStateChanged, this,
@@ -117,22 +140,23 @@ private:
         TBResultsTableView *table = m_window.resultsTableView();
         table->viewport()->repaint();
         const TBResultsModel *model = m_window.resultsModel();
-        if (model->rowCount() != m_expected)
-            fail(QStringLiteral("the table shows %1 rows").arg(model->rowCount()));
+        const qsizetype listed = m_window.searchController()->unsortedResults().size();
+        if (model->rowCount() != listed)
+            fail(QStringLiteral("the table shows %1 rows of %2").arg(model->rowCount()).arg(listed));
         for (const TBAudioItemPtr &item : model->rows()) {
             if (item->size() <= 0 || item->kbps() <= 0)
                 fail(QStringLiteral("track %1 was not probed").arg(item->vkID()));
         }
-        say(QStringLiteral("probed: %1").arg(m_expected));
-        say(QStringLiteral("heap_growth: %1").arg(heapInUse() - m_heapAtSearch));
+        say(QStringLiteral("probed: %1").arg(listed));
+        say(QStringLiteral("heap_growth: %1").arg(heapGrowthSince(*m_heapAtSearch)));
         const TBAudioItemPtr first = model->audioItem(0);
         say(QStringLiteral("url: %1").arg(first->url()));
         m_window.playFromActionsCell(TBActionsCellRef{0, first});
     }
 
     TBMainWindow &m_window;
-    qint64 m_heapAtSearch = -1;
-    qsizetype m_expected = -1;
+    std::optional<HeapInUse> m_heapAtSearch;
+    qsizetype m_probes = 0;
     qsizetype m_answered = 0;
     bool m_playing = false;
 };
@@ -203,16 +227,38 @@ struct ProgramRun {
     QString url;
 };
 
-// Waits for the child's next line; empty when it ended or took too long.
-QByteArray nextLine(QProcess &process) {
+// The processes started and not yet stopped: a failure ends the benchmark at
+// once (Bench::fail), and they go with it.
+QList<qint64> &runningProcesses() {
+    static QList<qint64> pids;
+    return pids;
+}
+
+void started(const QProcess &process) {
+    static const bool registered = std::atexit([] {
+                                       for (const qint64 pid : std::as_const(runningProcesses()))
+                                           ::kill(pid_t(pid), SIGTERM);
+                                   }) == 0;
+    Q_UNUSED(registered);
+    runningProcesses().append(process.processId());
+}
+
+// Waits for the child's next line; none when it ended or took too long.
+std::optional<QByteArray> nextLine(QProcess &process) {
     while (!process.canReadLine()) {
         if (!process.waitForReadyRead(kStepTimeoutMs))
-            return {};
+            return std::nullopt;
     }
     return process.readLine().trimmed();
 }
 
+// Stops a process and what it started (a program run under a wrapper).
 void stop(QProcess &process) {
+    runningProcesses().removeAll(process.processId());
+    for (const qint64 pid : Bench::processTree(process.processId())) {
+        if (pid != process.processId())
+            ::kill(pid_t(pid), SIGTERM);
+    }
     process.terminate();
     if (!process.waitForFinished(10000)) {
         process.kill();
@@ -227,10 +273,16 @@ ProgramRun runProgram(const Home &home) {
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QElapsedTimer timer;
     timer.start();
-    program.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--config"), home.config});
-    for (QByteArray line = nextLine(program); line != "playing"; line = nextLine(program)) {
-        if (line.isEmpty())
+    QStringList command = QProcess::splitCommand(qEnvironmentVariable(kWrapperVariable));
+    command << QCoreApplication::applicationFilePath() << QStringLiteral("--config") << home.config;
+    program.start(command.takeFirst(), command);
+    if (program.waitForStarted())
+        started(program);
+    for (std::optional<QByteArray> next = nextLine(program); !next || *next != "playing";
+         next = nextLine(program)) {
+        if (!next)
             fail(QStringLiteral("the program ended or stalled (exit code %1)").arg(program.exitCode()));
+        const QByteArray &line = *next;
         if (line.startsWith("probed: ")) {
             run.probedMs = timer.nsecsElapsed() / 1e6;
             run.probed = line.mid(8).toLongLong();
@@ -251,9 +303,12 @@ qint64 mpvPssKb(const QString &url) {
     QProcess mpv;
     mpv.setStandardErrorFile(QProcess::nullDevice());
     mpv.start(QStringLiteral("mpv"), {QStringLiteral("--no-video"), QStringLiteral("--ao=null"), url});
+    if (mpv.waitForStarted())
+        started(mpv);
     // "AO: [null] ..." once the audio output has started.
-    for (QByteArray line = nextLine(mpv); !line.startsWith("AO:"); line = nextLine(mpv)) {
-        if (line.isEmpty() && mpv.state() != QProcess::Running)
+    for (std::optional<QByteArray> line = nextLine(mpv); !line || !line->startsWith("AO:");
+         line = nextLine(mpv)) {
+        if (!line)
             fail("mpv did not play the track");
     }
     if (mpv.waitForFinished(kPlayMs))
@@ -283,15 +338,8 @@ int benchmark() {
     sandbox.start(sandboxBinary, {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"),
                                   dir.filePath(QStringLiteral("sandbox")), QStringLiteral("--audio-cache"),
                                   audioCache, QStringLiteral("--tracks"), QString::number(kTracks)});
-    // A failure ends the benchmark at once: the sandbox goes with it.
-    static qint64 sandboxPid = 0;
-    if (sandbox.waitForStarted()) {
-        sandboxPid = sandbox.processId();
-        std::atexit([] {
-            if (sandboxPid > 0)
-                ::kill(pid_t(sandboxPid), SIGTERM);
-        });
-    }
+    if (sandbox.waitForStarted())
+        started(sandbox);
     QString base;
     while (base.isEmpty() && sandbox.waitForReadyRead(kStepTimeoutMs))
         base = QString::fromUtf8(sandbox.readLine()).trimmed();
@@ -372,7 +420,6 @@ int benchmark() {
         pssRatio.push_back(double(program.pssKb) / double(mpv));
     }
     stop(sandbox);
-    sandboxPid = 0;
 
     using Bench::median;
     Bench::report("big_list_tracks", double(tracks.size()));
