@@ -10,6 +10,10 @@
 #include <QNetworkAccessManager>
 #include <QSysInfo>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <utility>
 
 namespace {
@@ -244,8 +248,23 @@ void TBNetworkManager::cancelAll() {
 }
 
 void TBNetworkManager::enqueue(OperationPtr operation) {
+    ++m_queuedSinceIdle;
     m_pending.push_back(std::move(operation));
     startNext();
+}
+
+bool TBNetworkManager::idleAfterBurst() {
+    if (operationCount() != 0)
+        return false;
+    const bool burst = m_queuedSinceIdle >= releaseAfterQueued;
+    m_queuedSinceIdle = 0;
+    return burst;
+}
+
+void TBNetworkManager::releaseFreedMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 void TBNetworkManager::startNext() {
@@ -312,18 +331,21 @@ void TBNetworkManager::curlFinished(const OperationPtr &operation, const TBHeadR
     if (m_runningHeads.take(operation->headId) != operation)
         return;
     startNext();
+    const bool release = idleAfterBurst();
     // Last: a handler may cancel everything or even destroy this manager.
-    if (contextGone(*operation))
-        return;
-    if (error.code != 0) {
-        if (operation->failure)
-            operation->failure(error);
-    } else if (operation->kind == Kind::Head) {
-        if (operation->headSuccess)
-            operation->headSuccess(response);
-    } else if (operation->dataSuccess) {
-        operation->dataSuccess(body);
+    if (!contextGone(*operation)) {
+        if (error.code != 0) {
+            if (operation->failure)
+                operation->failure(error);
+        } else if (operation->kind == Kind::Head) {
+            if (operation->headSuccess)
+                operation->headSuccess(response);
+        } else if (operation->dataSuccess) {
+            operation->dataSuccess(body);
+        }
     }
+    if (release)
+        releaseFreedMemory();
 }
 
 void TBNetworkManager::finished(QNetworkReply *reply) {
@@ -332,8 +354,11 @@ void TBNetworkManager::finished(QNetworkReply *reply) {
         return;
     reply->deleteLater();
     startNext();
+    const bool release = idleAfterBurst() || reply->bytesAvailable() >= releaseAfterAnswerBytes;
     // Last: a handler may cancel everything or even destroy this manager.
     deliver(operation, reply);
+    if (release)
+        releaseFreedMemory();
 }
 
 void TBNetworkManager::deliver(const OperationPtr &operation, QNetworkReply *reply) {

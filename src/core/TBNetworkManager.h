@@ -87,6 +87,12 @@ public:
     // Transfer time-out of queued requests: a request is abandoned when no
     // byte has moved for this long.
     static constexpr int DefaultRequestTimeoutMs = 30000;
+    // Decoding a long answer, and thousands of queued requests (a list's
+    // probes), leave much freed memory that the C library keeps: once such
+    // an answer has been handled, or the queue is empty again after as many
+    // requests, the freed pages are given back to the system.
+    static constexpr qint64 releaseAfterAnswerBytes = 256 * 1024;
+    static constexpr int releaseAfterQueued = 500;
 
     // The API base address comes from TBConfiguration::shared(), or is given.
     // Either way the configuration's USER_AGENT (when it names one, through
@@ -205,6 +211,10 @@ private:
     void enqueue(OperationPtr operation);
     void enqueueGet(Kind kind, const QUrl &url, QObject *context, DataHandler success, FailureHandler failure,
                     const QList<QPair<QByteArray, QByteArray>> &headers);
+    // Whether the queue has just become empty after releaseAfterQueued or
+    // more requests (then it counts anew).
+    bool idleAfterBurst();
+    static void releaseFreedMemory();
     void startNext();
     void finished(QNetworkReply *reply);
     // Starts a HEAD or small GET on libcurl; false when it takes no such address.
@@ -224,6 +234,7 @@ private:
     QByteArray m_givenUserAgent; // empty: plain GETs and transfers carry no user agent of ours
     QByteArray m_acceptLanguage;
     std::deque<OperationPtr> m_pending;
+    int m_queuedSinceIdle = 0;
     QHash<QNetworkReply *, OperationPtr> m_running;
     TBHeadClient *m_heads = nullptr;
     QHash<quint64, OperationPtr> m_runningHeads;
