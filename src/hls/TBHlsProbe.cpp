@@ -17,7 +17,8 @@ TBError probeError(const QString &description) {
     return TBNetworkManager::makeError(TBErrorCode::BadServerResponse, description);
 }
 
-// What the two requests after the playlist bring in, whichever answers first.
+// What the requests after the playlist bring in (the key, if needed, and the segment's first bytes),
+// whichever answers first.
 struct Pending {
     TBHlsPlaylist::Segment segment;
     double playlistDuration = 0;
@@ -48,13 +49,13 @@ struct Pending {
                 return;
             }
             if (!TBAes128::decryptPrefix(data, key, segment.iv, &clear)) {
-                fail(probeError(QStringLiteral("The first segment could not be decrypted")));
+                fail(probeError(QStringLiteral("The segment could not be decrypted")));
                 return;
             }
         }
         const int kbps = TBHlsProbe::bitrateOf(clear);
         if (kbps <= 0) {
-            fail(probeError(QStringLiteral("The first segment holds no MPEG audio frame")));
+            fail(probeError(QStringLiteral("The segment holds no MPEG audio frame")));
             return;
         }
         done = true;
@@ -77,6 +78,14 @@ int TBHlsProbe::bitrateOf(const QByteArray &segmentStart) {
     qsizetype offset = 0;
     const TBMpegAudioHeader header = TBMpegAudioHeader::first(frames, &offset);
     return header.kbps;
+}
+
+const TBHlsPlaylist::Segment &TBHlsProbe::segmentToRead(const TBHlsPlaylist &playlist) {
+    const QList<TBHlsPlaylist::Segment> &segments = playlist.segments();
+    const auto clear =
+        std::find_if(segments.cbegin(), segments.cend(),
+                     [](const TBHlsPlaylist::Segment &segment) { return !segment.encrypted(); });
+    return clear != segments.cend() ? *clear : segments.first();
 }
 
 qint64 TBHlsProbe::sizeFor(int kbps, double playlistDuration, qint64 trackDuration) {
@@ -104,7 +113,7 @@ void TBHlsProbe::probe(TBNetworkManager *network, const QUrl &url, qint64 trackD
             if (!client)
                 return;
             auto pending = std::make_shared<Pending>();
-            pending->segment = playlist.segments().first();
+            pending->segment = TBHlsProbe::segmentToRead(playlist);
             pending->playlistDuration = playlist.totalDuration();
             pending->trackDuration = trackDuration;
             pending->success = success;

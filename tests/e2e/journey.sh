@@ -545,9 +545,9 @@ heads=$(head_count)
 search_for "https://vk.com/anna.petrova"
 probes_settle "$heads" || fail "the friend's mp3 tracks were not probed"
 hls_probed() {
-    grep '"path":"/hls/1002_20002/seg-1.ts"' "$LOG" | grep -v libmpv | grep -q '"Range":"bytes=0-8191"'
+    grep '"path":"/hls/1002_20002/seg-4.ts"' "$LOG" | grep -v libmpv | grep -q '"Range":"bytes=0-8191"'
 }
-wait_for 30 hls_probed || fail "the HLS track's first segment was not probed"
+wait_for 30 hls_probed || fail "the HLS track's first clear segment was not probed"
 grep '"path":"/hls/1002_20002/index.m3u8"' "$LOG" | grep -q '"extra":"[0-9a-f]*"' || fail "the playlist was asked for without its extra"
 shot mixed-list
 # Row 1 is 20001 (128 kbps), row 2 the HLS track 20002 (192 kbps).

@@ -4,8 +4,8 @@
 // the first MPEG audio frame's bitrate, the size told, and the frames appended
 // to the file.
 //
-// Input: the playlist's text, then "%%" and the first segment's bytes, then
-// optionally "%%" and the 16-byte key its #EXT-X-KEY names.
+// Input: the playlist's text, then "%%" and the bytes of the segment the probe
+// reads, then optionally "%%" and the 16-byte key its #EXT-X-KEY names.
 #include "FuzzSupport.h"
 
 #include "downloads/TBHlsSegmentWriter.h"
@@ -66,10 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     bool encrypted = !key.isEmpty();
     if (playlist.parse(parts.at(0), kPlaylistUrl, &error)) {
         checkPlaylist(playlist);
-        const TBHlsPlaylist::Segment &first = playlist.segments().first();
-        encrypted = first.encrypted();
+        const TBHlsPlaylist::Segment &read = TBHlsProbe::segmentToRead(playlist);
+        encrypted = read.encrypted();
         if (encrypted)
-            iv = first.iv;
+            iv = read.iv;
         checkSize(320, playlist.totalDuration());
     } else {
         FuzzSupport::require(!error.isEmpty(), "a refused playlist says why");

@@ -113,13 +113,16 @@ TBAudioItemPtr TestHlsDownloads::track(qint64 id, const QString &artist, const Q
 void TestHlsDownloads::probeGivesBitrateAndSize_data() {
     QTest::addColumn<qint64>("id");
     QTest::addColumn<int>("kbps");
-    QTest::newRow("hls 320") << qint64(10006) << 320; // 44 s
-    QTest::newRow("hls 96") << qint64(10002) << 96;   // 44 s
-    QTest::newRow("hls 192") << qint64(10004) << 192; // 31 s
-    QTest::newRow("hls 96, 187 s") << qint64(10012) << 96;
-    QTest::newRow("hls 192, 122 s") << qint64(10014) << 192;
-    QTest::newRow("mp3 320") << qint64(10001) << 320;
-    QTest::newRow("mp3 128") << qint64(10003) << 128;
+    QTest::addColumn<int>("segmentRead"); // media sequence number; 0 for an mp3 track
+    // The sandbox's fourth segments are clear, the others encrypted.
+    QTest::newRow("hls 320") << qint64(10006) << 320 << 4; // 44 s
+    QTest::newRow("hls 96") << qint64(10002) << 96 << 4;   // 44 s
+    QTest::newRow("hls 192") << qint64(10004) << 192 << 4; // 31 s: a last segment of 1 s
+    QTest::newRow("hls 96, 187 s") << qint64(10012) << 96 << 4;
+    QTest::newRow("hls 192, 122 s") << qint64(10014) << 192 << 4;
+    QTest::newRow("hls 320, 19 s, every segment encrypted") << qint64(10010) << 320 << 1;
+    QTest::newRow("mp3 320") << qint64(10001) << 320 << 0;
+    QTest::newRow("mp3 128") << qint64(10003) << 128 << 0;
 }
 
 // Mixed delivery: HLS tracks get the bitrate of their first frame and a size the bitrate formula turns
@@ -127,6 +130,7 @@ void TestHlsDownloads::probeGivesBitrateAndSize_data() {
 void TestHlsDownloads::probeGivesBitrateAndSize() {
     QFETCH(qint64, id);
     QFETCH(int, kbps);
+    QFETCH(int, segmentRead);
     const TBAudioItemPtr t = track(id, "Probe", "Me");
     TBNetworkManager network(m_sandbox.baseUrl());
     qint64 size = -2;
@@ -141,13 +145,18 @@ void TestHlsDownloads::probeGivesBitrateAndSize() {
     QVERIFY(size > 0);
     QCOMPARE(TBBitrate::kbps(size, t->duration()), qint64(kbps));
     const bool hls = t->url().contains(".m3u8");
+    QCOMPARE(hls, segmentRead > 0);
     if (hls) {
-        // Three requests: the playlist, the key and the first bytes of the first segment.
-        const QList<QJsonObject> all = m_sandbox.requests();
-        QCOMPARE(all.size(), 3);
+        // The playlist and the first bytes of its first clear segment; the key only when every segment
+        // needs it.
+        const bool keyNeeded = segmentRead == 1;
         const QString folder = QUrl(t->url()).path().section('/', 0, -2);
-        const QJsonObject segment = m_sandbox.requests(folder + "/seg-1.ts").value(0);
-        QCOMPARE(segment.value("headers").toObject().value("Range").toString(),
+        QCOMPARE(m_sandbox.requests().size(), keyNeeded ? 3 : 2);
+        QCOMPARE(m_sandbox.requests(folder + "/key.pub").size(), keyNeeded ? 1 : 0);
+        const QList<QJsonObject> segments =
+            m_sandbox.requests(folder + QStringLiteral("/seg-%1.ts").arg(segmentRead));
+        QCOMPARE(segments.size(), 1);
+        QCOMPARE(segments.at(0).value("headers").toObject().value("Range").toString(),
                  QString("bytes=0-%1").arg(TBHlsProbe::SegmentBytes - 1));
         const QByteArray frames = ffmpegMp3Copy(QUrl(t->url()));
         // The estimate is within 0.2 % of the frames the download will write.
@@ -157,19 +166,24 @@ void TestHlsDownloads::probeGivesBitrateAndSize() {
 }
 
 void TestHlsDownloads::probeFailures_data() {
+    QTest::addColumn<qint64>("id");
     QTest::addColumn<QJsonObject>("fault");
     QTest::addColumn<QString>("said");
     QTest::newRow("playlist answered as text")
-        << hlsRule("*/index.m3u8", {{"status", 200}}) << "text instead of a playlist";
-    QTest::newRow("key 403") << hlsRule("*/key.pub", {{"status", 403}}) << "403";
-    QTest::newRow("segment 404") << hlsRule(segmentGlob(1), {{"status", 404}}) << "404";
+        << qint64(10002) << hlsRule("*/index.m3u8", {{"status", 200}}) << "text instead of a playlist";
+    // 19 s: both segments encrypted, so the probe needs the key.
+    QTest::newRow("key 403") << qint64(10010) << hlsRule("*/key.pub", {{"status", 403}}) << "403";
+    QTest::newRow("segment 404") << qint64(10002) << hlsRule(segmentGlob(4), {{"status", 404}}) << "404";
+    QTest::newRow("encrypted segment 404")
+        << qint64(10010) << hlsRule(segmentGlob(1), {{"status", 404}}) << "404";
 }
 
 void TestHlsDownloads::probeFailures() {
+    QFETCH(qint64, id);
     QFETCH(QJsonObject, fault);
     QFETCH(QString, said);
     QVERIFY(m_sandbox.control({{"faults", QJsonArray{fault}}}));
-    const TBAudioItemPtr t = track(10002, "Probe", "Fails");
+    const TBAudioItemPtr t = track(id, "Probe", "Fails");
     TBNetworkManager network(m_sandbox.baseUrl());
     bool answered = false;
     TBError failure;

@@ -196,7 +196,7 @@ void TestIdentity::everyRequestCarriesTheConfiguredIdentity() {
     TBDownloadsTestPlayer player;
 
     // The API call, then a probe per listed track: HEAD of an mp3 file, GETs
-    // of an HLS playlist and its first segment.
+    // of an HLS playlist and of one of its segments.
     const QList<TBAudioItemPtr> results = search(&player, kPlaylist);
     QVERIFY(results.size() >= 4);
     const auto hls = std::find_if(results.cbegin(), results.cend(), isHls);

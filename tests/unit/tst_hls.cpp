@@ -48,6 +48,8 @@ void TestHls::playlist() {
     QCOMPARE(s.at(3).iv, QByteArray::fromHex("00000000000000000000000000000102"));
     QCOMPARE(s.at(3).sequence, qint64(10));
     QCOMPARE(playlist.totalDuration(), 24.75);
+    // The size probe reads the first segment that needs no key.
+    QCOMPARE(TBHlsProbe::segmentToRead(playlist).sequence, qint64(9));
     QVERIFY(TBHlsPlaylist::isPlaylistUrl(QUrl("https://h.example/a/index.m3u8?extra=1")));
     QVERIFY(!TBHlsPlaylist::isPlaylistUrl(QUrl("https://h.example/a/1.mp3?x=.m3u8")));
 }
