@@ -71,13 +71,7 @@ struct Pending {
 } // namespace
 
 int TBHlsProbe::bitrateOf(const QByteArray &segmentStart) {
-    QByteArray frames;
-    QString ignored;
-    if (!TBMpegTsAudio::extract(segmentStart, &frames, &ignored, 4))
-        return 0;
-    qsizetype offset = 0;
-    const TBMpegAudioHeader header = TBMpegAudioHeader::first(frames, &offset);
-    return header.kbps;
+    return TBMpegAudioHeader::first(TBMpegTsAudio::firstAudioBytes(segmentStart)).kbps;
 }
 
 const TBHlsPlaylist::Segment &TBHlsProbe::segmentToRead(const TBHlsPlaylist &playlist) {

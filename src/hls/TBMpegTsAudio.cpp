@@ -6,6 +6,7 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -126,4 +127,75 @@ bool TBMpegTsAudio::extract(const QByteArray &ts, QByteArray *frames, QString *e
         return false;
     }
     return true;
+}
+
+QByteArray TBMpegTsAudio::firstAudioBytes(const QByteArray &ts) {
+    constexpr qsizetype kPacket = 188;
+    const auto *data = reinterpret_cast<const quint8 *>(ts.constData());
+    int pmtPid = -1;
+    int audioPid = -1;
+    bool started = false;
+    QByteArray audio;
+    for (qsizetype at = 0; at + kPacket <= ts.size(); at += kPacket) {
+        const quint8 *packet = data + at;
+        if (packet[0] != 0x47)
+            break;
+        if (packet[1] & 0x80) // transport error indicator
+            continue;
+        const bool unitStart = packet[1] & 0x40;
+        const int pid = ((packet[1] & 0x1f) << 8) | packet[2];
+        const int control = (packet[3] >> 4) & 3;
+        if (!(control & 1)) // no payload
+            continue;
+        qsizetype offset = 4;
+        if (control & 2)
+            offset += 1 + packet[4];
+        if (offset >= kPacket)
+            continue;
+        const quint8 *payload = packet + offset;
+        const qsizetype length = kPacket - offset;
+
+        if (pid == audioPid) {
+            if (unitStart) {
+                // 00 00 01, stream id, length, two flag bytes, header data length.
+                if (length < 9 || payload[0] != 0 || payload[1] != 0 || payload[2] != 1)
+                    continue;
+                const qsizetype skip = 9 + payload[8];
+                started = true;
+                if (skip < length)
+                    audio.append(reinterpret_cast<const char *>(payload + skip), length - skip);
+            } else if (started) {
+                audio.append(reinterpret_cast<const char *>(payload), length);
+            }
+            continue;
+        }
+        if (!unitStart || (pid != 0 && pid != pmtPid) || audioPid >= 0)
+            continue;
+        // A PSI section: pointer field, then table id and a 12-bit length, then the rest before a CRC.
+        const qsizetype section = 1 + payload[0];
+        if (section + 3 > length)
+            continue;
+        const quint8 *table = payload + section;
+        const qsizetype end =
+            std::min<qsizetype>(length - section, 3 + (((table[1] & 0x0f) << 8) | table[2])) - 4;
+        if (pid == 0 && table[0] == 0x00) {
+            // Program number and PMT PID, four bytes for each program; number 0 names the network PID.
+            for (qsizetype i = 8; i + 4 <= end; i += 4) {
+                if (((table[i] << 8) | table[i + 1]) != 0) {
+                    pmtPid = ((table[i + 2] & 0x1f) << 8) | table[i + 3];
+                    break;
+                }
+            }
+        } else if (pid == pmtPid && table[0] == 0x02 && end >= 12) {
+            // After the program info: stream type, elementary PID and descriptors for each stream.
+            for (qsizetype i = 12 + (((table[10] & 0x0f) << 8) | table[11]); i + 5 <= end;
+                 i += 5 + (((table[i + 3] & 0x0f) << 8) | table[i + 4])) {
+                if (table[i] == 0x03 || table[i] == 0x04) {
+                    audioPid = ((table[i + 1] & 0x1f) << 8) | table[i + 2];
+                    break;
+                }
+            }
+        }
+    }
+    return audio;
 }

@@ -12,4 +12,12 @@ public:
     // maxBytes > 0 stops once at least that much audio has been taken out. False with *error when the
     // data is not MPEG-TS or carries no MPEG audio stream.
     static bool extract(const QByteArray &ts, QByteArray *frames, QString *error, qint64 maxBytes = 0);
+
+    // A light scan of the first packets of a segment for what the size probe needs: the bytes of the
+    // first MPEG audio stream (MPEG-1 or MPEG-2 audio in the first program of the PAT), from its first
+    // PES on, with the packets' and the PES headers taken out. No parser runs over them and nothing
+    // is checked beyond the headers read; empty when the data holds no such stream before it ends.
+    // Sections are read only within their first packet. (Opening libavformat's demultiplexer costs
+    // some 25 µs for each segment, a fifth of all the work of probing a track.)
+    static QByteArray firstAudioBytes(const QByteArray &ts);
 };

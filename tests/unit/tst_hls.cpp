@@ -2,6 +2,7 @@
 #include "hls/TBHlsPlaylist.h"
 #include "hls/TBHlsProbe.h"
 #include "hls/TBMpegAudioHeader.h"
+#include "hls/TBMpegTsAudio.h"
 
 #include <QProcess>
 #include <QtTest>
@@ -18,6 +19,8 @@ private Q_SLOTS:
     void aesAgreesWithOpenSslTool();
     void mpegHeaders_data();
     void mpegHeaders();
+    void probeScanAgreesWithDemultiplexer_data();
+    void probeScanAgreesWithDemultiplexer();
     void probedSize();
 };
 
@@ -179,6 +182,48 @@ void TestHls::mpegHeaders() {
     QCOMPARE(parsed.kbps, kbps);
     QCOMPARE(parsed.sampleRate, rate);
     QCOMPARE(parsed.frameLength, length);
+}
+
+void TestHls::probeScanAgreesWithDemultiplexer_data() {
+    QTest::addColumn<QStringList>("encoding");
+    QTest::addColumn<int>("skipPackets");
+    QTest::addColumn<int>("kbps"); // 0: no frame to be found
+    const QStringList mp3 = {"-c:a", "libmp3lame", "-ar", "44100"};
+    QTest::newRow("mp3 64") << (mp3 + QStringList{"-b:a", "64k"}) << 0 << 64;
+    QTest::newRow("mp3 320") << (mp3 + QStringList{"-b:a", "320k"}) << 0 << 320;
+    QTest::newRow("MPEG-2 layer III, 22050 Hz")
+        << QStringList{"-c:a", "libmp3lame", "-ar", "22050", "-b:a", "32k"} << 0 << 32;
+    QTest::newRow("layer II") << QStringList{"-c:a", "mp2", "-ar", "48000", "-b:a", "192k"} << 0 << 192;
+    // The service tables every segment starts with, then an audio packet at the start of a PES.
+    QTest::newRow("from the second packet: no SDT") << (mp3 + QStringList{"-b:a", "128k"}) << 1 << 128;
+    // The tables come again every tenth of a second or so.
+    QTest::newRow("from the third packet: a later PAT") << (mp3 + QStringList{"-b:a", "128k"}) << 2 << 128;
+    QTest::newRow("AAC: no MPEG audio") << QStringList{"-c:a", "aac", "-b:a", "128k"} << 0 << 0;
+}
+
+// The size probe's own scan of a segment's first bytes finds the bitrate libavformat's demultiplexer
+// and parser find in them.
+void TestHls::probeScanAgreesWithDemultiplexer() {
+    QFETCH(QStringList, encoding);
+    QFETCH(int, skipPackets);
+    QFETCH(int, kbps);
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", QStringList{"-nostdin", "-v", "error", "-f", "lavfi", "-i", "sine=duration=3"} +
+                               encoding + QStringList{"-f", "mpegts", "pipe:1"});
+    QVERIFY(ffmpeg.waitForFinished(60000));
+    QCOMPARE(ffmpeg.exitCode(), 0);
+    const QByteArray start = ffmpeg.readAllStandardOutput().mid(188 * skipPackets, TBHlsProbe::SegmentBytes);
+    QVERIFY(start.size() == TBHlsProbe::SegmentBytes);
+    QCOMPARE(TBHlsProbe::bitrateOf(start), kbps);
+    QByteArray frames;
+    QString error;
+    TBMpegTsAudio::extract(start, &frames, &error);
+    QCOMPARE(TBMpegAudioHeader::first(frames).kbps, kbps);
+    // Cut anywhere, the bytes give the same bitrate or none.
+    for (qsizetype cut = 0; cut < start.size(); cut += 97) {
+        const int found = TBHlsProbe::bitrateOf(start.left(cut));
+        QVERIFY2(found == 0 || found == kbps, qPrintable(QString::number(cut)));
+    }
 }
 
 void TestHls::probedSize() {
