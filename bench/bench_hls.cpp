@@ -5,9 +5,10 @@
 // sandbox, medians of several runs, and the longest stall of a 10 ms timer on the GUI thread meanwhile
 // (also beside a process that keeps one core busy).
 //
-// Probing: 1,000 tracks probed as HLS (playlist, key, first bytes of the first segment) against the
-// same 1,000 probed as mp3 files by HEAD, through the same shared client, from two sandboxes that differ
-// only in --delivery.
+// Probing: 1,000 tracks probed as HLS (the playlist and the first bytes of a segment, with its key when
+// it is encrypted) against the same 1,000 probed as mp3 files by HEAD, through the same shared client,
+// from two sandboxes that differ only in --delivery. Each round is short (tens of milliseconds), so the
+// medians are of seven rounds, HLS and mp3 in turn.
 //
 // "--probes-only" skips the downloads.
 #include <QString>
@@ -46,7 +47,7 @@ constexpr int kDuration = 26844; // at 320 kbps: just over 2^30 bytes
 constexpr int kKbps = 320;
 constexpr int kDownloadRuns = 3;
 constexpr int kProbeTracks = 1000;
-constexpr int kProbeRuns = 3;
+constexpr int kProbeRuns = 7;
 
 using Bench::fail;
 
