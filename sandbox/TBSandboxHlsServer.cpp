@@ -49,6 +49,30 @@ QByteArray TBSandboxHlsServer::playlist(const QString &folder, const QString &to
     return text + "#EXT-X-ENDLIST\n";
 }
 
+const TBSandboxHlsServer::Playlist &TBSandboxHlsServer::cachedPlaylist(const QString &folder,
+                                                                       const QString &token, int duration,
+                                                                       int kbps) const {
+    const QString key = folder + QLatin1Char('/') + token + QLatin1Char('/') + QString::number(duration) +
+                        QLatin1Char('/') + QString::number(kbps);
+    auto it = m_playlists.find(key);
+    if (it == m_playlists.end()) {
+        Playlist made;
+        made.body = playlist(folder, token, duration, kbps);
+        made.etag =
+            '"' + QCryptographicHash::hash(made.body, QCryptographicHash::Sha1).toHex().left(16) + '"';
+        it = m_playlists.insert(key, made);
+    }
+    return *it;
+}
+
+const QString &TBSandboxHlsServer::tokenFor(const TBSandboxCatalog::Track &track) const {
+    const QPair<qint64, qint64> key(track.ownerId, track.id);
+    auto it = m_tokens.find(key);
+    if (it == m_tokens.end())
+        it = m_tokens.insert(key, m_catalog->extraToken(track));
+    return *it;
+}
+
 TBSandboxReply TBSandboxHlsServer::handle(const TBSandboxRequest &request, bool ignoreRange,
                                           const QByteArray &etag) const {
     static const QRegularExpression pattern(
@@ -59,16 +83,14 @@ TBSandboxReply TBSandboxHlsServer::handle(const TBSandboxRequest &request, bool 
     const TBSandboxHlsCache::Stream *stream = track ? m_cache->stream(track->duration, track->kbps) : nullptr;
     if (!stream)
         return TBSandboxReply::text(QStringLiteral("Not found\n"), 404);
-    const QString token = m_catalog->extraToken(*track);
+    const QString &token = tokenFor(*track);
     if (request.value(QStringLiteral("extra")) != token)
         return TBSandboxReply::text(QStringLiteral("Forbidden: a valid \"extra\" is required\n"), 403);
 
     const QString name = m.captured(4);
     if (name == QLatin1String("index.m3u8")) {
-        const QByteArray body = playlist(m.captured(1), token, track->duration, track->kbps);
-        const QByteArray ownTag =
-            '"' + QCryptographicHash::hash(body, QCryptographicHash::Sha1).toHex().left(16) + '"';
-        return TBSandboxFileServer::bodyReply(request, body, etag.isEmpty() ? ownTag : etag,
+        const Playlist &made = cachedPlaylist(m.captured(1), token, track->duration, track->kbps);
+        return TBSandboxFileServer::bodyReply(request, made.body, etag.isEmpty() ? made.etag : etag,
                                               stream->lastModified, "application/vnd.apple.mpegurl",
                                               ignoreRange);
     }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "TBSandboxCatalog.h"
 #include "TBSandboxReply.h"
 
+#include <QHash>
+#include <QPair>
 #include <QString>
 
-class TBSandboxCatalog;
 class TBSandboxHlsCache;
 class TBSandboxRequest;
 
@@ -22,7 +24,10 @@ public:
     TBSandboxHlsServer(const TBSandboxCatalog *catalog, const TBSandboxHlsCache *cache)
         : m_catalog(catalog), m_cache(cache) {}
 
-    void setBaseUrl(const QString &baseUrl) { m_baseUrl = baseUrl; }
+    void setBaseUrl(const QString &baseUrl) {
+        m_baseUrl = baseUrl;
+        m_playlists.clear();
+    }
     bool handles(const QString &path) const;
     TBSandboxReply handle(const TBSandboxRequest &request, bool ignoreRange, const QByteArray &etag) const;
 
@@ -30,9 +35,21 @@ public:
     static QString playlistPath(qint64 ownerId, qint64 trackId);
 
 private:
+    struct Playlist {
+        QByteArray body;
+        QByteArray etag;
+    };
+
     QByteArray playlist(const QString &folder, const QString &token, int duration, int kbps) const;
+    // The track's playlist, made the first time it is asked for: the same text every time.
+    const Playlist &cachedPlaylist(const QString &folder, const QString &token, int duration, int kbps) const;
+    // The catalogue's token for the track, worked out once.
+    const QString &tokenFor(const TBSandboxCatalog::Track &track) const;
 
     const TBSandboxCatalog *m_catalog;
     const TBSandboxHlsCache *m_cache;
     QString m_baseUrl;
+    // Filled as tracks are asked for; only the router's thread uses them.
+    mutable QHash<QString, Playlist> m_playlists;
+    mutable QHash<QPair<qint64, qint64>, QString> m_tokens;
 };
