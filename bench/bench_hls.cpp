@@ -8,7 +8,8 @@
 // Probing: 1,000 tracks probed as HLS (the playlist and the first bytes of a segment, with its key when
 // it is encrypted) against the same 1,000 probed as mp3 files by HEAD, through the same shared client,
 // from two sandboxes that differ only in --delivery. Each round is short (tens of milliseconds), so the
-// medians are of seven rounds, HLS and mp3 in turn.
+// medians are of seven rounds, HLS and mp3 in turn. Probing comes first: after the downloads the kernel
+// is still busy with their gigabytes of page cache, which showed as noise in these short rounds.
 //
 // "--probes-only" skips the downloads.
 #include <QString>
@@ -171,6 +172,40 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     QTemporaryDir work(QDir(QCoreApplication::applicationDirPath()).filePath("bench-hls-XXXXXX"));
 
+    // Probing.
+    QProcess hlsSandbox;
+    QProcess mp3Sandbox;
+    const QString hlsData = work.filePath("hls");
+    const QString mp3Data = work.filePath("mp3");
+    const QList<QUrl> hlsUrls = trackUrls(startSandbox(hlsSandbox, hlsData, "hls"), hlsData);
+    const QList<QUrl> mp3Urls = trackUrls(startSandbox(mp3Sandbox, mp3Data, "mp3"), mp3Data);
+    if (hlsUrls.size() < kProbeTracks * 9 / 10 || hlsUrls.size() != mp3Urls.size())
+        fail(QStringLiteral("%1 and %2 tracks").arg(hlsUrls.size()).arg(mp3Urls.size()));
+    QList<ProbeTarget> hls;
+    QList<ProbeTarget> mp3;
+    for (qsizetype i = 0; i < hlsUrls.size(); ++i) {
+        if (!hlsUrls.at(i).path().endsWith(".m3u8") || !mp3Urls.at(i).path().endsWith(".mp3"))
+            fail("a track is not delivered as asked");
+        hls.append({hlsUrls.at(i), 0});
+        mp3.append({mp3Urls.at(i), 0});
+    }
+    probeAll(hls);
+    probeAll(mp3);
+    std::vector<double> hlsMs;
+    std::vector<double> mp3Ms;
+    for (int run = 0; run < kProbeRuns; ++run) {
+        hlsMs.push_back(probeAll(hls));
+        mp3Ms.push_back(probeAll(mp3));
+    }
+    hlsSandbox.terminate();
+    mp3Sandbox.terminate();
+    hlsSandbox.waitForFinished();
+    mp3Sandbox.waitForFinished();
+    Bench::report("hls_probe_count", double(hls.size()));
+    Bench::report("hls_probe_ms", Bench::median(hlsMs));
+    Bench::report("mp3_probe_ms", Bench::median(mp3Ms));
+    Bench::report("hls_probe_vs_mp3_probe_ratio", Bench::median(hlsMs) / Bench::median(mp3Ms));
+
     // Downloading.
     if (!app.arguments().contains(QStringLiteral("--probes-only"))) {
         QProcess sandbox;
@@ -217,39 +252,5 @@ int main(int argc, char **argv) {
         // The same beside a process that keeps one core busy.
         Bench::report("hls_download_gui_stall_busy_ms", longestBusyGap);
     }
-
-    // Probing.
-    QProcess hlsSandbox;
-    QProcess mp3Sandbox;
-    const QString hlsData = work.filePath("hls");
-    const QString mp3Data = work.filePath("mp3");
-    const QList<QUrl> hlsUrls = trackUrls(startSandbox(hlsSandbox, hlsData, "hls"), hlsData);
-    const QList<QUrl> mp3Urls = trackUrls(startSandbox(mp3Sandbox, mp3Data, "mp3"), mp3Data);
-    if (hlsUrls.size() < kProbeTracks * 9 / 10 || hlsUrls.size() != mp3Urls.size())
-        fail(QStringLiteral("%1 and %2 tracks").arg(hlsUrls.size()).arg(mp3Urls.size()));
-    QList<ProbeTarget> hls;
-    QList<ProbeTarget> mp3;
-    for (qsizetype i = 0; i < hlsUrls.size(); ++i) {
-        if (!hlsUrls.at(i).path().endsWith(".m3u8") || !mp3Urls.at(i).path().endsWith(".mp3"))
-            fail("a track is not delivered as asked");
-        hls.append({hlsUrls.at(i), 0});
-        mp3.append({mp3Urls.at(i), 0});
-    }
-    probeAll(hls);
-    probeAll(mp3);
-    std::vector<double> hlsMs;
-    std::vector<double> mp3Ms;
-    for (int run = 0; run < kProbeRuns; ++run) {
-        hlsMs.push_back(probeAll(hls));
-        mp3Ms.push_back(probeAll(mp3));
-    }
-    hlsSandbox.terminate();
-    mp3Sandbox.terminate();
-    hlsSandbox.waitForFinished();
-    mp3Sandbox.waitForFinished();
-    Bench::report("hls_probe_count", double(hls.size()));
-    Bench::report("hls_probe_ms", Bench::median(hlsMs));
-    Bench::report("mp3_probe_ms", Bench::median(mp3Ms));
-    Bench::report("hls_probe_vs_mp3_probe_ratio", Bench::median(hlsMs) / Bench::median(mp3Ms));
     return 0;
 }
