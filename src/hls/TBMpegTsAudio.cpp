@@ -73,7 +73,7 @@ bool isMpegAudio(AVCodecID id) {
 
 } // namespace
 
-bool TBMpegTsAudio::extract(const QByteArray &ts, QByteArray *frames, QString *error, qint64 maxBytes) {
+bool TBMpegTsAudio::extract(const QByteArray &ts, QByteArray *frames, QString *error) {
     static const bool quiet = [] {
         av_log_set_level(AV_LOG_QUIET);
         return true;
@@ -119,8 +119,6 @@ bool TBMpegTsAudio::extract(const QByteArray &ts, QByteArray *frames, QString *e
         if (packet->stream_index == audio)
             frames->append(reinterpret_cast<const char *>(packet->data), packet->size);
         av_packet_unref(packet.get());
-        if (maxBytes > 0 && frames->size() >= maxBytes)
-            break;
     }
     if (audio < 0) {
         *error = QStringLiteral("The segment carries no MPEG audio");

@@ -9,9 +9,8 @@
 class TBMpegTsAudio {
 public:
     // The frames of a whole segment, or of the first bytes of one (then the frames those bytes hold).
-    // maxBytes > 0 stops once at least that much audio has been taken out. False with *error when the
-    // data is not MPEG-TS or carries no MPEG audio stream.
-    static bool extract(const QByteArray &ts, QByteArray *frames, QString *error, qint64 maxBytes = 0);
+    // False with *error when the data is not MPEG-TS or carries no MPEG audio stream.
+    static bool extract(const QByteArray &ts, QByteArray *frames, QString *error);
 
     // A light scan of the first packets of a segment for what the size probe needs: the bytes of the
     // first MPEG audio stream (MPEG-1 or MPEG-2 audio in the first program of the PAT), from its first
