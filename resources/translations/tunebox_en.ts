@@ -549,5 +549,45 @@
         <source>Keep playing in the tray when the window is closed</source>
         <translation>Keep playing in the tray when the window is closed</translation>
     </message>
+    <message id="NETWORK_CAUSE_REFUSED">
+        <source>connection refused</source>
+        <translation>connection refused</translation>
+    </message>
+    <message id="NETWORK_CAUSE_TIMED_OUT">
+        <source>timed out</source>
+        <translation>timed out</translation>
+    </message>
+    <message id="NETWORK_CAUSE_NO_NETWORK">
+        <source>no network</source>
+        <translation>no network</translation>
+    </message>
+    <message id="NETWORK_CAUSE_HOST_NOT_FOUND">
+        <source>host not found</source>
+        <translation>host not found</translation>
+    </message>
+    <message id="NETWORK_CAUSE_CONNECTION_LOST">
+        <source>connection lost</source>
+        <translation>connection lost</translation>
+    </message>
+    <message id="NETWORK_CAUSE_SECURE">
+        <source>secure connection failed</source>
+        <translation>secure connection failed</translation>
+    </message>
+    <message id="NETWORK_CAUSE_REDIRECTS">
+        <source>too many redirects</source>
+        <translation>too many redirects</translation>
+    </message>
+    <message id="NETWORK_CAUSE_SERVER_ERROR">
+        <source>the server answered with an error</source>
+        <translation>the server answered with an error</translation>
+    </message>
+    <message id="NETWORK_CAUSE_BAD_ANSWER">
+        <source>the answer could not be read</source>
+        <translation>the answer could not be read</translation>
+    </message>
+    <message id="ALERT_CONNECTION_FAILED">
+        <source>Cannot reach %@: %@</source>
+        <translation>Cannot reach %@: %@</translation>
+    </message>
 </context>
 </TS>

@@ -549,5 +549,45 @@
         <source>Keep playing in the tray when the window is closed</source>
         <translation>Продолжать играть в трее после закрытия окна</translation>
     </message>
+    <message id="NETWORK_CAUSE_REFUSED">
+        <source>connection refused</source>
+        <translation>соединение отклонено</translation>
+    </message>
+    <message id="NETWORK_CAUSE_TIMED_OUT">
+        <source>timed out</source>
+        <translation>время ожидания истекло</translation>
+    </message>
+    <message id="NETWORK_CAUSE_NO_NETWORK">
+        <source>no network</source>
+        <translation>нет сети</translation>
+    </message>
+    <message id="NETWORK_CAUSE_HOST_NOT_FOUND">
+        <source>host not found</source>
+        <translation>сервер не найден</translation>
+    </message>
+    <message id="NETWORK_CAUSE_CONNECTION_LOST">
+        <source>connection lost</source>
+        <translation>соединение прервано</translation>
+    </message>
+    <message id="NETWORK_CAUSE_SECURE">
+        <source>secure connection failed</source>
+        <translation>не удалось установить защищённое соединение</translation>
+    </message>
+    <message id="NETWORK_CAUSE_REDIRECTS">
+        <source>too many redirects</source>
+        <translation>слишком много перенаправлений</translation>
+    </message>
+    <message id="NETWORK_CAUSE_SERVER_ERROR">
+        <source>the server answered with an error</source>
+        <translation>сервер ответил ошибкой</translation>
+    </message>
+    <message id="NETWORK_CAUSE_BAD_ANSWER">
+        <source>the answer could not be read</source>
+        <translation>ответ не удалось прочитать</translation>
+    </message>
+    <message id="ALERT_CONNECTION_FAILED">
+        <source>Cannot reach %@: %@</source>
+        <translation>Нет связи с %@: %@</translation>
+    </message>
 </context>
 </TS>

@@ -11,6 +11,8 @@ struct TBError {
     QString description;
     // The system's error number (errno) behind a failure of a file, else 0.
     int osError = 0;
+    // The host the failed request went to, when there was one.
+    QString host;
 };
 
 enum TBErrorType { VKErrorType = 0, NetworkErrorType = 1 };
@@ -26,5 +28,7 @@ inline constexpr long BadServerResponse = -1011;
 inline constexpr long CannotParseResponse = -1017;
 inline constexpr long BadURL = -1000;
 inline constexpr long HostNotFound = -1003;
+inline constexpr long TooManyRedirects = -1007;
+inline constexpr long SecureConnectionFailed = -1200;
 inline constexpr long FileNotWritable = 2;
 } // namespace TBErrorCode

@@ -16,12 +16,24 @@ public:
     // <code>, description: <error_msg>"; and returns true. Otherwise returns false and shows and logs
     // nothing.
     static bool checkResponseForError(const QJsonObject &response, TBServices *services);
+    // Whether the answer is VK's error 5 ("User authorization failed"): the
+    // token is no longer accepted (it was revoked, or the session ended).
+    static bool isAuthorizationFailure(const QJsonObject &response);
+
+    // The cause of a transport failure in words ("connection refused",
+    // "timed out", "no network", ...), from its code; empty for a code that
+    // has none.
+    static QString causeText(const TBError &error);
+    // What a person is told about a transport failure: "Cannot reach <host>:
+    // <cause>" ("Connection error: <cause>" when the host is not known);
+    // "Connection error (code <code>)" for a code without words.
+    static QString failureText(const TBError &error);
 
     // Reports a failure; only its code decides, never its domain.
-    // NetworkErrorType: logs "###NETWORK_ERROR: <description>"; code -1009
-    //   posts "ALERT_CONNECTION_OFF" as an error that stays; any other code
-    //   posts "API Error Code" (the text of "ALERT_CONNECTION_OFF_UNKNOWN" and
-    //   the code) as an unexpected error, hiding by itself.
+    // NetworkErrorType: logs "###NETWORK_ERROR: <description> (code <code>)";
+    //   code -1009 posts "ALERT_CONNECTION_OFF" as an error that stays; any
+    //   other code posts failureText() as an unexpected error, hiding by
+    //   itself.
     // VKErrorType: logs "###VK_ERROR <code>,: <description>"; no notice.
     // Any other type: nothing.
     // Null services only skip the notice.

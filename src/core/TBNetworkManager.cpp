@@ -41,8 +41,10 @@ QByteArray printableAscii(const QString &text) {
 }
 
 TBError httpFailure(QNetworkReply *reply, int status) {
-    return TBNetworkManager::httpStatusError(
+    TBError error = TBNetworkManager::httpStatusError(
         status, reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+    error.host = reply->url().host();
+    return error;
 }
 
 } // namespace
@@ -364,7 +366,9 @@ void TBNetworkManager::finished(QNetworkReply *reply) {
 void TBNetworkManager::deliver(const OperationPtr &operation, QNetworkReply *reply) {
     if (contextGone(*operation))
         return;
-    const auto fail = [&operation](const TBError &error) {
+    const auto fail = [&operation, reply](TBError error) {
+        if (error.host.isEmpty())
+            error.host = reply->url().host();
         if (operation->failure)
             operation->failure(error);
     };
@@ -495,5 +499,7 @@ TBError TBNetworkManager::errorFromReply(QNetworkReply *reply) {
         description = QStringLiteral("The request timed out.");
     else if (code == TBErrorCode::Cancelled)
         description = QStringLiteral("cancelled");
-    return makeError(code, description);
+    TBError failure = makeError(code, description);
+    failure.host = reply->url().host();
+    return failure;
 }

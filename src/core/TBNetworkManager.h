@@ -79,8 +79,8 @@ public:
     static inline const QString ErrorDomain = QStringLiteral("TBNetworkManager");
     // Codes beyond the shared table in TBError.h.
     static constexpr long UnsupportedURL = -1002;
-    static constexpr long TooManyRedirects = -1007;
-    static constexpr long SecureConnectionFailed = -1200;
+    static constexpr long TooManyRedirects = TBErrorCode::TooManyRedirects;
+    static constexpr long SecureConnectionFailed = TBErrorCode::SecureConnectionFailed;
 
     // Width of the queue until told otherwise.
     static constexpr int DefaultMaxConcurrentOperationCount = 6;

@@ -71,32 +71,46 @@ void TestErrorReporter::cleanup() {
 void TestErrorReporter::networkErrors_data() {
     QTest::addColumn<QString>("domain");
     QTest::addColumn<long>("code");
+    QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QColor>("color");
     QTest::addColumn<bool>("hidesItself");
     const QColor red(0xE8, 0x34, 0x25);
-    QTest::newRow("offline, empty domain") << "" << -1009L << "No internet connection" << red << false;
-    QTest::newRow("offline, network domain")
-        << "TBNetworkManager" << -1009L << "No internet connection" << red << false;
-    QTest::newRow("time-out") << "TBNetworkManager" << -1001L << "Connection error (code -1001)"
-                              << QColor(255, 0, 0) << true;
-    QTest::newRow("connection lost") << "" << -1005L << "Connection error (code -1005)" << QColor(Qt::red)
-                                     << true;
-    QTest::newRow("refused") << "x" << -1004L << "Connection error (code -1004)" << QColor(Qt::red) << true;
-    QTest::newRow("unwritable file") << "posix" << 2L << "Connection error (code 2)" << QColor(Qt::red)
-                                     << true;
+    QTest::newRow("offline, empty domain") << "" << -1009L << ""
+                                           << "No internet connection" << red << false;
+    QTest::newRow("offline, network domain") << "TBNetworkManager" << -1009L << "api.vk.test"
+                                             << "No internet connection" << red << false;
+    // The cause in words and the host; the code goes to the log line only.
+    QTest::newRow("time-out") << "TBNetworkManager" << -1001L << "api.vk.test"
+                              << "Cannot reach api.vk.test: timed out" << QColor(255, 0, 0) << true;
+    QTest::newRow("refused") << "x" << -1004L << "127.0.0.1"
+                             << "Cannot reach 127.0.0.1: connection refused" << QColor(Qt::red) << true;
+    QTest::newRow("host not found") << "x" << -1003L << "cs1.vk.test"
+                                    << "Cannot reach cs1.vk.test: host not found" << QColor(Qt::red) << true;
+    QTest::newRow("server failure") << "x" << -1011L << "api.vk.test"
+                                    << "Cannot reach api.vk.test: the server answered with an error"
+                                    << QColor(Qt::red) << true;
+    QTest::newRow("connection lost, host unknown")
+        << "" << -1005L << ""
+        << "Connection error: connection lost" << QColor(Qt::red) << true;
+    // A code that has no words keeps the number.
+    QTest::newRow("unwritable file") << "posix" << 2L << ""
+                                     << "Connection error (code 2)" << QColor(Qt::red) << true;
 }
 
 void TestErrorReporter::networkErrors() {
     QFETCH(QString, domain);
     QFETCH(long, code);
+    QFETCH(QString, host);
     QFETCH(QString, text);
     QFETCH(QColor, color);
     QFETCH(bool, hidesItself);
 
-    TBErrorReporter::showError({domain, code, QStringLiteral("The request timed out.")}, NetworkErrorType,
-                               m_services);
-    QCOMPARE(s_log, QStringList{QStringLiteral("###NETWORK_ERROR: The request timed out.")});
+    TBError error{domain, code, QStringLiteral("The request timed out.")};
+    error.host = host;
+    TBErrorReporter::showError(error, NetworkErrorType, m_services);
+    QCOMPARE(s_log,
+             QStringList{QStringLiteral("###NETWORK_ERROR: The request timed out. (code %1)").arg(code)});
     QVERIFY(m_alert->isShown());
     QCOMPARE(m_alert->text(), text);
     QCOMPARE(m_alert->color(), color);
@@ -126,7 +140,7 @@ void TestErrorReporter::unknownTypeDoesNothing() {
 
 void TestErrorReporter::withoutBannerOnlyLogs() {
     TBErrorReporter::showError({QString(), -1001, QStringLiteral("late")}, NetworkErrorType, nullptr);
-    QCOMPARE(s_log, QStringList{QStringLiteral("###NETWORK_ERROR: late")});
+    QCOMPARE(s_log, QStringList{QStringLiteral("###NETWORK_ERROR: late (code -1001)")});
     QVERIFY(TBErrorReporter::checkResponseForError(
         QJsonObject{{QStringLiteral("error"), QJsonObject{{QStringLiteral("error_code"), 6}}}}, nullptr));
 }
