@@ -2,7 +2,7 @@
 
 std::optional<qint64> TBSearchSummary::hiddenByCopyright(qint64 total, qint64 received, qint64 limit) {
     if (total < 1)
-        return std::nullopt;
+        return received > 0 ? std::optional<qint64>(0) : std::nullopt;
     if (total >= limit && received < limit)
         return limit - received;
     if (total < limit && received < total)

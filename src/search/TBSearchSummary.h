@@ -8,8 +8,10 @@
 // the number it delivered and the limit the request asked for.
 class TBSearchSummary {
 public:
-    // No value when the total is below 1: the search found nothing and the
-    // previous count stays. Otherwise the number withheld:
+    // No value when the total is below 1 and nothing was delivered: the
+    // search found nothing and the previous count stays. A list delivered
+    // without a total (a wall post's tracks) withheld nothing. Otherwise the
+    // number withheld:
     // - a list at least as long as the limit, delivered short of the limit:
     //   limit - received;
     // - a shorter list, delivered short of its total: total - received;

@@ -73,8 +73,11 @@ void TestSearchArithmetic::withheld_data() {
     QTest::newRow("total equals limit") << qint64(300) << qint64(299) << qint64(300) << qint64(1);
     QTest::newRow("more came than the total") << qint64(10) << qint64(12) << qint64(300) << qint64(0);
     QTest::newRow("items not a list") << qint64(500) << qint64(0) << qint64(300) << qint64(300);
-    QTest::newRow("total 0") << qint64(0) << qint64(5) << qint64(300) << qint64(-1);
-    QTest::newRow("negative total") << qint64(-7) << qint64(5) << qint64(300) << qint64(-1);
+    // A wall post's answer tells no total: the tracks that came are the list.
+    QTest::newRow("no total, 3 came") << qint64(0) << qint64(3) << qint64(300) << qint64(0);
+    QTest::newRow("negative total, 5 came") << qint64(-7) << qint64(5) << qint64(300) << qint64(0);
+    QTest::newRow("no total, none came") << qint64(0) << qint64(0) << qint64(300) << qint64(-1);
+    QTest::newRow("negative total, none came") << qint64(-7) << qint64(0) << qint64(300) << qint64(-1);
     QTest::newRow("largest 32-bit total")
         << qint64(2147483647) << qint64(100) << qint64(6000) << qint64(5900);
 }
