@@ -191,26 +191,30 @@ QNetworkRequest TBNetworkManager::requestFor(const Operation &operation) const {
     return request;
 }
 
-void TBNetworkManager::head(const QUrl &url, QObject *context, HeadHandler success, FailureHandler failure) {
+void TBNetworkManager::head(const QUrl &url, QObject *context, HeadHandler success, FailureHandler failure,
+                            Lane lane) {
     OperationPtr operation = makeOperation(Kind::Head, url, context, std::move(failure));
+    operation->lane = lane;
     operation->headSuccess = std::move(success);
     enqueue(std::move(operation));
 }
 
 void TBNetworkManager::get(const QUrl &url, QObject *context, DataHandler success, FailureHandler failure,
                            const QList<QPair<QByteArray, QByteArray>> &headers) {
-    enqueueGet(Kind::Get, url, context, std::move(success), std::move(failure), headers);
+    enqueueGet(Kind::Get, url, context, std::move(success), std::move(failure), headers, Lane::Queue);
 }
 
 void TBNetworkManager::getSmall(const QUrl &url, QObject *context, DataHandler success,
-                                FailureHandler failure, const QList<QPair<QByteArray, QByteArray>> &headers) {
-    enqueueGet(Kind::SmallGet, url, context, std::move(success), std::move(failure), headers);
+                                FailureHandler failure, const QList<QPair<QByteArray, QByteArray>> &headers,
+                                Lane lane) {
+    enqueueGet(Kind::SmallGet, url, context, std::move(success), std::move(failure), headers, lane);
 }
 
 void TBNetworkManager::enqueueGet(Kind kind, const QUrl &url, QObject *context, DataHandler success,
-                                  FailureHandler failure,
-                                  const QList<QPair<QByteArray, QByteArray>> &headers) {
+                                  FailureHandler failure, const QList<QPair<QByteArray, QByteArray>> &headers,
+                                  Lane lane) {
     OperationPtr operation = makeOperation(kind, url, context, std::move(failure));
+    operation->lane = lane;
     operation->headers = headers;
     operation->dataSuccess = std::move(success);
     enqueue(std::move(operation));
@@ -237,6 +241,10 @@ void TBNetworkManager::cancelTransfer(QNetworkReply *reply) {
 
 void TBNetworkManager::cancelAll() {
     m_pending.clear();
+    m_trackPending.clear();
+    m_trackRunning.clear();
+    m_trackWaiting = 0;
+    m_queueRunning = 0;
     m_runningHeads.clear();
     m_heads->abortAll();
     const auto running = std::exchange(m_running, {});
@@ -251,6 +259,13 @@ void TBNetworkManager::cancelAll() {
 
 void TBNetworkManager::enqueue(OperationPtr operation) {
     ++m_queuedSinceIdle;
+    if (operation->lane == Lane::TrackFile) {
+        operation->host = operation->url.host();
+        m_trackPending[operation->host].push_back(std::move(operation));
+        ++m_trackWaiting;
+        startTrackFiles();
+        return;
+    }
     m_pending.push_back(std::move(operation));
     startNext();
 }
@@ -275,28 +290,65 @@ void TBNetworkManager::startNext() {
         m_pending.pop_front();
         if (contextGone(*operation))
             continue;
-        if ((operation->kind == Kind::Head || operation->kind == Kind::SmallGet) && startOnCurl(operation))
-            continue;
-        const QNetworkRequest request = requestFor(*operation);
-        QNetworkReply *reply = nullptr;
-        switch (operation->kind) {
-        case Kind::Api:
-            reply = m_manager->post(request, operation->body);
-            break;
-        case Kind::Head:
-            reply = m_manager->head(request);
-            break;
-        case Kind::Get:
-        case Kind::SmallGet:
-            reply = m_manager->get(request);
-            break;
-        }
-        m_running.insert(reply, operation);
-        connect(reply, &QNetworkReply::finished, this, [this, reply] { finished(reply); });
-        if (reply->isFinished())
-            QMetaObject::invokeMethod(
-                this, [this, reply] { finished(reply); }, Qt::QueuedConnection);
+        ++m_queueRunning;
+        startOperation(operation);
     }
+}
+
+void TBNetworkManager::startTrackFiles() {
+    for (auto line = m_trackPending.begin(); line != m_trackPending.end();) {
+        std::deque<OperationPtr> &waiting = line.value();
+        int &running = m_trackRunning[line.key()];
+        while (running < TrackHostConnections && !waiting.empty()) {
+            const OperationPtr operation = std::move(waiting.front());
+            waiting.pop_front();
+            --m_trackWaiting;
+            if (contextGone(*operation))
+                continue;
+            ++running;
+            startOperation(operation);
+        }
+        line = waiting.empty() ? m_trackPending.erase(line) : std::next(line);
+    }
+}
+
+int TBNetworkManager::trackFileLoad(const QString &host) const {
+    const auto waiting = m_trackPending.constFind(host);
+    return m_trackRunning.value(host, 0) + (waiting != m_trackPending.cend() ? int(waiting->size()) : 0);
+}
+
+void TBNetworkManager::operationEnded(const Operation &operation) {
+    if (operation.lane == Lane::Queue) {
+        --m_queueRunning;
+        return;
+    }
+    const auto running = m_trackRunning.find(operation.host);
+    if (running != m_trackRunning.end() && --running.value() <= 0)
+        m_trackRunning.erase(running);
+}
+
+void TBNetworkManager::startOperation(const OperationPtr &operation) {
+    if ((operation->kind == Kind::Head || operation->kind == Kind::SmallGet) && startOnCurl(operation))
+        return;
+    const QNetworkRequest request = requestFor(*operation);
+    QNetworkReply *reply = nullptr;
+    switch (operation->kind) {
+    case Kind::Api:
+        reply = m_manager->post(request, operation->body);
+        break;
+    case Kind::Head:
+        reply = m_manager->head(request);
+        break;
+    case Kind::Get:
+    case Kind::SmallGet:
+        reply = m_manager->get(request);
+        break;
+    }
+    m_running.insert(reply, operation);
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { finished(reply); });
+    if (reply->isFinished())
+        QMetaObject::invokeMethod(
+            this, [this, reply] { finished(reply); }, Qt::QueuedConnection);
 }
 
 bool TBNetworkManager::startOnCurl(const OperationPtr &operation) {
@@ -332,7 +384,9 @@ void TBNetworkManager::curlFinished(const OperationPtr &operation, const TBHeadR
                                     const QByteArray &body, const TBError &error) {
     if (m_runningHeads.take(operation->headId) != operation)
         return;
+    operationEnded(*operation);
     startNext();
+    startTrackFiles();
     const bool release = idleAfterBurst();
     // Last: a handler may cancel everything or even destroy this manager.
     if (!contextGone(*operation)) {
@@ -355,7 +409,9 @@ void TBNetworkManager::finished(QNetworkReply *reply) {
     if (!operation)
         return;
     reply->deleteLater();
+    operationEnded(*operation);
     startNext();
+    startTrackFiles();
     const bool release = idleAfterBurst() || reply->bytesAvailable() >= releaseAfterAnswerBytes;
     // Last: a handler may cancel everything or even destroy this manager.
     deliver(operation, reply);

@@ -41,6 +41,12 @@ struct TBHeadResponse {
 // order they were made, at most maxConcurrentOperationCount() at a time; file
 // transfers (startTransfer) start at once, outside the queue.
 //
+// HEAD requests and small GETs may instead go in the track-file lane: there
+// they wait for their own server only, at most TrackHostConnections at a time
+// per host (as a browser does), whatever the queue's width. VK limits the rate
+// of its API calls, not of its file servers, so a list's size probes use this
+// lane while API calls keep to the queue.
+//
 // HEAD requests and small GETs (getSmall) to http and https addresses go
 // through libcurl (TBHeadClient) on this thread, over kept-alive connections;
 // they still take their turn in the same queue and report the same answers
@@ -84,6 +90,11 @@ public:
 
     // Width of the queue until told otherwise.
     static constexpr int DefaultMaxConcurrentOperationCount = 6;
+    // Requests of the track-file lane running at once to one host.
+    static constexpr int TrackHostConnections = 6;
+    // Where a HEAD or small GET waits: in the queue, or in its host's line of
+    // the track-file lane.
+    enum class Lane { Queue, TrackFile };
     // Transfer time-out of queued requests: a request is abandoned when no
     // byte has moved for this long.
     static constexpr int DefaultRequestTimeoutMs = 30000;
@@ -117,8 +128,12 @@ public:
     // Transfer time-out of queued requests in ms; 0 disables it.
     int requestTimeout() const { return m_requestTimeoutMs; }
     void setRequestTimeout(int ms) { m_requestTimeoutMs = qMax(0, ms); }
-    // Queued requests, waiting or running.
-    int operationCount() const { return int(m_pending.size()) + runningCount(); }
+    // Requests of the track-file lane to this host, waiting or running.
+    int trackFileLoad(const QString &host) const;
+    // Requests of the queue and of the track-file lane, waiting or running.
+    int operationCount() const {
+        return int(m_pending.size()) + m_trackWaiting + int(m_running.size() + m_runningHeads.size());
+    }
 
     // POSTs "<apiBase>/method/<method>" with the parameters (and "v" =
     // apiVersion()) form-encoded, sorted by key. Success gets the answer's
@@ -126,7 +141,8 @@ public:
     void callMethod(const QString &method, QMap<QString, QString> parameters, QObject *context,
                     JsonHandler success, FailureHandler failure);
     // HEAD of a file; success for any status 200..299.
-    void head(const QUrl &url, QObject *context, HeadHandler success, FailureHandler failure);
+    void head(const QUrl &url, QObject *context, HeadHandler success, FailureHandler failure,
+              Lane lane = Lane::Queue);
     // A plain GET (no headers of ours but a user agent set with setUserAgent,
     // only those given); success gets the body of any answer with a status
     // 200..299, whatever its content type.
@@ -138,7 +154,7 @@ public:
     // agent where none is set), statuses, redirects, time-out and errors; no
     // cookies and no compressed answer.
     void getSmall(const QUrl &url, QObject *context, DataHandler success, FailureHandler failure,
-                  const QList<QPair<QByteArray, QByteArray>> &headers = {});
+                  const QList<QPair<QByteArray, QByteArray>> &headers = {}, Lane lane = Lane::Queue);
 
     // Starts a file transfer at once, outside the queue, and hands the reply
     // to the caller, who owns it from then on (deleteLater it when finished).
@@ -190,6 +206,8 @@ private:
     // cost little.
     struct Operation {
         Kind kind = Kind::Api;
+        Lane lane = Lane::Queue;
+        QString host; // the track-file lane's line
         QUrl url;
         QByteArray body;                              // Api: the form
         QList<QPair<QByteArray, QByteArray>> headers; // Get, SmallGet: the caller's headers
@@ -210,18 +228,25 @@ private:
     void addGivenUserAgent(QNetworkRequest &request) const;
     void enqueue(OperationPtr operation);
     void enqueueGet(Kind kind, const QUrl &url, QObject *context, DataHandler success, FailureHandler failure,
-                    const QList<QPair<QByteArray, QByteArray>> &headers);
+                    const QList<QPair<QByteArray, QByteArray>> &headers, Lane lane);
     // Whether the queue has just become empty after releaseAfterQueued or
     // more requests (then it counts anew).
     bool idleAfterBurst();
     static void releaseFreedMemory();
     void startNext();
+    // Starts the waiting requests of the track-file lane that their hosts have room for.
+    void startTrackFiles();
+    // Sends a request taken from the queue or the lane.
+    void startOperation(const OperationPtr &operation);
+    // A running request has ended (its handler has not run yet).
+    void operationEnded(const Operation &operation);
     void finished(QNetworkReply *reply);
     // Starts a HEAD or small GET on libcurl; false when it takes no such address.
     bool startOnCurl(const OperationPtr &operation);
     void curlFinished(const OperationPtr &operation, const TBHeadResponse &response, const QByteArray &body,
                       const TBError &error);
-    int runningCount() const { return int(m_running.size()) + int(m_runningHeads.size()); }
+    // Requests of the queue running now (the track-file lane's do not count).
+    int runningCount() const { return m_queueRunning; }
     static void deliver(const OperationPtr &operation, QNetworkReply *reply);
     static bool contextGone(const Operation &operation) { return operation.hasContext && !operation.context; }
 
@@ -234,6 +259,11 @@ private:
     QByteArray m_givenUserAgent; // empty: plain GETs and transfers carry no user agent of ours
     QByteArray m_acceptLanguage;
     std::deque<OperationPtr> m_pending;
+    int m_queueRunning = 0;
+    // The track-file lane: each host's waiting requests in order, and how many run.
+    QHash<QString, std::deque<OperationPtr>> m_trackPending;
+    QHash<QString, int> m_trackRunning;
+    int m_trackWaiting = 0;
     int m_queuedSinceIdle = 0;
     QHash<QNetworkReply *, OperationPtr> m_running;
     TBHeadClient *m_heads = nullptr;

@@ -59,6 +59,8 @@ public:
             record(req);
             if (req.matches[1] == "slow")
                 wait(false);
+            if (req.matches[1] == "hold")
+                wait(true);
             if (req.matches[1] == "missing")
                 res.status = 404;
             else
@@ -214,6 +216,7 @@ private Q_SLOTS:
     void headWithoutLength();
     void widthOneSerialisesInOrder();
     void widerQueueRunsInParallel();
+    void trackFileLaneSixPerHost();
     void transferBypassesQueue();
     void destroyedContext();
     void cancelAll();
@@ -545,6 +548,45 @@ void TestNetworkManager::widerQueueRunsInParallel() {
         outcomes << call(manager, QStringLiteral("slow"));
     QTRY_VERIFY(std::all_of(outcomes.cbegin(), outcomes.cend(), [](Outcome *o) { return o->done(); }));
     QVERIFY(m_server->maxInFlight() > 1);
+}
+
+void TestNetworkManager::trackFileLaneSixPerHost() {
+    // The queue runs one request at a time and is held by an API call; the
+    // track-file lane sends six requests to a host at once all the same, and
+    // a request to another host does not wait behind them.
+    TBNetworkManager manager(m_server->url());
+    manager.setMaxConcurrentOperationCount(1);
+    Outcome *held = call(manager, QStringLiteral("hold"));
+    Outcome *queued = call(manager, QStringLiteral("echo"));
+    int answered = 0;
+    const auto count = [&answered](const auto &) { ++answered; };
+    for (int i = 0; i < 8; ++i) {
+        if (i % 2 == 0)
+            manager.head(m_server->url(QStringLiteral("/file/hold")), this, count, nullptr,
+                         TBNetworkManager::Lane::TrackFile);
+        else
+            manager.getSmall(m_server->url(QStringLiteral("/file/hold")), this, count, nullptr, {},
+                             TBNetworkManager::Lane::TrackFile);
+    }
+    QUrl other = m_server->url(QStringLiteral("/file/hold"));
+    other.setHost(QStringLiteral("localhost"));
+    manager.head(other, this, count, nullptr, TBNetworkManager::Lane::TrackFile);
+    QCOMPARE(manager.trackFileLoad(QStringLiteral("127.0.0.1")), 8);
+    QCOMPARE(manager.trackFileLoad(QStringLiteral("localhost")), 1);
+    QCOMPARE(manager.operationCount(), 11);
+    QTRY_COMPARE(m_server->requests().size(), size_t(8));
+    // The two beyond six wait for their host; the queued API call for the queue.
+    QCOMPARE(m_server->paths().count(QStringLiteral("HEAD /file/hold")) +
+                 m_server->paths().count(QStringLiteral("GET /file/hold")),
+             7);
+    QVERIFY(!m_server->paths().contains(QStringLiteral("POST /method/echo")));
+    m_server->release();
+    QTRY_COMPARE(answered, 9);
+    QTRY_VERIFY(queued->done());
+    QCOMPARE(held->successes, 1);
+    QCOMPARE(m_server->maxInFlight(), 8);
+    QCOMPARE(manager.trackFileLoad(QStringLiteral("127.0.0.1")), 0);
+    QCOMPARE(manager.operationCount(), 0);
 }
 
 void TestNetworkManager::transferBypassesQueue() {
