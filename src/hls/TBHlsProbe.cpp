@@ -92,11 +92,13 @@ qint64 TBHlsProbe::sizeFor(int kbps, double playlistDuration, qint64 trackDurati
 }
 
 void TBHlsProbe::probe(TBNetworkManager *network, const QUrl &url, qint64 trackDuration, QObject *context,
-                       Success success, TBNetworkManager::FailureHandler failure) {
+                       Success success, TBNetworkManager::FailureHandler failure,
+                       TBNetworkManager::Lane lane) {
     QPointer<TBNetworkManager> client(network);
     network->getSmall(
         url, context,
-        [client, url, trackDuration, context, success = std::move(success), failure](const QByteArray &body) {
+        [client, url, trackDuration, context, lane, success = std::move(success),
+         failure](const QByteArray &body) {
             TBHlsPlaylist playlist;
             QString why;
             if (!playlist.parse(body, url, &why)) {
@@ -121,24 +123,25 @@ void TBHlsProbe::probe(TBNetworkManager *network, const QUrl &url, qint64 trackD
                         pending->haveKey = true;
                         pending->finishIfComplete();
                     },
-                    fail);
+                    fail, {}, lane);
             }
-            client->getSmall(pending->segment.url, context,
-                             [pending](const QByteArray &data) {
-                                 pending->data = data.left(SegmentBytes);
-                                 pending->haveData = true;
-                                 pending->finishIfComplete();
-                             },
-                             fail, {{"Range", "bytes=0-" + QByteArray::number(SegmentBytes - 1)}});
+            client->getSmall(
+                pending->segment.url, context,
+                [pending](const QByteArray &data) {
+                    pending->data = data.left(SegmentBytes);
+                    pending->haveData = true;
+                    pending->finishIfComplete();
+                },
+                fail, {{"Range", "bytes=0-" + QByteArray::number(SegmentBytes - 1)}}, lane);
         },
-        failure);
+        failure, {}, lane);
 }
 
 void TBHlsProbe::probeTrack(TBNetworkManager *network, const QUrl &url, qint64 trackDuration,
                             QObject *context, TBNetworkManager::HeadHandler success,
-                            TBNetworkManager::FailureHandler failure) {
+                            TBNetworkManager::FailureHandler failure, TBNetworkManager::Lane lane) {
     if (!TBHlsPlaylist::isPlaylistUrl(url)) {
-        network->head(url, context, std::move(success), std::move(failure));
+        network->head(url, context, std::move(success), std::move(failure), lane);
         return;
     }
     probe(
@@ -151,5 +154,5 @@ void TBHlsProbe::probeTrack(TBNetworkManager *network, const QUrl &url, qint64 t
             if (success)
                 success(response);
         },
-        std::move(failure));
+        std::move(failure), lane);
 }

@@ -31,11 +31,13 @@ public:
     using Success = std::function<void(const Result &)>;
 
     // The size probe of any track: HEAD for a file, probe() for an HLS playlist, whose size then comes
-    // as the answer's expected length.
+    // as the answer's expected length. Every request of the probe waits in the lane given.
     static void probeTrack(TBNetworkManager *network, const QUrl &url, qint64 trackDuration, QObject *context,
-                           TBNetworkManager::HeadHandler success, TBNetworkManager::FailureHandler failure);
+                           TBNetworkManager::HeadHandler success, TBNetworkManager::FailureHandler failure,
+                           TBNetworkManager::Lane lane = TBNetworkManager::Lane::Queue);
     static void probe(TBNetworkManager *network, const QUrl &url, qint64 trackDuration, QObject *context,
-                      Success success, TBNetworkManager::FailureHandler failure);
+                      Success success, TBNetworkManager::FailureHandler failure,
+                      TBNetworkManager::Lane lane = TBNetworkManager::Lane::Queue);
 
     // The segment whose first bytes the probe reads: the first clear one, else the first. The playlist
     // has at least one segment.

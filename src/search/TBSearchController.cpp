@@ -43,7 +43,17 @@ QString format(const char *format, const QVariantList &arguments) {
 } // namespace
 
 TBSearchController::TBSearchController(TBPlayer *player, TBServices *services, QObject *parent)
-    : QObject(parent), m_player(player), m_services(services) {
+    : QObject(parent), m_player(player), m_services(services),
+      m_probes(
+          TBNetworkManager::TrackHostConnections,
+          [this](const TBSizeProbeQueue::Probe &probe) { startSizeProbe(probe); },
+          [this](const QString &host) {
+              TBNetworkManager *network = m_services ? m_services->networkManager() : nullptr;
+              return network ? network->trackFileLoad(host) : 0;
+          },
+          [this] {
+              return m_results.mid(qMin<qsizetype>(m_visibleFirst, m_results.size()), m_visibleCount);
+          }) {
     m_decoder.setErrorCheck([this](const QJsonObject &response) {
         return TBErrorReporter::checkResponseForError(response, m_services);
     });
@@ -52,7 +62,7 @@ TBSearchController::TBSearchController(TBPlayer *player, TBServices *services, Q
         if (TBNetworkManager *network = m_services ? m_services->networkManager() : nullptr)
             network->setMaxConcurrentOperationCount(1);
     });
-    m_decoder.setSizeProbe([this](const TBAudioItemPtr &item) { startSizeProbe(item); });
+    m_decoder.setSizeProbe([this](const TBAudioItemPtr &item) { m_probes.enqueue(item); });
     m_answerBatch.setSingleShot(true);
     m_answerBatch.setInterval(ProbeAnswerBatchMs);
     connect(&m_answerBatch, &QTimer::timeout, this, &TBSearchController::applyProbeAnswers);
@@ -174,6 +184,15 @@ void TBSearchController::replaceResults(const QList<TBAudioItemPtr> &items) {
     sortResults();
     remakeShuffleResults();
     m_filteredItems = {};
+    // The table shows the new list from its first row.
+    m_visibleFirst = 0;
+    m_probes.start();
+}
+
+void TBSearchController::setVisibleRows(int first, int count) {
+    m_visibleFirst = qMax(0, first);
+    m_visibleCount = qMax(0, count);
+    m_probes.start();
 }
 
 void TBSearchController::searchSucceeded(const QString &method, const QJsonObject &answer) {
@@ -553,19 +572,26 @@ void TBSearchController::startSearchMethod(const QString &method, const QMap<QSt
         });
 }
 
-void TBSearchController::startSizeProbe(const TBAudioItemPtr &item) {
+void TBSearchController::startSizeProbe(const TBSizeProbeQueue::Probe &probe) {
     TBNetworkManager *network = m_services ? m_services->networkManager() : nullptr;
-    if (!network || !item)
+    if (!network)
         return;
     // Only the vkID travels: the track is looked up again on the answer.
-    const QString vkID = item->vkID();
+    const QString vkID = probe.vkID;
+    // Each answer makes way for the next probe first: the handlers after it
+    // may start a search or even destroy this controller.
     TBHlsProbe::probeTrack(
-        network, QUrl(item->url()), item->duration(), this,
-        [this, vkID](const TBHeadResponse &response) { probeAnswered(vkID, response.expectedContentLength); },
+        network, QUrl(probe.url), probe.duration, this,
+        [this, vkID](const TBHeadResponse &response) {
+            m_probes.start();
+            probeAnswered(vkID, response.expectedContentLength);
+        },
         [this, vkID](const TBError &error) {
             qInfo("Error: %s", qUtf8Printable(error.description));
+            m_probes.start();
             probeAnswered(vkID, std::nullopt);
-        });
+        },
+        TBNetworkManager::Lane::TrackFile);
 }
 
 void TBSearchController::clearResults() {

@@ -5,6 +5,7 @@
 #include "search/TBAudioDecoder.h"
 #include "search/TBResultOrdering.h"
 #include "search/TBSearchPlanner.h"
+#include "search/TBSizeProbeQueue.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -87,6 +88,11 @@ public:
     // the server did not tell), applied now (after any answers still kept).
     // Also fed by the download queue's own probes.
     void didReceiveResponse(qint64 expectedContentLength, const QString &vkID);
+
+    // The rows of results that the table shows now: their tracks are probed
+    // before the others still waiting. A new list starts at row 0 with the
+    // same number of rows.
+    void setVisibleRows(int first, int count);
 
     // Milliseconds answers are kept in a sort by size or bitrate: one frame.
     static constexpr int ProbeAnswerBatchMs = 16;
@@ -182,7 +188,7 @@ private:
     void showAlert(const QString &text, TBNotice::Kind kind, bool autoHide);
     void resolveScreenName(const TBSearchRequest &request);
     void searchSucceeded(const QString &method, const QJsonObject &answer);
-    void startSizeProbe(const TBAudioItemPtr &item);
+    void startSizeProbe(const TBSizeProbeQueue::Probe &probe);
     bool sortedBySizeOrKbps() const;
     // In a sort by size or bitrate: whether `a` stands before `b` (by the
     // key, equal keys in VK's order, as the stable sort puts them).
@@ -202,6 +208,10 @@ private:
     DownloadList m_downloads;
     QString m_linkMarker;
     TBAudioDecoder m_decoder;
+    // The size probes waiting, sent in the client's track-file lane.
+    TBSizeProbeQueue m_probes;
+    int m_visibleFirst = 0;
+    int m_visibleCount = 0;
 
     QList<TBAudioItemPtr> m_results;
     QList<TBAudioItemPtr> m_unsortedResults;

@@ -113,7 +113,8 @@ private Q_SLOTS:
     void filterDropsSlowTracks();
     void kbpsSortMovesProbedRows();
     void headerClicksCycleAndStore();
-    void newSearchWaitsBehindProbes();
+    void newSearchGoesAheadOfProbes();
+    void shownRowsProbedFirst();
     void offlineAndSignedOutSendNothing();
     void transportFailureKeepsResults();
     void vkErrorEmptiesResults();
@@ -384,11 +385,10 @@ void TestSearch::emptyLinkSendsNothing() {
 
 void TestSearch::filterDropsSlowTracks() {
     TBSettings::setValue(TBSettings::FilterKbps, 128);
-    // The first probes answer slowly: were two ever in flight together, the
-    // second would reach the service before the first's delay was over.
+    // Every probe answers slowly: six go out together, and each further one
+    // only once one of the six before it has answered.
     QVERIFY(m_sandbox.control(
-        {{"faults", QJsonArray{QJsonObject{
-                        {"path", "/audio/*"}, {"method", "HEAD"}, {"delay_ms", 150}, {"times", 4}}}}}));
+        {{"faults", QJsonArray{QJsonObject{{"path", "/audio/*"}, {"method", "HEAD"}, {"delay_ms", 400}}}}}));
 
     SearchRig rig(m_userId, m_token);
     rig.search.startSearchWithPhrase(kCherTracks);
@@ -398,15 +398,25 @@ void TestSearch::filterDropsSlowTracks() {
     QCOMPARE(rig.lastBanner(), qtTrId("Recieved:") + " 12");
     QTRY_COMPARE_WITH_TIMEOUT(rig.probes.size(), 12, 30000);
 
-    // One HEAD per track, in VK's order, each after the previous answer.
+    // One HEAD per track, at most six at a time to the track host: VK's
+    // first six tracks together (no table shows the rows), in whatever order
+    // they reach the service, then the next six as those answer.
     const QList<QJsonObject> heads = requestsWith(m_sandbox.requests(), QStringLiteral("HEAD"));
     QCOMPARE(heads.size(), 12);
-    for (int i = 0; i < 12; ++i) {
-        QVERIFY(vkOrder[i]->url().endsWith(heads[i].value("path").toString()));
-        QVERIFY(heads[i].value("form").toObject().isEmpty());
-        if (i > 0 && i <= 4)
-            QVERIFY(timeOf(heads[i - 1]).msecsTo(timeOf(heads[i])) >= 150);
+    for (int group = 0; group < 2; ++group) {
+        QStringList sent;
+        QStringList listed;
+        for (int i = group * 6; i < group * 6 + 6; ++i) {
+            sent << heads[i].value("path").toString();
+            listed << QUrl(vkOrder[i]->url()).path();
+            QVERIFY(heads[i].value("form").toObject().isEmpty());
+        }
+        sent.sort();
+        listed.sort();
+        QCOMPARE(sent, listed);
     }
+    QVERIFY(timeOf(heads[0]).msecsTo(timeOf(heads[5])) < 400);
+    QVERIFY(timeOf(heads[0]).msecsTo(timeOf(heads[6])) >= 400);
 
     // 96, 96 and 64 kbps are gone, with a running count in the banner.
     QCOMPARE(rig.search.results().size(), 9);
@@ -506,9 +516,9 @@ void TestSearch::headerClicksCycleAndStore() {
     QCOMPARE(restarted.sort(), TBSort(TBSortDescriptor{"duration", false}));
 }
 
-void TestSearch::newSearchWaitsBehindProbes() {
+void TestSearch::newSearchGoesAheadOfProbes() {
     QVERIFY(m_sandbox.control(
-        {{"faults", QJsonArray{QJsonObject{{"path", "/audio/*"}, {"method", "HEAD"}, {"delay_ms", 40}}}}}));
+        {{"faults", QJsonArray{QJsonObject{{"path", "/audio/*"}, {"method", "HEAD"}, {"delay_ms", 300}}}}}));
     SearchRig rig(m_userId, m_token);
     rig.search.startSearchWithPhrase(kCherTracks);
     QVERIFY(rig.finished.wait(20000));
@@ -516,7 +526,8 @@ void TestSearch::newSearchWaitsBehindProbes() {
     const qsizetype first = firstList.size();
     QVERIFY(rig.probes.size() < first);
 
-    // Queued at once, sent only after every probe of the first list.
+    // The API call does not wait for the file server: it goes out while the
+    // first list's probes are still on their way, and they all still answer.
     rig.search.startSearchWithPhrase(QStringLiteral("Glass"));
     QVERIFY(rig.finished.wait(20000));
     const QList<QJsonObject> log = m_sandbox.requests();
@@ -531,9 +542,47 @@ void TestSearch::newSearchWaitsBehindProbes() {
             ++headsBefore;
     }
     QVERIFY(searchAt > 0);
-    QCOMPARE(headsBefore, first);
+    QVERIFY(headsBefore < first);
     QVERIFY(!rig.search.results().isEmpty());
     QVERIFY(rig.search.unsortedResults() != firstList);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.probes.size() >= first, 20000);
+}
+
+void TestSearch::shownRowsProbedFirst() {
+    // A first search tells the tracks' addresses.
+    TBSettings::setValue(TBSettings::FilterKbps, 0);
+    SearchRig rig(m_userId, m_token);
+    rig.search.startSearchWithPhrase(kCherTracks);
+    QVERIFY(rig.finished.wait(20000));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.probes.size(), 12, 30000);
+    QStringList paths;
+    for (const TBAudioItemPtr &item : rig.search.unsortedResults())
+        paths << QUrl(item->url()).path();
+    QCOMPARE(paths.size(), 12);
+
+    // The six probes sent first answer one after another, 150 ms apart; the
+    // table is scrolled to rows 9 to 11 meanwhile.
+    QJsonArray faults;
+    for (int i = 0; i < 6; ++i)
+        faults.append(QJsonObject{{"path", paths[i]}, {"method", "HEAD"}, {"delay_ms", 150 * (i + 1)}});
+    QVERIFY(m_sandbox.control({{"faults", faults}}));
+    m_sandbox.clearLog();
+    rig.search.startSearchWithPhrase(kCherTracks);
+    QVERIFY(rig.finished.wait(20000));
+    rig.search.setVisibleRows(9, 3);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.probes.size(), 24, 30000);
+
+    QStringList heads;
+    for (const QJsonObject &head : requestsWith(m_sandbox.requests(), QStringLiteral("HEAD")))
+        heads << head.value("path").toString();
+    QCOMPARE(heads.size(), 12);
+    QStringList firstSix = heads.mid(0, 6);
+    firstSix.sort();
+    QStringList expectedSix = paths.mid(0, 6);
+    expectedSix.sort();
+    QCOMPARE(firstSix, expectedSix);
+    // The rows on screen go before the rest of VK's order.
+    QCOMPARE(heads.mid(6), (QStringList{paths[9], paths[10], paths[11], paths[6], paths[7], paths[8]}));
 }
 
 void TestSearch::offlineAndSignedOutSendNothing() {
