@@ -262,6 +262,10 @@ void TBMainWindow::wireSearch() {
     connect(m_search, &TBSearchController::addListButtonEnabledChanged, m_addListButton,
             &QWidget::setEnabled);
 
+    // The rows on screen are probed first.
+    connect(m_resultsTable, &TBResultsTableView::visibleRowsChanged, m_search,
+            &TBSearchController::setVisibleRows);
+    m_search->setVisibleRows(m_resultsTable->firstVisibleRow(), m_resultsTable->visibleRowCount());
     connect(m_resultsTable, &QAbstractItemView::doubleClicked, m_search,
             [this](const QModelIndex &index) { m_search->doubleClickOnResult(index.row()); });
     connect(m_resultsTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,

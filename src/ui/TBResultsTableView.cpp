@@ -287,9 +287,23 @@ void TBResultsTableView::activate(int row, TBActionsCell::Button button) {
 void TBResultsTableView::scrollContentsBy(int dx, int dy) {
     QTableView::scrollContentsBy(dx, dy);
     updateTrackingAreas();
+    if (dy != 0)
+        Q_EMIT visibleRowsChanged(firstVisibleRow(), visibleRowCount());
 }
 
 void TBResultsTableView::resizeEvent(QResizeEvent *event) {
     QTableView::resizeEvent(event);
     updateTrackingAreas();
+    if (event->size().height() != event->oldSize().height())
+        Q_EMIT visibleRowsChanged(firstVisibleRow(), visibleRowCount());
+}
+
+int TBResultsTableView::firstVisibleRow() const {
+    return qMax(0, rowAt(0));
+}
+
+int TBResultsTableView::visibleRowCount() const {
+    const int rowHeight = qMax(1, verticalHeader()->defaultSectionSize());
+    // A row cut by the bottom edge counts.
+    return (viewport()->height() + rowHeight - 1) / rowHeight + 1;
 }

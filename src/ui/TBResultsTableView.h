@@ -68,6 +68,10 @@ public:
     // Redraws the rows after the current track or the player's state changed
     // (the band, the pause button, the black play button).
     void reloadPlayState();
+    // The first row at the top of the viewport (0 when there is none) and
+    // how many rows the viewport's height holds.
+    int firstVisibleRow() const;
+    int visibleRowCount() const;
 
 Q_SIGNALS:
     // The play button of a row whose track is not playing.
@@ -76,6 +80,8 @@ Q_SIGNALS:
     void pauseButtonClicked(const TBActionsCellRef &cell);
     // The download button of a row.
     void downloadButtonClicked(const TBActionsCellRef &cell);
+    // The rows the viewport shows changed: scrolled or resized.
+    void visibleRowsChanged(int first, int count);
 
 protected:
     // Every hover redraw asks for the repaint of one cell's rectangle

@@ -26,6 +26,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -150,6 +151,7 @@ private Q_SLOTS:
     void hoverRedrawsOnlyHoverCells();
     void hoverRepaintsNothingElse();
     void hoverFollowsScrolling();
+    void scrollingReportsShownRows();
     void hoverEndsOutsideAndOnLeave();
     void rowLook_data();
     void rowLook();
@@ -530,6 +532,28 @@ void TestTables::hoverFollowsScrolling() {
     QCOMPARE(m_view->updatedCells(), hoverCells(12));
     QCOMPARE(m_view->actionsCell(12).shownDownloadImage(), QStringLiteral("a_download@black"));
     QCOMPARE(m_view->actionsCell(2).shownDownloadImage(), QStringLiteral("a_download@gray"));
+}
+
+void TestTables::scrollingReportsShownRows() {
+    makeResults(100);
+    QSignalSpy shown(m_view.get(), &TBResultsTableView::visibleRowsChanged);
+    const int fit = m_view->viewport()->height() / TBTableLook::kRowHeight;
+    QCOMPARE(m_view->firstVisibleRow(), 0);
+    QVERIFY(m_view->visibleRowCount() >= fit && m_view->visibleRowCount() <= fit + 2);
+
+    m_view->verticalScrollBar()->setValue(10 * TBTableLook::kRowHeight);
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.last().at(0).toInt(), 10);
+    QCOMPARE(shown.last().at(1).toInt(), m_view->visibleRowCount());
+    // A sideways scroll shows the same rows.
+    m_view->horizontalScrollBar()->setValue(m_view->horizontalScrollBar()->maximum());
+    QCOMPARE(shown.size(), 1);
+
+    // A taller window shows more rows.
+    const int before = m_view->visibleRowCount();
+    m_view->resize(m_view->width(), m_view->height() + 5 * TBTableLook::kRowHeight);
+    QTRY_COMPARE(shown.size(), 2);
+    QCOMPARE(shown.last().at(1).toInt(), before + 5);
 }
 
 void TestTables::hoverEndsOutsideAndOnLeave() {
