@@ -164,6 +164,17 @@ QString TBConfiguration::loadFromData(const QByteArray &data, const QString &nam
     return {};
 }
 
+bool TBConfiguration::isVkLink(const QUrl &url) const {
+    if (!url.isValid() || m_vkDomain.isEmpty() || !url.userInfo().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        return false;
+    const QString host = url.host().toLower();
+    const QString domain = m_vkDomain.toLower();
+    return host == domain || host.endsWith(u'.' + domain);
+}
+
 bool TBConfiguration::isUsableAppId(const QString &appId) {
     if (appId.isEmpty() || appId.size() > MaximumAppIdLength)
         return false;

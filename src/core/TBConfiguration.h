@@ -56,6 +56,10 @@ public:
     QString userAgent() const { return m_userAgent; }
     QString apiVersion() const { return m_apiVersion; }
 
+    // Whether the address is a link into the VK web site, which a search can
+    // open: http or https on VK_DOMAIN or one of its subdomains (m.vk.com).
+    bool isVkLink(const QUrl &url) const;
+
     // The configuration of this run. main() loads it (built in, or --config);
     // when nothing has been loaded yet the first call reads the built-in one.
     static TBConfiguration &shared();

@@ -25,6 +25,8 @@ private Q_SLOTS:
     void clientIdentity();
     void programRefusesBadConfiguration_data();
     void programRefusesBadConfiguration();
+    void vkLinks_data();
+    void vkLinks();
 };
 
 namespace {
@@ -290,6 +292,31 @@ void TestConfiguration::programRefusesBadConfiguration() {
     const QString err = QString::fromLocal8Bit(process.readAllStandardError());
     QVERIFY2(err.contains(QStringLiteral("tunebox: ")) && err.contains(messagePart) && err.contains(path),
              qPrintable(err));
+}
+
+void TestConfiguration::vkLinks_data() {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("isLink");
+    QTest::newRow("https") << "https://localhost/audios1001" << true;
+    QTest::newRow("http, upper case") << "HTTP://LOCALHOST/wall-2001_120" << true;
+    QTest::newRow("subdomain") << "https://m.localhost/music/album/1001_501" << true;
+    QTest::newRow("bare domain") << "https://localhost" << true;
+    QTest::newRow("domain as a suffix") << "https://evillocalhost/audios1001" << false;
+    QTest::newRow("domain in the path") << "https://example.org/localhost/audios1001" << false;
+    QTest::newRow("user info") << "https://localhost@example.org/audios1001" << false;
+    QTest::newRow("credentials on the domain") << "https://a:b@localhost/audios1001" << false;
+    QTest::newRow("other scheme") << "ftp://localhost/audios1001" << false;
+    QTest::newRow("file") << "file:///home/me/song.mp3" << false;
+    QTest::newRow("no scheme") << "localhost/audios1001" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestConfiguration::vkLinks() {
+    QFETCH(QString, address);
+    QFETCH(bool, isLink);
+    TBConfiguration config;
+    QCOMPARE(config.loadFromData(kValid, QStringLiteral("test")), QString());
+    QCOMPARE(config.isVkLink(QUrl(address)), isLink);
 }
 
 QTEST_GUILESS_MAIN(TestConfiguration)
