@@ -15,6 +15,7 @@
 #include "ui/TBResultsTableView.h"
 #include "ui/TBSignInView.h"
 
+#include "TBChildProgram.h"
 #include "TBPrivateBus.h"
 #include "TBSandbox.h"
 
@@ -145,66 +146,23 @@ int runChild(int argc, char *argv[]) {
 
 // ------------------------------------------------------------------ parent
 
-// The program in a child process, its output gathered as it comes.
-class Program : public QObject {
-    Q_OBJECT
+// The program in a child process with a home of its own. A real window where
+// there is a display (as on a desktop, and under xvfb-run): there the OpenGL
+// driver is at hand to be loaded.
+class Program : public TBChildProgram {
 public:
-    Program(const QString &home, const QString &config, const QString &bus) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
-        env.insert(QStringLiteral("HOME"), home);
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus);
-        env.insert(QStringLiteral("TUNEBOX_NETWORK"), QStringLiteral("online"));
-        env.insert(QStringLiteral("TUNEBOX_AUDIO_OUTPUT"), QStringLiteral("null"));
-        // A real window where there is a display (as on a desktop, and under
-        // xvfb-run): there the OpenGL driver is at hand to be loaded.
-        if (!env.value(QStringLiteral("DISPLAY")).isEmpty())
-            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        m_process.setProcessEnvironment(env);
-        connect(&m_process, &QProcess::readyReadStandardOutput, this,
-                [this] { m_out += m_process.readAllStandardOutput(); });
-        connect(&m_process, &QProcess::readyReadStandardError, this,
-                [this] { m_err += m_process.readAllStandardError(); });
-        m_process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--config"), config});
-    }
-
-    ~Program() override {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(30000)) {
-            m_process.kill();
-            m_process.waitForFinished(30000);
-        }
-    }
-
-    bool said(const QByteArray &line) const { return m_out.contains(line); }
-    QByteArray out() const { return m_out; }
-    // The last lines the program wrote to its error stream, for a failure's message.
-    QByteArray errTail() const { return m_err.right(3000); }
-    qint64 pid() const { return m_process.processId(); }
-
-    // The paths of the files mapped into the process.
-    QSet<QString> mappedFiles() const {
-        QSet<QString> files;
-        QFile maps(QStringLiteral("/proc/%1/maps").arg(pid()));
-        if (!maps.open(QIODevice::ReadOnly))
-            return files;
-        for (const QByteArray &line : maps.readAll().split('\n')) {
-            const qsizetype slash = line.indexOf(" /");
-            if (slash >= 0)
-                files.insert(QString::fromLocal8Bit(line.mid(slash + 1)));
-        }
-        return files;
-    }
+    Program(const QString &home, const QString &config, const QString &bus)
+        : TBChildProgram(QCoreApplication::applicationFilePath(), {QStringLiteral("--config"), config},
+                         environmentOf(home, bus)) {}
 
 private:
-    QProcess m_process;
-    QByteArray m_out;
-    QByteArray m_err;
+    static QProcessEnvironment environmentOf(const QString &home, const QString &bus) {
+        QProcessEnvironment env = TBChildProgram::environment(home, bus);
+        env.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
+        if (!env.value(QStringLiteral("DISPLAY")).isEmpty())
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        return env;
+    }
 };
 
 QStringList matching(const QSet<QString> &files, const QStringList &parts) {
