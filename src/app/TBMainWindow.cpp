@@ -51,6 +51,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 constexpr int kBannerHeight = 30;
@@ -426,6 +427,15 @@ void TBMainWindow::bringToFront() {
     activateWindow();
 }
 
+void TBMainWindow::searchFromOutside(const QString &phrase) {
+    if (!isUserLoggedIn()) {
+        m_pendingSearch = phrase;
+        return;
+    }
+    m_searchBar->setSearchText(phrase);
+    m_search->startSearchWithPhrase(phrase);
+}
+
 void TBMainWindow::toggleShown() {
     if (isVisible() && !isMinimized())
         hide();
@@ -462,7 +472,9 @@ void TBMainWindow::signedIn() {
     m_searchBar->searchField()->setFocus();
     m_profile->trackVisitor(m_signIn->accessToken());
     m_profile->updateUsernameAndAvatar(m_signIn->userId());
-    if (TBSettings::boolValue(TBSettings::GetMyMusicOnLogin)) {
+    if (!m_pendingSearch.isEmpty()) {
+        searchFromOutside(std::exchange(m_pendingSearch, QString()));
+    } else if (TBSettings::boolValue(TBSettings::GetMyMusicOnLogin)) {
         m_search->startSearchWithPhrase(QStringLiteral("%mymusic%"));
     }
 }

@@ -118,6 +118,10 @@ public:
     void requestQuit();
     // Shows the window in front, also from the tray or when minimised.
     void bringToFront();
+    // A phrase or VK link handed in from outside the window (the command
+    // line, a drop, the desktop's player controls): searched at once while
+    // signed in, otherwise once the sign-in has finished, in place of my music.
+    void searchFromOutside(const QString &phrase);
     // The tray icon's show/hide: hides a window in view, else brings it back.
     void toggleShown();
 
@@ -162,6 +166,8 @@ private:
     // Quitting closes every window: this one must not go to the tray then.
     bool m_quitting = false;
     std::function<void(bool)> m_turnGlobalHotKeysTo;
+    // Handed in before the sign-in had finished.
+    QString m_pendingSearch;
 
     TBCookieJar *m_cookieJar = nullptr;
     TBSignIn *m_signIn = nullptr;

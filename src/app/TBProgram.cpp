@@ -1,10 +1,13 @@
 #include "app/TBProgram.h"
 
 #include "app/TBAppDelegate.h"
+#include "app/TBCommandLine.h"
 #include "app/TBMainWindow.h"
 #include "core/TBConfiguration.h"
+#include "core/TBSettings.h"
 #include "core/TBTranslations.h"
 #include "platform/TBMprisService.h"
+#include "platform/TBSingleInstance.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -12,6 +15,28 @@
 
 #include <clocale>
 #include <cstdio>
+
+namespace {
+
+// The window system's options that take a value, so that the first reading
+// of the command line, made before the application object takes them away,
+// does not read their values as links.
+void addWindowSystemOptions(QCommandLineParser &parser) {
+    for (const char *name :
+         {"platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "qwindowicon",
+          "qwindowtitle", "display", "geometry", "style", "stylesheet", "session", "name", "title"}) {
+        QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    for (const char *name : {"reverse", "nograb", "dograb", "sync", "widgetcount"}) {
+        QCommandLineOption option(QString::fromLatin1(name));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+}
+
+} // namespace
 
 int TBProgram::run(int &argc, char **argv, const WindowMade &windowMade) {
     QCoreApplication::setApplicationName(QStringLiteral("tunebox"));
@@ -27,24 +52,22 @@ int TBProgram::run(int &argc, char **argv, const WindowMade &windowMade) {
         QStringLiteral("Read the service configuration from <file> instead of the built-in one."),
         QStringLiteral("file"));
     parser.addOption(configOption);
+    TBCommandLine commandLine(parser);
+    // The window system's options are written with one dash ("-platform").
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    addWindowSystemOptions(parser);
 
-    // Help and version are answered before any window system is touched, so
-    // they work without a display. Arguments this parse does not know (the
-    // window system's own, such as -platform) and --help-all, which lists the
-    // window system's options too, are left to the full run below.
+    // Help, version and unknown options are answered before any window
+    // system is touched, so they work without a display; --help-all, which
+    // lists the window system's options too, is left to the full run below.
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
-    if (parser.parse(arguments) && (parser.isSet(helpOption) || parser.isSet(versionOption))) {
+    const bool parsed = parser.parse(arguments);
+    if (!parsed || parser.isSet(helpOption) || parser.isSet(versionOption)) {
         QCoreApplication core(argc, argv);
-        parser.process(core); // prints the text and exits
+        parser.process(core); // prints the text (or what is wrong) and exits
     }
-
-    QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Tunebox"));
-    // libmpv refuses to start under a locale whose decimal point is not '.'.
-    std::setlocale(LC_NUMERIC, "C");
-    parser.process(app);
     // One configuration per run: a second --config would silently win.
     if (const QStringList given = parser.values(configOption); given.size() > 1) {
         std::fprintf(stderr, "tunebox: --config was given %d times (\"%s\"); give one configuration file.\n",
@@ -59,6 +82,29 @@ int TBProgram::run(int &argc, char **argv, const WindowMade &windowMade) {
         std::fprintf(stderr, "tunebox: %s\n", qPrintable(configError));
         return 2;
     }
+    if (!commandLine.read(TBConfiguration::shared())) {
+        std::fprintf(stderr, "tunebox: %s\n", qPrintable(commandLine.error()));
+        return 2;
+    }
+
+    // A Tunebox that already runs on these settings takes the requests and
+    // comes to the front; this start needs no display for that.
+    const bool helpAll = parser.isSet(QStringLiteral("help-all"));
+    TBSingleInstance instance(TBSettings::fileName());
+    if (!helpAll && !instance.claim()) {
+        QCoreApplication core(argc, argv);
+        if (instance.forward(commandLine.requests()))
+            return 0;
+        std::fprintf(stderr, "tunebox: a running Tunebox holds %s but does not answer.\n",
+                     qPrintable(instance.lockFileName()));
+        return 1;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationDisplayName(QStringLiteral("Tunebox"));
+    // libmpv refuses to start under a locale whose decimal point is not '.'.
+    std::setlocale(LC_NUMERIC, "C");
+    parser.process(app);
 
     TBTranslations::install();
 
@@ -70,6 +116,16 @@ int TBProgram::run(int &argc, char **argv, const WindowMade &windowMade) {
     TBAppDelegate delegate(&window);
     if (windowMade)
         windowMade(window);
+    instance.listen();
+    QObject::connect(
+        &instance, &TBSingleInstance::commandLineReceived, &window, [&window](const QStringList &requests) {
+            QCommandLineParser forwardedParser;
+            TBCommandLine forwarded(forwardedParser);
+            if (forwardedParser.parse(QStringList{QCoreApplication::applicationName()} + requests) &&
+                forwarded.read(TBConfiguration::shared()))
+                forwarded.applyTo(window);
+            window.bringToFront();
+        });
     // The window says when to quit: closing it may only send it to the tray.
     QApplication::setQuitOnLastWindowClosed(false);
     QObject::connect(&window, &TBMainWindow::quitRequested, &app, &QApplication::quit);
@@ -78,5 +134,6 @@ int TBProgram::run(int &argc, char **argv, const WindowMade &windowMade) {
     delegate.finishStartUp();
     window.show();
     window.showTrayIcon();
+    commandLine.applyTo(window);
     return app.exec();
 }

@@ -270,6 +270,10 @@ int TBSettings::myMusicLimit() {
     return clampedLimit(MyMusicLimit, MyMusicLimitDefault, MyMusicLimitMaximum);
 }
 
+QString TBSettings::fileName() {
+    return makeStore().fileName();
+}
+
 bool TBSettings::synchronize() {
     QSettings store = makeStore();
     store.sync();

@@ -110,6 +110,8 @@ public:
 
     // Writes pending changes to disk; false when the store cannot be written.
     static bool synchronize();
+    // The file the settings are kept in (it need not exist yet).
+    static QString fileName();
 
     // The user's Downloads folder (not created).
     static QString downloadsLocation();
