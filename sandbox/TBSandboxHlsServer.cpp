@@ -30,7 +30,9 @@ QByteArray TBSandboxHlsServer::playlist(const QString &folder, const QString &to
     double longest = 0;
     for (const TBSandboxHlsCache::Segment &segment : stream->segments)
         longest = std::max(longest, segment.duration);
-    const QByteArray query = "?extra=" + token.toLatin1();
+    QByteArray query = "?extra=" + token.toLatin1();
+    if (m_epoch > 0)
+        query += "&t=" + QByteArray::number(m_epoch);
     const QByteArray absolute = (m_baseUrl + kPrefix + folder + QLatin1Char('/')).toUtf8();
     QByteArray text =
         "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:" + QByteArray::number(int(std::ceil(longest))) +
@@ -88,6 +90,9 @@ TBSandboxReply TBSandboxHlsServer::handle(const TBSandboxRequest &request, bool 
         return TBSandboxReply::text(QStringLiteral("Forbidden: a valid \"extra\" is required\n"), 403);
 
     const QString name = m.captured(4);
+    if (m_epoch > 0 && name != QLatin1String("index.m3u8") &&
+        request.value(QStringLiteral("t")) != QString::number(m_epoch))
+        return TBSandboxReply::text(QStringLiteral("Forbidden: the address has expired\n"), 403);
     if (name == QLatin1String("index.m3u8")) {
         const Playlist &made = cachedPlaylist(m.captured(1), token, track->duration, track->kbps);
         return TBSandboxFileServer::bodyReply(request, made.body, etag.isEmpty() ? made.etag : etag,

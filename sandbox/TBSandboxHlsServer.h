@@ -19,6 +19,9 @@ class TBSandboxRequest;
 //   seg-N.ts?extra=TOKEN     segment N (N is its media sequence number)
 // Every address needs the track's own "extra" token (403 without it). HEAD, single ranges and If-Range
 // work as for the mp3 files.
+//
+// Segment and key addresses expire as VK's do: after expireAddresses() they carry "&t=N" with a new N,
+// and an address with another N (or none) is answered 403 until the playlist is fetched again.
 class TBSandboxHlsServer {
 public:
     TBSandboxHlsServer(const TBSandboxCatalog *catalog, const TBSandboxHlsCache *cache)
@@ -29,6 +32,11 @@ public:
         m_playlists.clear();
     }
     bool handles(const QString &path) const;
+    // The segment and key addresses handed out so far stop working.
+    void expireAddresses() {
+        ++m_epoch;
+        m_playlists.clear();
+    }
     TBSandboxReply handle(const TBSandboxRequest &request, bool ignoreRange, const QByteArray &etag) const;
 
     // The playlist's address for a track, without its query.
@@ -52,4 +60,6 @@ private:
     // Filled as tracks are asked for; only the router's thread uses them.
     mutable QHash<QString, Playlist> m_playlists;
     mutable QHash<QPair<qint64, qint64>, QString> m_tokens;
+    // How many times the addresses have expired: 0, none carry "t".
+    int m_epoch = 0;
 };

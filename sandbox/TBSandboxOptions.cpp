@@ -75,7 +75,8 @@ QString TBSandboxOptions::usage() {
         "  {\"faults\": [{\"path\": \"/audio/*\", \"drop_after\": 1000, \"times\": 1}]}\n"
         "Keys: \"faults\" (replace all rules), \"add_faults\" (append), \"clear_faults\": true,\n"
         "\"lastVersion\": TEXT, \"reset\": true (undo audio.add and broadcasts),\n"
-        "\"revoke_tokens\": true, \"end_sessions\": true. GET /__control shows the state.\n"
+        "\"revoke_tokens\": true, \"end_sessions\": true, \"expire_hls_addresses\": true (segment and key\n"
+        "addresses handed out so far answer 403). GET /__control shows the state.\n"
         "Rule keys: \"path\" (glob, default \"*\"), \"method\" (HTTP method), \"times\" (apply N times),\n"
         "\"delay_ms\", \"status\", \"drop_after\", \"ignore_range\", \"etag\", \"no_content_length\",\n"
         "\"vk_error\", \"malformed_json\", \"content_type\", \"drip_bps\".\n");

@@ -103,7 +103,7 @@ TBSandboxReply TBSandboxRouter::control(const TBSandboxRequest &request) {
     static const QStringList known{QStringLiteral("faults"),       QStringLiteral("add_faults"),
                                    QStringLiteral("clear_faults"), QStringLiteral("lastVersion"),
                                    QStringLiteral("reset"),        QStringLiteral("revoke_tokens"),
-                                   QStringLiteral("end_sessions")};
+                                   QStringLiteral("end_sessions"), QStringLiteral("expire_hls_addresses")};
     for (auto it = command.begin(); it != command.end(); ++it) {
         if (!known.contains(it.key()))
             return refuse(QStringLiteral("unknown command \"%1\"").arg(it.key()));
@@ -136,6 +136,8 @@ TBSandboxReply TBSandboxRouter::control(const TBSandboxRequest &request) {
         m_auth.revokeTokens();
     if (command.value(QStringLiteral("end_sessions")).toBool())
         m_auth.endAllSessions();
+    if (command.value(QStringLiteral("expire_hls_addresses")).toBool())
+        m_hls.expireAddresses();
     return TBSandboxReply::json(
         QJsonDocument(QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("state"), state()}}));
 }

@@ -32,7 +32,8 @@ class QNetworkAccessManager;
 // Rule keys: "path" (glob, '*' matches anything), "method", "times" (apply to the next N matches only),
 // "delay_ms", "status", "drop_after", "ignore_range", "etag", "no_content_length", "vk_error",
 // "malformed_json", "content_type", "drip_bps". Other commands: "add_faults", "clear_faults": true,
-// "lastVersion": "1.10", "reset": true, "revoke_tokens": true, "end_sessions": true.
+// "lastVersion": "1.10", "reset": true, "revoke_tokens": true, "end_sessions": true,
+// "expire_hls_addresses": true (the HLS segment and key addresses handed out so far answer 403).
 //
 // The synchronous helpers (control, state, tokenFor, api, fetch) spin a local event loop until the
 // answer arrives; they are meant for set-up and checks, not for the code under test.
