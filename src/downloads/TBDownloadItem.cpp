@@ -281,6 +281,10 @@ void TBDownloadItem::restoreAfterRestart() {
         }
         return;
     }
+    if (m_resume.nextSequence >= 0 && partial.size() < m_resume.bytes) {
+        // Segments that the file no longer holds: nothing to go on from.
+        m_resume = TBResumeState();
+    }
     if (m_resume.isResumable() && partial.isFile()) {
         if (!m_resume.complete) {
             // The file may hold more than the list had stored by the end; it

@@ -3,12 +3,19 @@
 #include "core/TBNetworkManager.h"
 #include "downloads/TBHlsSegmentWriter.h"
 
+#include <QFileInfo>
 #include <QNetworkReply>
 
 namespace {
 
 TBError badAnswer(const QString &description) {
     return TBError{QString(), TBErrorCode::BadServerResponse, description};
+}
+
+// An address whose token has expired is answered as forbidden or gone.
+bool addressExpired(QNetworkReply *reply) {
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    return status == 403 || status == 404 || status == 410;
 }
 
 } // namespace
@@ -54,6 +61,9 @@ void TBHlsDownloadOperation::start() {
     m_nextFetch = 0;
     m_nextHand = 0;
     m_havePlaylist = false;
+    m_resumeSequence = -1;
+    m_expectedShape.clear();
+    m_refreshes = 0;
     m_keys.clear();
     m_keysAsked.clear();
     TBHlsSegmentWriter *writer = m_writer;
@@ -73,19 +83,68 @@ void TBHlsDownloadOperation::pause() {
 void TBHlsDownloadOperation::resume() {
     if (m_state != Paused)
         return;
+    m_refreshes = 0;
+    // The addresses of the paused run may have expired meanwhile.
+    continueFrom(resumeState());
+}
+
+void TBHlsDownloadOperation::resumeFrom(const TBResumeState &state) {
+    const QFileInfo file(m_filePath);
+    if (state.nextSequence < 0 || state.bytes <= 0 || !file.isFile() || file.size() < state.bytes) {
+        start();
+        return;
+    }
+    m_refreshes = 0;
+    continueFrom(state);
+}
+
+void TBHlsDownloadOperation::continueFrom(const TBResumeState &state) {
+    dropReplies();
     nextGeneration();
     m_state = Running;
-    // Segments of the paused run that were written after the pause are cut off again.
-    const qint64 length = m_bytesWritten;
+    m_bytesWritten = state.bytes;
+    m_resumeSequence = state.nextSequence;
+    m_expectedShape = state.playlistShape;
+    m_havePlaylist = false;
+    m_committed = 0;
+    m_nextFetch = 0;
+    m_nextHand = 0;
+    m_keys.clear();
+    m_keysAsked.clear();
+    // Whatever a segment of an earlier run added after the state is cut off again.
+    const qint64 length = state.bytes;
     TBHlsSegmentWriter *writer = m_writer;
     QMetaObject::invokeMethod(writer, [writer, length] { writer->reset(length); });
-    m_nextFetch = m_committed;
-    m_nextHand = m_committed;
-    m_keysAsked = QSet<QUrl>(m_keys.keyBegin(), m_keys.keyEnd());
-    if (m_havePlaylist)
-        pump();
-    else
-        fetchPlaylist();
+    fetchPlaylist();
+}
+
+void TBHlsDownloadOperation::refreshAddresses(const TBError &error) {
+    if (m_refreshes >= MaxAddressRefreshes) {
+        fail(error);
+        return;
+    }
+    ++m_refreshes;
+    continueFrom(resumeState());
+}
+
+qint64 TBHlsDownloadOperation::sequenceAt(int index) const {
+    const QList<TBHlsPlaylist::Segment> &segments = m_playlist.segments();
+    if (segments.isEmpty())
+        return -1;
+    return index < segments.size() ? segments.at(index).sequence : segments.last().sequence + 1;
+}
+
+TBResumeState TBHlsDownloadOperation::resumeState() const {
+    TBResumeState state{m_bytesWritten, {}, {}, false};
+    if (m_resumeSequence >= 0) {
+        // Still waiting for the playlist that the state's segments are looked up in.
+        state.nextSequence = m_resumeSequence;
+        state.playlistShape = m_expectedShape;
+    } else if (m_havePlaylist) {
+        state.nextSequence = sequenceAt(m_committed);
+        state.playlistShape = m_playlist.shape();
+    }
+    return state;
 }
 
 void TBHlsDownloadOperation::cancel() {
@@ -163,6 +222,24 @@ void TBHlsDownloadOperation::onPlaylist(QNetworkReply *reply) {
         return;
     }
     m_havePlaylist = true;
+    if (m_resumeSequence >= 0) {
+        // Going on: the same segments under new addresses, or a playlist that changed and a new file.
+        const qint64 index = std::exchange(m_resumeSequence, -1) - m_playlist.segments().first().sequence;
+        const bool same =
+            m_playlist.shape() == m_expectedShape && index >= 0 && index <= m_playlist.segments().size();
+        m_committed = same ? int(index) : 0;
+        m_nextFetch = m_committed;
+        m_nextHand = m_committed;
+        if (!same) {
+            m_bytesWritten = 0;
+            TBHlsSegmentWriter *writer = m_writer;
+            QMetaObject::invokeMethod(writer, [writer] { writer->reset(0); });
+        }
+    }
+    if (m_committed == m_playlist.segments().size()) {
+        finishWhenAllWritten();
+        return;
+    }
     pump();
 }
 
@@ -194,7 +271,10 @@ void TBHlsDownloadOperation::fetchKey(const QUrl &url) {
     send(url, [this, url](QNetworkReply *reply) {
         const TBError error = replyError(reply);
         if (error.code != 0) {
-            fail(error);
+            if (addressExpired(reply))
+                refreshAddresses(error);
+            else
+                fail(error);
             return;
         }
         const QByteArray key = reply->readAll();
@@ -212,7 +292,10 @@ void TBHlsDownloadOperation::onSegment(int index, QNetworkReply *reply) {
     --m_segmentsInFlight;
     const TBError error = replyError(reply);
     if (error.code != 0) {
-        fail(error);
+        if (addressExpired(reply))
+            refreshAddresses(error);
+        else
+            fail(error);
         return;
     }
     const QByteArray body = reply->readAll();
@@ -269,11 +352,17 @@ void TBHlsDownloadOperation::onWritten(quint64 generation, int index, qint64 fil
     }
     m_committed = index + 1;
     m_bytesWritten = fileSize;
+    m_refreshes = 0;
     Q_EMIT progress(fileSize);
     if (m_committed < m_playlist.segments().size()) {
         pump();
         return;
     }
+    finishWhenAllWritten();
+}
+
+void TBHlsDownloadOperation::finishWhenAllWritten() {
+    const quint64 generation = m_generation;
     TBHlsSegmentWriter *writer = m_writer;
     QMetaObject::invokeMethod(writer, [this, writer, generation] {
         QString error;

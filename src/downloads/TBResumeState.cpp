@@ -7,6 +7,8 @@ namespace {
 const QString kKeyEtag = QStringLiteral("etag");
 const QString kKeyLastModified = QStringLiteral("lastModified");
 const QString kKeyComplete = QStringLiteral("complete");
+const QString kKeySequence = QStringLiteral("sequence");
+const QString kKeyPlaylist = QStringLiteral("playlist");
 
 } // namespace
 
@@ -19,9 +21,14 @@ QByteArray TBResumeState::ifRange() const {
 }
 
 QJsonObject TBResumeState::toJson() const {
-    return QJsonObject{{kKeyEtag, QString::fromLatin1(etag)},
+    QJsonObject object{{kKeyEtag, QString::fromLatin1(etag)},
                        {kKeyLastModified, QString::fromLatin1(lastModified)},
                        {kKeyComplete, complete}};
+    if (nextSequence >= 0) {
+        object.insert(kKeySequence, nextSequence);
+        object.insert(kKeyPlaylist, QString::fromLatin1(playlistShape));
+    }
+    return object;
 }
 
 TBResumeState TBResumeState::fromJson(const QJsonObject &object, qint64 bytes) {
@@ -30,5 +37,10 @@ TBResumeState TBResumeState::fromJson(const QJsonObject &object, qint64 bytes) {
     state.etag = object.value(kKeyEtag).toString().toLatin1();
     state.lastModified = object.value(kKeyLastModified).toString().toLatin1();
     state.complete = object.value(kKeyComplete).toBool(false);
+    const qint64 sequence = object.value(kKeySequence).toInteger(-1);
+    if (sequence >= 0) {
+        state.nextSequence = sequence;
+        state.playlistShape = object.value(kKeyPlaylist).toString().toLatin1();
+    }
     return state;
 }

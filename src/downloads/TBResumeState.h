@@ -15,6 +15,11 @@ struct TBResumeState {
     // The partial file holds the whole transfer; only its tags and its name
     // are still to come.
     bool complete = false;
+    // An HLS transfer: the media sequence number of the first segment not in
+    // the partial file (-1 for a file fetched whole), and what tells the
+    // playlist those segments came from (its segment count and durations).
+    qint64 nextSequence = -1;
+    QByteArray playlistShape;
 
     // Something to go on from: bytes in the partial file, or all of them.
     bool isResumable() const { return bytes > 0 || complete; }
@@ -24,8 +29,9 @@ struct TBResumeState {
     QByteArray ifRange() const;
 
     // The stored form, beside the entry's byte count ("sizeDownloaded"):
-    // {"etag", "lastModified", "complete"}; texts absent or mistyped read as
-    // empty, "complete" as false.
+    // {"etag", "lastModified", "complete"}, and for HLS {"sequence",
+    // "playlist"}; texts absent or mistyped read as empty, "complete" as
+    // false, "sequence" as -1.
     QJsonObject toJson() const;
     static TBResumeState fromJson(const QJsonObject &object, qint64 bytes);
 

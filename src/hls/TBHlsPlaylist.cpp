@@ -1,5 +1,6 @@
 #include "hls/TBHlsPlaylist.h"
 
+#include <QCryptographicHash>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -192,4 +193,14 @@ double TBHlsPlaylist::totalDuration() const {
     for (const Segment &segment : m_segments)
         total += segment.duration;
     return total;
+}
+
+QByteArray TBHlsPlaylist::shape() const {
+    if (m_segments.isEmpty())
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (const Segment &segment : m_segments)
+        hash.addData(QByteArray::number(segment.duration, 'f', 3) + ',');
+    return QByteArray::number(m_segments.size()) + '/' + QByteArray::number(m_segments.first().sequence) +
+           '/' + hash.result().toHex().left(16);
 }

@@ -28,6 +28,9 @@ public:
 
     const QList<Segment> &segments() const { return m_segments; }
     double totalDuration() const;
+    // What tells one version of the track's playlist from another whatever its addresses (which carry
+    // tokens that expire): the number of segments, the first media sequence number and every duration.
+    QByteArray shape() const;
 
     // A track's address that names an HLS playlist (its path ends in ".m3u8").
     static bool isPlaylistUrl(const QUrl &url);

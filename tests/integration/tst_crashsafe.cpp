@@ -1,3 +1,4 @@
+#include "TBDownloadsFixture.h"
 #include "TBDownloadsTestPlayer.h"
 #include "TBSandbox.h"
 #include "TBTagProbe.h"
@@ -97,6 +98,7 @@ private Q_SLOTS:
     void init();
     void killedMidTransfer_data();
     void killedMidTransfer();
+    void killedMidHls();
     void fullDiskPausesAndResumes();
 
 private:
@@ -106,7 +108,8 @@ private:
 void TestCrashSafe::initTestCase() {
     QStandardPaths::setTestModeEnabled(true);
     TBTranslations::install(QLocale(QLocale::English));
-    QVERIFY(m_sandbox.start());
+    // Even track ids of the demo user are delivered as HLS.
+    QVERIFY(m_sandbox.start({"--delivery", "mixed"}));
 }
 
 void TestCrashSafe::init() {
@@ -192,6 +195,71 @@ void TestCrashSafe::killedMidTransfer() {
     QVERIFY(TBTagProbe::afterTag(readFile(target)) == expected);
     QCOMPARE(TBTagProbe::ffprobeTags(target).value("title").toString(), QString("Nine"));
     QVERIFY(!QFileInfo::exists(partial));
+}
+
+// An HLS download killed mid-way goes on, in the next run, from the first segment that the stored
+// list does not count as in the file: the segments before it are not asked for again.
+void TestCrashSafe::killedMidHls() {
+    const QString token = m_sandbox.tokenFor("demo", "demo");
+    const QJsonArray items =
+        m_sandbox
+            .api("audio.get", {{"owner_id", "1001"}, {"count", "12"}, {"v", "5.24"}, {"access_token", token}})
+            .value("response")
+            .toObject()
+            .value("items")
+            .toArray();
+    QString playlist;
+    for (const QJsonValue &value : items) {
+        if (value.toObject().value("id").toInteger() == 10012) // 187 s: 19 segments
+            playlist = value.toObject().value("url").toString();
+    }
+    QVERIFY(playlist.contains("/index.m3u8?extra="));
+    const QString folderPath = QUrl(playlist).path().section('/', 0, -2);
+    auto segmentRequests = [&](int sequence) {
+        return m_sandbox.requests(folderPath + QStringLiteral("/seg-%1.ts").arg(sequence)).size();
+    };
+    QVERIFY(m_sandbox.control(
+        {{"faults",
+          QJsonArray{QJsonObject{{"path", "/hls/*.ts"}, {"method", "GET"}, {"drip_bps", 200000}}}}}));
+    m_sandbox.clearLog();
+
+    QTemporaryDir settings;
+    QTemporaryDir folder;
+    const QString target = QDir(folder.path()).filePath("Kill - Segments.mp3");
+    qint64 sequence = -1;
+    {
+        Runner first(settings.path(), folder.path(), m_sandbox.baseUrl(), true,
+                     {"--add", QStringLiteral("%1;Kill;Segments;2244000").arg(playlist)});
+        // Killed once the list has stored a few segments as in the file.
+        QTRY_VERIFY_WITH_TIMEOUT(first.last("stored-sequence") >= 4, kTimeoutMs);
+        first.process().kill();
+        QVERIFY(first.process().waitForFinished());
+        sequence = first.last("stored-sequence");
+    }
+    QVERIFY(!QFileInfo::exists(target));
+    for (int n = 1; n < sequence; ++n)
+        QCOMPARE(segmentRequests(n), 1);
+
+    QVERIFY(m_sandbox.control({{"clear_faults", true}}));
+    m_sandbox.clearLog();
+    Runner second(settings.path(), folder.path(), m_sandbox.baseUrl(), true, {"--start-all"});
+    QVERIFY(second.process().waitForFinished(kTimeoutMs));
+    QCOMPARE(second.process().exitCode(), 0);
+    const QStringList lines = second.lines();
+    QVERIFY2(second.has("completed " + target), qPrintable(lines.join('\n')));
+    // None before the stored one again, each from there on once, with the playlist fetched anew.
+    for (int n = 1; n < sequence; ++n)
+        QCOMPARE(segmentRequests(n), 0);
+    for (int n = int(sequence); n <= 19; ++n)
+        QCOMPARE(segmentRequests(n), 1);
+    QCOMPARE(m_sandbox.requests(folderPath + "/index.m3u8").size(), 1);
+    // The same file as one download without a kill.
+    Downloads whole(m_sandbox.baseUrl());
+    const TBAudioItemPtr again =
+        TBAudioItem::initWithArtist("Kill", "Segments", 187, 96, 2244000, playlist, "10012", "1001", false);
+    whole.queue.addDownloadFromAudioItem(again);
+    QTRY_COMPARE_WITH_TIMEOUT(again->downloadItem()->status(), DownloadStatusCompleted, kTimeoutMs);
+    QVERIFY(readFile(target) == readFile(again->downloadItem()->localPath()));
 }
 
 void TestCrashSafe::fullDiskPausesAndResumes() {

@@ -57,6 +57,8 @@ private Q_SLOTS:
     void downloadEqualsFfmpegCopy_data();
     void downloadEqualsFfmpegCopy();
     void pauseAndResumeAcrossSegments();
+    void expiredAddressesAreFetchedAgain_data();
+    void expiredAddressesAreFetchedAgain();
     void failures_data();
     void failures();
     void missingFolderShowsThePathBanner();
@@ -278,10 +280,56 @@ void TestHlsDownloads::pauseAndResumeAcrossSegments() {
     for (int sequence = 1; sequence <= kept; ++sequence)
         QCOMPARE(m_sandbox.requests(folder + QStringLiteral("/seg-%1.ts").arg(sequence)).size(), 0);
     QCOMPARE(m_sandbox.requests(folder + QStringLiteral("/seg-%1.ts").arg(kept + 1)).size(), 1);
-    QVERIFY(m_sandbox.requests(folder + "/index.m3u8").isEmpty());
+    // The playlist is asked for again: its segment addresses may have expired during the pause.
+    QCOMPARE(m_sandbox.requests(folder + "/index.m3u8").size(), 1);
     const QByteArray after = TBTagProbe::afterTag(readFile(item->localPath()));
     QCOMPARE(after.size(), reference.size());
     QVERIFY(after == reference);
+}
+
+void TestHlsDownloads::expiredAddressesAreFetchedAgain_data() {
+    QTest::addColumn<bool>("paused");
+    QTest::newRow("while paused") << true;
+    QTest::newRow("while downloading") << false;
+}
+
+// The segment and key addresses expire (403 from then on) once two segments are in the file, with the
+// download paused or running: it fetches the playlist again and goes on with the new addresses from
+// the first segment not in the file, asking for none of those before it again.
+void TestHlsDownloads::expiredAddressesAreFetchedAgain() {
+    QFETCH(bool, paused);
+    const TBAudioItemPtr t = track(10012, "Expired", "Hls"); // 19 segments
+    t->setSize(2244000);
+    const QByteArray reference = ffmpegMp3Copy(QUrl(t->url()));
+    QVERIFY(!reference.isEmpty());
+    QVERIFY(m_sandbox.control({{"faults", QJsonArray{hlsRule("*.ts", {{"drip_bps", 100000}}, 0)}}}));
+    m_sandbox.clearLog();
+    Downloads d(m_sandbox.baseUrl());
+    d.queue.addDownloadFromAudioItem(t);
+    TBDownloadItem *item = t->downloadItem();
+    QVERIFY(item);
+    QTRY_VERIFY_WITH_TIMEOUT(item->operation() && item->operation()->isRunning(), kTimeoutMs);
+    auto *operation = qobject_cast<TBHlsDownloadOperation *>(item->operation());
+    QVERIFY(operation);
+    QTRY_VERIFY_WITH_TIMEOUT(operation->segmentsWritten() >= 2, kTimeoutMs);
+    d.selectItems({item});
+    if (paused)
+        d.queue.clickDownloadsPauseButton();
+    const int kept = operation->segmentsWritten();
+    QVERIFY(m_sandbox.control({{"expire_hls_addresses", true}, {"clear_faults", true}}));
+    if (paused)
+        d.queue.clickDownloadsStartButton();
+    QTRY_COMPARE_WITH_TIMEOUT(item->status(), DownloadStatusCompleted, kTimeoutMs);
+    QVERIFY(d.player.errors.isEmpty());
+    QVERIFY(TBTagProbe::afterTag(readFile(item->localPath())) == reference);
+    const QString folder = QUrl(t->url()).path().section('/', 0, -2);
+    QCOMPARE(m_sandbox.requests(folder + "/index.m3u8").size(), 2);
+    for (int sequence = 1; sequence <= kept; ++sequence)
+        QCOMPARE(m_sandbox.requests(folder + QStringLiteral("/seg-%1.ts").arg(sequence)).size(), 1);
+    // The segment after them was at last fetched from its new address.
+    const QList<QJsonObject> next = m_sandbox.requests(folder + QStringLiteral("/seg-%1.ts").arg(kept + 1));
+    QVERIFY(!next.isEmpty());
+    QCOMPARE(next.last().value("query").toObject().value("t").toString(), QString("1"));
 }
 
 void TestHlsDownloads::failures_data() {
@@ -290,7 +338,9 @@ void TestHlsDownloads::failures_data() {
     QTest::addColumn<QString>("said");
     QTest::newRow("segment drops mid-way")
         << hlsRule(segmentGlob(3), {{"drop_after", 50000}}) << 0L << "ALERT_CONNECTION_OFF";
-    QTest::newRow("key answers 403") << hlsRule("*/key.pub", {{"status", 403}})
+    // Once would be an expired address, fetched again with a new playlist (see below); every time,
+    // after the playlist was fetched again twice, is a failure.
+    QTest::newRow("key answers 403") << hlsRule("*/key.pub", {{"status", 403}}, 0)
                                      << long(TBErrorCode::BadServerResponse) << "403";
     QTest::newRow("playlist as a web page") << hlsRule("*/index.m3u8", {{"content_type", "text/html"}})
                                             << long(TBErrorCode::BadServerResponse) << "web page";

@@ -10,6 +10,7 @@
 //     restored ROW STATUS BYTES   an entry taken over from the stored list
 //     restored-count N           how many there were
 //     stored BYTES               the list was written; BYTES of the first entry
+//     stored-sequence N          and the media sequence number of its next HLS segment (-1: none)
 //     status STATUS BYTES        the first entry changed its status
 //     completed PATH             the first entry is complete (then it exits 0)
 // and exits 1 when the first entry fails.
@@ -99,8 +100,10 @@ int main(int argc, char *argv[]) {
         return 0;
     }
     TBDownloadItem *item = queue.downloads().first();
-    QObject::connect(&queue, &TBDownloadQueue::listStored, &app,
-                     [item] { say(QStringLiteral("stored %1").arg(item->sizeDownloaded())); });
+    QObject::connect(&queue, &TBDownloadQueue::listStored, &app, [item] {
+        say(QStringLiteral("stored %1").arg(item->sizeDownloaded()));
+        say(QStringLiteral("stored-sequence %1").arg(item->resumeState().nextSequence));
+    });
     DownloadStatus shown = item->status();
     say(QStringLiteral("status %1 %2").arg(int(shown)).arg(item->sizeDownloaded()));
     QObject::connect(&queue, &TBDownloadQueue::rowChanged, &app, [item, &shown] {
