@@ -1,12 +1,18 @@
 #include "core/TBSettings.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSettings>
 #include <QStandardPaths>
 
 #include <cmath>
+#include <fcntl.h>
 #include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -20,6 +26,24 @@ QVariantMap &registrationDomain() {
 QSettings makeStore() {
     return QSettings(QSettings::defaultFormat(), QSettings::UserScope, QStringLiteral("tunebox"),
                      QStringLiteral("tunebox"));
+}
+
+// The store holds the download history (local paths) and track addresses
+// with their access keys: its file is the user's alone (0600), as the cookie
+// jar is. QSettings rewrites the file keeping the mode it finds, so the file
+// is made (or an older world-readable one narrowed) before each write.
+void keepStorePrivate(const QSettings &store) {
+    const QString path = store.fileName();
+    if (path.isEmpty())
+        return;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && (status.st_mode & 0777) != 0600)
+        ::fchmod(fd, 0600);
+    ::close(fd);
 }
 
 qint64 saturatedFromDouble(double d) {
@@ -166,11 +190,13 @@ bool TBSettings::hasStoredValue(const QString &key) {
 
 void TBSettings::setValue(const QString &key, const QVariant &value) {
     QSettings store = makeStore();
+    keepStorePrivate(store);
     store.setValue(key, value);
 }
 
 void TBSettings::remove(const QString &key) {
     QSettings store = makeStore();
+    keepStorePrivate(store);
     store.remove(key);
 }
 
@@ -276,6 +302,7 @@ QString TBSettings::fileName() {
 
 bool TBSettings::synchronize() {
     QSettings store = makeStore();
+    keepStorePrivate(store);
     store.sync();
     return store.status() == QSettings::NoError;
 }

@@ -34,6 +34,8 @@ private Q_SLOTS:
     void jsonValues();
     void malformedJsonReadsAsAbsent();
     void synchronizeWritesToDisk();
+    void fileIsPrivateToTheUser_data();
+    void fileIsPrivateToTheUser();
 
 private:
     QTemporaryDir m_dir;
@@ -287,6 +289,39 @@ void TestSettings::synchronizeWritesToDisk() {
     QVERIFY(text.contains("Broadcast=true"));
     QVERIFY(text.contains("Stream%20Limit=7"));
     QVERIFY(!text.contains("Filter"));
+}
+
+void TestSettings::fileIsPrivateToTheUser_data() {
+    QTest::addColumn<bool>("leftReadable");
+    QTest::newRow("made by this run") << false;
+    QTest::newRow("world-readable from an older run") << true;
+}
+
+void TestSettings::fileIsPrivateToTheUser() {
+    QFETCH(bool, leftReadable);
+    QFile::remove(m_file);
+    if (leftReadable) {
+        QFile old(m_file);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("[General]\nShuffle=true\n");
+        old.close();
+        QVERIFY(old.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                   QFileDevice::ReadOther));
+    }
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                            QFileDevice::WriteOther | QFileDevice::ExeOther;
+    // Each write rewrites the file; every one of them leaves it private.
+    TBSettings::setValue(TBSettings::Broadcast, true);
+    QVERIFY(TBSettings::synchronize());
+    QCOMPARE(QFile::permissions(m_file) & others, QFileDevice::Permissions());
+    TBSettings::setValue(TBSettings::StreamLimit, 7);
+    TBSettings::remove(TBSettings::Broadcast);
+    QVERIFY(TBSettings::synchronize());
+    QCOMPARE(QFile::permissions(m_file) & others, QFileDevice::Permissions());
+    QVERIFY(QFile::permissions(m_file).testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QCOMPARE(TBSettings::integerValue(TBSettings::StreamLimit), 7);
+    QCOMPARE(TBSettings::boolValue(TBSettings::Shuffle), leftReadable);
 }
 
 QTEST_GUILESS_MAIN(TestSettings)
