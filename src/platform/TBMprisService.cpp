@@ -254,9 +254,14 @@ qint64 TBMprisService::position() const {
     if (engine && m_player->playerItem() && engine->currentItem() == m_player->playerItem()) {
         const double seconds = engine->currentTime();
         if (std::isfinite(seconds) && seconds >= 0.0)
-            return static_cast<qint64>(std::min(seconds * microsecondsPerSecond, 9.0e18));
+            return withinTrack(static_cast<qint64>(std::min(seconds * microsecondsPerSecond, 9.0e18)));
     }
-    return secondsToMicroseconds(m_player->state().positionValue);
+    return withinTrack(secondsToMicroseconds(m_player->state().positionValue));
+}
+
+qint64 TBMprisService::withinTrack(qint64 microseconds) const {
+    const qint64 length = lengthOfCurrentTrack();
+    return std::clamp<qint64>(microseconds, 0, length > 0 ? length : LLONG_MAX);
 }
 
 bool TBMprisService::canGoNext() const {
@@ -338,5 +343,5 @@ void TBMprisService::positionJumped() {
 }
 
 void TBMprisService::announceJump(qint64 microseconds) {
-    Q_EMIT m_playerAdaptor->Seeked(microseconds);
+    Q_EMIT m_playerAdaptor->Seeked(withinTrack(microseconds));
 }

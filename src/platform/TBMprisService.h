@@ -120,6 +120,9 @@ private:
     void announceJump(qint64 microseconds);
     void seekTo(qint64 microseconds);
     qint64 lengthOfCurrentTrack() const;
+    // A position kept within 0..length (0.. while the length is unknown), as
+    // the engine's time may not be: it reports -1 s while it has none.
+    qint64 withinTrack(qint64 microseconds) const;
 
     QPointer<TBPlayerController> m_player;
     QPointer<TBNowPlayingCover> m_cover;

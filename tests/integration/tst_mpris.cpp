@@ -111,6 +111,8 @@ private Q_SLOTS:
     void metadataOfTheCurrentTrack();
     void artUrlIsTheCachedCover();
     void positionAndSeeks();
+    void positionStaysWithinTheTrack_data();
+    void positionStaysWithinTheTrack();
     void nextAndPrevious();
     void disabledNextDoesNothing();
     void positionChangesAreNotAnnounced();
@@ -479,6 +481,32 @@ void TestMpris::positionAndSeeks() {
     // Seeks never produce PropertiesChanged for the position.
     for (const QVariantMap &change : std::as_const(m_recorder->changes))
         QVERIFY(!change.contains(QStringLiteral("Position")));
+}
+
+void TestMpris::positionStaysWithinTheTrack_data() {
+    QTest::addColumn<double>("engineTime");
+    QTest::addColumn<qlonglong>("position");
+    QTest::newRow("no time yet") << -1.0 << 0LL;
+    QTest::newRow("far before the start") << -1e9 << 0LL;
+    QTest::newRow("past the end") << 500.0 << 180'000'000LL;
+    QTest::newRow("within") << 12.25 << 12'250'000LL;
+}
+
+void TestMpris::positionStaysWithinTheTrack() {
+    QFETCH(double, engineTime);
+    QFETCH(qlonglong, position);
+    m_results = {makeTrack(0)}; // 180 s long
+    startRow(0);
+    m_recorder->clear();
+    m_engine->setCurrentTime(engineTime);
+    m_engine->tick();
+    m_controller->stopMusic();
+    QCOMPARE(property(TBMprisService::playerInterface, QStringLiteral("Position")).toLongLong(), position);
+    // Jumps (a step back, or one the panel reports) are announced within the track as well.
+    m_service->positionJumped();
+    QTRY_VERIFY(!m_recorder->seeks.isEmpty());
+    for (const qlonglong seek : std::as_const(m_recorder->seeks))
+        QVERIFY2(seek >= 0 && seek <= 180'000'000, qPrintable(QString::number(seek)));
 }
 
 void TestMpris::nextAndPrevious() {
