@@ -14,10 +14,24 @@ public:
     static QString clearBadPathSymbols(const QString &text);
     // Bad characters: ; / ? : @ & = + $ , and those of clearBadPathSymbols.
     static QString clearBadUrlSymbols(const QString &text);
+    // For texts handed to other programs (the desktop's media controls, its
+    // notifications, the tray's tooltip): clearBadPathSymbols, and control
+    // characters (ESC, BEL, CR, LF, DEL, the C1 set) and line and paragraph
+    // separators become spaces as well.
+    static QString clearForDesktop(const QString &text);
+    // For a part of a file name: clearForDesktop, and the bidirectional
+    // embeddings, overrides, isolates and marks are removed, so that a name
+    // shows as it is stored ("<RLO>gnp.exe" would show as "exe.png").
+    static QString clearForFileName(const QString &text);
 
     // Space, tab and the Unicode space separators (category Zs).
     static bool isWhitespace(QChar ch);
+    // Category Cc, and U+2028 and U+2029.
+    static bool isControl(QChar ch);
+    // U+202A..U+202E, U+2066..U+2069, and the marks LRM, RLM and ALM.
+    static bool isBidiControl(QChar ch);
 
 private:
-    static QString clear(const QString &text, QStringView badCharacters);
+    enum class Controls { Kept, Spaced, SpacedAndBidiRemoved };
+    static QString clear(const QString &text, QStringView badCharacters, Controls controls = Controls::Kept);
 };

@@ -39,22 +39,6 @@ const QString kKeyResume = QStringLiteral("resume");
 const QString kKeyArtist = QStringLiteral("artist");
 const QString kKeyTitle = QStringLiteral("title");
 
-// Control characters (line breaks, NUL, ...) have no place in a file name: a
-// NUL would even cut the name short at the system call.
-QString withoutControlCharacters(const QString &text) {
-    QString result = text;
-    for (QChar &ch : result) {
-        if (ch.category() == QChar::Other_Control) {
-            ch = QLatin1Char(' ');
-        }
-    }
-    return result;
-}
-
-QString cleanPart(const QString &text) {
-    return TBTextCleaner::clearBadPathSymbols(withoutControlCharacters(text));
-}
-
 // The longest prefix of name that fits both limits (UTF-16 units and UTF-8
 // bytes), never splitting a surrogate pair.
 QString cutToFit(const QString &name, int limit) {
@@ -112,7 +96,8 @@ TBDownloadItem::~TBDownloadItem() {
 }
 
 QString TBDownloadItem::fileNameForTrack(const QString &artist, const QString &title) {
-    QString name = QStringLiteral("%1 - %2").arg(cleanPart(artist), cleanPart(title));
+    QString name = QStringLiteral("%1 - %2").arg(TBTextCleaner::clearForFileName(artist),
+                                                 TBTextCleaner::clearForFileName(title));
     // A leading dot would hide the file in the download folder.
     if (name.startsWith(QLatin1Char('.'))) {
         qsizetype first = 0;

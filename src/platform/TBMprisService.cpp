@@ -211,8 +211,8 @@ QVariantMap TBMprisService::metadata() const {
     // Artist and title as the panel shows them.
     QVariantMap map{
         {QStringLiteral("mpris:trackid"), QVariant::fromValue(trackId(track))},
-        {QStringLiteral("xesam:title"), TBTextCleaner::clearBadPathSymbols(track->title())},
-        {QStringLiteral("xesam:artist"), QStringList{TBTextCleaner::clearBadPathSymbols(track->artist())}},
+        {QStringLiteral("xesam:title"), TBTextCleaner::clearForDesktop(track->title())},
+        {QStringLiteral("xesam:artist"), QStringList{TBTextCleaner::clearForDesktop(track->artist())}},
     };
     if (const qint64 length = lengthOfCurrentTrack(); length > 0)
         map.insert(QStringLiteral("mpris:length"), length);

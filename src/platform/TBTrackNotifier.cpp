@@ -53,7 +53,7 @@ void TBTrackNotifier::announce() {
     // A track left before its cover came is not announced any more.
     if (!track || !m_notifications || !m_player || track != m_player->currentAudioItem())
         return;
-    m_notifications->show({TBTextCleaner::clearBadPathSymbols(track->title()),
-                           TBTextCleaner::clearBadPathSymbols(track->artist()),
+    m_notifications->show({TBTextCleaner::clearForDesktop(track->title()),
+                           TBTextCleaner::clearForDesktop(track->artist()),
                            m_cover ? m_cover->file() : QString(), group});
 }

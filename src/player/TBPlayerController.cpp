@@ -182,8 +182,8 @@ void TBPlayerController::playFromActionsCell(const TBActionsCellRef &cell) {
     connect(m_playerItem, &TBPlaybackItem::statusChanged, this, &TBPlayerController::itemStatusChanged);
     engine->loadPlayable(m_playerItem, this, [this](bool) { playableLoaded(); });
 
-    m_state.title = TBTextCleaner::clearBadPathSymbols(track->artist()) + QStringLiteral(" - ") +
-                    TBTextCleaner::clearBadPathSymbols(track->title());
+    m_state.title = TBTextCleaner::clearForDesktop(track->artist()) + QStringLiteral(" - ") +
+                    TBTextCleaner::clearForDesktop(track->title());
     m_state.cacheProgress = 0.0f;
     m_state.positionValue = 0;
 

@@ -110,6 +110,7 @@ private Q_SLOTS:
     void playPauseAndStatus();
     void metadataOfTheCurrentTrack();
     void artUrlIsTheCachedCover();
+    void metadataHoldsNoControlCharacters();
     void positionAndSeeks();
     void positionStaysWithinTheTrack_data();
     void positionStaysWithinTheTrack();
@@ -375,6 +376,21 @@ void TestMpris::metadataOfTheCurrentTrack() {
     QCOMPARE(metadata.value(QStringLiteral("xesam:artist")).toStringList(),
              QStringList{QStringLiteral("Кино & Co.")});
     QCOMPARE(metadata.value(QStringLiteral("tunebox:kbps")).toLongLong(), 320);
+}
+
+void TestMpris::metadataHoldsNoControlCharacters() {
+    // A terminal that prints the metadata (playerctl) would obey these.
+    m_results = {TBAudioItem::initWithArtist(QStringLiteral("Art\aist\x1b]0;owned\x07"),
+                                             QStringLiteral("Title\x1b[2J\r\nInjected line"), 180, 320, 0,
+                                             QStringLiteral("http://127.0.0.1:9/audio/c.mp3"),
+                                             QStringLiteral("7"), QStringLiteral("2002"), false)};
+    startRow(0);
+    const QVariantMap metadata =
+        property(TBMprisService::playerInterface, QStringLiteral("Metadata")).toMap();
+    QCOMPARE(metadata.value(QStringLiteral("xesam:title")).toString(),
+             QStringLiteral("Title [2J Injected line"));
+    QCOMPARE(metadata.value(QStringLiteral("xesam:artist")).toStringList(),
+             QStringList{QStringLiteral("Art ist ]0;owned")});
 }
 
 void TestMpris::artUrlIsTheCachedCover() {

@@ -43,6 +43,7 @@ private Q_SLOTS:
     void coverTooLateIsNotWaitedFor();
     void trackLeftWhileItsCoverComesIsNotAnnounced();
     void nowPlayingCoverFollowsTheTrack();
+    void noticeHoldsNoControlCharacters();
 
 private:
     QString coverUrl(const QString &album, int size) const {
@@ -254,6 +255,16 @@ void TestTrackNotifier::nowPlayingCoverFollowsTheTrack() {
     QCOMPARE(m_cover->file(), m_cache->cachedFile(m_results[0]->coverUrl()));
     QCOMPARE(changed.size(), 3);
     QCOMPARE(m_sandbox.requests("/covers/1001_501_300.png").size(), 1);
+}
+
+void TestTrackNotifier::noticeHoldsNoControlCharacters() {
+    m_results[2] = TBAudioItem::initWithArtist(
+        QStringLiteral("Bell\a\x1b[5mArtist"), QStringLiteral("Line\r\nbreak\x7f"), 180, 320, 0,
+        m_results[2]->url(), m_results[2]->vkID(), m_results[2]->owner_id(), false);
+    startRow(2);
+    expectCalls(1);
+    QCOMPARE(m_server->calls.at(0).summary, QStringLiteral("Line break"));
+    QCOMPARE(m_server->calls.at(0).body, QStringLiteral("Bell [5mArtist"));
 }
 
 QTEST_MAIN(TestTrackNotifier)

@@ -65,6 +65,12 @@ void TestDownloadItem::fileName_data() {
                                          << " - .mp3";
     QTest::newRow("control characters") << QString("Line\nBreak") << QString("Tab\tNul") + QChar(0) + "Bell\a"
                                         << "Line Break - Tab Nul Bell.mp3";
+    // Shown as "gnp.exe - cod.exe.mp3" reversed, an ".exe" to the eye.
+    QTest::newRow("right-to-left override") << QString(QChar(0x202E)) + "gnp.exe"
+                                            << "cod.exe"
+                                            << "gnp.exe - cod.exe.mp3";
+    QTest::newRow("isolate and mark") << QString::fromUtf16(u"A\u2067rtist\u2069")
+                                      << QString::fromUtf16(u"\u200FTitle") << "Artist - Title.mp3";
     QTest::newRow("leading dots") << "...And You Will Know Us"
                                   << "Title"
                                   << "And You Will Know Us - Title.mp3";

@@ -9,6 +9,8 @@ private Q_SLOTS:
     void pathSymbols();
     void urlSymbols_data();
     void urlSymbols();
+    void forDesktopAndFileNames_data();
+    void forDesktopAndFileNames();
     void longText();
     void resultHasNoBadCharacterOrDoubleSpace_data();
     void resultHasNoBadCharacterOrDoubleSpace();
@@ -55,6 +57,48 @@ void TestTextCleaner::pathSymbols() {
     QFETCH(QString, input);
     QFETCH(QString, expected);
     QCOMPARE(TBTextCleaner::clearBadPathSymbols(input), expected);
+}
+
+void TestTextCleaner::forDesktopAndFileNames_data() {
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("desktop");
+    QTest::addColumn<QString>("fileName");
+    const QString rlo = QString(QChar(0x202E));
+    QTest::newRow("escape, bell, line ends")
+        << QStringLiteral("Ti\x1b[31mtle\a\r\nnext") << QStringLiteral("Ti [31mtle next")
+        << QStringLiteral("Ti [31mtle next");
+    QTest::newRow("NUL, DEL and C1") << QStringLiteral("a") + QChar(0) + QStringLiteral("b\x7f c") +
+                                            QChar(0x9b) + "d"
+                                     << "a b c d"
+                                     << "a b c d";
+    QTest::newRow("line and paragraph separators") << QString::fromUtf8("a\u2028b\u2029c") << "a b c"
+                                                   << "a b c";
+    QTest::newRow("path symbols as well") << "AC/DC"
+                                          << "AC DC"
+                                          << "AC DC";
+    // Overrides and isolates are text to a player, but no part of a file name.
+    QTest::newRow("right-to-left override") << rlo + "gnp.exe" << rlo + "gnp.exe"
+                                            << "gnp.exe";
+    QTest::newRow("embeddings, overrides, isolates, marks")
+        << QString::fromUtf16(
+               u"a\u202Ab\u202Bc\u202Cd\u202De\u2066f\u2067g\u2068h\u2069i\u200Ej\u200Fk\u061Cl")
+        << QString::fromUtf16(
+               u"a\u202Ab\u202Bc\u202Cd\u202De\u2066f\u2067g\u2068h\u2069i\u200Ej\u200Fk\u061Cl")
+        << "abcdefghijkl";
+    QTest::newRow("right-to-left text stays")
+        << QString::fromUtf8("שלום עולם") << QString::fromUtf8("שלום עולם") << QString::fromUtf8("שלום עולם");
+    QTest::newRow("joiners stay") << QString::fromUtf16(u"\U0001F469\u200D\U0001F4BB")
+                                  << QString::fromUtf16(u"\U0001F469\u200D\U0001F4BB")
+                                  << QString::fromUtf16(u"\U0001F469\u200D\U0001F4BB");
+    QTest::newRow("only controls") << QStringLiteral("\r\n\t") + rlo << rlo << "";
+}
+
+void TestTextCleaner::forDesktopAndFileNames() {
+    QFETCH(QString, input);
+    QFETCH(QString, desktop);
+    QFETCH(QString, fileName);
+    QCOMPARE(TBTextCleaner::clearForDesktop(input), desktop);
+    QCOMPARE(TBTextCleaner::clearForFileName(input), fileName);
 }
 
 void TestTextCleaner::urlSymbols_data() {
