@@ -56,6 +56,8 @@ TBOptionsWindow::TBOptionsWindow(QWidget *parent)
     m_avatarView->setFixedSize(avatarSide, avatarSide);
     m_avatarView->setScaledContents(true);
     m_currentUser = new QLabel(this);
+    // The name comes from VK: markup in it is text, never a picture or a link.
+    m_currentUser->setTextFormat(Qt::PlainText);
     QFont userFont = m_currentUser->font();
     userFont.setBold(true);
     m_currentUser->setFont(userFont);

@@ -39,6 +39,7 @@ private Q_SLOTS:
     void changesAreNotedBeforeStoring();
     void switchesAreTinted();
     void unknownUserShowsPlaceholderAndGuest();
+    void markupInTheUserNameIsShownAsText();
     void avatarIsRounded();
     void chosenFolderIsKeptAtOnce();
     void downloadsDirectoryFallsBack_data();
@@ -230,6 +231,19 @@ void TestOptions::unknownUserShowsPlaceholderAndGuest() {
     QVERIFY(!sheet.avatarView()->pixmap().isNull());
     sheet.setUser(QStringLiteral("Ivan "), QImage());
     QCOMPARE(sheet.currentUser()->text(), QStringLiteral("Ivan "));
+}
+
+void TestOptions::markupInTheUserNameIsShownAsText() {
+    TBOptionsWindow sheet;
+    const QString name = QStringLiteral("<b>Ivan</b> <img src=\"/etc/hostname\"><a href=\"http://x\">P</a>");
+    sheet.setUser(name, QImage());
+    QLabel *label = sheet.currentUser();
+    QCOMPARE(label->text(), name);
+    // Drawn as rich text the tags would vanish (and the picture be read):
+    // as text, every character of them takes its room.
+    QVERIFY2(label->sizeHint().width() >= label->fontMetrics().horizontalAdvance(name),
+             qPrintable(QString::number(label->sizeHint().width())));
+    QCOMPARE(label->textFormat(), Qt::PlainText);
 }
 
 void TestOptions::avatarIsRounded() {
