@@ -95,6 +95,24 @@ QString optionalEntryText(const QJsonObject &object, const QString &key, const Q
     return entryText(object, key, name, error);
 }
 
+QUrl optionalEntryUrl(const QJsonObject &object, const QString &key, const QString &name, QString *error) {
+    return object.contains(key) ? entryUrl(object, key, name, error) : QUrl();
+}
+
+// An optional API account text: letters and digits, 1 to 64 of them.
+QString optionalAccountText(const QJsonObject &object, const QString &key, const QString &name,
+                            QString *error) {
+    const QString text = optionalEntryText(object, key, name, error);
+    static const QRegularExpression form(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9A-Za-z]{1,64}")));
+    if (error->isEmpty() && !text.isEmpty() && !form.match(text).hasMatch())
+        *error =
+            QStringLiteral("The entry \"%2\" of the configuration file \"%1\" must be 1 to 64 letters or "
+                           "digits.")
+                .arg(name, key);
+    return text;
+}
+
 } // namespace
 
 QString TBConfiguration::load(const QString &path) {
@@ -150,6 +168,31 @@ QString TBConfiguration::loadFromData(const QByteArray &data, const QString &nam
         return QStringLiteral("The entry \"API_VERSION\" of the configuration file \"%1\" must be a version "
                               "like \"5.131\" (digits, a dot, digits): %2")
             .arg(name, apiVersion);
+    const QString lastFmApiKey = optionalAccountText(object, QStringLiteral("LASTFM_API_KEY"), name, &error);
+    if (!error.isEmpty())
+        return error;
+    const QString lastFmApiSecret =
+        optionalAccountText(object, QStringLiteral("LASTFM_API_SECRET"), name, &error);
+    if (!error.isEmpty())
+        return error;
+    const QUrl lastFmBaseUrl = optionalEntryUrl(object, QStringLiteral("LASTFM_BASE_URL"), name, &error);
+    if (!error.isEmpty())
+        return error;
+    QUrl lastFmAuthUrl = optionalEntryUrl(object, QStringLiteral("LASTFM_AUTH_URL"), name, &error);
+    if (!error.isEmpty())
+        return error;
+    const int lastFmEntries =
+        int(!lastFmApiKey.isEmpty()) + int(!lastFmApiSecret.isEmpty()) + int(!lastFmBaseUrl.isEmpty());
+    if (lastFmEntries != 0 && lastFmEntries != 3)
+        return QStringLiteral("The configuration file \"%1\" must give all three of \"LASTFM_API_KEY\", "
+                              "\"LASTFM_API_SECRET\" and \"LASTFM_BASE_URL\", or none of them.")
+            .arg(name);
+    if (lastFmAuthUrl.isEmpty() && !lastFmBaseUrl.isEmpty())
+        lastFmAuthUrl = below(lastFmBaseUrl, QStringLiteral("/api/auth/"));
+    const QUrl listenBrainzBaseUrl =
+        optionalEntryUrl(object, QStringLiteral("LISTENBRAINZ_BASE_URL"), name, &error);
+    if (!error.isEmpty())
+        return error;
 
     m_loaded = true;
     m_path = name;
@@ -161,6 +204,11 @@ QString TBConfiguration::loadFromData(const QByteArray &data, const QString &nam
     m_websiteUrl = websiteUrl;
     m_userAgent = userAgent;
     m_apiVersion = apiVersion;
+    m_lastFmApiKey = lastFmApiKey;
+    m_lastFmApiSecret = lastFmApiSecret;
+    m_lastFmBaseUrl = lastFmBaseUrl;
+    m_lastFmAuthUrl = lastFmAuthUrl;
+    m_listenBrainzBaseUrl = listenBrainzBaseUrl;
     return {};
 }
 
@@ -185,6 +233,17 @@ bool TBConfiguration::isUsableAppId(const QString &appId) {
             return false;
     }
     return true;
+}
+
+QUrl TBConfiguration::below(const QUrl &base, const QString &path) {
+    QUrl url = base;
+    QString basePath = url.path();
+    while (basePath.endsWith(QLatin1Char('/')))
+        basePath.chop(1);
+    url.setPath(basePath + path);
+    url.setQuery(QString());
+    url.setFragment(QString());
+    return url;
 }
 
 TBConfiguration &TBConfiguration::shared() {

@@ -24,6 +24,17 @@
 //   "API_VERSION"     the "v" of every API call and of the sign-in page,
 //                     "digits.digits"; DefaultApiVersion when absent.
 // Neither may be empty or hold a control character.
+// Scrobbling takes four more, all optional:
+//   "LASTFM_API_KEY", "LASTFM_API_SECRET"
+//                     the program's Last.fm API account: 1 to 64 letters
+//                     or digits each,
+//   "LASTFM_BASE_URL" Last.fm's address: the API is "<base>/2.0/", the page
+//                     where the user allows the program "<base>/api/auth/",
+//                     unless "LASTFM_AUTH_URL" names that page,
+//   "LISTENBRAINZ_BASE_URL"
+//                     ListenBrainz's API ("<base>/1/submit-listens").
+// Last.fm is offered only with its key, secret and address all given (a
+// file with some of them is refused); ListenBrainz only with its address.
 class TBConfiguration {
 public:
     static inline const QString BuiltInPath = QStringLiteral(":/vkapi.json");
@@ -34,6 +45,9 @@ public:
     // 1 to 64 letters (a-z, A-Z), digits, '_' or '-'. A file whose id is not
     // is refused at load; sign-in checks again before it sends one.
     static bool isUsableAppId(const QString &appId);
+    // The address of path (which starts with '/') below a base address, with
+    // no query or fragment: below("http://h/x/", "/2.0/") is "http://h/x/2.0/".
+    static QUrl below(const QUrl &base, const QString &path);
 
     // Reads and checks the file. Returns an empty text on success, otherwise
     // a message for the user naming the file and the fault; the object is
@@ -55,6 +69,12 @@ public:
     // Empty when the file names none: the built-in one is used then.
     QString userAgent() const { return m_userAgent; }
     QString apiVersion() const { return m_apiVersion; }
+    // Empty when the file does not offer that service.
+    QString lastFmApiKey() const { return m_lastFmApiKey; }
+    QString lastFmApiSecret() const { return m_lastFmApiSecret; }
+    QUrl lastFmBaseUrl() const { return m_lastFmBaseUrl; }
+    QUrl lastFmAuthUrl() const { return m_lastFmAuthUrl; }
+    QUrl listenBrainzBaseUrl() const { return m_listenBrainzBaseUrl; }
 
     // Whether the address is a link into the VK web site, which a search can
     // open: http or https on VK_DOMAIN or one of its subdomains (m.vk.com).
@@ -75,4 +95,9 @@ private:
     QUrl m_websiteUrl;
     QString m_userAgent;
     QString m_apiVersion = DefaultApiVersion;
+    QString m_lastFmApiKey;
+    QString m_lastFmApiSecret;
+    QUrl m_lastFmBaseUrl;
+    QUrl m_lastFmAuthUrl;
+    QUrl m_listenBrainzBaseUrl;
 };

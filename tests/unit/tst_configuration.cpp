@@ -15,6 +15,7 @@ private Q_SLOTS:
     void builtIn();
     void fromFile();
     void numericAppId();
+    void scrobblingServices();
     void usableAppIds_data();
     void usableAppIds();
     void rejected_data();
@@ -44,6 +45,11 @@ void TestConfiguration::builtIn() {
     QCOMPARE(config.oauthBaseUrl().scheme(), QStringLiteral("https"));
     QVERIFY(!config.vkDomain().isEmpty());
     QVERIFY(config.websiteUrl().isValid());
+    QVERIFY(!config.lastFmApiKey().isEmpty());
+    QVERIFY(!config.lastFmApiSecret().isEmpty());
+    QCOMPARE(config.lastFmBaseUrl().scheme(), QStringLiteral("https"));
+    QCOMPARE(config.lastFmAuthUrl().scheme(), QStringLiteral("https"));
+    QCOMPARE(config.listenBrainzBaseUrl().scheme(), QStringLiteral("https"));
     QVERIFY(TBConfiguration::shared().isLoaded());
 }
 
@@ -64,6 +70,31 @@ void TestConfiguration::fromFile() {
     QCOMPARE(config.vkDomain(), QStringLiteral("localhost"));
     QCOMPARE(config.websiteUrl(), QUrl(QStringLiteral("http://127.0.0.1:8081")));
     QCOMPARE(config.configuration().value(QStringLiteral("EXTRA")).toInt(), 1);
+}
+
+void TestConfiguration::scrobblingServices() {
+    TBConfiguration config;
+    QCOMPARE(config.loadFromData(kValid, QStringLiteral("none")), QString());
+    QVERIFY(config.lastFmApiKey().isEmpty());
+    QVERIFY(config.lastFmBaseUrl().isEmpty());
+    QVERIFY(config.listenBrainzBaseUrl().isEmpty());
+
+    const QByteArray both = QByteArray(kValid).replace(
+        "\"EXTRA\"", "\"LASTFM_API_KEY\": \"abc123\", \"LASTFM_API_SECRET\": \"S3\", "
+                     "\"LASTFM_BASE_URL\": \"http://127.0.0.1:8082/lfm/\", "
+                     "\"LISTENBRAINZ_BASE_URL\": \"http://127.0.0.1:8083\", \"EXTRA\"");
+    QCOMPARE(config.loadFromData(both, QStringLiteral("both")), QString());
+    QCOMPARE(config.lastFmApiKey(), QStringLiteral("abc123"));
+    QCOMPARE(config.lastFmApiSecret(), QStringLiteral("S3"));
+    QCOMPARE(config.lastFmBaseUrl(), QUrl(QStringLiteral("http://127.0.0.1:8082/lfm/")));
+    // The authorisation page defaults to the one below the API's address.
+    QCOMPARE(config.lastFmAuthUrl(), QUrl(QStringLiteral("http://127.0.0.1:8082/lfm/api/auth/")));
+    QCOMPARE(config.listenBrainzBaseUrl(), QUrl(QStringLiteral("http://127.0.0.1:8083")));
+
+    const QByteArray page = QByteArray(both).replace(
+        "\"EXTRA\"", "\"LASTFM_AUTH_URL\": \"https://www.example.org/auth/\", \"EXTRA\"");
+    QCOMPARE(config.loadFromData(page, QStringLiteral("page")), QString());
+    QCOMPARE(config.lastFmAuthUrl(), QUrl(QStringLiteral("https://www.example.org/auth/")));
 }
 
 void TestConfiguration::numericAppId() {
@@ -133,6 +164,21 @@ void TestConfiguration::rejected_data() {
                                      << "\"WEBSITE_URL\"";
     QTest::newRow("no domain") << QByteArray(kValid).replace("VK_DOMAIN", "DOMAIN") << "\"VK_DOMAIN\"";
     QTest::newRow("invalid utf-8") << QByteArray("{\"APP_ID\": \"\xff\"}") << "not valid JSON";
+    const QByteArray lastFm =
+        QByteArray(kValid).replace("\"EXTRA\"", "\"LASTFM_API_KEY\": \"k1\", \"LASTFM_API_SECRET\": \"s1\", "
+                                                "\"LASTFM_BASE_URL\": \"http://127.0.0.1:8082\", \"EXTRA\"");
+    QTest::newRow("last.fm key without its secret")
+        << QByteArray(lastFm).replace("LASTFM_API_SECRET", "X") << "all three of \"LASTFM_API_KEY\"";
+    QTest::newRow("last.fm secret without its address")
+        << QByteArray(lastFm).replace("LASTFM_BASE_URL", "X") << "all three of \"LASTFM_API_KEY\"";
+    QTest::newRow("last.fm key with a space")
+        << QByteArray(lastFm).replace("\"k1\"", "\"k 1\"") << "\"LASTFM_API_KEY\" of the configuration file";
+    QTest::newRow("last.fm secret empty") << QByteArray(lastFm).replace("\"s1\"", "\"\"") << "is empty";
+    QTest::newRow("last.fm address ftp") << QByteArray(lastFm).replace("http://127.0.0.1:8082", "ftp://x")
+                                         << "\"LASTFM_BASE_URL\" of the configuration file";
+    QTest::newRow("listenbrainz address not text")
+        << QByteArray(kValid).replace("\"EXTRA\"", "\"LISTENBRAINZ_BASE_URL\": 5, \"EXTRA\"")
+        << "\"LISTENBRAINZ_BASE_URL\" of the configuration file";
 }
 
 void TestConfiguration::rejected() {
