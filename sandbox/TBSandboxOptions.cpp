@@ -1,6 +1,7 @@
 #include "TBSandboxOptions.h"
 
 #include "TBSandboxApi.h"
+#include "TBSandboxListenBrainz.h"
 
 #include <QCommandLineParser>
 #include <QJsonDocument>
@@ -41,9 +42,11 @@ QString TBSandboxOptions::usage() {
         "\n"
         "A local stand-in for the VK service: OAuth pages (/authorize, /blank.html), the API\n"
         "(/method/NAME), track files (/audio/...) and the product website (/, /download/, /donate/,\n"
-        "/lastversion.php), on 127.0.0.1 only. Prints its base address as the first line of standard\n"
+        "/lastversion.php), Last.fm's API (/2.0/, allowing at /api/auth/) and ListenBrainz's\n"
+        "(/1/submit-listens), on 127.0.0.1 only. Prints its base address as the first line of standard\n"
         "output and writes DIR/vkapi.json for `tunebox --config DIR/vkapi.json`.\n"
-        "Sign in as demo / demo (the catalogue's first user).\n"
+        "Sign in as demo / demo (the catalogue's first user); the ListenBrainz token is\n"
+        "TOKEN_PLACEHOLDER.\n"
         "\n"
         "Options:\n"
         "  --port N             TCP port on 127.0.0.1; 0 picks a free one\n"
@@ -66,6 +69,7 @@ QString TBSandboxOptions::usage() {
         "  --help               this text\n"
         "\n"
         "Fault flags (PATTERN is a path glob, '*' matches anything, e.g. '/audio/*'):\n");
+    text.replace(QStringLiteral("TOKEN_PLACEHOLDER"), TBSandboxListenBrainz::demoToken);
     for (const auto &f : kFaultFlags)
         text += QStringLiteral("  --%1 %2\n      %3\n")
                     .arg(QLatin1String(f.flag), QLatin1String(f.valueName), QLatin1String(f.help));
@@ -74,7 +78,7 @@ QString TBSandboxOptions::usage() {
         "Run-time control: POST /__control (loopback only) with a JSON object, e.g.\n"
         "  {\"faults\": [{\"path\": \"/audio/*\", \"drop_after\": 1000, \"times\": 1}]}\n"
         "Keys: \"faults\" (replace all rules), \"add_faults\" (append), \"clear_faults\": true,\n"
-        "\"lastVersion\": TEXT, \"reset\": true (undo audio.add and broadcasts),\n"
+        "\"lastVersion\": TEXT, \"reset\": true (undo audio.add and broadcasts, forget scrobbles),\n"
         "\"revoke_tokens\": true, \"end_sessions\": true, \"expire_hls_addresses\": true (segment and key\n"
         "addresses handed out so far answer 403). GET /__control shows the state.\n"
         "Rule keys: \"path\" (glob, default \"*\"), \"method\" (HTTP method), \"times\" (apply N times),\n"

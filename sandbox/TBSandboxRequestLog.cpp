@@ -26,7 +26,8 @@ void TBSandboxRequestLog::write(const TBSandboxRequest &request) {
         for (const auto &p : pairs) {
             if (p.first == QLatin1String("access_token"))
                 object.insert(p.first, m_labeler ? m_labeler(p.second) : QStringLiteral("token#?"));
-            else if (p.first == QLatin1String("pass") || p.first == QLatin1String("password"))
+            else if (p.first == QLatin1String("pass") || p.first == QLatin1String("password") ||
+                     p.first == QLatin1String("sk") || p.first == QLatin1String("token"))
                 object.insert(p.first, QStringLiteral("***"));
             else
                 object.insert(p.first, p.second);

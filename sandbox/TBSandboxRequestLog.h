@@ -9,8 +9,8 @@ class TBSandboxRequest;
 
 // Writes one JSON line per request: time, HTTP method, path, query and form parameters, the headers
 // Range, If-Range, User-Agent and Accept-Language, and the names (never the values) of the cookies.
-// An access token is written only as the label the token registry gives it ("token#N"), a password
-// not at all.
+// An access token is written only as the label the token registry gives it ("token#N"); a password,
+// a Last.fm session key (sk) or token, and the Authorization header not at all.
 class TBSandboxRequestLog {
 public:
     using TokenLabeler = std::function<QString(const QString &token)>;

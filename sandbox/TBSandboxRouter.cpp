@@ -55,6 +55,10 @@ TBSandboxReply TBSandboxRouter::route(const TBSandboxRequest &request,
         return m_covers.handle(request, effect.ignoreRange, effect.etag);
     if (m_website.handles(request.path))
         return m_website.handle(request);
+    if (m_lastFm.handles(request.path))
+        return m_lastFm.handle(request);
+    if (m_listenBrainz.handles(request.path))
+        return m_listenBrainz.handle(request);
     return TBSandboxReply::text(QStringLiteral("Not found\n"), 404);
 }
 
@@ -79,7 +83,9 @@ QJsonObject TBSandboxRouter::state() const {
                        {QStringLiteral("added"), added},
                        {QStringLiteral("visits"), m_api.visits()},
                        {QStringLiteral("grants"), m_auth.grantCount()},
-                       {QStringLiteral("sessions"), m_auth.sessionCount()}};
+                       {QStringLiteral("sessions"), m_auth.sessionCount()},
+                       {QStringLiteral("lastfm"), m_lastFm.state()},
+                       {QStringLiteral("listenbrainz"), m_listenBrainz.state()}};
 }
 
 TBSandboxReply TBSandboxRouter::control(const TBSandboxRequest &request) {
@@ -131,6 +137,8 @@ TBSandboxReply TBSandboxRouter::control(const TBSandboxRequest &request) {
     if (command.value(QStringLiteral("reset")).toBool()) {
         m_catalog->reset();
         m_api.resetVisits();
+        m_lastFm.reset();
+        m_listenBrainz.reset();
     }
     if (command.value(QStringLiteral("revoke_tokens")).toBool())
         m_auth.revokeTokens();

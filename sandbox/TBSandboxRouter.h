@@ -9,6 +9,8 @@
 #include "TBSandboxFaults.h"
 #include "TBSandboxFileServer.h"
 #include "TBSandboxHlsServer.h"
+#include "TBSandboxLastFm.h"
+#include "TBSandboxListenBrainz.h"
 #include "TBSandboxOAuth.h"
 #include "TBSandboxReply.h"
 #include "TBSandboxRequestLog.h"
@@ -19,12 +21,14 @@
 class TBSandboxRequest;
 
 // Decides every answer of the sandbox: logs the request, applies the fault rules, and hands it to the
-// API, the OAuth pages, the file server or the website. Lives on the main thread; the server's workers
+// API, the OAuth pages, the file server, the website, or the stand-ins of Last.fm (/2.0/, /api/auth/)
+// and ListenBrainz (/1/). Lives on the main thread; the server's workers
 // call handle() through a blocking queued call, so all sandbox state is touched by one thread only.
 //
 // POST /__control (loopback only, never logged) takes a JSON object of commands:
 //   "faults": [rules] replaces the fault rules, "add_faults": [rules] appends, "clear_faults": true,
-//   "lastVersion": "1.10", "reset": true (undo audio.add, broadcasts and visit counts),
+//   "lastVersion": "1.10", "reset": true (undo audio.add, broadcasts and visit counts, forget the
+//   scrobbles and listens),
 //   "revoke_tokens": true, "end_sessions": true.
 // It answers {"ok": true, "state": {...}} (or 400 {"ok": false, "error": "..."}); GET /__control
 // answers the state alone.
@@ -56,6 +60,8 @@ private:
     TBSandboxHlsServer m_hls;
     TBSandboxCovers m_covers;
     TBSandboxWebsite m_website;
+    TBSandboxLastFm m_lastFm;
+    TBSandboxListenBrainz m_listenBrainz;
     TBSandboxFaults m_faults;
     TBSandboxRequestLog m_log;
 };

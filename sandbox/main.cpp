@@ -2,6 +2,7 @@
 #include "TBSandboxCatalog.h"
 #include "TBSandboxErrors.h"
 #include "TBSandboxHlsCache.h"
+#include "TBSandboxLastFm.h"
 #include "TBSandboxOptions.h"
 #include "TBSandboxRouter.h"
 #include "TBSandboxServer.h"
@@ -41,7 +42,11 @@ bool writeConfiguration(const QString &path, const QString &appId, const QString
                                            {QStringLiteral("API_BASE_URL"), base},
                                            {QStringLiteral("OAUTH_BASE_URL"), base},
                                            {QStringLiteral("VK_DOMAIN"), QStringLiteral("vk.com")},
-                                           {QStringLiteral("WEBSITE_URL"), base}})
+                                           {QStringLiteral("WEBSITE_URL"), base},
+                                           {QStringLiteral("LASTFM_API_KEY"), TBSandboxLastFm::apiKey},
+                                           {QStringLiteral("LASTFM_API_SECRET"), TBSandboxLastFm::secret},
+                                           {QStringLiteral("LASTFM_BASE_URL"), base},
+                                           {QStringLiteral("LISTENBRAINZ_BASE_URL"), base}})
                      .toJson());
     return config.commit();
 }

@@ -45,6 +45,17 @@ QByteArray TBSandbox::Response::header(const QByteArray &name) const {
     return {};
 }
 
+bool TBSandbox::allowLastFm(const QUrl &page, const QString &user) {
+    const Response shown = fetch("GET", page);
+    const QString token = hiddenValue(shown.body, QStringLiteral("token"));
+    if (shown.status != 200 || token.isEmpty())
+        return false;
+    const Response allowed = fetch(
+        "POST", url(QStringLiteral("/api/auth/")), {{"Content-Type", "application/x-www-form-urlencoded"}},
+        formEncode({{QStringLiteral("token"), token}, {QStringLiteral("user"), user}}));
+    return allowed.status == 200;
+}
+
 QJsonObject TBSandbox::Response::json() const {
     return QJsonDocument::fromJson(body).object();
 }

@@ -52,6 +52,8 @@ public:
     static constexpr const char *communityScreenName = "tuneboxradio"; // community 2001 (owner -2001)
     static constexpr const char *postWithAudio = "-2001_120"; // 2 audios + photo, shares 1002_7 (1 audio)
     static constexpr const char *sharingPost = "1001_3";      // shares -2001_120 (depth 2: 3 audios)
+    // The ListenBrainz stand-in's one account, "demo", and its token.
+    static constexpr const char *listenBrainzToken = "5d1e7b52-3c6a-4f08-9e21-7a4b9c0d2e6f";
 
     // A plain HTTP answer, redirects not followed.
     struct Response {
@@ -97,6 +99,10 @@ public:
     // it signs in again without the pages, as after an earlier run).
     QString tokenFor(const QString &login, const QString &password, QString *userId = nullptr,
                      QByteArray *sessionCookie = nullptr);
+
+    // Allows the program on the Last.fm authorisation page (the address it was sent to) as this
+    // account, the way the user's browser would; true when the page took it.
+    bool allowLastFm(const QUrl &page, const QString &user = QStringLiteral("demo"));
 
     // POST /method/NAME with the form pairs; the parsed answer ({"response": ..} or {"error": ..}).
     QJsonObject api(const QString &method, const QList<QPair<QString, QString>> &params);
