@@ -122,7 +122,13 @@ QStringList TBSettings::keys() {
             VolumeDefaultLevel,
             TrackNotifications,
             KeepPlayingInTray,
+            EvenLoudness,
+            LoudnessTarget,
+            Equalizer,
+            EqualizerPreamp,
+            TrackCacheSize,
             DownloadsHistory,
+            EqualizerGains,
             PartialDownloadFiles,
             TopFrameRect,
             BottomFrameRect,
@@ -156,6 +162,11 @@ QVariantMap TBSettings::defaultTable() {
         {VolumeDefaultLevel, 0.8},
         {TrackNotifications, true},
         {KeepPlayingInTray, true},
+        {EvenLoudness, false},
+        {LoudnessTarget, -16.0},
+        {Equalizer, false},
+        {EqualizerPreamp, 0.0},
+        {TrackCacheSize, 1024},
     };
 }
 

@@ -39,6 +39,15 @@ public:
     static inline const QString TrackNotifications = QStringLiteral("Track Notifications");
     // With a tray icon, closing the window hides it and playback goes on.
     static inline const QString KeepPlayingInTray = QStringLiteral("Keep Playing in Tray");
+    // The sound: an even loudness and its target in LUFS, the equalizer, its
+    // pre-amplifier in dB, its ten gains in dB (a JSON array) and its preset.
+    static inline const QString EvenLoudness = QStringLiteral("Even Loudness");
+    static inline const QString LoudnessTarget = QStringLiteral("Loudness Target");
+    static inline const QString Equalizer = QStringLiteral("Equalizer");
+    static inline const QString EqualizerPreamp = QStringLiteral("Equalizer Preamp");
+    static inline const QString EqualizerGains = QStringLiteral("Equalizer Gains");
+    // The largest size of the cache of played tracks, in MiB.
+    static inline const QString TrackCacheSize = QStringLiteral("Track Cache Size");
     // Keys without a registered default.
     static inline const QString DownloadsHistory = QStringLiteral("Downloads History");
     // The partial files of unfinished downloads, kept whether or not the list

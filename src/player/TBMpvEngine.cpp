@@ -91,6 +91,10 @@ TBMpvEngine::TBMpvEngine(QObject *parent) : TBPlaybackEngine(parent), m_periodic
     // even where the server does not answer range requests.
     option("cache", "yes");
     option("force-seekable", "yes");
+    // The next track is opened while the current one ends and its sound
+    // follows without the output being closed in between.
+    option("gapless-audio", "yes");
+    option("prefetch-playlist", "yes");
     option("audio-client-name", "tunebox");
     // The stream presents the client as the service's other requests do.
     const QString userAgent = TBConfiguration::shared().userAgent();
@@ -213,9 +217,35 @@ void TBMpvEngine::failItemLater(TBPlaybackItem *item, const QString &errorString
 void TBMpvEngine::replaceCurrentItem(TBPlaybackItem *item) {
     if (item == m_currentItem)
         return;
+    if (item && item == m_nextItem && m_handle) {
+        // The prepared entry takes over: mpv is on it, or goes there by
+        // itself once the current entry has ended; before that, skip to it.
+        const bool ended = m_currentEnded;
+        m_currentItem = item;
+        m_currentEntry = m_nextEntry;
+        m_loadRequest = m_nextEntry < 0 ? m_nextRequest : 0;
+        m_currentLoadFilters = m_nextLoadFilters;
+        m_nextItem = nullptr;
+        m_nextEntry = -1;
+        m_nextRequest = 0;
+        m_currentEnded = false;
+        m_pendingSeek.reset();
+        if (!ended && m_playingEntry != m_currentEntry) {
+            const char *next[] = {"playlist-next", "force", nullptr};
+            command(next);
+        }
+        becomeReadyIfLoaded();
+        updatePeriodicTimer();
+        return;
+    }
     m_currentItem = item;
     m_currentEntry = -1;
     m_loadRequest = 0;
+    m_currentEnded = false;
+    // A new load replaces mpv's whole playlist, a queued next entry with it.
+    m_nextItem = nullptr;
+    m_nextEntry = -1;
+    m_nextRequest = 0;
     m_pendingSeek.reset();
     updatePeriodicTimer();
     if (!m_handle) {
@@ -237,18 +267,98 @@ void TBMpvEngine::replaceCurrentItem(TBPlaybackItem *item) {
     }
 
     // The playlist entry that mpv makes for the item comes with the answer.
-    const QByteArray utf8 = target.toUtf8();
-    const char *load[] = {"loadfile", utf8.constData(), "replace", nullptr};
-    const quint64 request = ++m_lastRequest;
-    const int sent = mpv_command_async(m_handle, request, load);
-    if (sent < 0) {
-        failItemLater(item, QString::fromUtf8(mpv_error_string(sent)));
+    QString error;
+    const quint64 request = loadFile(target, "replace", &error);
+    if (request == 0) {
+        failItemLater(item, error);
         return;
     }
+    m_currentLoadFilters = m_filters;
     m_loadRequest = request;
 }
 
+quint64 TBMpvEngine::loadFile(const QString &target, const char *flag, QString *error) {
+    if (!m_handle)
+        return 0;
+    const QByteArray url = target.toUtf8();
+    QString filters = m_filters.chain();
+    if (QUrl(target).path().endsWith(QLatin1String(".m3u8"), Qt::CaseInsensitive)) {
+        // The segments of an HLS track hold bare MPEG audio frames, without
+        // the header that tells a decoder how much leading silence the
+        // encoder put in; left in, it is heard as a gap before the track.
+        filters.prepend(
+            QStringLiteral("lavfi=[silenceremove=start_periods=1:start_threshold=-60dB:detection=peak]") +
+            (filters.isEmpty() ? QString() : QStringLiteral(",")));
+    }
+    const QByteArray chain = filters.toUtf8();
+    // The filters go as the file's own option: a queued entry brings its chain
+    // along, and the chain that plays now is left as it is.
+    mpv_node words[4];
+    mpv_node optionValue;
+    char afKey[] = "af";
+    char *keys[] = {afKey};
+    mpv_node_list options{1, &optionValue, keys};
+    optionValue.format = MPV_FORMAT_STRING;
+    optionValue.u.string = const_cast<char *>(chain.constData());
+    char loadWord[] = "loadfile";
+    words[0].format = MPV_FORMAT_STRING;
+    words[0].u.string = loadWord;
+    words[1].format = MPV_FORMAT_STRING;
+    words[1].u.string = const_cast<char *>(url.constData());
+    words[2].format = MPV_FORMAT_STRING;
+    words[2].u.string = const_cast<char *>(flag);
+    words[3].format = MPV_FORMAT_NODE_MAP;
+    words[3].u.list = &options;
+    mpv_node_list list{4, words, nullptr};
+    mpv_node arguments;
+    arguments.format = MPV_FORMAT_NODE_ARRAY;
+    arguments.u.list = &list;
+    const quint64 request = ++m_lastRequest;
+    const int sent = mpv_command_node_async(m_handle, request, &arguments);
+    if (sent < 0) {
+        if (error)
+            *error = QString::fromUtf8(mpv_error_string(sent));
+        return 0;
+    }
+    return request;
+}
+
+void TBMpvEngine::setNextItem(TBPlaybackItem *item) {
+    if (item == m_nextItem || item == m_currentItem)
+        return;
+    m_nextItem = item;
+    queueNextItem();
+}
+
+void TBMpvEngine::queueNextItem() {
+    if (!m_handle)
+        return;
+    // Everything but the playing entry goes; mpv never advances into a gap.
+    const char *clear[] = {"playlist-clear", nullptr};
+    command(clear);
+    m_nextEntry = -1;
+    m_nextRequest = 0;
+    if (!m_nextItem)
+        return;
+    const QString target = mpvTarget(m_nextItem->url());
+    if (target.isEmpty()) {
+        // It fails once it becomes the current item.
+        return;
+    }
+    m_nextRequest = loadFile(target, "append");
+    m_nextLoadFilters = m_filters;
+}
+
 void TBMpvEngine::handleLoadReply(const mpv_event &event) {
+    const auto *reply = static_cast<const mpv_event_command *>(event.data);
+    const double entry = reply && event.error >= 0 ? nodeNumber(mapValue(reply->result, "playlist_entry_id"))
+                                                   : std::numeric_limits<double>::quiet_NaN();
+    if (event.reply_userdata == m_nextRequest && m_nextRequest != 0) {
+        // A queued entry that mpv refused fails once it becomes current.
+        m_nextRequest = 0;
+        m_nextEntry = std::isfinite(entry) ? static_cast<qint64>(entry) : -1;
+        return;
+    }
     if (event.reply_userdata != m_loadRequest || m_loadRequest == 0)
         return; // the answer to a load that a newer one replaced
     m_loadRequest = 0;
@@ -257,9 +367,6 @@ void TBMpvEngine::handleLoadReply(const mpv_event &event) {
             m_currentItem->setStatus(Status::Failed, QString::fromUtf8(mpv_error_string(event.error)));
         return;
     }
-    const auto *reply = static_cast<const mpv_event_command *>(event.data);
-    const double entry = reply ? nodeNumber(mapValue(reply->result, "playlist_entry_id"))
-                               : std::numeric_limits<double>::quiet_NaN();
     m_currentEntry = std::isfinite(entry) ? static_cast<qint64>(entry) : -1;
     // mpv answers before it starts the file; should the file have come first,
     // what it already said counts.
@@ -286,6 +393,8 @@ void TBMpvEngine::handleEvent(const mpv_event &event) {
         m_playingEntry = start ? start->playlist_entry_id : -1;
         m_playingLoaded = false;
         m_eofReached = false;
+        m_liveFilters =
+            m_playingEntry >= 0 && m_playingEntry == m_nextEntry ? m_nextLoadFilters : m_currentLoadFilters;
         forgetFileValues();
         break;
     }
@@ -308,6 +417,7 @@ void TBMpvEngine::handleEvent(const mpv_event &event) {
             if (m_currentItem)
                 m_currentItem->setStatus(Status::Failed, QString::fromUtf8(mpv_error_string(end->error)));
         } else if (end->reason == MPV_END_FILE_REASON_EOF) {
+            m_currentEnded = true;
             if (m_currentItem && m_currentItem->status() == Status::ReadyToPlay)
                 m_currentItem->notifyPlayedToEnd();
         }
@@ -518,6 +628,37 @@ void TBMpvEngine::setVolume(float volume) {
         volume = 0.0f;
     m_volume = std::clamp(volume, 0.0f, 1.0f);
     setDouble("volume", static_cast<double>(m_volume) * 100.0);
+}
+
+void TBMpvEngine::setSoundFilters(const TBSoundFilters &filters) {
+    const TBSoundFilters wanted = filters.clamped();
+    if (wanted == m_filters)
+        return;
+    m_filters = wanted;
+    if (!m_handle)
+        return;
+    const std::optional<QList<TBSoundFilters::Command>> commands = wanted.commandsFrom(m_liveFilters);
+    if (!commands) {
+        // Another shape: the playing chain is made anew.
+        setString("af", wanted.chain().toUtf8());
+    } else {
+        // The filters take the new values in place, keeping their state: no
+        // gap and no click. mpv reports a failure for the helper filters of
+        // each graph that know no commands; the filter itself has its value.
+        for (const TBSoundFilters::Command &each : *commands) {
+            const QByteArray label = each.label.toUtf8();
+            const QByteArray name = each.command.toUtf8();
+            const QByteArray argument = each.argument.toUtf8();
+            const char *arguments[] = {"af-command", label.constData(), name.constData(),
+                                       argument.constData(), nullptr};
+            command(arguments);
+        }
+    }
+    m_liveFilters = wanted;
+    // A queued entry would start with the chain it was queued with (unless
+    // it already plays).
+    if (m_nextItem && (m_nextEntry < 0 || m_playingEntry != m_nextEntry))
+        queueNextItem();
 }
 
 std::chrono::milliseconds TBMpvEngine::periodicTimeInterval() const {

@@ -56,6 +56,8 @@ public:
                       std::function<void(bool playable)> completion) override;
     void replaceCurrentItem(TBPlaybackItem *item) override;
     TBPlaybackItem *currentItem() const override { return m_currentItem; }
+    void setNextItem(TBPlaybackItem *item) override;
+    TBPlaybackItem *nextItem() const override { return m_nextItem; }
 
     void play() override;
     void pause() override;
@@ -69,6 +71,9 @@ public:
 
     float volume() const override { return m_volume; }
     void setVolume(float volume) override;
+
+    void setSoundFilters(const TBSoundFilters &filters) override;
+    TBSoundFilters soundFilters() const override { return m_filters; }
 
     std::chrono::milliseconds periodicTimeInterval() const override;
     void setPeriodicTimeInterval(std::chrono::milliseconds interval) override;
@@ -102,6 +107,12 @@ private:
     void setDouble(const char *name, double value);
     void setString(const char *name, const QByteArray &value);
     void command(const char *const *arguments);
+    // Sends "loadfile target flag" with the sound filters as the file's own
+    // "af"; the request id, or 0 when it could not be sent.
+    quint64 loadFile(const QString &target, const char *flag, QString *error = nullptr);
+    // Puts the next item in mpv's playlist behind the playing entry, in place
+    // of any queued before.
+    void queueNextItem();
     void updatePeriodicTimer();
     void emitPeriodicTime();
 
@@ -132,6 +143,21 @@ private:
     bool m_reportedPause = true;
     bool m_eofReached = false;
     std::optional<double> m_pendingSeek;
+    // The current entry has ended by itself: mpv goes on to the next entry.
+    bool m_currentEnded = false;
+
+    // The next item, its playlist entry (-1 until its loadfile is answered)
+    // and that request.
+    QPointer<TBPlaybackItem> m_nextItem;
+    qint64 m_nextEntry = -1;
+    quint64 m_nextRequest = 0;
+
+    // The wanted filters, those the playing file's chain was made with or
+    // brought to, and those the pending loads carry.
+    TBSoundFilters m_filters;
+    TBSoundFilters m_liveFilters;
+    TBSoundFilters m_currentLoadFilters;
+    TBSoundFilters m_nextLoadFilters;
     float m_volume = 1.0f;
 
     // mpv's last notices about the playing file (NaN or none: not known).

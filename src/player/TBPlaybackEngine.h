@@ -1,6 +1,7 @@
 #pragma once
 
 #include "player/TBPlaybackItem.h"
+#include "player/TBSoundFilters.h"
 #include "player/TBTimeRange.h"
 
 #include <QObject>
@@ -44,6 +45,13 @@ public:
     // player is). Replacing an item by itself changes nothing; nullptr unloads.
     virtual void replaceCurrentItem(TBPlaybackItem *item) = 0;
     virtual TBPlaybackItem *currentItem() const = 0;
+    // The item that follows the current one when that plays to its end,
+    // prepared ahead so that it starts with no gap; nullptr for none. Once the
+    // current item has ended, replacing it by this item carries on with what
+    // is already playing instead of loading anew; replacing it earlier skips
+    // to it. Any other replacement forgets the next item.
+    virtual void setNextItem(TBPlaybackItem *item) = 0;
+    virtual TBPlaybackItem *nextItem() const = 0;
 
     virtual void play() = 0;
     virtual void pause() = 0;
@@ -62,6 +70,11 @@ public:
     // Volume as a fraction from 0.0 to 1.0; values outside are clamped.
     virtual float volume() const = 0;
     virtual void setVolume(float volume) = 0;
+
+    // What is done to the sound (even loudness, the equalizer). Changes of
+    // gains take effect at once, also while playing, without restarting it.
+    virtual void setSoundFilters(const TBSoundFilters &filters) = 0;
+    virtual TBSoundFilters soundFilters() const = 0;
 
     // Interval of periodicTimeObserved, which is emitted while the player plays
     // and whenever the position jumps (a seek, a pause, a start).

@@ -70,6 +70,7 @@ TBPlaybackEngine *TBPlayerController::player() {
     connect(m_engine, &TBPlaybackEngine::periodicTimeObserved, this, &TBPlayerController::timeObserved);
     m_engine->setPeriodicTimeInterval(m_timeObserverInterval);
     m_engine->setVolume(static_cast<float>(m_state.volume) / 100.0f);
+    m_engine->setSoundFilters(m_soundFilters);
     return m_engine;
 }
 
@@ -117,6 +118,9 @@ void TBPlayerController::restoreFromSettings() {
     const double level = TBSettings::doubleValue(TBSettings::VolumeDefaultLevel);
     const int volume = std::isfinite(level) ? toInt(std::llround(std::clamp(level, 0.0, 1.0) * 100.0)) : 80;
     m_shuffle = TBSettings::boolValue(TBSettings::Shuffle);
+    m_soundFilters = TBSoundFilters::fromSettings();
+    if (m_playerCreated)
+        m_engine->setSoundFilters(m_soundFilters);
     volumeSliderChanged(volume);
     setBroadcast(TBSettings::boolValue(TBSettings::Broadcast));
     updatePlayerUI();
@@ -127,6 +131,23 @@ void TBPlayerController::storeToSettings() const {
     TBSettings::setValue(TBSettings::VolumeDefaultLevel, static_cast<double>(volume));
     TBSettings::setValue(TBSettings::Shuffle, m_shuffle);
     TBSettings::setValue(TBSettings::Broadcast, m_broadcast);
+}
+
+// --- sound
+
+void TBPlayerController::setSoundFilters(const TBSoundFilters &filters) {
+    m_soundFilters = filters.clamped();
+    m_soundFilters.store();
+    if (m_playerCreated)
+        m_engine->setSoundFilters(m_soundFilters);
+}
+
+void TBPlayerController::soundSettingsChanged() {
+    m_soundFilters = TBSoundFilters::fromSettings();
+    if (m_playerCreated)
+        m_engine->setSoundFilters(m_soundFilters);
+    // Automatic advance may have been switched.
+    prepareNextTrack();
 }
 
 // --- playback
@@ -168,17 +189,19 @@ void TBPlayerController::playFromActionsCell(const TBActionsCellRef &cell) {
     m_currentAudioItem = track;
     retireItem();
 
-    QUrl address(track->url());
+    const QUrl address = addressOf(track);
     if (TBDownloadItem *download = track->downloadItem();
-        download && download->status() == DownloadStatusCompleted) {
-        const QString file = download->localPath();
-        if (!file.isEmpty() && QFileInfo(file).isFile())
-            address = QUrl::fromLocalFile(file);
-        else
-            download->resetWithNoFile();
-    }
+        download && download->status() == DownloadStatusCompleted && !address.isLocalFile())
+        download->resetWithNoFile();
 
-    m_playerItem = new TBPlaybackItem(address, this);
+    if (m_nextItem && m_nextItem->url() == address) {
+        // Made ahead for this track, and perhaps already sounding.
+        m_playerItem = m_nextItem;
+        m_nextItem = nullptr;
+    } else {
+        dropNextItem();
+        m_playerItem = new TBPlaybackItem(address, this);
+    }
     connect(m_playerItem, &TBPlaybackItem::statusChanged, this, &TBPlayerController::itemStatusChanged);
     engine->loadPlayable(m_playerItem, this, [this](bool) { playableLoaded(); });
 
@@ -190,6 +213,50 @@ void TBPlayerController::playFromActionsCell(const TBActionsCellRef &cell) {
     rows.append(toInt(currentAudioRow()));
     reloadRows(rows);
     updatePlayerUI();
+}
+
+QUrl TBPlayerController::addressOf(const TBAudioItemPtr &track) {
+    if (TBDownloadItem *download = track->downloadItem();
+        download && download->status() == DownloadStatusCompleted) {
+        const QString file = download->localPath();
+        if (!file.isEmpty() && QFileInfo(file).isFile())
+            return QUrl::fromLocalFile(file);
+    }
+    return QUrl(track->url());
+}
+
+void TBPlayerController::dropNextItem() {
+    if (!m_nextItem)
+        return;
+    if (m_playerCreated && m_engine->nextItem() == m_nextItem)
+        m_engine->setNextItem(nullptr);
+    m_nextItem->deleteLater();
+    m_nextItem = nullptr;
+}
+
+void TBPlayerController::prepareNextTrack() {
+    const bool wanted = m_playerCreated && m_currentAudioItem && m_playerItem &&
+                        m_playerItem->status() == TBPlaybackItem::Status::ReadyToPlay &&
+                        TBSettings::boolValue(TBSettings::AutoPlayNextTrack);
+    const QList<TBAudioItemPtr> list = results();
+    const TBTrackNavigator::Step step =
+        wanted ? TBTrackNavigator(list, shuffleResults(), m_currentAudioItem, m_shuffle).endOfTrack(true)
+               : TBTrackNavigator::Step{};
+    const TBAudioItemPtr track =
+        step.action == TBTrackNavigator::Action::Play ? list.at(step.row) : TBAudioItemPtr();
+    // The same track again (a single result in shuffle) is a toggle, not a next track.
+    if (!track || track->url() == m_currentAudioItem->url() ||
+        (!m_services || !m_services->internetAvailable())) {
+        dropNextItem();
+        return;
+    }
+    const QUrl address = addressOf(track);
+    if (m_nextItem && m_nextItem->url() == address)
+        return;
+    dropNextItem();
+    m_nextItem = new TBPlaybackItem(address, this);
+    m_engine->setNextItem(m_nextItem);
+    Q_EMIT nextTrackPrepared(m_nextItem);
 }
 
 void TBPlayerController::retireItem() {
@@ -207,7 +274,9 @@ void TBPlayerController::playableLoaded() {
         return;
     if (m_services)
         m_services->expectConnectionLag();
-    m_engine->pause();
+    // A prepared next item may sound already: it goes on without a pause.
+    if (m_engine->nextItem() != m_playerItem)
+        m_engine->pause();
     m_engine->replaceCurrentItem(m_playerItem);
     connect(m_playerItem, &TBPlaybackItem::didPlayToEnd, this, &TBPlayerController::endOfTrack,
             Qt::UniqueConnection);
@@ -392,6 +461,8 @@ void TBPlayerController::updatePlayerUI() {
     m_state.broadcastAlternateImage =
         m_broadcast ? QStringLiteral("broadcast@gray") : QStringLiteral("broadcast@blue");
     emitState();
+    // The lists, their order or shuffle may have changed what comes next.
+    prepareNextTrack();
 }
 
 void TBPlayerController::sliderChanged(int value) {

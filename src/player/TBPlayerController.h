@@ -5,6 +5,7 @@
 #include "core/TBPlayer.h"
 #include "player/TBPlaybackItem.h"
 #include "player/TBPlayerUIState.h"
+#include "player/TBSoundFilters.h"
 #include "search/TBSearchController.h"
 
 #include <QList>
@@ -79,6 +80,14 @@ public:
     void restoreFromSettings();
     void storeToSettings() const;
 
+    // --- sound
+    // The filters of the sound (even loudness, equalizer): applied at once,
+    // also to the playing track, and kept in the settings.
+    const TBSoundFilters &soundFilters() const { return m_soundFilters; }
+    void setSoundFilters(const TBSoundFilters &filters);
+    // Takes the filters from the settings again (after the options sheet).
+    void soundSettingsChanged();
+
     // --- playback
     // Starts the row's track, or toggles play and pause when it is the
     // current one. Without network only the no-connection error is shown.
@@ -122,12 +131,19 @@ public:
     // --- timer and notification handlers (public for tests)
     void updateCachedProgress();
     void endOfTrack();
+    // With automatic advance on, hands the engine the track that follows the
+    // current one, so that it starts with no gap; otherwise takes it back.
+    void prepareNextTrack();
+    // The prepared item of the next track, if any.
+    TBPlaybackItem *nextPlayerItem() const { return m_nextItem; }
 
 Q_SIGNALS:
     void uiStateChanged(const TBPlayerUIState &state);
     // The play state or the highlight of these result rows changed: redraw
     // their "Actions" cells and row views.
     void rowsChanged(const QList<int> &rows);
+    // A new item was made for the track that follows and handed to the engine.
+    void nextTrackPrepared(TBPlaybackItem *item);
 
 private:
     QList<TBAudioItemPtr> results() const;
@@ -142,6 +158,10 @@ private:
     void playableLoaded();
     void timeObserved(double seconds);
     void retireItem();
+    // Where the track is played from: its completed download's file when
+    // that exists, else its stream.
+    static QUrl addressOf(const TBAudioItemPtr &track);
+    void dropNextItem();
 
     TBPlayer *m_player = nullptr;
     TBServices *m_services = nullptr;
@@ -156,6 +176,9 @@ private:
     // Items of earlier tracks, kept until the engine no longer holds them.
     QList<QPointer<TBPlaybackItem>> m_retiredItems;
     QTimer *m_cacheUpdateTimer = nullptr;
+    // The item made ahead for the next track (see prepareNextTrack).
+    QPointer<TBPlaybackItem> m_nextItem;
+    TBSoundFilters m_soundFilters;
 
     bool m_shuffle = false;
     bool m_broadcast = false;

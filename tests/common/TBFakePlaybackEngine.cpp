@@ -44,6 +44,8 @@ int TBFakePlaybackEngine::completePlayableLoads() {
 void TBFakePlaybackEngine::replaceCurrentItem(TBPlaybackItem *item) {
     if (item == m_currentItem)
         return;
+    // Taking the next item in uses it up; any other replacement forgets it.
+    m_nextItem = nullptr;
     m_currentItem = item;
     m_replaced.append(item);
     m_currentTime = 0.0;

@@ -27,6 +27,8 @@ public:
                       std::function<void(bool playable)> completion) override;
     void replaceCurrentItem(TBPlaybackItem *item) override;
     TBPlaybackItem *currentItem() const override { return m_currentItem; }
+    void setNextItem(TBPlaybackItem *item) override { m_nextItem = item; }
+    TBPlaybackItem *nextItem() const override { return m_nextItem; }
     void play() override;
     void pause() override;
     double rate() const override { return m_playing ? 1.0 : 0.0; }
@@ -37,6 +39,8 @@ public:
     std::optional<TBTimeRange> firstLoadedRange() const override { return m_loadedRange; }
     float volume() const override { return m_volume; }
     void setVolume(float volume) override;
+    void setSoundFilters(const TBSoundFilters &filters) override { m_filters = filters; }
+    TBSoundFilters soundFilters() const override { return m_filters; }
     std::chrono::milliseconds periodicTimeInterval() const override { return m_interval; }
     void setPeriodicTimeInterval(std::chrono::milliseconds interval) override { m_interval = interval; }
 
@@ -82,6 +86,8 @@ private:
     Status m_status = Status::ReadyToPlay;
     QString m_errorString;
     QPointer<TBPlaybackItem> m_currentItem;
+    QPointer<TBPlaybackItem> m_nextItem;
+    TBSoundFilters m_filters;
     TBPlaybackItem *m_initialItem = nullptr;
     bool m_playing = false;
     double m_currentTime = 0.0;

@@ -68,6 +68,8 @@ private Q_SLOTS:
     void hlsTrackSeeksWithinTheBufferedPart();
     void hlsFailuresAreStreamFailures_data();
     void hlsFailuresAreStreamFailures();
+    void automaticAdvanceIsGapless_data();
+    void automaticAdvanceIsGapless();
 
 private:
     TBAudioItemPtr track(qint64 owner, qint64 id, qint64 duration) const;
@@ -375,6 +377,38 @@ void TestPlayback::hlsFailuresAreStreamFailures() {
     QVERIFY(!m_controller->isPlaying());
     m_controller->clickPlayerNext();
     QTRY_VERIFY_WITH_TIMEOUT(m_controller->isPlaying(), loadTimeoutMs);
+}
+
+void TestPlayback::automaticAdvanceIsGapless_data() {
+    QTest::addColumn<bool>("hls");
+    QTest::newRow("mp3") << false;
+    QTest::newRow("hls") << true;
+}
+
+// With automatic advance the next track is put behind the playing one and
+// the advance carries on with that very item; the sound of both is in the
+// output whole, without a pause between them.
+void TestPlayback::automaticAdvanceIsGapless() {
+    QFETCH(bool, hls);
+    TBSettings::setValue(TBSettings::AutoPlayNextTrack, true);
+    QTemporaryDir dir;
+    const QString pcm = dir.filePath(QStringLiteral("out.wav"));
+    makeController(pcm);
+    m_results = hls ? QList<TBAudioItemPtr>{hlsTrack(10005, 19), hlsTrack(10010, 19)}
+                    : QList<TBAudioItemPtr>{track(1001, 10005, 19), track(1001, 10010, 19)};
+    QSignalSpy prepared(m_controller.get(), &TBPlayerController::nextTrackPrepared);
+    m_controller->playFromActionsCell({0, m_results.at(0)});
+    QTRY_VERIFY_WITH_TIMEOUT(m_controller->currentAudioRow() == 1 && m_controller->playerItem() &&
+                                 m_controller->playerItem()->status() ==
+                                     TBPlaybackItem::Status::ReadyToPlay &&
+                                 !m_controller->isPlaying(),
+                             60000);
+    QCOMPARE(prepared.size(), 1);
+    QCOMPARE(prepared.first().first().value<TBPlaybackItem *>(), m_controller->playerItem());
+    m_controller.reset();
+    const SoundInfo info = soundInfo(pcm);
+    QVERIFY2(qAbs(info.seconds - 38.0) < 0.2, qPrintable(QString::number(info.seconds)));
+    QVERIFY2(info.rms > 0.05, qPrintable(QString::number(info.rms)));
 }
 
 QTEST_MAIN(TestPlayback)

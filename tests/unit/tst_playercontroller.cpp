@@ -64,6 +64,11 @@ private Q_SLOTS:
     void shuffleToggle();
     void addWithoutSessionSendsNothing();
     void restoreAndStoreSettings();
+    void nextTrackIsPreparedAhead_data();
+    void nextTrackIsPreparedAhead();
+    void advanceTakesThePreparedItem();
+    void preparedItemFollowsTheOrder();
+    void soundFiltersReachTheEngineAndTheSettings();
 
 private:
     void makeResults(int count);
@@ -604,6 +609,107 @@ void TestPlayerController::restoreAndStoreSettings() {
     QCOMPARE(TBSettings::boolValue(TBSettings::Shuffle), false);
     QCOMPARE(TBSettings::boolValue(TBSettings::Broadcast), true);
     for (const QString &key : {TBSettings::VolumeDefaultLevel, TBSettings::Shuffle, TBSettings::Broadcast})
+        TBSettings::remove(key);
+}
+
+void TestPlayerController::nextTrackIsPreparedAhead_data() {
+    QTest::addColumn<bool>("autoPlay");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("prepared"); // the row whose track is prepared, or -1
+
+    QTest::newRow("first of three") << true << 3 << 0 << 1;
+    QTest::newRow("last row") << true << 3 << 2 << -1;
+    QTest::newRow("automatic advance off") << false << 3 << 0 << -1;
+}
+
+void TestPlayerController::nextTrackIsPreparedAhead() {
+    QFETCH(bool, autoPlay);
+    QFETCH(int, rows);
+    QFETCH(int, row);
+    QFETCH(int, prepared);
+    TBSettings::setValue(TBSettings::AutoPlayNextTrack, autoPlay);
+    makeResults(rows);
+    m_controller->playFromActionsCell(cell(row));
+    QTRY_COMPARE(m_engine->currentItem(), m_controller->playerItem());
+    // Nothing is prepared before the current track is ready.
+    QVERIFY(!m_engine->nextItem());
+    m_engine->makeCurrentItemReady();
+    if (prepared < 0) {
+        QVERIFY(!m_engine->nextItem());
+        QVERIFY(!m_controller->nextPlayerItem());
+    } else {
+        QVERIFY(m_engine->nextItem());
+        QCOMPARE(m_engine->nextItem(), m_controller->nextPlayerItem());
+        QCOMPARE(m_engine->nextItem()->url(), QUrl(m_results.at(prepared)->url()));
+    }
+    // Switching the advance off takes the prepared track back.
+    TBSettings::setValue(TBSettings::AutoPlayNextTrack, false);
+    m_controller->soundSettingsChanged();
+    QVERIFY(!m_engine->nextItem());
+    TBSettings::remove(TBSettings::AutoPlayNextTrack);
+}
+
+void TestPlayerController::advanceTakesThePreparedItem() {
+    TBSettings::setValue(TBSettings::AutoPlayNextTrack, true);
+    makeResults(3);
+    startRow(0);
+    QPointer<TBPlaybackItem> prepared = m_engine->nextItem();
+    QVERIFY(prepared);
+    const int pauses = m_engine->pauseCount();
+    const int loads = m_engine->replacedItems().size();
+
+    m_engine->finishCurrentItem();
+    QCOMPARE(m_controller->currentAudioRow(), 1);
+    QCOMPARE(m_controller->playerItem(), prepared.data());
+    QTRY_COMPARE(m_engine->currentItem(), prepared.data());
+    // The engine carries on with it: the player was not paused for the change.
+    QCOMPARE(m_engine->pauseCount(), pauses);
+    QCOMPARE(m_engine->replacedItems().size(), loads + 1);
+    m_engine->makeCurrentItemReady();
+    QVERIFY(m_controller->isPlaying());
+    QCOMPARE(m_engine->nextItem()->url(), QUrl(m_results.at(2)->url()));
+
+    // Another track chosen by hand: the prepared one goes.
+    QPointer<TBPlaybackItem> unused = m_engine->nextItem();
+    m_controller->playFromActionsCell(cell(0));
+    QVERIFY(!m_controller->nextPlayerItem());
+    QTRY_VERIFY(unused.isNull());
+    TBSettings::remove(TBSettings::AutoPlayNextTrack);
+}
+
+void TestPlayerController::preparedItemFollowsTheOrder() {
+    TBSettings::setValue(TBSettings::AutoPlayNextTrack, true);
+    makeResults(4);
+    m_shuffleResults = {m_results.at(0), m_results.at(3), m_results.at(1), m_results.at(2)};
+    startRow(0);
+    QCOMPARE(m_engine->nextItem()->url(), QUrl(m_results.at(1)->url()));
+    m_controller->clickShuffle(true);
+    QCOMPARE(m_engine->nextItem()->url(), QUrl(m_results.at(3)->url()));
+    // A new list without the following track.
+    m_results = {m_results.at(0)};
+    m_controller->updatePlayerUI();
+    QVERIFY(!m_engine->nextItem());
+    TBSettings::remove(TBSettings::AutoPlayNextTrack);
+}
+
+void TestPlayerController::soundFiltersReachTheEngineAndTheSettings() {
+    TBSoundFilters stored;
+    stored.loudnessOn = true;
+    stored.loudnessTarget = -14.0;
+    stored.equalizerOn = true;
+    stored.gains[0] = 4.0;
+    stored.store();
+    m_controller->restoreFromSettings();
+    QCOMPARE(m_engine->soundFilters(), stored);
+
+    TBSoundFilters changed = stored;
+    changed.gains[9] = -30.0; // beyond the limit
+    m_controller->setSoundFilters(changed);
+    QCOMPARE(m_engine->soundFilters().gains[9], -TBSoundFilters::gainLimit);
+    QCOMPARE(TBSoundFilters::fromSettings(), m_engine->soundFilters());
+    for (const QString &key : {TBSettings::EvenLoudness, TBSettings::LoudnessTarget, TBSettings::Equalizer,
+                               TBSettings::EqualizerPreamp, TBSettings::EqualizerGains})
         TBSettings::remove(key);
 }
 
