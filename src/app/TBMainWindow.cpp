@@ -41,11 +41,14 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -117,6 +120,8 @@ TBMainWindow::~TBMainWindow() {
 // ---------------------------------------------------------------- interface
 
 void TBMainWindow::buildInterface() {
+    // VK links can be dropped anywhere on it.
+    setAcceptDrops(true);
     auto *central = new QWidget(this);
     central->setObjectName(QStringLiteral("centralWidget"));
     auto *layout = new QVBoxLayout(central);
@@ -380,6 +385,7 @@ void TBMainWindow::wirePlayer() {
     connect(m_playerPanel, &TBPlayerPanel::positionChanged, m_mpris, &TBMprisService::positionJumped);
     connect(m_mpris, &TBMprisService::quitRequested, this, &TBMainWindow::requestQuit);
     connect(m_mpris, &TBMprisService::raiseRequested, this, &TBMainWindow::bringToFront);
+    connect(m_mpris, &TBMprisService::openUriRequested, this, &TBMainWindow::searchFromOutside);
     m_mpris->registerOn();
 }
 
@@ -434,6 +440,33 @@ void TBMainWindow::searchFromOutside(const QString &phrase) {
     }
     m_searchBar->setSearchText(phrase);
     m_search->startSearchWithPhrase(phrase);
+}
+
+QString TBMainWindow::vkLinkIn(const QMimeData *data) {
+    if (!data)
+        return {};
+    QList<QUrl> urls = data->urls();
+    // A browser's address bar or a chat hands over the link as text as well.
+    if (urls.isEmpty() && data->hasText())
+        urls.append(QUrl(data->text().trimmed()));
+    for (const QUrl &url : std::as_const(urls)) {
+        if (TBConfiguration::shared().isVkLink(url))
+            return url.toString();
+    }
+    return {};
+}
+
+void TBMainWindow::dragEnterEvent(QDragEnterEvent *event) {
+    if (!vkLinkIn(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TBMainWindow::dropEvent(QDropEvent *event) {
+    const QString link = vkLinkIn(event->mimeData());
+    if (link.isEmpty())
+        return;
+    event->acceptProposedAction();
+    searchFromOutside(link);
 }
 
 void TBMainWindow::toggleShown() {

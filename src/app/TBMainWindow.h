@@ -8,6 +8,7 @@
 #include <QPointer>
 
 class QItemSelectionModel;
+class QMimeData;
 class QPushButton;
 class QTableView;
 class QWidget;
@@ -138,9 +139,14 @@ protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // A VK link dropped on the window is opened (searchFromOutside).
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The first VK link among the dropped addresses (or the dropped text), or "".
+    static QString vkLinkIn(const QMimeData *data);
     void buildInterface();
     QWidget *buildResultsPane();
     QWidget *buildDownloadsPane();

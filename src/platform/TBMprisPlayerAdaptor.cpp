@@ -88,5 +88,5 @@ void TBMprisPlayerAdaptor::SetPosition(const QDBusObjectPath &TrackId, qlonglong
 }
 
 void TBMprisPlayerAdaptor::OpenUri(const QString &Uri) {
-    Q_UNUSED(Uri)
+    m_service->openUri(Uri);
 }

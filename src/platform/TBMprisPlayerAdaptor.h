@@ -59,7 +59,8 @@ public Q_SLOTS:
     void Play();
     void Seek(qlonglong Offset);
     void SetPosition(const QDBusObjectPath &TrackId, qlonglong Position);
-    // Nothing is opened from outside the program.
+    // A VK link is searched; any other address is refused with an
+    // org.freedesktop.DBus.Error.InvalidArgs error.
     void OpenUri(const QString &Uri);
 
 Q_SIGNALS:

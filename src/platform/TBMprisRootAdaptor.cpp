@@ -11,6 +11,10 @@ QString TBMprisRootAdaptor::identity() const {
     return TBMprisService::identity;
 }
 
+QStringList TBMprisRootAdaptor::supportedUriSchemes() const {
+    return TBMprisService::uriSchemes;
+}
+
 QString TBMprisRootAdaptor::desktopEntry() const {
     return TBMprisService::desktopEntry;
 }

@@ -27,8 +27,8 @@ public:
     bool hasTrackList() const { return false; }
     QString identity() const;
     QString desktopEntry() const;
-    // Nothing is opened from outside the program.
-    QStringList supportedUriSchemes() const { return {}; }
+    // OpenUri takes links into the VK site.
+    QStringList supportedUriSchemes() const;
     QStringList supportedMimeTypes() const { return {}; }
 
 public Q_SLOTS:

@@ -1,6 +1,7 @@
 #include "platform/TBMprisService.h"
 
 #include "core/TBAudioItem.h"
+#include "core/TBConfiguration.h"
 #include "core/TBTextCleaner.h"
 #include "platform/TBMprisPlayerAdaptor.h"
 #include "platform/TBMprisRootAdaptor.h"
@@ -122,6 +123,17 @@ void TBMprisService::raise() {
 
 void TBMprisService::quit() {
     Q_EMIT quitRequested();
+}
+
+bool TBMprisService::openUri(const QString &uri) {
+    if (!TBConfiguration::shared().isVkLink(QUrl(uri))) {
+        if (calledFromDBus())
+            sendErrorReply(QDBusError::InvalidArgs,
+                           QStringLiteral("Tunebox opens links into the VK site only, not \"%1\"").arg(uri));
+        return false;
+    }
+    Q_EMIT openUriRequested(uri);
+    return true;
 }
 
 // ---------------------------------------------------------------- commands

@@ -3,6 +3,7 @@
 #include "core/TBAudioItemFwd.h"
 
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QDBusObjectPath>
 #include <QObject>
 #include <QPointer>
@@ -29,7 +30,7 @@ class TBPlayerController;
 // org.freedesktop.DBus.Properties.PropertiesChanged, except the position,
 // which moves continuously; a jump of the position within a track (a seek, a
 // restart by "previous") is sent as Seeked. Times on the bus are microseconds.
-class TBMprisService : public QObject {
+class TBMprisService : public QObject, protected QDBusContext {
     Q_OBJECT
 public:
     static inline const QString serviceName = QStringLiteral("org.mpris.MediaPlayer2.tunebox");
@@ -43,6 +44,8 @@ public:
     // Object paths of tracks start with this; "no track" has its own path.
     static inline const QString trackPathPrefix = QStringLiteral("/org/tunebox/track/");
     static inline const QString noTrackPath = QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack");
+    // The schemes OpenUri takes, on the VK site's domain only.
+    static inline const QStringList uriSchemes{QStringLiteral("https"), QStringLiteral("http")};
 
     // Follows the controller from now on; nothing is on the bus until registerOn.
     explicit TBMprisService(TBPlayerController *player, QObject *parent = nullptr);
@@ -69,6 +72,10 @@ public:
     // --- org.mpris.MediaPlayer2
     void raise();
     void quit();
+    // A link into the VK site (TBConfiguration::isVkLink) is handed on with
+    // openUriRequested and true is answered; anything else is refused (false),
+    // over the bus with an org.freedesktop.DBus.Error.InvalidArgs error.
+    bool openUri(const QString &uri);
 
     // --- org.mpris.MediaPlayer2.Player, commands
     void playPause();
@@ -112,6 +119,7 @@ public Q_SLOTS:
 Q_SIGNALS:
     void raiseRequested();
     void quitRequested();
+    void openUriRequested(const QString &link);
 
 private:
     // The Player properties that PropertiesChanged reports, by name.

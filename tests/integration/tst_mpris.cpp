@@ -125,6 +125,8 @@ private Q_SLOTS:
     void withoutABus();
     void secondInstanceTakesItsOwnName();
     void windowCommands();
+    void openUri_data();
+    void openUri();
     void runningProgram();
 
 private:
@@ -269,7 +271,8 @@ void TestMpris::rootInterface() {
     QCOMPARE(root.value(QStringLiteral("CanQuit")).toBool(), true);
     QCOMPARE(root.value(QStringLiteral("CanRaise")).toBool(), true);
     QCOMPARE(root.value(QStringLiteral("HasTrackList")).toBool(), false);
-    QVERIFY(root.contains(QStringLiteral("SupportedUriSchemes")));
+    QCOMPARE(root.value(QStringLiteral("SupportedUriSchemes")).toStringList(),
+             (QStringList{QStringLiteral("https"), QStringLiteral("http")}));
     QVERIFY(root.contains(QStringLiteral("SupportedMimeTypes")));
     // The entry names the desktop file that is installed.
     QVERIFY(QFileInfo::exists(QString::fromUtf8(TestEnv::sourceDir) + QStringLiteral("/resources/") +
@@ -786,6 +789,36 @@ void TestMpris::windowCommands() {
     QSignalSpy quit(&window, &TBMainWindow::quitRequested);
     service->quit();
     QCOMPARE(quit.size(), 1);
+}
+
+void TestMpris::openUri_data() {
+    QTest::addColumn<QString>("uri");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("album") << "https://vk.com/audios1001?album_id=501" << true;
+    QTest::newRow("mobile site, http") << "http://m.vk.com/wall-2001_120" << true;
+    QTest::newRow("another site") << "https://example.org/audios1001" << false;
+    QTest::newRow("the domain as a prefix") << "https://vk.com.example.org/audios1001" << false;
+    QTest::newRow("a local file") << "file:///tmp/song.mp3" << false;
+    QTest::newRow("no address") << "" << false;
+}
+
+void TestMpris::openUri() {
+    // A link into the VK site goes to the window's search; anything else is
+    // refused with a D-Bus error, as the interface asks of an address a
+    // player cannot open.
+    QFETCH(QString, uri);
+    QFETCH(bool, taken);
+    QSignalSpy opened(m_service.get(), &TBMprisService::openUriRequested);
+    const QDBusMessage reply = call(TBMprisService::playerInterface, QStringLiteral("OpenUri"), {uri});
+    if (taken) {
+        QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.constFirst().constFirst().toString(), uri);
+    } else {
+        QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);
+        QCOMPARE(reply.errorName(), QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"));
+        QCOMPARE(opened.size(), 0);
+    }
 }
 
 void TestMpris::runningProgram() {
