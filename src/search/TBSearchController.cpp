@@ -114,6 +114,7 @@ void TBSearchController::startSearchWithPhrase(const QString &phrase) {
         showAlert(tbText("PROCESS_SEARCH_EMPTY_TEXT"), kWarning, true);
         return;
     case TBSearchPlan::Outcome::ResolveScreenName:
+        m_requestFieldText = phrase;
         resolveScreenName(plan.request);
         return;
     case TBSearchPlan::Outcome::Search:
@@ -122,13 +123,16 @@ void TBSearchController::startSearchWithPhrase(const QString &phrase) {
 
     switch (plan.fieldChange) {
     case TBSearchPlan::FieldChange::ClearTextAndPlaceholder:
+        m_requestFieldText.clear();
         Q_EMIT searchFieldTextRequested(QString());
         Q_EMIT searchFieldPlaceholderRequested(QString());
         break;
     case TBSearchPlan::FieldChange::SetText:
+        m_requestFieldText = plan.fieldText;
         Q_EMIT searchFieldTextRequested(plan.fieldText);
         break;
     case TBSearchPlan::FieldChange::Keep:
+        m_requestFieldText = phrase;
         break;
     }
     startSearchMethod(plan.request.method, plan.request.parameters, messageText(plan.request.messageKey));
@@ -195,7 +199,17 @@ void TBSearchController::setVisibleRows(int first, int count) {
     m_probes.start();
 }
 
-void TBSearchController::searchSucceeded(const QString &method, const QJsonObject &answer) {
+void TBSearchController::searchSucceeded(const Request &request, const QJsonObject &answer) {
+    if (TBErrorReporter::isAuthorizationFailure(answer)) {
+        // Logged only: the sign-in that follows tells the user what happens.
+        TBErrorReporter::checkResponseForError(answer, nullptr);
+        m_toRepeat = request;
+        setSearchProcess(false);
+        Q_EMIT sessionExpired();
+        return;
+    }
+    m_shownFieldText = request.fieldText;
+    const QString &method = request.method;
     replaceResults(m_decoder.audioItemsFromJSON(answer));
     if (!m_results.isEmpty())
         Q_EMIT scrollToFirstRowRequested();
@@ -543,12 +557,7 @@ void TBSearchController::resolveScreenName(const TBSearchRequest &request) {
                 TBSearchPlanner::ownerTrackList(TBAudioDecoder::vkIdFromJSON(answer), now);
             startSearchMethod(list.method, list.parameters, messageText(list.messageKey));
         },
-        [this](const TBError &error) {
-            setSearchProcess(false);
-            if (m_services)
-                m_services->reportError(error, NetworkErrorType);
-            Q_EMIT searchFinished(false);
-        });
+        [this](const TBError &error) { searchFailed(error); });
 }
 
 void TBSearchController::startSearchMethod(const QString &method, const QMap<QString, QString> &parameters,
@@ -563,13 +572,32 @@ void TBSearchController::startSearchMethod(const QString &method, const QMap<QSt
     }
     network->callMethod(
         method, parameters, this,
-        [this, method](const QJsonObject &answer) { searchSucceeded(method, answer); },
-        [this](const TBError &error) {
-            setSearchProcess(false);
-            if (m_services)
-                m_services->reportError(error, NetworkErrorType);
-            Q_EMIT searchFinished(false);
-        });
+        [this, request = Request{method, parameters, searchMessage, m_requestFieldText}](
+            const QJsonObject &answer) { searchSucceeded(request, answer); },
+        [this](const TBError &error) { searchFailed(error); });
+}
+
+void TBSearchController::searchFailed(const TBError &error) {
+    setSearchProcess(false);
+    if (m_services)
+        m_services->reportError(error, NetworkErrorType);
+    // The list on screen stays, and so the field shows what it is the list of.
+    if (m_shownFieldText)
+        Q_EMIT searchFieldTextRequested(*m_shownFieldText);
+    Q_EMIT searchFinished(false);
+}
+
+bool TBSearchController::repeatAfterSignIn() {
+    if (!m_toRepeat)
+        return false;
+    Request request = *std::exchange(m_toRepeat, std::nullopt);
+    const auto token = request.parameters.find(QStringLiteral("access_token"));
+    if (token != request.parameters.end())
+        *token = m_session ? m_session().access_token : QString();
+    m_requestFieldText = request.fieldText;
+    Q_EMIT searchFieldTextRequested(request.fieldText);
+    startSearchMethod(request.method, request.parameters, request.message);
+    return true;
 }
 
 void TBSearchController::startSizeProbe(const TBSizeProbeQueue::Probe &probe) {
@@ -604,11 +632,15 @@ void TBSearchController::clearResults() {
     m_tracksByVkID.clear();
     m_filteredItems.clear();
     m_shuffleResults.clear();
+    m_shownFieldText.reset();
+    m_toRepeat.reset();
     Q_EMIT resultsReloaded();
 }
 
 void TBSearchController::clearVisibleResults() {
     applyProbeAnswers();
     setResults({});
+    m_shownFieldText.reset();
+    m_toRepeat.reset();
     Q_EMIT resultsReloaded();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/TBAudioItemFwd.h"
+#include "core/TBError.h"
 #include "core/TBNotice.h"
 #include "search/TBAudioDecoder.h"
 #include "search/TBResultOrdering.h"
@@ -81,6 +82,13 @@ public:
     // Sends one VK request and replaces the results with its tracks.
     void startSearchMethod(const QString &method, const QMap<QString, QString> &parameters,
                            const QString &searchMessage);
+    // Repeats the request that VK refused because the session had ended
+    // (sessionExpired), with the token of the new session. False when there
+    // is none to repeat.
+    bool repeatAfterSignIn();
+    // Forgets that request (a sign-out, another user signed in).
+    void dropRequestToRepeat() { m_toRepeat.reset(); }
+    bool hasRequestToRepeat() const { return m_toRepeat.has_value(); }
     // Shows (true) or ends (false) the progress state: searchProcessChanged.
     void setSearchProcess(bool flag);
 
@@ -164,8 +172,18 @@ Q_SIGNALS:
     void searchFinished(bool succeeded);
     // A size probe's answer (or failure) has been handled.
     void probeFinished(const QString &vkID);
+    // VK refused a request because the session ended (its error 5). The
+    // lists stay as they are; the request is kept for repeatAfterSignIn().
+    void sessionExpired();
 
 private:
+    // A request as sent, and what the search field shows for it.
+    struct Request {
+        QString method;
+        QMap<QString, QString> parameters;
+        QString message;
+        QString fieldText;
+    };
     struct ProbeAnswer {
         QString vkID;
         std::optional<qint64> expectedContentLength;
@@ -187,7 +205,8 @@ private:
     TBSearchContext context() const;
     void showAlert(const QString &text, TBNotice::Kind kind, bool autoHide);
     void resolveScreenName(const TBSearchRequest &request);
-    void searchSucceeded(const QString &method, const QJsonObject &answer);
+    void searchSucceeded(const Request &request, const QJsonObject &answer);
+    void searchFailed(const TBError &error);
     void startSizeProbe(const TBSizeProbeQueue::Probe &probe);
     bool sortedBySizeOrKbps() const;
     // In a sort by size or bitrate: whether `a` stands before `b` (by the
@@ -218,6 +237,11 @@ private:
     QList<TBAudioItemPtr> m_shuffleResults;
     QList<TBAudioItemPtr> m_filteredItems;
     qint64 m_hiddenByCopyright = 0;
+    // What the search field shows for the request on its way, and for the
+    // list on screen (put back when a search fails).
+    QString m_requestFieldText;
+    std::optional<QString> m_shownFieldText;
+    std::optional<Request> m_toRepeat;
 
     TBSort m_sort;
     // vkID -> last row in results; rebuilt after results changed.

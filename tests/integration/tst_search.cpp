@@ -117,6 +117,7 @@ private Q_SLOTS:
     void shownRowsProbedFirst();
     void offlineAndSignedOutSendNothing();
     void transportFailureKeepsResults();
+    void wallPostTellsTheCount();
     void vkErrorEmptiesResults();
     void malformedAnswer();
     void probeFailures_data();
@@ -606,7 +607,7 @@ void TestSearch::offlineAndSignedOutSendNothing() {
 
 void TestSearch::transportFailureKeepsResults() {
     SearchRig rig(m_userId, m_token);
-    rig.search.startSearchWithPhrase(kCherTracks);
+    rig.search.startSearchWithPhrase(QStringLiteral("Neon"));
     QVERIFY(rig.finished.wait(20000));
     const QList<TBAudioItemPtr> before = rig.search.results();
     QVERIFY(!before.isEmpty());
@@ -620,6 +621,29 @@ void TestSearch::transportFailureKeepsResults() {
     QCOMPARE(rig.progress.last().at(0).toBool(), false);
     QCOMPARE(rig.player.errors.size(), 1);
     QCOMPARE(rig.player.errors[0].error.code, TBErrorCode::BadServerResponse);
+    // The failure names the host; the field shows the phrase of the list on
+    // screen again, not the one that failed.
+    QCOMPARE(rig.player.errors[0].error.host, m_sandbox.baseUrl().host());
+    QCOMPARE(rig.fieldTexts.last().at(0).toString(), QStringLiteral("Neon"));
+
+    // The same after a list of a link, whose phrase the field kept as typed.
+    QVERIFY(m_sandbox.control({{"clear_faults", true}}));
+    rig.search.startSearchWithPhrase(kCherTracks);
+    QVERIFY(rig.finished.wait(20000));
+    QVERIFY(m_sandbox.control(
+        {{"faults", QJsonArray{QJsonObject{{"path", "/method/audio.search"}, {"status", 500}}}}}));
+    rig.search.startSearchWithPhrase(QStringLiteral("Glass"));
+    QVERIFY(rig.finished.wait(20000));
+    QCOMPARE(rig.fieldTexts.last().at(0).toString(), kCherTracks);
+}
+
+void TestSearch::wallPostTellsTheCount() {
+    SearchRig rig(m_userId, m_token);
+    rig.search.startSearchWithPhrase(QStringLiteral("https://vk.com/wall") + TBSandbox::postWithAudio);
+    QVERIFY(rig.finished.wait(20000));
+    QCOMPARE(rig.search.results().size(), 3);
+    QCOMPARE(rig.lastBanner(), qtTrId("Recieved:") + QStringLiteral(" 3"));
+    QCOMPARE(rig.banner(rig.banners.size() - 1).kind, TBNotice::Kind::Information);
 }
 
 void TestSearch::vkErrorEmptiesResults() {
