@@ -589,5 +589,25 @@
         <source>Cannot reach %@: %@</source>
         <translation>Cannot reach %@: %@</translation>
     </message>
+    <message id="ALERT_VK_UNREACHABLE">
+        <source>VK cannot be reached: %@. Tunebox keeps trying by itself.</source>
+        <translation>VK cannot be reached: %@. Tunebox keeps trying by itself.</translation>
+    </message>
+    <message id="ALERT_SESSION_ENDED">
+        <source>Your VK session has ended. Please sign in again.</source>
+        <translation>Your VK session has ended. Please sign in again.</translation>
+    </message>
+    <message id="SEARCHFIELD_PLACEHOLDER_CONNECTING">
+        <source>Connecting to VK...</source>
+        <translation>Connecting to VK...</translation>
+    </message>
+    <message id="SEARCHFIELD_PLACEHOLDER_UNREACHABLE">
+        <source>Search waits for VK to answer</source>
+        <translation>Search waits for VK to answer</translation>
+    </message>
+    <message id="SEARCHFIELD_PLACEHOLDER_SIGN_IN">
+        <source>Sign in to VK to search</source>
+        <translation>Sign in to VK to search</translation>
+    </message>
 </context>
 </TS>

@@ -589,5 +589,25 @@
         <source>Cannot reach %@: %@</source>
         <translation>Нет связи с %@: %@</translation>
     </message>
+    <message id="ALERT_VK_UNREACHABLE">
+        <source>VK cannot be reached: %@. Tunebox keeps trying by itself.</source>
+        <translation>VK недоступен: %@. Tunebox сам попробует снова.</translation>
+    </message>
+    <message id="ALERT_SESSION_ENDED">
+        <source>Your VK session has ended. Please sign in again.</source>
+        <translation>Сеанс VK завершён. Войдите снова.</translation>
+    </message>
+    <message id="SEARCHFIELD_PLACEHOLDER_CONNECTING">
+        <source>Connecting to VK...</source>
+        <translation>Подключение к VK...</translation>
+    </message>
+    <message id="SEARCHFIELD_PLACEHOLDER_UNREACHABLE">
+        <source>Search waits for VK to answer</source>
+        <translation>Поиск ждёт ответа VK</translation>
+    </message>
+    <message id="SEARCHFIELD_PLACEHOLDER_SIGN_IN">
+        <source>Sign in to VK to search</source>
+        <translation>Войдите в VK, чтобы искать</translation>
+    </message>
 </context>
 </TS>

@@ -3,6 +3,7 @@
 #include "account/TBCookieJar.h"
 #include "account/TBRedirectFragment.h"
 #include "core/TBConfiguration.h"
+#include "core/TBErrorReporter.h"
 #include "core/TBNetworkManager.h"
 #include "core/TBServices.h"
 #include "core/TBSettings.h"
@@ -27,6 +28,14 @@ TBSignIn::TBSignIn(TBServices *services, TBCookieJar *jar, QObject *parent)
         m_services->networkManager()->accessManager()->setCookieJar(m_jar);
     else if (!m_jar->parent())
         m_jar->setParent(this);
+    m_retry.setSingleShot(true);
+    connect(&m_retry, &QTimer::timeout, this, [this] { startSignIn(false); });
+}
+
+void TBSignIn::setRetryIntervals(int firstMs, int longestMs) {
+    m_firstRetryMs = qMax(1, firstMs);
+    m_longestRetryMs = qMax(m_firstRetryMs, longestMs);
+    m_nextRetryMs = m_firstRetryMs;
 }
 
 TBSignIn::~TBSignIn() = default;
@@ -47,8 +56,12 @@ QUrl TBSignIn::authorizeUrl() const {
 }
 
 void TBSignIn::showBanner(const QString &text, bool isError, bool autoHide) {
+    showBanner(text, isError ? TBNotice::Kind::Error : TBNotice::Kind::Information, autoHide);
+}
+
+void TBSignIn::showBanner(const QString &text, TBNotice::Kind kind, bool autoHide) {
     if (m_services)
-        m_services->post(text, isError ? TBNotice::Kind::Error : TBNotice::Kind::Information, autoHide);
+        m_services->post(text, kind, autoHide);
 }
 
 void TBSignIn::setPageShown(bool shown) {
@@ -64,7 +77,33 @@ void TBSignIn::setPageShown(bool shown) {
 }
 
 void TBSignIn::login() {
+    // Asked for again (the network found): no more waiting for the next try.
+    const bool waiting = m_retry.isActive();
+    m_retry.stop();
+    startSignIn(!waiting);
+}
+
+void TBSignIn::renewSession() {
+    if (m_renewing && !isUserLoggedIn())
+        return;
+    qInfo().noquote() << "VK no longer accepts the session: signing in again";
+    m_renewedUserId = m_userId;
+    m_accessToken.clear();
+    m_userId.clear();
+    m_renewing = true;
+    m_retry.stop();
     startSignIn(true);
+}
+
+void TBSignIn::planRetry(const TBError &error) {
+    QString cause = TBErrorReporter::causeText(error);
+    if (cause.isEmpty())
+        cause = TBErrorReporter::failureText(error);
+    const int wait = m_nextRetryMs;
+    m_nextRetryMs = qMin(m_nextRetryMs * 2, m_longestRetryMs);
+    m_retry.start(wait);
+    showBanner(tbFormat("ALERT_VK_UNREACHABLE", cause), TBNotice::Kind::Error, false);
+    Q_EMIT serviceUnreachable(cause, wait);
 }
 
 void TBSignIn::startSignIn(bool announce) {
@@ -100,8 +139,11 @@ void TBSignIn::prefetchFinished(QNetworkReply *reply) {
             m_services->reportError(error, NetworkErrorType);
         if (again)
             startSignIn(false);
+        else if (error.code != TBErrorCode::Cancelled)
+            planRetry(error);
         return;
     }
+    m_nextRetryMs = m_firstRetryMs;
     const QUrl finalUrl = reply->url();
     if (const auto fragment = TBRedirectFragment::fragmentOfRedirect(finalUrl, blankPageUrl())) {
         // A remembered session: the service went straight to its blank page.
@@ -116,7 +158,11 @@ void TBSignIn::pageLoaded(const QUrl &mainUrl, const QUrl &requestedUrl) {
         qInfo().noquote() << "webView error: mainURL != requestURL";
     const auto fragment = TBRedirectFragment::fragmentOfRedirect(mainUrl, blankPageUrl());
     if (!fragment) {
+        const bool appearing = !m_pageShown;
         Q_EMIT showPageRequested();
+        // The session that ended cannot be taken up again without the user.
+        if (appearing && m_renewing)
+            showBanner(tbText("ALERT_SESSION_ENDED"), TBNotice::Kind::Warning, false);
         return;
     }
     processRedirect(*fragment);
@@ -128,9 +174,14 @@ void TBSignIn::processRedirect(const QString &fragment) {
         m_accessToken = result.accessToken();
         m_userId = result.userId();
         m_immediateFailures = 0;
+        const bool renewed = std::exchange(m_renewing, false) && m_userId == m_renewedUserId;
+        m_renewedUserId.clear();
         Q_EMIT hidePageRequested();
         showBanner(tbText("ALERT_CONNECTION_ON"), false, true);
-        Q_EMIT signedIn();
+        if (renewed)
+            Q_EMIT sessionRenewed();
+        else
+            Q_EMIT signedIn();
         return;
     }
 
@@ -170,6 +221,10 @@ void TBSignIn::logout() {
     m_userId.clear();
     m_immediateFailures = 0;
     m_signInAgain = false;
+    m_renewing = false;
+    m_renewedUserId.clear();
+    m_retry.stop();
+    m_nextRetryMs = m_firstRetryMs;
     if (QNetworkReply *old = std::exchange(m_prefetch, nullptr))
         TBNetworkManager::cancelTransfer(old);
     Q_EMIT signedOut();

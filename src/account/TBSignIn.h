@@ -3,9 +3,12 @@
 #include "account/TBCookieJar.h"
 #include "core/TBError.h"
 
+#include "core/TBNotice.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 
 class QNetworkReply;
@@ -22,6 +25,15 @@ class TBServices;
 // (pageRequested; TBSignInView makes the web view only then: it is costly),
 // and every page load the view reports is examined for the redirect.
 //
+// When the service cannot be reached, the banner says so with the cause and
+// the sign-in is tried again by itself, the wait growing from a few seconds
+// to a minute; login() (the network found again) tries at once.
+//
+// When VK stops accepting the token (renewSession()), the sign-in runs again:
+// silently through the remembered session's cookies when they still hold,
+// else on the page with a banner that says the session ended; the same user
+// signed in again is sessionRenewed, not signedIn.
+//
 // The token lives in memory only and is never logged. Notices and transport
 // failures go to TBServices.
 class TBSignIn : public QObject {
@@ -31,6 +43,10 @@ public:
     // restart the sign-in at most this many times in a row (a service that
     // always answers with an error would otherwise be asked for ever).
     static constexpr int maxImmediateRetries = 2;
+    // The first wait before asking an unreachable service again, and the
+    // longest; each failure doubles the wait.
+    static constexpr int defaultFirstRetryMs = 3000;
+    static constexpr int defaultLongestRetryMs = 60000;
 
     // The jar becomes the cookie jar of the shared HTTP client (which then
     // owns it); without one a jar in the default place is made. The service
@@ -45,6 +61,9 @@ public:
     void setVkDomain(const QString &domain) { m_vkDomain = domain; }
     QString vkDomain() const { return m_vkDomain; }
     TBCookieJar *cookieJar() const { return m_jar; }
+    void setRetryIntervals(int firstMs, int longestMs);
+    // The wait before the next try, while one is planned.
+    bool isRetryPlanned() const { return m_retry.isActive(); }
 
     // "<oauth base>/blank.html" and the authorisation address with its query.
     QUrl blankPageUrl() const;
@@ -65,6 +84,9 @@ public Q_SLOTS:
     // Shows "ALERT_LOGOUT", deletes the VK cookies (jar, file and page),
     // flushes the settings, forgets the token and starts a new sign-in.
     void logout();
+    // VK no longer accepts the token (its error 5): forgets it and signs in
+    // again. Nothing happens while such a sign-in is already on its way.
+    void renewSession();
 
 Q_SIGNALS:
     // Signed in: the token and user id are set, the page hidden and the
@@ -72,6 +94,12 @@ Q_SIGNALS:
     // lists, reports the visit, fetches the profile and, when wanted, the
     // own track list.
     void signedIn();
+    // The same user signed in again after renewSession(): the token is new,
+    // the lists on screen stay (the window repeats what VK refused).
+    void sessionRenewed();
+    // The service did not answer the sign-in (cause in words); the next try
+    // follows in `retryMs`.
+    void serviceUnreachable(const QString &cause, int retryMs);
     // A redirect without a token: the window disables and empties the search
     // field. A new sign-in follows at once.
     void signInFailed();
@@ -94,6 +122,8 @@ private:
     void prefetchFinished(QNetworkReply *reply);
     void processRedirect(const QString &fragment);
     void showBanner(const QString &text, bool isError, bool autoHide);
+    void showBanner(const QString &text, TBNotice::Kind kind, bool autoHide);
+    void planRetry(const TBError &error);
 
     TBServices *m_services = nullptr;
     QPointer<TBCookieJar> m_jar;
@@ -110,4 +140,11 @@ private:
     // for its answer and starts only if it failed.
     QPointer<QNetworkReply> m_prefetch;
     bool m_signInAgain = false;
+    // Signing in again after renewSession(), and whose session that was.
+    bool m_renewing = false;
+    QString m_renewedUserId;
+    QTimer m_retry;
+    int m_firstRetryMs = defaultFirstRetryMs;
+    int m_longestRetryMs = defaultLongestRetryMs;
+    int m_nextRetryMs = defaultFirstRetryMs;
 };
