@@ -336,14 +336,30 @@ void TBMainWindow::wireDownloads() {
 
 void TBMainWindow::wireAccount() {
     connect(m_signIn, &TBSignIn::signedIn, this, &TBMainWindow::signedIn);
+    connect(m_signIn, &TBSignIn::sessionRenewed, this, &TBMainWindow::sessionRenewed);
     connect(m_signIn, &TBSignIn::signInFailed, this, [this] {
         m_searchBar->searchField()->setEnabled(false);
         m_searchBar->searchField()->clear();
+        m_searchBar->setPlaceholder(tbText("SEARCHFIELD_PLACEHOLDER_SIGN_IN"));
     });
     connect(m_signIn, &TBSignIn::signedOut, this, &TBMainWindow::signedOut);
+    connect(m_signIn, &TBSignIn::serviceUnreachable, this, [this] {
+        if (!isUserLoggedIn())
+            m_searchBar->setPlaceholder(tbText("SEARCHFIELD_PLACEHOLDER_UNREACHABLE"));
+    });
+    // VK refused the token: sign in again, then the search repeats.
+    connect(m_search, &TBSearchController::sessionExpired, this, [this] {
+        m_searchBar->searchField()->setEnabled(false);
+        m_searchBar->setPlaceholder(tbText("SEARCHFIELD_PLACEHOLDER_CONNECTING"));
+        m_signIn->renewSession();
+    });
     connect(m_signIn, &TBSignIn::webViewShown, m_downloads, [this] {
         m_downloads->setSignInPageShown(true);
         m_downloads->updateDownloadsButtons();
+        if (!isUserLoggedIn())
+            m_searchBar->setPlaceholder(tbText("SEARCHFIELD_PLACEHOLDER_SIGN_IN"));
+        // The banner stays above the page (a denied sign-in, a session that ended).
+        placeBanner();
     });
     connect(m_signIn, &TBSignIn::webViewHidden, m_downloads, [this] {
         m_downloads->setSignInPageShown(false);
@@ -501,6 +517,7 @@ TBSearchController::Session TBMainWindow::session() const {
 
 void TBMainWindow::signedIn() {
     m_searchBar->searchField()->setEnabled(true);
+    m_searchBar->setPlaceholder(tbText("SEARCHFIELD_PLACEHOLDER"));
     m_search->clearResults();
     m_searchBar->searchField()->setFocus();
     m_profile->trackVisitor(m_signIn->accessToken());
@@ -512,9 +529,18 @@ void TBMainWindow::signedIn() {
     }
 }
 
+void TBMainWindow::sessionRenewed() {
+    m_searchBar->searchField()->setEnabled(true);
+    m_searchBar->setPlaceholder(tbText("SEARCHFIELD_PLACEHOLDER"));
+    m_profile->trackVisitor(m_signIn->accessToken());
+    // What VK refused is asked again; the lists on screen stay meanwhile.
+    m_search->repeatAfterSignIn();
+}
+
 void TBMainWindow::signedOut() {
     m_searchBar->searchField()->setEnabled(false);
     m_searchBar->searchField()->clear();
+    m_searchBar->setPlaceholder(tbText("SEARCHFIELD_PLACEHOLDER_SIGN_IN"));
     m_search->clearVisibleResults();
     m_profile->updateUsernameAndAvatar(QString());
 }
@@ -546,6 +572,7 @@ void TBMainWindow::startUp() {
 
     m_reachability->setServiceUrl(configuration.apiBaseUrl());
     m_reachability->start();
+    m_searchBar->setPlaceholder(tbText("SEARCHFIELD_PLACEHOLDER_CONNECTING"));
     m_signIn->login();
     if (TBSettings::boolValue(TBSettings::CheckUpdatesOnStart)) {
         m_updateChecker->checkUpdates(false);

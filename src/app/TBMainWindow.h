@@ -163,6 +163,7 @@ private:
     void windowResized();
     TBSearchController::Session session() const;
     void signedIn();
+    void sessionRenewed();
     void signedOut();
 
     TBPlaybackEngine *m_engine = nullptr;
