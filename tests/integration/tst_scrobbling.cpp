@@ -1,10 +1,17 @@
+#include "TBFakePlaybackEngine.h"
+#include "TBPlayerTestSupport.h"
 #include "TBSandbox.h"
+#include "TBTestPlayer.h"
 
+#include "core/TBAudioItem.h"
 #include "core/TBConfiguration.h"
 #include "core/TBNetworkManager.h"
 #include "core/TBServices.h"
+#include "core/TBSettings.h"
+#include "player/TBPlayerController.h"
 #include "scrobble/TBLastFmClient.h"
 #include "scrobble/TBListenBrainzClient.h"
+#include "scrobble/TBScrobbleFollower.h"
 #include "scrobble/TBScrobbleQueue.h"
 #include "scrobble/TBScrobbler.h"
 
@@ -22,6 +29,15 @@
 #include <QUrlQuery>
 
 using namespace std::chrono_literals;
+
+// One step of a listener at the player: play or pause, let time pass (it plays on when playing),
+// or move the position slider.
+struct PlayerStep {
+    enum Kind { Play, Pause, Wait, Seek } kind;
+    qint64 value = 0; // ms for Wait, seconds for Seek
+};
+using PlayerSteps = QList<PlayerStep>;
+Q_DECLARE_METATYPE(PlayerSteps)
 
 namespace {
 
@@ -98,6 +114,8 @@ private Q_SLOTS:
     void wrongSignatureKeyOrSession();
     void wrongListenBrainzToken();
     void nowPlaying();
+    void playerTiming_data();
+    void playerTiming();
     void batches();
     void serviceDownAndBack();
     void networkBackSendsAtOnce();
@@ -333,6 +351,103 @@ void TestScrobbling::nowPlaying() {
     // Nothing is kept for later.
     QCOMPARE(scrobbler->waiting(TBScrobbler::LastFm), 0);
     QVERIFY(lastFmScrobbles().isEmpty());
+}
+
+void TestScrobbling::playerTiming_data() {
+    QTest::addColumn<qint64>("seconds");
+    QTest::addColumn<PlayerSteps>("steps");
+    // When each listen started, in seconds after the track was first put into the player.
+    QTest::addColumn<QList<qint64>>("listens");
+    using S = PlayerStep;
+    QTest::newRow("half not reached") << qint64(180) << PlayerSteps{{S::Wait, 89000}} << QList<qint64>{};
+    QTest::newRow("half") << qint64(180) << PlayerSteps{{S::Wait, 90000}} << QList<qint64>{0};
+    QTest::newRow("4 minutes of a long track")
+        << qint64(600) << PlayerSteps{{S::Wait, 239000}, {S::Wait, 1000}} << QList<qint64>{0};
+    QTest::newRow("seeking past half does not count")
+        << qint64(180) << PlayerSteps{{S::Wait, 10000}, {S::Seek, 170}, {S::Wait, 5000}} << QList<qint64>{};
+    QTest::newRow("played time after a seek counts")
+        << qint64(180) << PlayerSteps{{S::Wait, 10000}, {S::Seek, 20}, {S::Wait, 80000}} << QList<qint64>{0};
+    QTest::newRow("paused time does not count")
+        << qint64(180) << PlayerSteps{{S::Wait, 50000}, {S::Pause}, {S::Wait, 600000}} << QList<qint64>{};
+    QTest::newRow("pauses between played parts")
+        << qint64(180)
+        << PlayerSteps{{S::Wait, 50000}, {S::Pause}, {S::Wait, 600000}, {S::Play}, {S::Wait, 40000}}
+        << QList<qint64>{0};
+    QTest::newRow("a short track never counts")
+        << qint64(25) << PlayerSteps{{S::Wait, 25000}} << QList<qint64>{};
+    QTest::newRow("repeated from its start counts again")
+        << qint64(60) << PlayerSteps{{S::Wait, 30000}, {S::Wait, 30000}, {S::Seek, 0}, {S::Wait, 30000}}
+        << QList<qint64>{0, 60};
+    QTest::newRow("back to the start before it counted is one listen")
+        << qint64(60) << PlayerSteps{{S::Wait, 20000}, {S::Seek, 0}, {S::Wait, 10000}} << QList<qint64>{0};
+}
+
+void TestScrobbling::playerTiming() {
+    QFETCH(qint64, seconds);
+    QFETCH(PlayerSteps, steps);
+    QFETCH(QList<qint64>, listens);
+    const auto scrobbler =
+        connectedScrobbler(m_dir.filePath(QStringLiteral("timing-%1.json").arg(QTest::currentDataTag())));
+    QVERIFY(scrobbler);
+    TBSettings::registerDefaults();
+    TBTestPlayer player(m_sandbox.baseUrl());
+    auto *engine = new TBFakePlaybackEngine;
+    TBPlayerController controller(&player, &player, engine);
+    const QList<TBAudioItemPtr> results{TBPlayerTestSupport::makeTrack(1)};
+    results[0]->setDuration(seconds);
+    controller.setLists({[&] { return results; }, [&] { return results; }, [] {}});
+    engine->setDurations(double(seconds), double(seconds));
+    engine->setLoadedRange(TBTimeRange{0, double(seconds)});
+
+    qint64 steadyMs = 5000;
+    const qint64 startWall = QDateTime::currentSecsSinceEpoch() - 7200;
+    TBScrobbleFollower follower(&controller, scrobbler.get());
+    follower.setClocks([&] { return steadyMs; }, [&] { return startWall + (steadyMs - 5000) / 1000; });
+    controller.playAudioItem(0, results[0]);
+    QVERIFY(TBPlayerTestSupport::becomesPlaying(&controller, engine));
+    for (const PlayerStep &step : steps) {
+        switch (step.kind) {
+        case PlayerStep::Play:
+        case PlayerStep::Pause:
+            QCOMPARE(controller.isPlaying(), step.kind == PlayerStep::Pause);
+            controller.clickPlayerPlayPause();
+            break;
+        case PlayerStep::Wait:
+            // The time passes in steps of a second, as the player's observer reports it.
+            for (qint64 left = step.value; left > 0; left -= 1000) {
+                const qint64 ms = std::min<qint64>(left, 1000);
+                steadyMs += ms;
+                if (controller.isPlaying())
+                    engine->setCurrentTime(engine->currentTime() + double(ms) / 1000);
+                engine->tick();
+            }
+            break;
+        case PlayerStep::Seek:
+            controller.sliderChanged(int(step.value));
+            engine->tick();
+            break;
+        }
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(scrobbler->waiting(TBScrobbler::LastFm), 0, kTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(scrobbler->waiting(TBScrobbler::ListenBrainz), 0, kTimeoutMs);
+    QList<qint64> lastFm;
+    for (const QJsonObject &s : lastFmScrobbles()) {
+        QCOMPARE(s["track"].toString(), QStringLiteral("Title 1"));
+        QCOMPARE(s["duration"].toString(), QString::number(seconds));
+        lastFm.append(s["timestamp"].toInteger() - startWall);
+    }
+    QList<qint64> listenBrainz;
+    for (const QJsonObject &l : listenBrainzListens())
+        listenBrainz.append(l["listened_at"].toInteger() - startWall);
+    QCOMPARE(lastFm, listens);
+    QCOMPARE(listenBrainz, listens);
+    // Whatever the timing, the track was told as playing once it played.
+    QTRY_COMPARE_WITH_TIMEOUT(m_sandbox.state()["lastfm"]
+                                  .toObject()["now_playing"]
+                                  .toObject()["demo"]
+                                  .toObject()["track"]
+                                  .toString(),
+                              QStringLiteral("Title 1"), kTimeoutMs);
 }
 
 void TestScrobbling::batches() {
