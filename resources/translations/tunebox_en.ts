@@ -545,6 +545,26 @@
         <source>Announce each new track on the desktop</source>
         <translation>Announce each new track on the desktop</translation>
     </message>
+    <message id="HOTKEYS_UNAVAILABLE">
+        <source>Global hot keys are not available here: no X11 and no desktop portal for global shortcuts.</source>
+        <translation>Global hot keys are not available here: no X11 and no desktop portal for global shortcuts.</translation>
+    </message>
+    <message id="HOTKEYS_PORTAL_REFUSED">
+        <source>The desktop refused the global hot keys.</source>
+        <translation>The desktop refused the global hot keys.</translation>
+    </message>
+    <message id="HOTKEYS_HELD">
+        <source>Another program holds %@.</source>
+        <translation>Another program holds %@.</translation>
+    </message>
+    <message id="HOTKEYS_HELD_PORTAL">
+        <source>The desktop&apos;s shortcuts are asked for instead.</source>
+        <translation>The desktop&apos;s shortcuts are asked for instead.</translation>
+    </message>
+    <message id="HOTKEYS_NO_PORTAL">
+        <source>The desktop offers no portal for global shortcuts.</source>
+        <translation>The desktop offers no portal for global shortcuts.</translation>
+    </message>
     <message id="OPTIONS_KEEP_PLAYING_IN_TRAY">
         <source>Keep playing in the tray when the window is closed</source>
         <translation>Keep playing in the tray when the window is closed</translation>

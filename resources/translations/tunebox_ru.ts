@@ -545,6 +545,26 @@
         <source>Announce each new track on the desktop</source>
         <translation>Сообщать о каждом новом треке</translation>
     </message>
+    <message id="HOTKEYS_UNAVAILABLE">
+        <source>Global hot keys are not available here: no X11 and no desktop portal for global shortcuts.</source>
+        <translation>Глобальные горячие клавиши здесь недоступны: нет X11 и нет портала рабочего стола для глобальных сочетаний.</translation>
+    </message>
+    <message id="HOTKEYS_PORTAL_REFUSED">
+        <source>The desktop refused the global hot keys.</source>
+        <translation>Рабочий стол отказал в глобальных горячих клавишах.</translation>
+    </message>
+    <message id="HOTKEYS_HELD">
+        <source>Another program holds %@.</source>
+        <translation>%@ заняты другой программой.</translation>
+    </message>
+    <message id="HOTKEYS_HELD_PORTAL">
+        <source>The desktop&apos;s shortcuts are asked for instead.</source>
+        <translation>Вместо них запрошены сочетания рабочего стола.</translation>
+    </message>
+    <message id="HOTKEYS_NO_PORTAL">
+        <source>The desktop offers no portal for global shortcuts.</source>
+        <translation>Рабочий стол не предлагает портал для глобальных сочетаний.</translation>
+    </message>
     <message id="OPTIONS_KEEP_PLAYING_IN_TRAY">
         <source>Keep playing in the tray when the window is closed</source>
         <translation>Продолжать играть в трее после закрытия окна</translation>

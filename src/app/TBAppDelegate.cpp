@@ -30,6 +30,8 @@ TBAppDelegate::TBAppDelegate(TBMainWindow *window, QObject *parent) : QObject(pa
     window->setHotKeysSwitch([this](bool on) { turnGlobalHotKeysTo(on); });
 
     m_sheet = new TBOptionsWindow(window);
+    connect(m_hotKeys, &TBHotKeys::statusChanged, m_sheet,
+            [this] { m_sheet->setHotKeysMessage(m_hotKeys->statusText()); });
     connect(m_sheet, &TBOptionsWindow::closeRequested, this, &TBAppDelegate::closeSheet);
     connect(m_sheet, &TBOptionsWindow::logoutRequested, this, &TBAppDelegate::logout);
     connect(window, &TBMainWindow::optionsRequested, this, &TBAppDelegate::activateSheet);

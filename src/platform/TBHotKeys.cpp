@@ -1,5 +1,6 @@
 #include "platform/TBHotKeys.h"
 
+#include "core/TBTranslations.h"
 #include "platform/TBPortalShortcuts.h"
 
 #include <QCoreApplication>
@@ -71,44 +72,98 @@ bool TBHotKeys::turnGlobalHotKeysTo(bool on) {
         if (m_portal)
             m_portal->unbind();
         m_registered = false;
+        m_heldKeys.clear();
+        setStatus(Status::Off);
         return false;
     }
     if (m_registered)
         return true;
 
+    xcb_connection_t *connection = nullptr;
+    uint32_t root = 0;
     if (m_ownConnection && m_ownRoot != 0) {
-        m_registered = registerX11(m_ownConnection, m_ownRoot);
-        return m_registered;
-    }
-    if (xcb_connection_t *connection = m_applicationConnection ? m_applicationConnection() : nullptr) {
+        connection = m_ownConnection;
+        root = m_ownRoot;
+    } else if ((connection = m_applicationConnection ? m_applicationConnection() : nullptr)) {
         if (!m_filterInstalled) {
             QCoreApplication::instance()->installNativeEventFilter(this);
             m_filterInstalled = true;
         }
-        m_registered = registerX11(connection, rootOfScreen(connection, 0));
+        root = rootOfScreen(connection, 0);
+    }
+    if (connection) {
+        m_registered = registerX11(connection, root);
+        // Keys another program holds would not act: the desktop's portal,
+        // where there is one, gets all three instead.
+        if (!m_heldKeys.isEmpty() && TBPortalShortcuts::isOffered(m_portalBus)) {
+            unregisterX11();
+            m_registered = bindPortal();
+            return m_registered;
+        }
+        setStatus(m_registered || !m_heldKeys.isEmpty() ? Status::Grabbed : Status::Unavailable);
         return m_registered;
     }
-    if (TBPortalShortcuts::isOffered()) {
-        if (!m_portal) {
-            m_portal = new TBPortalShortcuts(this);
-            connect(m_portal, &TBPortalShortcuts::activated, this, [this](const QString &id) {
-                if (id == QLatin1String("previous"))
-                    trigger(Action::PreviousTrack);
-                else if (id == QLatin1String("playpause"))
-                    trigger(Action::PlayPause);
-                else if (id == QLatin1String("next"))
-                    trigger(Action::NextTrack);
-            });
-        }
-        m_registered =
-            m_portal->bind({{QStringLiteral("previous"), tr("Previous track"), QStringLiteral("F7")},
-                            {QStringLiteral("playpause"), tr("Play or pause"), QStringLiteral("F8")},
-                            {QStringLiteral("next"), tr("Next track"), QStringLiteral("F9")}});
+    if (TBPortalShortcuts::isOffered(m_portalBus)) {
+        m_registered = bindPortal();
         return m_registered;
     }
     qInfo().noquote() << "Global hot keys could not be registered: no X11 connection and no desktop portal "
                          "for global shortcuts";
+    setStatus(Status::Unavailable);
     return false;
+}
+
+bool TBHotKeys::bindPortal() {
+    if (!m_portal) {
+        m_portal = new TBPortalShortcuts(m_portalBus, this);
+        connect(m_portal, &TBPortalShortcuts::activated, this, [this](const QString &id) {
+            if (id == QLatin1String("previous"))
+                trigger(Action::PreviousTrack);
+            else if (id == QLatin1String("playpause"))
+                trigger(Action::PlayPause);
+            else if (id == QLatin1String("next"))
+                trigger(Action::NextTrack);
+        });
+        connect(m_portal, &TBPortalShortcuts::bound, this, [this] { setStatus(Status::PortalBound); });
+        connect(m_portal, &TBPortalShortcuts::refused, this, [this] {
+            m_registered = false;
+            setStatus(Status::PortalRefused);
+        });
+    }
+    const bool sent =
+        m_portal->bind({{QStringLiteral("previous"), tr("Previous track"), QStringLiteral("F7")},
+                        {QStringLiteral("playpause"), tr("Play or pause"), QStringLiteral("F8")},
+                        {QStringLiteral("next"), tr("Next track"), QStringLiteral("F9")}});
+    setStatus(sent ? Status::PortalPending : Status::PortalRefused);
+    return sent;
+}
+
+void TBHotKeys::setStatus(Status status) {
+    m_status = status;
+    Q_EMIT statusChanged();
+}
+
+QString TBHotKeys::statusText() const {
+    if (!m_heldKeys.isEmpty()) {
+        const QString held = tbFormat("HOTKEYS_HELD", m_heldKeys.join(QStringLiteral(", ")));
+        switch (m_status) {
+        case Status::PortalPending:
+        case Status::PortalBound:
+            return held + u' ' + tbText("HOTKEYS_HELD_PORTAL");
+        case Status::PortalRefused:
+            return held + u' ' + tbText("HOTKEYS_PORTAL_REFUSED");
+        default:
+            return held + u' ' + tbText("HOTKEYS_NO_PORTAL");
+        }
+    }
+    switch (m_status) {
+    case Status::PortalRefused:
+        return tbText("HOTKEYS_PORTAL_REFUSED");
+    case Status::Unavailable:
+        return tbText("HOTKEYS_UNAVAILABLE");
+    default:
+        return {};
+    }
 }
 
 bool TBHotKeys::registerX11(xcb_connection_t *connection, uint32_t root) {
@@ -116,6 +171,7 @@ bool TBHotKeys::registerX11(xcb_connection_t *connection, uint32_t root) {
         qInfo().noquote() << "Global hot keys could not be registered: the X11 connection is not usable";
         return false;
     }
+    m_heldKeys.clear();
     xcb_key_symbols_t *symbols = xcb_key_symbols_alloc(connection);
     if (!symbols) {
         qInfo().noquote() << "Global hot keys could not be registered: no keyboard mapping";
@@ -145,8 +201,10 @@ bool TBHotKeys::registerX11(xcb_connection_t *connection, uint32_t root) {
             }
             m_grabs.append({keycode, modifiers, action});
         }
-        if (taken)
+        if (taken) {
             qInfo().noquote() << "Global hot key" << keyName(action) << "is held by another program";
+            m_heldKeys.append(QString::fromLatin1(keyName(action)));
+        }
     }
     xcb_key_symbols_free(symbols);
     xcb_flush(connection);

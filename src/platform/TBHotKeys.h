@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractNativeEventFilter>
+#include <QDBusConnection>
 #include <QList>
 #include <QObject>
 
@@ -17,13 +18,25 @@ class TBPortalShortcuts;
 // On X11 each key is grabbed on the root window (also with NumLock and
 // CapsLock held, so those do not get in the way) and the key presses are
 // picked out of the application's X events by a native event filter. On
-// Wayland the desktop portal's GlobalShortcuts is used where it is offered.
-// Where neither exists (for example under the offscreen platform) the
-// registration logs that it could not be made and nothing else happens.
+// Wayland, and on X11 when another program holds one of the keys, the desktop
+// portal's GlobalShortcuts is used where it is offered. Where neither serves
+// (for example under the offscreen platform) the registration logs that it
+// could not be made. status() and statusText() say how it went, for the
+// options window.
 class TBHotKeys : public QObject, public QAbstractNativeEventFilter {
     Q_OBJECT
 public:
     enum class Action { PreviousTrack, PlayPause, NextTrack };
+    enum class Status {
+        Off,           // not registered
+        Grabbed,       // X11 grabs; heldKeys() names those another program holds, maybe all
+        PortalPending, // asked the portal, no answer yet
+        PortalBound,   // the portal's shortcuts act
+        PortalRefused, // the portal said no
+        Unavailable,   // no X11 connection and no portal
+    };
+    Q_ENUM(Action)
+    Q_ENUM(Status)
 
     explicit TBHotKeys(QObject *parent = nullptr);
     ~TBHotKeys() override;
@@ -46,6 +59,15 @@ public:
     bool turnGlobalHotKeysTo(bool on);
     bool isRegistered() const { return m_registered; }
 
+    // The bus the desktop portal is looked for on (the session bus by default).
+    void usePortalBus(const QDBusConnection &bus) { m_portalBus = bus; }
+
+    Status status() const { return m_status; }
+    // The keys ("F7", ...) that another program held at the last X11 registration.
+    QStringList heldKeys() const { return m_heldKeys; }
+    // What the options window says about the keys; empty while they simply work.
+    QString statusText() const;
+
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
     // X11 keysyms of the three keys.
@@ -55,6 +77,7 @@ public:
 
 Q_SIGNALS:
     void activated(TBHotKeys::Action action);
+    void statusChanged();
     void previousTrack(); // F7: clickPlayerPrev
     void playPause();     // F8: clickPlayerPlayPause
     void nextTrack();     // F9: clickPlayerNext
@@ -71,6 +94,8 @@ private:
     bool handleEvent(const void *event);
     void readOwnConnection();
     void trigger(Action action);
+    bool bindPortal();
+    void setStatus(Status status);
 
     std::function<xcb_connection_t *()> m_applicationConnection;
     xcb_connection_t *m_ownConnection = nullptr;
@@ -82,5 +107,8 @@ private:
     QList<Grab> m_grabs;
     bool m_filterInstalled = false;
     TBPortalShortcuts *m_portal = nullptr;
+    QDBusConnection m_portalBus = QDBusConnection::sessionBus();
     bool m_registered = false;
+    Status m_status = Status::Off;
+    QStringList m_heldKeys;
 };

@@ -32,7 +32,8 @@ const QDBusArgument &operator>>(const QDBusArgument &argument, TBPortalShortcutE
     return argument;
 }
 
-TBPortalShortcuts::TBPortalShortcuts(QObject *parent) : QObject(parent) {
+TBPortalShortcuts::TBPortalShortcuts(const QDBusConnection &bus, QObject *parent)
+    : QObject(parent), m_bus(bus) {
     qDBusRegisterMetaType<TBPortalShortcutEntry>();
     qDBusRegisterMetaType<QList<TBPortalShortcutEntry>>();
 }
@@ -41,8 +42,7 @@ TBPortalShortcuts::~TBPortalShortcuts() {
     unbind();
 }
 
-bool TBPortalShortcuts::isOffered() {
-    QDBusConnection bus = QDBusConnection::sessionBus();
+bool TBPortalShortcuts::isOffered(const QDBusConnection &bus) {
     if (!bus.isConnected() || !bus.interface())
         return false;
     if (!bus.interface()->isServiceRegistered(portalService).value())
@@ -55,7 +55,7 @@ bool TBPortalShortcuts::isOffered() {
 }
 
 QString TBPortalShortcuts::requestPath(const QString &token) const {
-    QString sender = QDBusConnection::sessionBus().baseService();
+    QString sender = m_bus.baseService();
     sender.remove(0, 1); // the leading ':'
     sender.replace(u'.', u'_');
     return portalPath + QStringLiteral("/request/") + sender + u'/' + token;
@@ -64,7 +64,7 @@ QString TBPortalShortcuts::requestPath(const QString &token) const {
 bool TBPortalShortcuts::bind(const QList<Shortcut> &shortcuts) {
     unbind();
     m_shortcuts = shortcuts;
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection &bus = m_bus;
     const QString token = QStringLiteral("tunebox_%1").arg(++m_serial);
     m_pendingRequest = requestPath(token);
     bus.connect(portalService, m_pendingRequest, requestInterface, QStringLiteral("Response"), this,
@@ -83,12 +83,13 @@ bool TBPortalShortcuts::bind(const QList<Shortcut> &shortcuts) {
 }
 
 void TBPortalShortcuts::onCreateSessionResponse(uint response, const QVariantMap &results) {
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection &bus = m_bus;
     bus.disconnect(portalService, m_pendingRequest, requestInterface, QStringLiteral("Response"), this,
                    SLOT(onCreateSessionResponse(uint, QVariantMap)));
     const QString session = results.value(QStringLiteral("session_handle")).toString();
     if (response != 0 || session.isEmpty()) {
         qInfo().noquote() << "Global hot keys could not be registered: the desktop portal refused a session";
+        Q_EMIT refused();
         return;
     }
     m_session = QDBusObjectPath(session);
@@ -113,12 +114,15 @@ void TBPortalShortcuts::onCreateSessionResponse(uint response, const QVariantMap
 
 void TBPortalShortcuts::onBindResponse(uint response, const QVariantMap &results) {
     Q_UNUSED(results)
-    QDBusConnection::sessionBus().disconnect(portalService, m_pendingRequest, requestInterface,
-                                             QStringLiteral("Response"), this,
-                                             SLOT(onBindResponse(uint, QVariantMap)));
+    m_bus.disconnect(portalService, m_pendingRequest, requestInterface, QStringLiteral("Response"), this,
+                     SLOT(onBindResponse(uint, QVariantMap)));
     m_pendingRequest.clear();
-    if (response != 0)
+    if (response != 0) {
         qInfo().noquote() << "Global hot keys were not bound by the desktop portal";
+        Q_EMIT refused();
+        return;
+    }
+    Q_EMIT bound();
 }
 
 void TBPortalShortcuts::onActivated(const QDBusObjectPath &session, const QString &id, qulonglong timestamp,
@@ -130,7 +134,7 @@ void TBPortalShortcuts::onActivated(const QDBusObjectPath &session, const QStrin
 }
 
 void TBPortalShortcuts::unbind() {
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection &bus = m_bus;
     if (!m_pendingRequest.isEmpty()) {
         bus.disconnect(portalService, m_pendingRequest, requestInterface, QStringLiteral("Response"), this,
                        SLOT(onCreateSessionResponse(uint, QVariantMap)));

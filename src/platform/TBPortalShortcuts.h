@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusArgument>
+#include <QDBusConnection>
 #include <QDBusObjectPath>
 #include <QList>
 #include <QObject>
@@ -21,14 +22,17 @@ public:
         QString preferredTrigger; // e.g. "F8"
     };
 
-    explicit TBPortalShortcuts(QObject *parent = nullptr);
+    // Talks to the portal on this bus (the session bus by default).
+    explicit TBPortalShortcuts(const QDBusConnection &bus = QDBusConnection::sessionBus(),
+                               QObject *parent = nullptr);
     ~TBPortalShortcuts() override;
 
-    // Whether the session bus has a portal offering GlobalShortcuts.
-    static bool isOffered();
+    // Whether the bus has a portal offering GlobalShortcuts.
+    static bool isOffered(const QDBusConnection &bus = QDBusConnection::sessionBus());
 
     // Starts creating the session and binding; false when the request could
-    // not even be sent. The binding completes asynchronously.
+    // not even be sent. The binding completes asynchronously: bound() or
+    // refused() tells how.
     bool bind(const QList<Shortcut> &shortcuts);
     // Closes the session; the shortcuts stop.
     void unbind();
@@ -36,6 +40,9 @@ public:
 
 Q_SIGNALS:
     void activated(const QString &id);
+    void bound();
+    // The portal refused the session or the shortcuts (the user may have said no).
+    void refused();
 
 private Q_SLOTS:
     void onCreateSessionResponse(uint response, const QVariantMap &results);
@@ -46,6 +53,7 @@ private Q_SLOTS:
 private:
     QString requestPath(const QString &token) const;
 
+    QDBusConnection m_bus;
     QList<Shortcut> m_shortcuts;
     QDBusObjectPath m_session;
     QString m_pendingRequest;

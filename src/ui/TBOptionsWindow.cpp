@@ -117,6 +117,11 @@ TBOptionsWindow::TBOptionsWindow(QWidget *parent)
     addSwitch(m_checkUpdatesCheckbox, tr("Check for updates at start"));
     addSwitch(m_getMyMusicOnLogin, tr("List my music after signing in"));
     addSwitch(m_globalHotKeys, tr("Global hot keys F7, F8, F9"));
+    m_hotKeysMessage = new QLabel(this);
+    m_hotKeysMessage->setObjectName(QStringLiteral("hotKeysMessage"));
+    m_hotKeysMessage->setWordWrap(true);
+    m_hotKeysMessage->hide();
+    switches->addWidget(m_hotKeysMessage, switches->rowCount(), 1);
     addSwitch(m_trackNotificationsCheckbox, tbText("OPTIONS_TRACK_NOTIFICATIONS"));
     addSwitch(m_keepPlayingInTrayCheckbox, tbText("OPTIONS_KEEP_PLAYING_IN_TRAY"));
     switches->setColumnStretch(1, 1);
@@ -143,6 +148,11 @@ TBOptionsWindow::TBOptionsWindow(QWidget *parent)
 
     updateFilterLabel();
     setUser(QString(), QImage());
+}
+
+void TBOptionsWindow::setHotKeysMessage(const QString &text) {
+    m_hotKeysMessage->setText(text);
+    m_hotKeysMessage->setVisible(!text.isEmpty());
 }
 
 void TBOptionsWindow::fillFromSettings() {

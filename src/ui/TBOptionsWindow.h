@@ -59,6 +59,9 @@ public:
     QSlider *filterKbpsSlider() const { return m_filterKbpsSlider; }
     QLabel *filterKbpsField() const { return m_filterKbpsField; }
     QLabel *currentUser() const { return m_currentUser; }
+    // Below the hot keys' switch: why they do not act, when they do not.
+    QLabel *hotKeysMessage() const { return m_hotKeysMessage; }
+    void setHotKeysMessage(const QString &text);
     QLabel *avatarView() const { return m_avatarView; }
     QPushButton *logoutButton() const { return m_logoutButton; }
     QPushButton *doneButton() const { return m_doneButton; }
@@ -97,6 +100,7 @@ private:
     TBToggleSwitch *m_checkUpdatesCheckbox = nullptr;
     TBToggleSwitch *m_getMyMusicOnLogin = nullptr;
     TBToggleSwitch *m_globalHotKeys = nullptr;
+    QLabel *m_hotKeysMessage = nullptr;
     TBToggleSwitch *m_trackNotificationsCheckbox = nullptr;
     TBToggleSwitch *m_keepPlayingInTrayCheckbox = nullptr;
     QSlider *m_filterKbpsSlider = nullptr;

@@ -3,6 +3,7 @@
 #include "app/TBAppDelegate.h"
 #include "app/TBMainWindow.h"
 #include "core/TBSettings.h"
+#include "core/TBTranslations.h"
 #include "downloads/TBDownloadItem.h"
 #include "downloads/TBDownloadQueue.h"
 #include "player/TBPlayerController.h"
@@ -11,6 +12,8 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -190,6 +193,22 @@ private Q_SLOTS:
         QVERIFY(delegate.sheet()->isHidden());
         QVERIFY(delegate.optionsMenuEnabled());
         QTRY_VERIFY(window.isActiveWindow());
+    }
+
+    void optionsTellWhyTheHotKeysDoNotAct() {
+        // Offscreen, with no session bus: neither X11 nor a portal. The
+        // sheet says so under the switch, and nothing once they are off.
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        TBMainWindow window(new TBFakePlaybackEngine);
+        TBAppDelegate delegate(&window);
+        QLabel *message = delegate.sheet()->hotKeysMessage();
+        QVERIFY(message->isHidden());
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^Global hot keys could not be")));
+        delegate.turnGlobalHotKeysTo(true);
+        QCOMPARE(message->text(), tbText("HOTKEYS_UNAVAILABLE"));
+        QVERIFY(!message->isHidden());
+        delegate.turnGlobalHotKeysTo(false);
+        QVERIFY(message->isHidden());
     }
 };
 

@@ -89,6 +89,11 @@ const QList<std::pair<const char *, QString>> kKeys = {
     {"%.2f Mb [%.0f%%]", QStringLiteral("%.2f %.0f")},
     {"Pause %.2f Mb [%.0f%%]", QStringLiteral("%.2f %.0f")},
     {"%.2f Mb", QStringLiteral("%.2f")},
+    {"HOTKEYS_UNAVAILABLE", {}},
+    {"HOTKEYS_PORTAL_REFUSED", {}},
+    {"HOTKEYS_HELD", QStringLiteral("%@")},
+    {"HOTKEYS_HELD_PORTAL", {}},
+    {"HOTKEYS_NO_PORTAL", {}},
     {"File not found", {}},
 };
 
