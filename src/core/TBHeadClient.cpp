@@ -124,6 +124,8 @@ struct TBHeadClient::Transfer {
     qint64 deadline = 0; // on the client's clock
     int redirects = 0;
     bool withBody = false; // a GET, else a HEAD
+    qint64 maxBytes = 0;   // of a GET's body
+    bool tooLarge = false; // the body went past maxBytes
     BodyHandler handler;
     // The answer being read.
     int status = 0;
@@ -137,6 +139,7 @@ struct TBHeadClient::Transfer {
         reason.clear();
         headers.clear();
         body.clear();
+        tooLarge = false;
         errorBuffer[0] = '\0';
     }
     void moved() {
@@ -175,7 +178,7 @@ TBHeadClient::~TBHeadClient() {
 }
 
 quint64 TBHeadClient::head(const QUrl &url, const RawHeaders &headers, int timeoutMs, Handler handler) {
-    return start(url, headers, timeoutMs, false,
+    return start(url, headers, timeoutMs, false, 0,
                  [handler = std::move(handler)](const TBHeadResponse &response, const QByteArray &,
                                                 const TBError &error) {
                      if (handler)
@@ -183,12 +186,13 @@ quint64 TBHeadClient::head(const QUrl &url, const RawHeaders &headers, int timeo
                  });
 }
 
-quint64 TBHeadClient::get(const QUrl &url, const RawHeaders &headers, int timeoutMs, BodyHandler handler) {
-    return start(url, headers, timeoutMs, true, std::move(handler));
+quint64 TBHeadClient::get(const QUrl &url, const RawHeaders &headers, int timeoutMs, qint64 maxBytes,
+                          BodyHandler handler) {
+    return start(url, headers, timeoutMs, true, maxBytes, std::move(handler));
 }
 
 quint64 TBHeadClient::start(const QUrl &url, const RawHeaders &headers, int timeoutMs, bool withBody,
-                            BodyHandler handler) {
+                            qint64 maxBytes, BodyHandler handler) {
     if (!m_multi || !handles(url))
         return 0;
     auto transfer = std::make_shared<Transfer>();
@@ -197,6 +201,7 @@ quint64 TBHeadClient::start(const QUrl &url, const RawHeaders &headers, int time
     transfer->url = url;
     transfer->timeoutMs = qMax(0, timeoutMs);
     transfer->withBody = withBody;
+    transfer->maxBytes = qMax<qint64>(0, maxBytes);
     transfer->handler = std::move(handler);
     for (const auto &[name, value] : headers)
         transfer->requestHeaders = curl_slist_append(transfer->requestHeaders, name + ": " + value);
@@ -229,6 +234,8 @@ bool TBHeadClient::send(Transfer *transfer) {
         curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &TBHeadClient::bodyCallback);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer);
+        // An announced length past the limit fails before any byte is read.
+        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(transfer->maxBytes));
     } else {
         curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
         // A HEAD answer has no body to measure: its Content-Length is only
@@ -335,6 +342,11 @@ size_t TBHeadClient::bodyCallback(char *data, size_t size, size_t count, void *u
     auto *transfer = static_cast<Transfer *>(userData);
     const size_t length = size * count;
     transfer->moved();
+    if (transfer->body.size() + qint64(length) > transfer->maxBytes) {
+        // Stops the transfer (a write error), whose body goes with it.
+        transfer->tooLarge = true;
+        return 0;
+    }
     transfer->body.append(data, qsizetype(length));
     return length;
 }
@@ -413,7 +425,9 @@ QUrl TBHeadClient::redirectTarget(const Transfer &transfer) {
 
 void TBHeadClient::finish(Transfer *transfer, CURLcode code, std::vector<Outcome> &outcomes) {
     Outcome outcome;
-    if (code != CURLE_OK) {
+    if (transfer->tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+        outcome.error = TBNetworkManager::tooLargeError(transfer->maxBytes);
+    } else if (code != CURLE_OK) {
         long osErrno = 0;
         curl_easy_getinfo(transfer->easy, CURLINFO_OS_ERRNO, &osErrno);
         outcome.error = transportError(code, osErrno, transfer->url.host(), transfer->errorBuffer);

@@ -60,8 +60,10 @@ public:
     // Sends "GET url" as head() sends a HEAD, and keeps the whole body of the
     // answer: for small ones (a playlist, a key, the first bytes of a file
     // asked for with Range). No compressed answer is asked for. A body cut
-    // short fails as a closed connection.
-    quint64 get(const QUrl &url, const RawHeaders &headers, int timeoutMs, BodyHandler handler);
+    // short fails as a closed connection; one that announces or brings more
+    // than maxBytes is stopped there and fails (TBNetworkManager::AnswerTooLarge).
+    quint64 get(const QUrl &url, const RawHeaders &headers, int timeoutMs, qint64 maxBytes,
+                BodyHandler handler);
     // Stops a request; its handler never runs.
     void abort(quint64 id);
     void abortAll();
@@ -85,7 +87,7 @@ private:
     static size_t headerCallback(char *data, size_t size, size_t count, void *transfer);
     static size_t bodyCallback(char *data, size_t size, size_t count, void *transfer);
 
-    quint64 start(const QUrl &url, const RawHeaders &headers, int timeoutMs, bool withBody,
+    quint64 start(const QUrl &url, const RawHeaders &headers, int timeoutMs, bool withBody, qint64 maxBytes,
                   BodyHandler handler);
 
     void watchSocket(curl_socket_t socket, int what);

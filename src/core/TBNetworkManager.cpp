@@ -19,6 +19,10 @@
 namespace {
 
 const char *const kCancelledProperty = "tbCancelled";
+// Set on a reply stopped by its body limit: the limit.
+const char *const kTooLargeProperty = "tbTooLarge";
+// The request attribute that carries a transfer's body limit.
+constexpr auto kBodyLimitAttribute = QNetworkRequest::Attribute(QNetworkRequest::User + 1);
 // What QNetworkAccessManager sends for a request that names no user agent.
 const QByteArray kAccessManagerUserAgent = QByteArrayLiteral("Mozilla/5.0");
 
@@ -200,22 +204,24 @@ void TBNetworkManager::head(const QUrl &url, QObject *context, HeadHandler succe
 }
 
 void TBNetworkManager::get(const QUrl &url, QObject *context, DataHandler success, FailureHandler failure,
-                           const QList<QPair<QByteArray, QByteArray>> &headers) {
-    enqueueGet(Kind::Get, url, context, std::move(success), std::move(failure), headers, Lane::Queue);
+                           const QList<QPair<QByteArray, QByteArray>> &headers, qint64 maxBytes) {
+    enqueueGet(Kind::Get, url, context, std::move(success), std::move(failure), headers, Lane::Queue,
+               maxBytes);
 }
 
 void TBNetworkManager::getSmall(const QUrl &url, QObject *context, DataHandler success,
                                 FailureHandler failure, const QList<QPair<QByteArray, QByteArray>> &headers,
-                                Lane lane) {
-    enqueueGet(Kind::SmallGet, url, context, std::move(success), std::move(failure), headers, lane);
+                                Lane lane, qint64 maxBytes) {
+    enqueueGet(Kind::SmallGet, url, context, std::move(success), std::move(failure), headers, lane, maxBytes);
 }
 
 void TBNetworkManager::enqueueGet(Kind kind, const QUrl &url, QObject *context, DataHandler success,
                                   FailureHandler failure, const QList<QPair<QByteArray, QByteArray>> &headers,
-                                  Lane lane) {
+                                  Lane lane, qint64 maxBytes) {
     OperationPtr operation = makeOperation(kind, url, context, std::move(failure));
     operation->lane = lane;
     operation->headers = headers;
+    operation->maxBytes = qMax<qint64>(0, maxBytes);
     operation->dataSuccess = std::move(success);
     enqueue(std::move(operation));
 }
@@ -229,7 +235,50 @@ QNetworkReply *TBNetworkManager::startTransfer(QNetworkRequest request) {
     addGivenUserAgent(request);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    return m_manager->get(request);
+    QNetworkReply *reply = m_manager->get(request);
+    if (const qint64 limit = bodyLimit(request); limit >= 0)
+        limitBody(reply, limit);
+    return reply;
+}
+
+void TBNetworkManager::setBodyLimit(QNetworkRequest &request, qint64 maxBytes) {
+    request.setAttribute(kBodyLimitAttribute, qMax<qint64>(0, maxBytes));
+}
+
+qint64 TBNetworkManager::bodyLimit(const QNetworkRequest &request) {
+    const QVariant limit = request.attribute(kBodyLimitAttribute);
+    return limit.isValid() ? limit.toLongLong() : -1;
+}
+
+void TBNetworkManager::limitBody(QNetworkReply *reply, qint64 maxBytes) {
+    const auto stop = [reply, maxBytes] {
+        if (reply->property(kTooLargeProperty).isValid())
+            return;
+        reply->setProperty(kTooLargeProperty, maxBytes);
+        reply->abort();
+    };
+    // The announced length of an answer that is not compressed tells at once;
+    // otherwise the bytes received (after decompression) do: those held are
+    // checked as they come, since the progress is told only a few times a
+    // second. (A read buffer of the limit's size would stall some answers
+    // rather than end them: the access manager then stops reading a chunk
+    // that does not fit whole.)
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, maxBytes, stop] {
+        if (reply->bytesAvailable() > maxBytes)
+            stop();
+    });
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, maxBytes, stop] {
+        const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+        bool ok = false;
+        const qint64 length = reply->rawHeader("Content-Length").trimmed().toLongLong(&ok);
+        if (ok && length > maxBytes && (encoding.isEmpty() || encoding == "identity"))
+            stop();
+    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [maxBytes, stop](qint64 received, qint64) {
+                         if (received > maxBytes)
+                             stop();
+                     });
 }
 
 void TBNetworkManager::cancelTransfer(QNetworkReply *reply) {
@@ -345,6 +394,8 @@ void TBNetworkManager::startOperation(const OperationPtr &operation) {
         break;
     }
     m_running.insert(reply, operation);
+    if (operation->kind != Kind::Head)
+        limitBody(reply, operation->maxBytes);
     connect(reply, &QNetworkReply::finished, this, [this, reply] { finished(reply); });
     if (reply->isFinished())
         QMetaObject::invokeMethod(
@@ -368,7 +419,7 @@ bool TBNetworkManager::startOnCurl(const OperationPtr &operation) {
         if (!request.hasRawHeader("User-Agent"))
             headers.append({"User-Agent", kAccessManagerUserAgent});
         id = m_heads->get(
-            request.url(), headers, request.transferTimeout(),
+            request.url(), headers, request.transferTimeout(), operation->maxBytes,
             [this, operation](const TBHeadResponse &response, const QByteArray &body, const TBError &error) {
                 curlFinished(operation, response, body, error);
             });
@@ -387,7 +438,7 @@ void TBNetworkManager::curlFinished(const OperationPtr &operation, const TBHeadR
     operationEnded(*operation);
     startNext();
     startTrackFiles();
-    const bool release = idleAfterBurst();
+    const bool release = idleAfterBurst() || error.code == AnswerTooLarge;
     // Last: a handler may cancel everything or even destroy this manager.
     if (!contextGone(*operation)) {
         if (error.code != 0) {
@@ -412,7 +463,8 @@ void TBNetworkManager::finished(QNetworkReply *reply) {
     operationEnded(*operation);
     startNext();
     startTrackFiles();
-    const bool release = idleAfterBurst() || reply->bytesAvailable() >= releaseAfterAnswerBytes;
+    const bool release = idleAfterBurst() || reply->bytesAvailable() >= releaseAfterAnswerBytes ||
+                         reply->property(kTooLargeProperty).isValid();
     // Last: a handler may cancel everything or even destroy this manager.
     deliver(operation, reply);
     if (release)
@@ -488,6 +540,11 @@ TBError TBNetworkManager::makeError(long code, const QString &description) {
     return TBError{ErrorDomain, code, description};
 }
 
+TBError TBNetworkManager::tooLargeError(qint64 maxBytes) {
+    return makeError(AnswerTooLarge,
+                     QStringLiteral("The answer is larger than the %1 bytes it may have").arg(maxBytes));
+}
+
 TBError TBNetworkManager::httpStatusError(int status, const QString &reasonPhrase) {
     QString reason = reasonPhrase.trimmed();
     if (reason.isEmpty())
@@ -538,6 +595,8 @@ TBError TBNetworkManager::errorFromReply(QNetworkReply *reply) {
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
     const QNetworkReply::NetworkError error = reply->error();
+    if (const QVariant limit = reply->property(kTooLargeProperty); limit.isValid())
+        return tooLargeError(limit.toLongLong());
     if (error == QNetworkReply::NoError) {
         if (statusAttribute.isValid() && !isSuccessStatus(status))
             return httpFailure(reply, status);

@@ -74,6 +74,12 @@ struct TBHeadResponse {
 //         (404)"), protocol failures, refused insecure redirects
 //   -1017 an API answer that is not JSON: wrong content type, a body that
 //         does not parse, or JSON that is not an object
+//   -1103 an answer larger than its request's limit (announced or read):
+//         the request is stopped there and what it had read is dropped
+//
+// Every answer read into memory has a limit: DefaultBodyLimit for API calls
+// and plain GETs, or what the caller gives for a GET or a transfer (a ranged
+// read, a segment, a picture).
 class TBNetworkManager : public QObject {
     Q_OBJECT
 public:
@@ -87,6 +93,11 @@ public:
     static constexpr long UnsupportedURL = -1002;
     static constexpr long TooManyRedirects = TBErrorCode::TooManyRedirects;
     static constexpr long SecureConnectionFailed = TBErrorCode::SecureConnectionFailed;
+    static constexpr long AnswerTooLarge = -1103;
+
+    // Bytes of an answer read into memory unless the request asks for less:
+    // some times the largest list VK gives.
+    static constexpr qint64 DefaultBodyLimit = 32 * 1024 * 1024;
 
     // Width of the queue until told otherwise.
     static constexpr int DefaultMaxConcurrentOperationCount = 6;
@@ -145,24 +156,29 @@ public:
               Lane lane = Lane::Queue);
     // A plain GET (no headers of ours but a user agent set with setUserAgent,
     // only those given); success gets the body of any answer with a status
-    // 200..299, whatever its content type.
+    // 200..299, whatever its content type, of at most maxBytes bytes.
     void get(const QUrl &url, QObject *context, DataHandler success, FailureHandler failure,
-             const QList<QPair<QByteArray, QByteArray>> &headers = {});
+             const QList<QPair<QByteArray, QByteArray>> &headers = {}, qint64 maxBytes = DefaultBodyLimit);
     // get() of a small answer (a playlist, a key, the first bytes of a file
     // asked for with Range) through libcurl, without the access manager's
     // per-request cost: the same headers (and the access manager's own user
     // agent where none is set), statuses, redirects, time-out and errors; no
     // cookies and no compressed answer.
     void getSmall(const QUrl &url, QObject *context, DataHandler success, FailureHandler failure,
-                  const QList<QPair<QByteArray, QByteArray>> &headers = {}, Lane lane = Lane::Queue);
+                  const QList<QPair<QByteArray, QByteArray>> &headers = {}, Lane lane = Lane::Queue,
+                  qint64 maxBytes = DefaultBodyLimit);
 
     // Starts a file transfer at once, outside the queue, and hands the reply
     // to the caller, who owns it from then on (deleteLater it when finished).
     // The request goes out as given (no header of ours but a user agent set
     // with setUserAgent, where the request has none), with the always-reload
-    // cache policy and the redirect policy set. Map its failure with
-    // errorFromReply().
+    // cache policy and the redirect policy set. A limit set on the request
+    // with setBodyLimit() aborts the reply once its answer announces or
+    // brings more. Map its failure with errorFromReply().
     QNetworkReply *startTransfer(QNetworkRequest request);
+    // The most bytes a transfer's answer may have (none without this).
+    static void setBodyLimit(QNetworkRequest &request, qint64 maxBytes);
+    static qint64 bodyLimit(const QNetworkRequest &request); // -1: none
     // Aborts a transfer so that errorFromReply() reports it as cancelled
     // (-999) rather than timed out.
     static void cancelTransfer(QNetworkReply *reply);
@@ -198,6 +214,8 @@ public:
     // The failure of an answer whose HTTP status is outside 200..299:
     // "Request failed: Not Found (404)" ("HTTP error" without a reason).
     static TBError httpStatusError(int status, const QString &reasonPhrase);
+    // The failure of an answer that went past its limit.
+    static TBError tooLargeError(qint64 maxBytes);
 
 private:
     enum class Kind { Api, Head, Get, SmallGet };
@@ -212,6 +230,7 @@ private:
         QByteArray body;                              // Api: the form
         QList<QPair<QByteArray, QByteArray>> headers; // Get, SmallGet: the caller's headers
         int timeoutMs = 0;                            // the request time-out when queued
+        qint64 maxBytes = DefaultBodyLimit;           // of the answer's body
         bool hasContext = false;
         QPointer<QObject> context;
         JsonHandler jsonSuccess;
@@ -228,7 +247,10 @@ private:
     void addGivenUserAgent(QNetworkRequest &request) const;
     void enqueue(OperationPtr operation);
     void enqueueGet(Kind kind, const QUrl &url, QObject *context, DataHandler success, FailureHandler failure,
-                    const QList<QPair<QByteArray, QByteArray>> &headers, Lane lane);
+                    const QList<QPair<QByteArray, QByteArray>> &headers, Lane lane, qint64 maxBytes);
+    // Aborts the reply (reported as AnswerTooLarge) once its answer announces
+    // or brings more than maxBytes.
+    static void limitBody(QNetworkReply *reply, qint64 maxBytes);
     // Whether the queue has just become empty after releaseAfterQueued or
     // more requests (then it counts anew).
     bool idleAfterBurst();

@@ -155,8 +155,11 @@ void TBHlsDownloadOperation::cancel() {
     closeFileLater();
 }
 
-QNetworkReply *TBHlsDownloadOperation::send(const QUrl &url, std::function<void(QNetworkReply *)> done) {
-    QNetworkReply *reply = m_factory ? m_factory(QNetworkRequest(url)) : nullptr;
+QNetworkReply *TBHlsDownloadOperation::send(const QUrl &url, qint64 maxBytes,
+                                            std::function<void(QNetworkReply *)> done) {
+    QNetworkRequest request(url);
+    TBNetworkManager::setBodyLimit(request, maxBytes);
+    QNetworkReply *reply = m_factory ? m_factory(request) : nullptr;
     if (!reply) {
         QMetaObject::invokeMethod(
             this,
@@ -201,7 +204,7 @@ TBError TBHlsDownloadOperation::replyError(QNetworkReply *reply) const {
 }
 
 void TBHlsDownloadOperation::fetchPlaylist() {
-    send(m_url, [this](QNetworkReply *reply) { onPlaylist(reply); });
+    send(m_url, TBHlsPlaylist::MaximumPlaylistBytes, [this](QNetworkReply *reply) { onPlaylist(reply); });
 }
 
 void TBHlsDownloadOperation::onPlaylist(QNetworkReply *reply) {
@@ -257,10 +260,11 @@ void TBHlsDownloadOperation::pump() {
         const int index = m_nextFetch++;
         ++m_segmentsInFlight;
         const quint64 generation = m_generation;
-        send(segment.url, [this, index, generation](QNetworkReply *reply) {
-            if (generation == m_generation)
-                onSegment(index, reply);
-        });
+        send(segment.url, TBHlsPlaylist::segmentByteLimit(segment.duration),
+             [this, index, generation](QNetworkReply *reply) {
+                 if (generation == m_generation)
+                     onSegment(index, reply);
+             });
     }
 }
 
@@ -268,7 +272,7 @@ void TBHlsDownloadOperation::fetchKey(const QUrl &url) {
     if (m_keysAsked.contains(url))
         return;
     m_keysAsked.insert(url);
-    send(url, [this, url](QNetworkReply *reply) {
+    send(url, TBHlsPlaylist::MaximumKeyBytes, [this, url](QNetworkReply *reply) {
         const TBError error = replyError(reply);
         if (error.code != 0) {
             if (addressExpired(reply))

@@ -62,7 +62,8 @@ public:
     int segmentCount() const { return int(m_playlist.segments().size()); }
 
 private:
-    QNetworkReply *send(const QUrl &url, std::function<void(QNetworkReply *)> done);
+    // Requests the address; an answer past maxBytes fails (TBNetworkManager::setBodyLimit).
+    QNetworkReply *send(const QUrl &url, qint64 maxBytes, std::function<void(QNetworkReply *)> done);
     void dropReplies();
     void fetchPlaylist();
     // Fetches the playlist again and goes on from the state's segment with its new addresses.

@@ -46,6 +46,22 @@ QByteArray TBHlsPlaylist::sequenceIv(qint64 sequence) {
     return iv;
 }
 
+bool TBHlsPlaylist::isWebAddress(const QUrl &url) {
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+           !url.host().isEmpty();
+}
+
+qint64 TBHlsPlaylist::segmentByteLimit(double duration) {
+    // The highest MPEG audio bitrate (448 kbit/s) twice over, for the
+    // transport stream's own bytes and a margin; a short segment still gets a MiB.
+    constexpr double bytesPerSecond = 2 * 448000.0 / 8;
+    constexpr double floor = 1024 * 1024;
+    constexpr double ceiling = 256.0 * 1024 * 1024;
+    const double seconds = std::isfinite(duration) ? std::max(duration, 0.0) : 0.0;
+    return qint64(std::clamp(floor + seconds * bytesPerSecond, floor, ceiling));
+}
+
 bool TBHlsPlaylist::isPlaylistUrl(const QUrl &url) {
     return url.path().endsWith(QLatin1String(".m3u8"), Qt::CaseInsensitive);
 }
@@ -144,6 +160,11 @@ bool TBHlsPlaylist::parse(const QByteArray &text, const QUrl &base, QString *err
                     *error = QStringLiteral("The playlist has a key without an address");
                     return false;
                 }
+                if (!isWebAddress(keyUrl)) {
+                    *error = QStringLiteral("The playlist's key is at %1, not at an http or https address")
+                                 .arg(keyUrl.toDisplayString());
+                    return false;
+                }
                 const QByteArray iv = attribute(list, "IV");
                 explicitIv.clear();
                 if (!iv.isEmpty()) {
@@ -174,6 +195,11 @@ bool TBHlsPlaylist::parse(const QByteArray &text, const QUrl &base, QString *err
             if (!segment.url.isValid()) {
                 *error =
                     QStringLiteral("The playlist has a bad segment address: %1").arg(QString::fromUtf8(line));
+                return false;
+            }
+            if (!isWebAddress(segment.url)) {
+                *error = QStringLiteral("The playlist's segment is at %1, not at an http or https address")
+                             .arg(segment.url.toDisplayString());
                 return false;
             }
             m_segments.append(segment);

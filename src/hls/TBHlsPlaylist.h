@@ -9,9 +9,10 @@
 // address (relative ones resolved against the playlist's), its duration and how it is encrypted.
 //
 // Only METHOD=NONE and METHOD=AES-128 are taken; without an IV attribute a segment's IV is its media
-// sequence number as a 128-bit big-endian number. A master playlist, another method, a playlist without
-// segments or text that is not a playlist at all is refused with a reason, and so is a media sequence
-// that is no number from 0, comes after a segment or runs past the largest number.
+// sequence number as a 128-bit big-endian number. Segments and keys must be at http or https addresses
+// (after resolving): a playlist naming a local file or any other scheme is refused. A master playlist,
+// another method, a playlist without segments or text that is not a playlist at all is refused with a reason,
+// and so is a media sequence that is no number from 0, comes after a segment or runs past the largest number.
 class TBHlsPlaylist {
 public:
     struct Segment {
@@ -23,6 +24,12 @@ public:
         bool encrypted() const { return !keyUrl.isEmpty(); }
     };
 
+    // Bytes read of a playlist, a key, and a segment of this many seconds (its largest plausible size
+    // with a margin) before the request fails.
+    static constexpr qint64 MaximumPlaylistBytes = 4 * 1024 * 1024;
+    static constexpr qint64 MaximumKeyBytes = 1024;
+    static qint64 segmentByteLimit(double duration);
+
     // Parses the playlist text fetched from base; false with *error when it cannot be used.
     bool parse(const QByteArray &text, const QUrl &base, QString *error);
 
@@ -32,6 +39,8 @@ public:
     // tokens that expire): the number of segments, the first media sequence number and every duration.
     QByteArray shape() const;
 
+    // Whether a segment or key may be fetched from the address: http or https with a host.
+    static bool isWebAddress(const QUrl &url);
     // A track's address that names an HLS playlist (its path ends in ".m3u8").
     static bool isPlaylistUrl(const QUrl &url);
     // The IV of a segment without an IV attribute.

@@ -123,18 +123,18 @@ void TBHlsProbe::probe(TBNetworkManager *network, const QUrl &url, qint64 trackD
                         pending->haveKey = true;
                         pending->finishIfComplete();
                     },
-                    fail, {}, lane);
+                    fail, {}, lane, TBHlsPlaylist::MaximumKeyBytes);
             }
             client->getSmall(
                 pending->segment.url, context,
                 [pending](const QByteArray &data) {
-                    pending->data = data.left(SegmentBytes);
+                    pending->data = data;
                     pending->haveData = true;
                     pending->finishIfComplete();
                 },
-                fail, {{"Range", "bytes=0-" + QByteArray::number(SegmentBytes - 1)}}, lane);
+                fail, {{"Range", "bytes=0-" + QByteArray::number(SegmentBytes - 1)}}, lane, SegmentBytes);
         },
-        failure, {}, lane);
+        failure, {}, lane, TBHlsPlaylist::MaximumPlaylistBytes);
 }
 
 void TBHlsProbe::probeTrack(TBNetworkManager *network, const QUrl &url, qint64 trackDuration,

@@ -20,7 +20,8 @@
 // duration: what the download will write, give or take a frame, without a request per segment.
 class TBHlsProbe {
 public:
-    // Bytes of the segment asked for: a few TS packets, whole AES blocks.
+    // Bytes of the segment asked for: a few TS packets, whole AES blocks. An answer that brings more
+    // (a server that ignores the range, or sends without end) fails the probe.
     static constexpr qint64 SegmentBytes = 8192;
 
     struct Result {

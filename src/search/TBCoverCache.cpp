@@ -89,7 +89,7 @@ void TBCoverCache::fetch(const QString &url) {
     if (!client)
         return;
     m_fetching.insert(url);
-    client->get(
+    client->getSmall(
         QUrl(url), this,
         [this, url](const QByteArray &data) {
             m_fetching.remove(url);
@@ -98,7 +98,8 @@ void TBCoverCache::fetch(const QString &url) {
         [this, url](const TBError &) {
             m_fetching.remove(url);
             Q_EMIT coverFailed(url);
-        });
+        },
+        {}, TBNetworkManager::Lane::Queue, maximumDownloadBytes);
 }
 
 void TBCoverCache::store(const QString &url, const QByteArray &data) {

@@ -11,7 +11,8 @@
 class TBNetworkManager;
 
 // Album covers on disk: each picture is fetched once, through the shared HTTP
-// client's queue like every other request, and kept as a file in the user's
+// client's queue like every other request (over libcurl, getSmall, which stops
+// reading at the limit), and kept as a file in the user's
 // cache folder ("<XDG cache>/tunebox/covers"), where the desktop's media
 // controls and notifications can read it.
 //
@@ -28,6 +29,8 @@ public:
     using ClientProvider = std::function<TBNetworkManager *()>;
 
     static constexpr qint64 defaultSizeLimit = 32 * 1024 * 1024;
+    // A cover's answer past this fails (no album picture is near it).
+    static constexpr qint64 maximumDownloadBytes = 4 * 1024 * 1024;
 
     // "<XDG cache>/tunebox/covers" (under QStandardPaths::GenericCacheLocation).
     static QString defaultDirectory();

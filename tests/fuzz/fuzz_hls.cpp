@@ -29,6 +29,10 @@ void checkPlaylist(const TBHlsPlaylist &playlist) {
     for (qsizetype i = 0; i < segments.size(); ++i) {
         const TBHlsPlaylist::Segment &segment = segments.at(i);
         FuzzSupport::require(segment.url.isValid(), "a segment has an address");
+        FuzzSupport::require(TBHlsPlaylist::isWebAddress(segment.url) &&
+                                 (!segment.encrypted() || TBHlsPlaylist::isWebAddress(segment.keyUrl)),
+                             "a segment and its key are fetched from the web only",
+                             segment.url.toString() + u' ' + segment.keyUrl.toString());
         FuzzSupport::require(segment.duration >= 0, "a segment lasts no less than nothing");
         FuzzSupport::require(!segment.encrypted() || segment.iv.size() == 16,
                              "an encrypted segment has an IV");

@@ -86,6 +86,18 @@ void TestHls::refusedPlaylists_data() {
                                                      "#EXTINF:1,\na.ts\n#EXTINF:1,\nb.ts\n")
                                        << "run out";
     // Not a number passes a test for "negative"; neither it nor infinity is a duration.
+    // Segments and keys are fetched from the web only: a playlist must not make the client read a file.
+    QTest::newRow("file segment") << QByteArray("#EXTM3U\n#EXTINF:1,\nfile:///etc/passwd\n")
+                                  << "segment is at file:///etc/passwd, not at an http or https address";
+    QTest::newRow("file key") << QByteArray("#EXTM3U\n#EXT-X-KEY:METHOD=AES-128,URI=\"file:///k.bin\"\n"
+                                            "#EXTINF:1,\na.ts\n")
+                              << "key is at file:///k.bin, not at an http or https address";
+    QTest::newRow("data segment") << QByteArray("#EXTM3U\n#EXTINF:1,\ndata:video/mp2t;base64,Rw==\n")
+                                  << "not at an http or https address";
+    QTest::newRow("ftp segment") << QByteArray("#EXTM3U\n#EXTINF:1,\nftp://h.example/a.ts\n")
+                                 << "not at an http or https address";
+    QTest::newRow("segment without a host")
+        << QByteArray("#EXTM3U\n#EXTINF:1,\nhttp:/a.ts\n") << "not at an http or https address";
     QTest::newRow("bad duration after a segment")
         << QByteArray("#EXTM3U\n#EXTINF:1,\na.ts\n#EXTINF:x,\nb.ts\n") << "bad segment duration";
     for (const char *value : {"nan", "NaN", "inf", "-inf", "1e400"})
