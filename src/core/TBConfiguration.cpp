@@ -1,6 +1,8 @@
 #include "core/TBConfiguration.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QJsonValue>
@@ -62,7 +64,18 @@ QString entryAppId(const QJsonObject &object, const QString &name, QString *erro
     return {};
 }
 
-QUrl entryUrl(const QJsonObject &object, const QString &key, const QString &name, QString *error) {
+bool isLoopbackHost(const QString &host) {
+    return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+           QHostAddress(host).isLoopback();
+}
+
+enum class ClearText { Allowed, OnThisMachineOnly };
+
+// clearText: whether plain http may reach another machine. The API and the
+// sign-in pages carry the access token and the password: in clear they go
+// only to a stand-in on this machine (the sandbox).
+QUrl entryUrl(const QJsonObject &object, const QString &key, const QString &name, QString *error,
+              ClearText clearText = ClearText::Allowed) {
     const QString text = entryText(object, key, name, error);
     if (!error->isEmpty())
         return {};
@@ -75,7 +88,33 @@ QUrl entryUrl(const QJsonObject &object, const QString &key, const QString &name
                      .arg(name, key, text);
         return {};
     }
+    if (clearText == ClearText::OnThisMachineOnly && scheme == QLatin1String("http") &&
+        !isLoopbackHost(url.host())) {
+        *error = QStringLiteral("The entry \"%2\" of the configuration file \"%1\" is a plain http address "
+                                "of another machine: %3. The access token would travel in clear; use https "
+                                "(http only on this machine: localhost, 127.0.0.1 or ::1).")
+                     .arg(name, key, text);
+        return {};
+    }
     return url;
+}
+
+// VK_DOMAIN is a host name ("vk.com"): links are matched against it and the
+// sign-in's cookies belong to it.
+QString entryDomain(const QJsonObject &object, const QString &name, QString *error) {
+    const QString key = QStringLiteral("VK_DOMAIN");
+    const QString text = entryText(object, key, name, error);
+    if (!error->isEmpty())
+        return {};
+    QUrl url;
+    url.setHost(text, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty() || text.contains(u' ')) {
+        *error = QStringLiteral("The entry \"%2\" of the configuration file \"%1\" is not a host name "
+                                "(such as \"vk.com\"): %3")
+                     .arg(name, key, text);
+        return {};
+    }
+    return text;
 }
 
 // An optional text entry: absent gives an empty text; present, it must be a
@@ -90,6 +129,13 @@ QString optionalEntryText(const QJsonObject &object, const QString &key, const Q
         *error =
             QStringLiteral("The entry \"%2\" of the configuration file \"%1\" holds a control character.")
                 .arg(name, key);
+        return {};
+    }
+    if (raw.size() > TBConfiguration::MaximumOptionalTextLength) {
+        *error = QStringLiteral("The entry \"%2\" of the configuration file \"%1\" is longer than %3 "
+                                "characters.")
+                     .arg(name, key)
+                     .arg(TBConfiguration::MaximumOptionalTextLength);
         return {};
     }
     return entryText(object, key, name, error);
@@ -116,6 +162,9 @@ QString optionalAccountText(const QJsonObject &object, const QString &key, const
 } // namespace
 
 QString TBConfiguration::load(const QString &path) {
+    // Opening a FIFO would wait for a writer, a device might never end.
+    if (const QFileInfo info(path); info.exists() && !info.isFile())
+        return QStringLiteral("The configuration file \"%1\" is not a regular file.").arg(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("Cannot read the configuration file \"%1\": %2").arg(path, file.errorString());
@@ -142,13 +191,15 @@ QString TBConfiguration::loadFromData(const QByteArray &data, const QString &nam
     const QString appId = entryAppId(object, name, &error);
     if (!error.isEmpty())
         return error;
-    const QUrl apiBaseUrl = entryUrl(object, QStringLiteral("API_BASE_URL"), name, &error);
+    const QUrl apiBaseUrl =
+        entryUrl(object, QStringLiteral("API_BASE_URL"), name, &error, ClearText::OnThisMachineOnly);
     if (!error.isEmpty())
         return error;
-    const QUrl oauthBaseUrl = entryUrl(object, QStringLiteral("OAUTH_BASE_URL"), name, &error);
+    const QUrl oauthBaseUrl =
+        entryUrl(object, QStringLiteral("OAUTH_BASE_URL"), name, &error, ClearText::OnThisMachineOnly);
     if (!error.isEmpty())
         return error;
-    const QString vkDomain = entryText(object, QStringLiteral("VK_DOMAIN"), name, &error);
+    const QString vkDomain = entryDomain(object, name, &error);
     if (!error.isEmpty())
         return error;
     const QUrl websiteUrl = entryUrl(object, QStringLiteral("WEBSITE_URL"), name, &error);
@@ -161,12 +212,12 @@ QString TBConfiguration::loadFromData(const QByteArray &data, const QString &nam
     if (!error.isEmpty())
         return error;
     static const QRegularExpression versionForm(
-        QRegularExpression::anchoredPattern(QStringLiteral("[0-9]+\\.[0-9]+")));
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{1,4}\\.[0-9]{1,4}")));
     if (apiVersion.isEmpty())
         apiVersion = DefaultApiVersion;
     else if (!versionForm.match(apiVersion).hasMatch())
         return QStringLiteral("The entry \"API_VERSION\" of the configuration file \"%1\" must be a version "
-                              "like \"5.131\" (digits, a dot, digits): %2")
+                              "like \"5.131\" (1 to 4 digits, a dot, 1 to 4 digits): %2")
             .arg(name, apiVersion);
     const QString lastFmApiKey = optionalAccountText(object, QStringLiteral("LASTFM_API_KEY"), name, &error);
     if (!error.isEmpty())

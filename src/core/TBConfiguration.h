@@ -17,13 +17,18 @@
 //   "OAUTH_BASE_URL"  base address of the sign-in pages,
 //   "VK_DOMAIN"       host name that marks VK links and owns the cookies,
 //   "WEBSITE_URL"     the product website (update check, download page).
-// All five must be present; the three addresses must be http or https.
+// All five must be present; the three addresses must be http or https, and
+// API_BASE_URL and OAUTH_BASE_URL, which carry the token and the password,
+// plain http only on this machine (localhost, 127.0.0.0/8, ::1); VK_DOMAIN
+// must be a host name.
 // Two more text entries are optional:
 //   "USER_AGENT"      sent instead of the built-in user agent on API calls,
 //                     HEAD probes, file transfers and the player's stream,
 //   "API_VERSION"     the "v" of every API call and of the sign-in page,
-//                     "digits.digits"; DefaultApiVersion when absent.
-// Neither may be empty or hold a control character.
+//                     1 to 4 digits, a dot, 1 to 4 digits; DefaultApiVersion
+//                     when absent.
+// Neither may be empty, longer than MaximumOptionalTextLength or hold a
+// control character. The file must be a regular file of at most 1 MiB.
 // Scrobbling takes four more, all optional:
 //   "LASTFM_API_KEY", "LASTFM_API_SECRET"
 //                     the program's Last.fm API account: 1 to 64 letters
@@ -40,6 +45,7 @@ public:
     static inline const QString BuiltInPath = QStringLiteral(":/vkapi.json");
     static inline const QString DefaultApiVersion = QStringLiteral("5.24");
     static constexpr int MaximumAppIdLength = 64;
+    static constexpr int MaximumOptionalTextLength = 1024;
 
     // Whether an application id can go into the sign-in address as it is:
     // 1 to 64 letters (a-z, A-Z), digits, '_' or '-'. A file whose id is not

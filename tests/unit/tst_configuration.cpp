@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 class TestConfiguration : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -20,6 +22,8 @@ private Q_SLOTS:
     void usableAppIds();
     void rejected_data();
     void rejected();
+    void addressesOnThisMachine_data();
+    void addressesOnThisMachine();
     void missingFile();
     void failedLoadKeepsPrevious();
     void clientIdentity_data();
@@ -163,6 +167,25 @@ void TestConfiguration::rejected_data() {
     QTest::newRow("website no host") << QByteArray(kValid).replace("http://127.0.0.1:8081", "http://")
                                      << "\"WEBSITE_URL\"";
     QTest::newRow("no domain") << QByteArray(kValid).replace("VK_DOMAIN", "DOMAIN") << "\"VK_DOMAIN\"";
+    // The token and the password travel in clear over http: only to this machine.
+    const QString clear = QStringLiteral("is a plain http address of another machine");
+    QTest::newRow("plain http api elsewhere")
+        << QByteArray(kValid).replace("\"http://127.0.0.1:8080\"", "\"http://api.vk.com\"")
+        << "\"API_BASE_URL\" of the configuration file \"bad.json\" " + clear;
+    QTest::newRow("plain http oauth elsewhere")
+        << QByteArray(kValid).replace("http://127.0.0.1:8080/oauth", "HTTP://10.0.0.1:8080/oauth")
+        << "\"OAUTH_BASE_URL\" of the configuration file \"bad.json\" " + clear;
+    QTest::newRow("plain http to a name ending in localhost")
+        << QByteArray(kValid).replace("http://127.0.0.1:8080/oauth", "http://localhost.example.org/oauth")
+        << "\"OAUTH_BASE_URL\" of the configuration file \"bad.json\" " + clear;
+    const QString notHost =
+        QStringLiteral("\"VK_DOMAIN\" of the configuration file \"bad.json\" is not a host name");
+    QTest::newRow("domain with a slash")
+        << QByteArray(kValid).replace("\"localhost\"", "\"vk.com/evil\"") << notHost;
+    QTest::newRow("domain with a space")
+        << QByteArray(kValid).replace("\"localhost\"", "\"vk com\"") << notHost;
+    QTest::newRow("domain with a query")
+        << QByteArray(kValid).replace("\"localhost\"", "\"vk.com?x\"") << notHost;
     QTest::newRow("invalid utf-8") << QByteArray("{\"APP_ID\": \"\xff\"}") << "not valid JSON";
     const QByteArray lastFm =
         QByteArray(kValid).replace("\"EXTRA\"", "\"LASTFM_API_KEY\": \"k1\", \"LASTFM_API_SECRET\": \"s1\", "
@@ -190,6 +213,26 @@ void TestConfiguration::rejected() {
     QVERIFY(message.contains(QStringLiteral("bad.json")));
     QVERIFY(!config.isLoaded());
     QVERIFY(config.appId().isEmpty());
+}
+
+void TestConfiguration::addressesOnThisMachine_data() {
+    QTest::addColumn<QString>("address");
+    QTest::newRow("127.0.0.1") << "http://127.0.0.1:8080";
+    QTest::newRow("elsewhere in 127/8") << "http://127.3.2.1/api";
+    QTest::newRow("localhost") << "http://LocalHost:1";
+    QTest::newRow("::1") << "http://[::1]:8080";
+    QTest::newRow("https anywhere") << "https://api.example.org";
+}
+
+void TestConfiguration::addressesOnThisMachine() {
+    QFETCH(QString, address);
+    TBConfiguration config;
+    const QByteArray data = QByteArray(kValid)
+                                .replace("\"http://127.0.0.1:8080\"", "\"" + address.toUtf8() + "\"")
+                                .replace("http://127.0.0.1:8080/oauth", address.toUtf8() + "/oauth");
+    QCOMPARE(config.loadFromData(data, QStringLiteral("x.json")), QString());
+    QCOMPARE(config.apiBaseUrl(), QUrl(address));
+    QCOMPARE(config.oauthBaseUrl(), QUrl(address + "/oauth"));
 }
 
 void TestConfiguration::missingFile() {
@@ -241,6 +284,10 @@ void TestConfiguration::clientIdentity_data() {
     QTest::newRow("non-ASCII agent") << QJsonObject{{"USER_AGENT", "Плеер/1"}} << "Плеер/1"
                                      << "5.24"
                                      << "";
+    QTest::newRow("longest agent and version")
+        << QJsonObject{{"USER_AGENT", QString(1024, u'a')}, {"API_VERSION", "9999.9999"}}
+        << QString(1024, u'a') << "9999.9999"
+        << "";
 
     const auto refused = [](const char *name, const QJsonObject &entries, const char *messagePart) {
         QTest::newRow(name) << entries << QString() << QString() << messagePart;
@@ -262,14 +309,18 @@ void TestConfiguration::clientIdentity_data() {
             "\"USER_AGENT\" of the configuration file \"x.json\" holds a control character");
     refused("C1 control in the agent", {{"USER_AGENT", QString(QStringLiteral("Agent") + QChar(0x85))}},
             "\"USER_AGENT\" of the configuration file \"x.json\" holds a control character");
+    refused("agent of 5 KB", {{"USER_AGENT", QString(5000, u'a')}},
+            "\"USER_AGENT\" of the configuration file \"x.json\" is longer than 1024 characters");
+    refused("version of thousands of digits", {{"API_VERSION", "5." + QString(3000, u'1')}},
+            "\"API_VERSION\" of the configuration file \"x.json\" is longer than 1024 characters");
     refused("empty version", {{"API_VERSION", ""}},
             "\"API_VERSION\" of the configuration file \"x.json\" is empty");
     refused("version a number", {{"API_VERSION", 5.131}},
             "\"API_VERSION\" of the configuration file \"x.json\" must be a text");
     refused("newline after the version", {{"API_VERSION", "5.131\n"}},
             "\"API_VERSION\" of the configuration file \"x.json\" holds a control character");
-    for (const char *version :
-         {"5", "5.", ".131", "5.131.1", "v5.131", "5,131", "-5.1", "5.1a", "\u0665.\u0661"}) {
+    for (const char *version : {"5", "5.", ".131", "5.131.1", "v5.131", "5,131", "-5.1", "5.1a",
+                                "\u0665.\u0661", "5.13100", "55555.1"}) {
         QTest::newRow(qPrintable(QStringLiteral("version %1").arg(QString::fromUtf8(version))))
             << QJsonObject{{"API_VERSION", QString::fromUtf8(version)}} << QString() << QString()
             << QStringLiteral(
@@ -297,28 +348,43 @@ void TestConfiguration::clientIdentity() {
 void TestConfiguration::programRefusesBadConfiguration_data() {
     QTest::addColumn<QByteArray>("contents");
     QTest::addColumn<QString>("messagePart");
-    QTest::addColumn<int>("times"); // how often --config names the file
-    QTest::newRow("missing file") << QByteArray() << "Cannot read the configuration file" << 1;
-    QTest::newRow("malformed") << QByteArray("{\"APP_ID\": ") << "is not valid JSON" << 1;
+    QTest::addColumn<int>("times");    // how often --config names the file
+    QTest::addColumn<QString>("kind"); // "file", "fifo" (the contents unused), or "no display"
+    QTest::newRow("missing file") << QByteArray() << "Cannot read the configuration file" << 1 << "file";
+    QTest::newRow("malformed") << QByteArray("{\"APP_ID\": ") << "is not valid JSON" << 1 << "file";
     QTest::newRow("no api address") << QByteArray(kValid).replace("API_BASE_URL", "X") << "\"API_BASE_URL\""
-                                    << 1;
-    QTest::newRow("app id sign-in refuses")
-        << QByteArray(kValid).replace("\"123\"", "\"12 3\"") << "letters (a-z, A-Z), digits, '_' or '-'" << 1;
-    QTest::newRow("--config twice") << kValid << "--config was given 2 times" << 2;
+                                    << 1 << "file";
+    QTest::newRow("app id sign-in refuses") << QByteArray(kValid).replace("\"123\"", "\"12 3\"")
+                                            << "letters (a-z, A-Z), digits, '_' or '-'" << 1 << "file";
+    QTest::newRow("--config twice") << kValid << "--config was given 2 times" << 2 << "file";
     QTest::newRow("control character in the user agent")
-        << withEntries({{"USER_AGENT", "Agent\u0007"}}) << "\"USER_AGENT\"" << 1;
+        << withEntries({{"USER_AGENT", "Agent\u0007"}}) << "\"USER_AGENT\"" << 1 << "file";
     QTest::newRow("version not digits.digits")
-        << withEntries({{"API_VERSION", "latest"}}) << "\"API_VERSION\"" << 1;
+        << withEntries({{"API_VERSION", "latest"}}) << "\"API_VERSION\"" << 1 << "file";
+    QTest::newRow("plain http api elsewhere")
+        << QByteArray(kValid).replace("\"http://127.0.0.1:8080\"", "\"http://api.vk.com\"")
+        << "\"API_BASE_URL\" of the configuration file" << 1 << "file";
+    QTest::newRow("domain with a slash")
+        << QByteArray(kValid).replace("\"localhost\"", "\"vk.com/x\"") << "\"VK_DOMAIN\"" << 1 << "file";
+    QTest::newRow("agent of 5 KB") << withEntries({{"USER_AGENT", QString(5000, u'a')}}) << "\"USER_AGENT\""
+                                   << 1 << "file";
+    QTest::newRow("version of thousands of digits")
+        << withEntries({{"API_VERSION", "5." + QString(3000, u'1')}}) << "\"API_VERSION\"" << 1 << "file";
+    QTest::newRow("a FIFO") << QByteArray() << "is not a regular file" << 1 << "fifo";
+    QTest::newRow("no display") << kValid << "no display to open a window on" << 1 << "no display";
 }
 
 void TestConfiguration::programRefusesBadConfiguration() {
     QFETCH(QByteArray, contents);
     QFETCH(QString, messagePart);
     QFETCH(int, times);
+    QFETCH(QString, kind);
     QVERIFY2(QFileInfo::exists(QString::fromUtf8(TestEnv::tuneboxBinary)), TestEnv::tuneboxBinary);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("config.json"));
-    if (!contents.isEmpty()) {
+    if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (!contents.isEmpty()) {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(contents);
@@ -326,18 +392,26 @@ void TestConfiguration::programRefusesBadConfiguration() {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (kind == QLatin1String("no display")) {
+        // Qt's own choice of window system, with nothing to connect to.
+        for (const char *name :
+             {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "XDG_SESSION_TYPE"})
+            env.remove(QString::fromLatin1(name));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+    }
     env.insert(QStringLiteral("HOME"), dir.path());
     process.setProcessEnvironment(env);
     QStringList arguments;
     for (int i = 0; i < times; ++i)
         arguments << QStringLiteral("--config") << path;
     process.start(QString::fromUtf8(TestEnv::tuneboxBinary), arguments);
-    QVERIFY(process.waitForFinished(60000));
+    QVERIFY2(process.waitForFinished(60000), "the program did not end");
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 2);
     const QString err = QString::fromLocal8Bit(process.readAllStandardError());
-    QVERIFY2(err.contains(QStringLiteral("tunebox: ")) && err.contains(messagePart) && err.contains(path),
-             qPrintable(err));
+    QVERIFY2(err.contains(QStringLiteral("tunebox: ")) && err.contains(messagePart), qPrintable(err));
+    if (kind != QLatin1String("no display"))
+        QVERIFY2(err.contains(path), qPrintable(err));
 }
 
 void TestConfiguration::vkLinks_data() {
