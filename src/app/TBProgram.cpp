@@ -15,6 +15,30 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// While the application object connects to the window system: Qt ends a run
+// that finds no display with a fatal message (and an abort, exit code 134);
+// say what is missing instead, and end like any other unusable start.
+QtMessageHandler s_outerHandler = nullptr;
+
+void windowSystemMessage(QtMsgType type, const QMessageLogContext &context, const QString &message) {
+    if (type != QtFatalMsg) {
+        s_outerHandler(type, context, message);
+        return;
+    }
+    const QByteArray display = qgetenv("DISPLAY");
+    const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
+    std::fprintf(stderr,
+                 "tunebox: no display to open a window on (DISPLAY is \"%s\", WAYLAND_DISPLAY is \"%s\"). "
+                 "Start Tunebox in a desktop session, or under xvfb-run.\n",
+                 display.constData(), wayland.constData());
+    std::_Exit(2);
+}
+
+} // namespace
 
 namespace {
 
@@ -100,7 +124,9 @@ int TBProgram::run(int &argc, char **argv, const WindowMade &windowMade) {
         return 1;
     }
 
+    s_outerHandler = qInstallMessageHandler(windowSystemMessage);
     QApplication app(argc, argv);
+    qInstallMessageHandler(s_outerHandler);
     QApplication::setApplicationDisplayName(QStringLiteral("Tunebox"));
     // libmpv refuses to start under a locale whose decimal point is not '.'.
     std::setlocale(LC_NUMERIC, "C");
