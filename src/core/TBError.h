@@ -15,7 +15,9 @@ struct TBError {
     QString host;
 };
 
-enum TBErrorType { VKErrorType = 0, NetworkErrorType = 1 };
+// Fixed to int, so that a type number outside the two (which showError ignores)
+// is still a value of the type rather than undefined.
+enum TBErrorType : int { VKErrorType = 0, NetworkErrorType = 1 };
 
 // Platform URL error codes the program tests.
 namespace TBErrorCode {

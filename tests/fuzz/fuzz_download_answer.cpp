@@ -14,6 +14,7 @@
 #include "downloads/TBDownloadOperation.h"
 
 #include <QFile>
+#include <QMetaEnum>
 #include <QNetworkReply>
 #include <QTimer>
 
@@ -23,13 +24,21 @@ struct Answer {
     int status = 200;
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
-    int error = 0;
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
 };
+
+// The error an "X-Fuzz-Error" number names: one of QNetworkReply's, or
+// UnknownNetworkError for a number that is none (a cast would make an
+// enumeration value that does not exist).
+QNetworkReply::NetworkError networkError(int number) {
+    const QMetaEnum errors = QMetaEnum::fromType<QNetworkReply::NetworkError>();
+    return errors.valueToKey(number) ? QNetworkReply::NetworkError(number) : QNetworkReply::UnknownNetworkError;
+}
 
 Answer parseAnswer(const QByteArray &text) {
     FuzzSupport::Message message = FuzzSupport::parseMessage(text);
     Answer answer;
-    answer.error = message.take("X-Fuzz-Error").toInt();
+    answer.error = networkError(message.take("X-Fuzz-Error").toInt());
     answer.status = message.firstLine.toInt();
     answer.headers = message.headers;
     answer.body = message.body;
@@ -89,8 +98,8 @@ private:
             m_whenDelivered();
             return;
         }
-        if (m_error != 0)
-            setError(QNetworkReply::NetworkError(m_error), QStringLiteral("scripted failure"));
+        if (m_error != QNetworkReply::NoError)
+            setError(m_error, QStringLiteral("scripted failure"));
         setFinished(true);
         Q_EMIT finished();
     }
@@ -98,7 +107,7 @@ private:
     QByteArray m_body;
     QByteArray m_buffer;
     qsizetype m_sent = 0;
-    int m_error = 0;
+    QNetworkReply::NetworkError m_error = QNetworkReply::NoError;
     std::function<void()> m_whenDelivered;
     bool m_metaDataSent = false;
     bool m_aborted = false;
