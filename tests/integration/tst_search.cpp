@@ -490,10 +490,10 @@ void TestSearch::headerClicksCycleAndStore() {
     QVERIFY(rig.finished.wait(20000));
     const QList<TBAudioItemPtr> vk = rig.search.unsortedResults();
     QHeaderView *header = view.horizontalHeader();
-    const int duration = TBResultsModel::DurationColumn;
-    auto click = [header, duration] {
+    auto click = [header] {
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                          QPoint(header->sectionViewportPosition(duration) + 10, header->height() / 2));
+                          QPoint(header->sectionViewportPosition(TBResultsModel::DurationColumn) + 10,
+                                 header->height() / 2));
     };
 
     click();
