@@ -1,9 +1,11 @@
 #include "ui/TBTrayIcon.h"
 
 #include "core/TBTranslations.h"
+#include "platform/TBTrayHostWatcher.h"
 #include "player/TBPlayerController.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -25,13 +27,17 @@ TBTrayIcon::TBTrayIcon(QObject *parent) : QObject(parent), m_menu(new QMenu) {
     connect(m_showHide, &QAction::triggered, this, &TBTrayIcon::showHideRequested);
     connect(m_quit, &QAction::triggered, this, &TBTrayIcon::quitRequested);
 
-    m_icon = new QSystemTrayIcon(QIcon(QStringLiteral(":/icons/tunebox.svg")), this);
-    m_icon->setContextMenu(m_menu);
-    connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger)
-            Q_EMIT showHideRequested();
-    });
     render(TBPlayerUIState());
+
+    m_host = new TBTrayHostWatcher(QDBusConnection::sessionBus(), this);
+    m_host->setApplicationConnection([]() -> xcb_connection_t * {
+        auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        return x11 ? x11->connection() : nullptr;
+    });
+    connect(m_host, &TBTrayHostWatcher::hostAppeared, this, [this] {
+        if (m_wanted && !isVisible() && showIfAvailable())
+            Q_EMIT shown();
+    });
 }
 
 TBTrayIcon::~TBTrayIcon() {
@@ -52,18 +58,34 @@ void TBTrayIcon::attach(TBPlayerController *controller) {
 }
 
 bool TBTrayIcon::showIfAvailable() {
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
+    m_wanted = true;
+    // Qt is asked, and the icon made, only once there is a tray: Qt keeps its
+    // first answer, and an icon the way to the tray it found when made.
+    if (!m_host->isHostPresent() || !QSystemTrayIcon::isSystemTrayAvailable()) {
+        m_host->watch();
         return false;
+    }
+    if (!m_icon) {
+        m_icon = new QSystemTrayIcon(QIcon(QStringLiteral(":/icons/tunebox.svg")), this);
+        m_icon->setContextMenu(m_menu);
+        m_icon->setToolTip(m_toolTip);
+        connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::Trigger)
+                Q_EMIT showHideRequested();
+        });
+    }
     m_icon->show();
     return m_icon->isVisible();
 }
 
 void TBTrayIcon::hide() {
-    m_icon->hide();
+    m_wanted = false;
+    if (m_icon)
+        m_icon->hide();
 }
 
 bool TBTrayIcon::isVisible() const {
-    return m_icon->isVisible();
+    return m_icon && m_icon->isVisible();
 }
 
 void TBTrayIcon::setWindowShown(bool shown) {
@@ -71,7 +93,7 @@ void TBTrayIcon::setWindowShown(bool shown) {
 }
 
 QString TBTrayIcon::toolTip() const {
-    return m_icon->toolTip();
+    return m_toolTip;
 }
 
 void TBTrayIcon::render(const TBPlayerUIState &state) {
@@ -83,6 +105,9 @@ void TBTrayIcon::render(const TBPlayerUIState &state) {
     const bool hasTrack = m_controller && m_controller->currentAudioItem();
     const QString toolTip = hasTrack ? state.title : QStringLiteral("Tunebox");
     // The state changes every second while playing; the desktop hears of a new tooltip only.
-    if (m_icon->toolTip() != toolTip)
+    if (m_toolTip == toolTip)
+        return;
+    m_toolTip = toolTip;
+    if (m_icon)
         m_icon->setToolTip(toolTip);
 }

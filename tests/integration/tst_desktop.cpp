@@ -1,3 +1,4 @@
+#include "TBChildProgram.h"
 #include "TBFakePlaybackEngine.h"
 #include "TBPlayerTestSupport.h"
 #include "TBPrivateBus.h"
@@ -26,10 +27,13 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
+#include <QFile>
 #include <QImage>
 #include <QMenu>
 #include <QMutex>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -137,6 +141,7 @@ private Q_SLOTS:
     void closingQuits_data();
     void closingQuits();
     void windowShowsAndAnnouncesTheCover();
+    void trayThatAppearsLaterGetsTheIcon();
 
 private:
     // The window of the program over the fake engine, shown and playing the first result; with its
@@ -154,6 +159,10 @@ private:
     // The menu entry whose label (mnemonic marks removed) is the text.
     MenuNode entry(const QString &text);
     void click(const MenuNode &node);
+
+    // A watcher answering on its own thread and connection (named `name`) to the bus at `address`.
+    static bool startWatcher(QThread &thread, TrayWatcher *watcher, const QString &name,
+                             const QString &address);
 
     QThread m_watcherThread;
     TrayWatcher *m_watcher = nullptr;
@@ -176,26 +185,9 @@ void TestDesktop::initTestCase() {
     TBTranslations::install(QLocale(QLocale::English));
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
 
-    // The watcher answers from its own thread and connection.
     m_watcher = new TrayWatcher;
-    m_watcher->moveToThread(&m_watcherThread);
-    // Deleted on its own thread, whose signals it relays.
-    connect(&m_watcherThread, &QThread::finished, m_watcher, &QObject::deleteLater);
-    m_watcherThread.start();
-    bool registered = false;
-    QMetaObject::invokeMethod(
-        m_watcher,
-        [this, &registered] {
-            QDBusConnection bus =
-                QDBusConnection::connectToBus(QDBusConnection::SessionBus, "tb-tray-watcher");
-            registered =
-                bus.registerObject(watcherPath, m_watcher,
-                                   QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
-                                       QDBusConnection::ExportAllProperties) &&
-                bus.registerService(watcherService);
-        },
-        Qt::BlockingQueuedConnection);
-    QVERIFY(registered);
+    QVERIFY(startWatcher(m_watcherThread, m_watcher, QStringLiteral("tb-tray-watcher"),
+                         qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS")));
 
     m_panel = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "tb-tray-panel");
     QVERIFY(m_panel.isConnected());
@@ -207,6 +199,27 @@ void TestDesktop::initTestCase() {
     m_notificationServer = std::make_unique<TBNotificationServer>();
     QVERIFY(m_notificationServer->registerOn(
         QDBusConnection::connectToBus(QDBusConnection::SessionBus, "tb-tray-notifications")));
+}
+
+bool TestDesktop::startWatcher(QThread &thread, TrayWatcher *watcher, const QString &name,
+                               const QString &address) {
+    watcher->moveToThread(&thread);
+    // Deleted on its own thread, whose signals it relays.
+    connect(&thread, &QThread::finished, watcher, &QObject::deleteLater);
+    thread.start();
+    bool registered = false;
+    QMetaObject::invokeMethod(
+        watcher,
+        [&] {
+            QDBusConnection bus = QDBusConnection::connectToBus(address, name);
+            registered =
+                bus.registerObject(watcherPath, watcher,
+                                   QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
+                                       QDBusConnection::ExportAllProperties) &&
+                bus.registerService(watcherService);
+        },
+        Qt::BlockingQueuedConnection);
+    return registered;
 }
 
 void TestDesktop::cleanupTestCase() {
@@ -516,6 +529,53 @@ void TestDesktop::windowShowsAndAnnouncesTheCover() {
     // Each track's notice replaced the one before.
     QCOMPARE(m_notificationServer->calls[1].replacesId, m_notificationServer->calls[0].id);
     QCOMPARE(m_notificationServer->calls[2].replacesId, m_notificationServer->calls[1].id);
+}
+
+void TestDesktop::trayThatAppearsLaterGetsTheIcon() {
+    // The shipped program on a bus of its own with no tray yet; then a panel
+    // starts (a StatusNotifierWatcher with its host), and the icon goes there.
+    TBPrivateBus bus;
+    QVERIFY(bus.start());
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString config = home.filePath(QStringLiteral("vkapi.json"));
+    QFile file(config);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    // Nothing listens on port 1: sign-in fails at once and the window stays idle.
+    file.write(R"({"APP_ID": "4837207", "API_BASE_URL": "http://127.0.0.1:1",
+                   "OAUTH_BASE_URL": "http://127.0.0.1:1", "VK_DOMAIN": "vk.com",
+                   "WEBSITE_URL": "http://127.0.0.1:1"})");
+    file.close();
+    QProcessEnvironment env = TBChildProgram::environment(home.path(), bus.address());
+    env.insert(QStringLiteral("TUNEBOX_NETWORK"), QStringLiteral("offline"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    QDBusConnection client = bus.connect(QStringLiteral("tb-late-tray-client"));
+    QDBusServiceWatcher started(TBMprisService::serviceName, client,
+                                QDBusServiceWatcher::WatchForRegistration);
+    QSignalSpy registered(&started, &QDBusServiceWatcher::serviceRegistered);
+    TBChildProgram program(QString::fromUtf8(TestEnv::tuneboxBinary), {QStringLiteral("--config"), config},
+                           env);
+    QVERIFY2(registered.wait(60000), program.errTail().constData());
+    // Once it answers on the bus its start-up, the tray's first try included, is over.
+    QDBusMessage get =
+        QDBusMessage::createMethodCall(TBMprisService::serviceName, QStringLiteral("/org/mpris/MediaPlayer2"),
+                                       propertiesInterface, QStringLiteral("Get"));
+    get << TBMprisService::rootInterface << QStringLiteral("Identity");
+    QCOMPARE(client.call(get, QDBus::Block, 30000).type(), QDBusMessage::ReplyMessage);
+
+    QThread thread;
+    auto *watcher = new TrayWatcher;
+    // Whatever the outcome, the watcher leaves the bus on its own thread.
+    const auto stop = qScopeGuard([&thread, watcher] {
+        QMetaObject::invokeMethod(
+            watcher, [] { QDBusConnection::disconnectFromBus(QStringLiteral("tb-late-tray-watcher")); },
+            Qt::BlockingQueuedConnection);
+        thread.quit();
+        thread.wait();
+    });
+    QVERIFY(startWatcher(thread, watcher, QStringLiteral("tb-late-tray-watcher"), bus.address()));
+    QTRY_VERIFY2_WITH_TIMEOUT(!watcher->registeredStatusNotifierItems().isEmpty(),
+                              program.errTail().constData(), 30000);
 }
 
 // The tray needs the X platform and a session bus of its own: without a display the test runs itself
