@@ -629,5 +629,45 @@
         <source>Sign in to VK to search</source>
         <translation>Sign in to VK to search</translation>
     </message>
+    <message id="OPTIONS_SCROBBLING">
+        <source>Scrobbling</source>
+        <translation>Scrobbling</translation>
+    </message>
+    <message id="OPTIONS_SCROBBLE_CONNECT">
+        <source>Connect</source>
+        <translation>Connect</translation>
+    </message>
+    <message id="OPTIONS_SCROBBLE_DISCONNECT">
+        <source>Disconnect</source>
+        <translation>Disconnect</translation>
+    </message>
+    <message id="OPTIONS_SCROBBLE_CANCEL">
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message id="OPTIONS_SCROBBLE_NOT_CONNECTED">
+        <source>Not connected</source>
+        <translation>Not connected</translation>
+    </message>
+    <message id="OPTIONS_SCROBBLE_UNAVAILABLE">
+        <source>Not offered by this configuration</source>
+        <translation>Not offered by this configuration</translation>
+    </message>
+    <message id="OPTIONS_SCROBBLE_ALLOW">
+        <source>Allow Tunebox on the page that opened in your browser</source>
+        <translation>Allow Tunebox on the page that opened in your browser</translation>
+    </message>
+    <message id="OPTIONS_SCROBBLE_ACCOUNT">
+        <source>%@ · listens waiting: %@</source>
+        <translation>%@ · listens waiting: %@</translation>
+    </message>
+    <message id="OPTIONS_SCROBBLE_FAILED">
+        <source>Not connected: %@</source>
+        <translation>Not connected: %@</translation>
+    </message>
+    <message id="OPTIONS_LISTENBRAINZ_TOKEN">
+        <source>User token from your ListenBrainz settings</source>
+        <translation>User token from your ListenBrainz settings</translation>
+    </message>
 </context>
 </TS>

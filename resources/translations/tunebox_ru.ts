@@ -629,5 +629,45 @@
         <source>Sign in to VK to search</source>
         <translation>Войдите в VK, чтобы искать</translation>
     </message>
+    <message id="OPTIONS_SCROBBLING">
+        <source>Scrobbling</source>
+        <translation>Скробблинг</translation>
+    </message>
+    <message id="OPTIONS_SCROBBLE_CONNECT">
+        <source>Connect</source>
+        <translation>Подключить</translation>
+    </message>
+    <message id="OPTIONS_SCROBBLE_DISCONNECT">
+        <source>Disconnect</source>
+        <translation>Отключить</translation>
+    </message>
+    <message id="OPTIONS_SCROBBLE_CANCEL">
+        <source>Cancel</source>
+        <translation>Отменить</translation>
+    </message>
+    <message id="OPTIONS_SCROBBLE_NOT_CONNECTED">
+        <source>Not connected</source>
+        <translation>Не подключено</translation>
+    </message>
+    <message id="OPTIONS_SCROBBLE_UNAVAILABLE">
+        <source>Not offered by this configuration</source>
+        <translation>Недоступно в этой конфигурации</translation>
+    </message>
+    <message id="OPTIONS_SCROBBLE_ALLOW">
+        <source>Allow Tunebox on the page that opened in your browser</source>
+        <translation>Разрешите доступ Tunebox на странице, открывшейся в браузере</translation>
+    </message>
+    <message id="OPTIONS_SCROBBLE_ACCOUNT">
+        <source>%@ · listens waiting: %@</source>
+        <translation>%@ · ждут отправки: %@</translation>
+    </message>
+    <message id="OPTIONS_SCROBBLE_FAILED">
+        <source>Not connected: %@</source>
+        <translation>Не подключено: %@</translation>
+    </message>
+    <message id="OPTIONS_LISTENBRAINZ_TOKEN">
+        <source>User token from your ListenBrainz settings</source>
+        <translation>Токен пользователя из настроек ListenBrainz</translation>
+    </message>
 </context>
 </TS>

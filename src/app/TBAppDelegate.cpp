@@ -34,6 +34,7 @@ TBAppDelegate::TBAppDelegate(TBMainWindow *window, QObject *parent) : QObject(pa
             [this] { m_sheet->setHotKeysMessage(m_hotKeys->statusText()); });
     connect(m_sheet, &TBOptionsWindow::closeRequested, this, &TBAppDelegate::closeSheet);
     connect(m_sheet, &TBOptionsWindow::logoutRequested, this, &TBAppDelegate::logout);
+    m_sheet->setScrobbler(window->scrobbler());
     connect(window, &TBMainWindow::optionsRequested, this, &TBAppDelegate::activateSheet);
 }
 

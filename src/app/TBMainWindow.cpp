@@ -23,6 +23,8 @@
 #include "player/TBMpvEngine.h"
 #include "player/TBNowPlayingCover.h"
 #include "player/TBPlayerController.h"
+#include "scrobble/TBScrobbleFollower.h"
+#include "scrobble/TBScrobbler.h"
 #include "search/TBCoverCache.h"
 #include "search/TBSearchController.h"
 #include "ui/TBAlertView.h"
@@ -416,6 +418,14 @@ void TBMainWindow::wireDesktop() {
     m_mpris->setCover(m_nowPlayingCover);
     m_notifications = new TBDesktopNotifications(QDBusConnection::sessionBus(), this);
     m_trackNotifier = new TBTrackNotifier(m_player, m_nowPlayingCover, m_notifications, this);
+
+    // Scrobbling: its journal of listens not yet accepted is read and sent
+    // now; the Last.fm page where the user allows Tunebox opens in the browser.
+    m_scrobbler =
+        new TBScrobbler(m_services, TBConfiguration::shared(), TBScrobbleJournal::defaultPath(), this);
+    connect(m_scrobbler, &TBScrobbler::authorisationPageRequested, this,
+            [](const QUrl &page) { QDesktopServices::openUrl(page); });
+    m_scrobbleFollower = new TBScrobbleFollower(m_player, m_scrobbler, this);
 
     // The tray icon drives the same player as the panel; it is shown at start-up.
     m_tray = new TBTrayIcon(this);

@@ -29,6 +29,8 @@ class TBProfile;
 class TBReachability;
 class TBResultsModel;
 class TBResultsTableView;
+class TBScrobbleFollower;
+class TBScrobbler;
 class TBSearchBar;
 class TBSearchController;
 class TBServices;
@@ -88,6 +90,8 @@ public:
     TBMprisService *mprisService() const { return m_mpris; }
     TBCoverCache *coverCache() const { return m_covers; }
     TBNowPlayingCover *nowPlayingCover() const { return m_nowPlayingCover; }
+    // Scrobbling to Last.fm and ListenBrainz, fed by the player.
+    TBScrobbler *scrobbler() const { return m_scrobbler; }
     TBDesktopNotifications *desktopNotifications() const { return m_notifications; }
     TBTrayIcon *trayIcon() const { return m_tray; }
     TBSplitView *splitView() const { return m_splitView; }
@@ -189,6 +193,8 @@ private:
     TBNowPlayingCover *m_nowPlayingCover = nullptr;
     TBDesktopNotifications *m_notifications = nullptr;
     TBTrackNotifier *m_trackNotifier = nullptr;
+    TBScrobbler *m_scrobbler = nullptr;
+    TBScrobbleFollower *m_scrobbleFollower = nullptr;
     TBTrayIcon *m_tray = nullptr;
     TBReachability *m_reachability = nullptr;
     TBUpdateChecker *m_updateChecker = nullptr;

@@ -6,6 +6,7 @@
 #include "ui/TBColor.h"
 #include "ui/TBImageUtils.h"
 #include "ui/TBNumberFormatter.h"
+#include "ui/TBScrobblingOptions.h"
 #include "ui/TBToggleSwitch.h"
 
 #include <QDesktopServices>
@@ -126,6 +127,8 @@ TBOptionsWindow::TBOptionsWindow(QWidget *parent)
     addSwitch(m_keepPlayingInTrayCheckbox, tbText("OPTIONS_KEEP_PLAYING_IN_TRAY"));
     switches->setColumnStretch(1, 1);
 
+    m_scrobbling = new TBScrobblingOptions(this);
+
     auto *websiteButton = new QPushButton(tr("Website"), this);
     m_doneButton = new QPushButton(tr("Done"), this);
     m_doneButton->setDefault(true);
@@ -138,6 +141,7 @@ TBOptionsWindow::TBOptionsWindow(QWidget *parent)
     layout->addLayout(userRow);
     layout->addLayout(form);
     layout->addLayout(switches);
+    layout->addWidget(m_scrobbling);
     layout->addLayout(buttons);
 
     connect(chooseButton, &QPushButton::clicked, this, &TBOptionsWindow::choosePath);
@@ -153,6 +157,10 @@ TBOptionsWindow::TBOptionsWindow(QWidget *parent)
 void TBOptionsWindow::setHotKeysMessage(const QString &text) {
     m_hotKeysMessage->setText(text);
     m_hotKeysMessage->setVisible(!text.isEmpty());
+}
+
+void TBOptionsWindow::setScrobbler(TBScrobbler *scrobbler) {
+    m_scrobbling->setScrobbler(scrobbler);
 }
 
 void TBOptionsWindow::fillFromSettings() {

@@ -8,10 +8,13 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSlider;
+class TBScrobbler;
+class TBScrobblingOptions;
 class TBToggleSwitch;
 
 // The options sheet: the signed-in user, the download folder, the three
-// numeric limits, the bitrate filter and ten switches. It is created once
+// numeric limits, the bitrate filter, ten switches and the scrobbling
+// accounts (TBScrobblingOptions, which act at once, not when stored). It is created once
 // and reused; opening, filling, storing and closing are driven by the
 // application controller through the operations below.
 class TBOptionsWindow : public QDialog {
@@ -29,6 +32,9 @@ public:
     // the configuration's WEBSITE_URL unless set.
     void setWebsiteUrl(const QUrl &url) { m_websiteUrl = url; }
     QUrl websiteUrl() const { return m_websiteUrl; }
+
+    // The scrobbling accounts shown and connected here.
+    void setScrobbler(TBScrobbler *scrobbler);
 
     // Fills every control from the settings (done once, at launch).
     void fillFromSettings();
@@ -65,6 +71,7 @@ public:
     QLabel *avatarView() const { return m_avatarView; }
     QPushButton *logoutButton() const { return m_logoutButton; }
     QPushButton *doneButton() const { return m_doneButton; }
+    TBScrobblingOptions *scrobblingOptions() const { return m_scrobbling; }
 
 public Q_SLOTS:
     // Corrects the three limit fields and recomputes the filter label.
@@ -109,4 +116,5 @@ private:
     QLabel *m_avatarView = nullptr;
     QPushButton *m_logoutButton = nullptr;
     QPushButton *m_doneButton = nullptr;
+    TBScrobblingOptions *m_scrobbling = nullptr;
 };

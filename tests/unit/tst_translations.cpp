@@ -95,6 +95,16 @@ const QList<std::pair<const char *, QString>> kKeys = {
     {"HOTKEYS_HELD_PORTAL", {}},
     {"HOTKEYS_NO_PORTAL", {}},
     {"File not found", {}},
+    {"OPTIONS_SCROBBLING", {}},
+    {"OPTIONS_SCROBBLE_CONNECT", {}},
+    {"OPTIONS_SCROBBLE_DISCONNECT", {}},
+    {"OPTIONS_SCROBBLE_CANCEL", {}},
+    {"OPTIONS_SCROBBLE_NOT_CONNECTED", {}},
+    {"OPTIONS_SCROBBLE_UNAVAILABLE", {}},
+    {"OPTIONS_SCROBBLE_ALLOW", {}},
+    {"OPTIONS_SCROBBLE_ACCOUNT", QStringLiteral("%@ %@")},
+    {"OPTIONS_SCROBBLE_FAILED", QStringLiteral("%@")},
+    {"OPTIONS_LISTENBRAINZ_TOKEN", {}},
 };
 
 QString conversions(const QString &text) {
