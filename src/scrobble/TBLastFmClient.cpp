@@ -60,22 +60,21 @@ void TBLastFmClient::call(const QString &method, QMap<QString, QString> paramete
              const QJsonObject answer = QJsonDocument::fromJson(reply.body).object();
              if (answer.contains(QStringLiteral("error"))) {
                  handler(answer, numberOf(answer.value(QStringLiteral("error"))),
-                         answer.value(QStringLiteral("message")).toString(), reply);
+                         answer.value(QStringLiteral("message")).toString());
              } else if (reply.status < 200 || reply.status > 299 || answer.isEmpty()) {
                  const QString message = reply.status == 0
                                              ? reply.error.description
                                              : QStringLiteral("HTTP status %1").arg(reply.status);
-                 handler(answer, -1, message, reply);
+                 handler(answer, -1, message);
              } else {
-                 handler(answer, 0, QString(), reply);
+                 handler(answer, 0, QString());
              }
          });
 }
 
 void TBLastFmClient::requestToken(TokenHandler handler) {
     call(QStringLiteral("auth.getToken"), {},
-         [handler = std::move(handler)](const QJsonObject &answer, int error, const QString &message,
-                                        const Reply &) {
+         [handler = std::move(handler)](const QJsonObject &answer, int error, const QString &message) {
              const QString token = answer.value(QStringLiteral("token")).toString();
              if (!error && token.isEmpty())
                  handler({}, -1, QStringLiteral("The answer holds no token"));
@@ -95,8 +94,7 @@ QUrl TBLastFmClient::authorisationPage(const QString &token) const {
 
 void TBLastFmClient::requestSession(const QString &token, SessionHandler handler) {
     call(QStringLiteral("auth.getSession"), {{QStringLiteral("token"), token}},
-         [handler = std::move(handler)](const QJsonObject &answer, int error, const QString &message,
-                                        const Reply &) {
+         [handler = std::move(handler)](const QJsonObject &answer, int error, const QString &message) {
              const QJsonObject session = answer.value(QStringLiteral("session")).toObject();
              const Session result{session.value(QStringLiteral("name")).toString(),
                                   session.value(QStringLiteral("key")).toString()};
@@ -124,13 +122,12 @@ void TBLastFmClient::submit(const QList<TBListen> &listens, Done done) {
     }
     const qsizetype count = listens.size();
     call(QStringLiteral("track.scrobble"), parameters,
-         [count, done = std::move(done)](const QJsonObject &answer, int error, const QString &message,
-                                         const Reply &reply) {
+         [count, done = std::move(done)](const QJsonObject &answer, int error, const QString &message) {
              Outcome outcome;
              outcome.detail = error ? QStringLiteral("error %1: %2").arg(error).arg(message) : QString();
-             if (error == -1 && reply.status >= 400 && reply.status < 500) {
-                 outcome.kind = Outcome::Kind::Invalid;
-             } else if (isForLater(error) || (error == -1 && reply.status >= 500)) {
+             // An answer without Last.fm's error (a proxy's page, a wrong address) is no verdict on
+             // the listens: they are kept for later.
+             if (isForLater(error)) {
                  outcome.kind = Outcome::Kind::Later;
              } else if (refusesAccess(error)) {
                  outcome.kind = Outcome::Kind::AccessRefused;
@@ -175,7 +172,7 @@ void TBLastFmClient::nowPlaying(const TBListen &listen) {
     if (listen.durationSeconds > 0)
         parameters.insert(QStringLiteral("duration"), QString::number(listen.durationSeconds));
     call(QStringLiteral("track.updateNowPlaying"), parameters,
-         [](const QJsonObject &, int error, const QString &message, const Reply &) {
+         [](const QJsonObject &, int error, const QString &message) {
              if (error)
                  qInfo().noquote() << QStringLiteral(
                                           "Scrobbling: Last.fm did not take the playing track (%1: %2)")

@@ -21,9 +21,9 @@ class TBNetworkManager;
 // track.scrobble takes up to batchSize() listens as artist[i], track[i],
 // timestamp[i], album[i], duration[i].
 //
-// Failures: no answer, an HTTP status of 500 and above, and the errors 8, 11,
-// 16 and 29 (the service failed, is offline, is busy, rate limit) are for
-// later; 9 (bad session), 4, 10, 13, 14 and 26 refuse access; 6 (bad
+// Failures: no answer, an answer without Last.fm's error object (whatever its
+// status), and the errors 8, 11, 16 and 29 (the service failed, is offline,
+// is busy, rate limit) are for later; 9 (bad session), 4, 10, 13, 14 and 26 refuse access; 6 (bad
 // parameters) refuses the data. An answered scrobble whose ignoredMessage has
 // a code of 1 to 4 (artist or track ignored, timestamp too old or too new) is
 // refused for good; 5 (daily limit) is for later.
@@ -65,8 +65,7 @@ public:
 private:
     // The parsed answer: the JSON object, or the error code (-1 without an
     // answer or JSON) and message.
-    using CallHandler =
-        std::function<void(const QJsonObject &answer, int error, const QString &message, const Reply &reply)>;
+    using CallHandler = std::function<void(const QJsonObject &answer, int error, const QString &message)>;
     void call(const QString &method, QMap<QString, QString> parameters, CallHandler handler);
 
     QPointer<TBNetworkManager> m_network;

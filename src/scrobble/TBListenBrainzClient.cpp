@@ -84,9 +84,14 @@ void TBListenBrainzClient::submit(const QList<TBListen> &listens, Done done) {
                  }
              } else {
                  outcome.detail = messageOf(reply.body, reply.status);
-                 outcome.kind = reply.status == 401                          ? Outcome::Kind::AccessRefused
-                                : reply.status == 429 || reply.status >= 500 ? Outcome::Kind::Later
-                                                                             : Outcome::Kind::Invalid;
+                 // Only ListenBrainz's own error answer to the body refuses the data; a page of
+                 // anything else (a wrong address, a proxy) keeps the listens for later.
+                 const bool refusedBody =
+                     (reply.status == 400 || reply.status == 413) &&
+                     QJsonDocument::fromJson(reply.body).object().contains(QStringLiteral("error"));
+                 outcome.kind = reply.status == 401 ? Outcome::Kind::AccessRefused
+                                : refusedBody       ? Outcome::Kind::Invalid
+                                                    : Outcome::Kind::Later;
              }
              done(outcome);
          });

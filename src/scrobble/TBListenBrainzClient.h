@@ -14,8 +14,9 @@ class TBNetworkManager;
 // go to /1/submit-listens: the playing track as "playing_now" (without a
 // time), one listen as "single", several (up to batchSize()) as "import".
 //
-// Failures: no answer, 429 and statuses of 500 and above are for later; 401
-// refuses access; any other status of 400 and above refuses the data.
+// Failures: 401 refuses access; 400 or 413 with ListenBrainz's JSON error
+// refuses the data; anything else (no answer, 429, 5xx, another service's
+// page) is for later.
 class TBListenBrainzClient : public TBScrobbleService {
     Q_OBJECT
 public:

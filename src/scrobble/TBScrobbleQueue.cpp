@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -50,6 +51,8 @@ void TBScrobbleQueue::add(const TBListen &listen) {
 void TBScrobbleQueue::retryNow() {
     m_accessRefused = false;
     m_retry->stop();
+    // A submission still out may fail from before: then the next one goes at once, without a wait.
+    m_retryWhenAnswered = m_sending;
     sendNext();
 }
 
@@ -73,12 +76,22 @@ void TBScrobbleQueue::answered(const QList<TBListen> &batch, const TBScrobbleSer
     using Kind = TBScrobbleService::Outcome::Kind;
     using Status = TBScrobbleService::Outcome::Status;
     m_sending = false;
+    const bool retryAtOnce = std::exchange(m_retryWhenAnswered, false);
+    // The account was disconnected (or changed) while the batch was out: its answer is about listens
+    // the journal no longer holds.
+    if (m_journal->listens(m_serviceKey).mid(0, batch.size()) != batch) {
+        sendNext();
+        return;
+    }
     switch (outcome.kind) {
     case Kind::Later:
         qInfo().noquote() << QStringLiteral("Scrobbling: %1 cannot take listens now (%2); %3 wait")
                                  .arg(m_service->displayName(), outcome.detail)
                                  .arg(waiting());
-        waitAndRetry();
+        if (retryAtOnce)
+            sendNext();
+        else
+            waitAndRetry();
         return;
     case Kind::AccessRefused:
         qInfo().noquote() << QStringLiteral(

@@ -36,7 +36,8 @@ public:
 
     // Keeps the listen and sends it (after those before it).
     void add(const TBListen &listen);
-    // Tries at once, ending a wait and a stop for refused access.
+    // Tries at once, ending a wait and a stop for refused access; when a
+    // submission is out and fails for now, the next goes without a wait.
     void retryNow();
 
     qsizetype waiting() const;
@@ -66,6 +67,8 @@ private:
     int m_failures = 0;
     bool m_sending = false;
     bool m_accessRefused = false;
+    // retryNow() came while a submission was out.
+    bool m_retryWhenAnswered = false;
     // Listens still to be tried one at a time after a refused submission.
     qsizetype m_oneByOne = 0;
 };

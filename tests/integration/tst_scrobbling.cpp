@@ -117,7 +117,9 @@ private Q_SLOTS:
     void playerTiming_data();
     void playerTiming();
     void batches();
+    void serviceDownAndBack_data();
     void serviceDownAndBack();
+    void disconnectedWhileSending();
     void networkBackSendsAtOnce();
     void refusedListenIsDropped();
     void killedWithListensWaiting();
@@ -496,10 +498,18 @@ void TestScrobbling::batches() {
     }
 }
 
+void TestScrobbling::serviceDownAndBack_data() {
+    QTest::addColumn<int>("status");
+    QTest::newRow("service unavailable") << 503;
+    // A page that is not the service's answer says nothing about the listens.
+    QTest::newRow("another server's page") << 404;
+}
+
 void TestScrobbling::serviceDownAndBack() {
-    const auto scrobbler = connectedScrobbler(m_dir.filePath("down.json"));
+    QFETCH(int, status);
+    const auto scrobbler = connectedScrobbler(m_dir.filePath(QStringLiteral("down-%1.json").arg(status)));
     QVERIFY(scrobbler);
-    QVERIFY(m_sandbox.control({{"faults", servicesDown()}}));
+    QVERIFY(m_sandbox.control({{"faults", servicesDown(status)}}));
     m_sandbox.clearLog();
     for (int i = 0; i < 3; ++i)
         scrobbler->add(listen(i));
@@ -528,6 +538,27 @@ void TestScrobbling::serviceDownAndBack() {
     const QStringList expected{"Title 0", "Title 1", "Title 2", "Title 3"};
     QCOMPARE(lastFmTitles, expected);
     QCOMPARE(listenBrainzTitles, expected);
+}
+
+void TestScrobbling::disconnectedWhileSending() {
+    const auto scrobbler = connectedScrobbler(m_dir.filePath("disconnected.json"));
+    QVERIFY(scrobbler);
+    // The first submission is taken, but answered late.
+    QVERIFY(m_sandbox.control(
+        {{"faults",
+          QJsonArray{QJsonObject{{"path", "/1/submit-listens"}, {"times", 1}, {"delay_ms", 500}}}}}));
+    scrobbler->add(listen(1));
+    QTRY_COMPARE_WITH_TIMEOUT(m_sandbox.requests("/1/submit-listens").size(), 1, kTimeoutMs);
+    scrobbler->disconnectService(TBScrobbler::ListenBrainz);
+    scrobbler->connectListenBrainz(TBSandbox::listenBrainzToken);
+    QTRY_VERIFY_WITH_TIMEOUT(scrobbler->isConnected(TBScrobbler::ListenBrainz), kTimeoutMs);
+    scrobbler->add(listen(2));
+    // The late answer is about the listen given up with the account before: it does not take the
+    // new account's listen for it, which follows.
+    QTRY_COMPARE_WITH_TIMEOUT(listenBrainzListens().size(), 2, kTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(scrobbler->waiting(TBScrobbler::ListenBrainz), 0, kTimeoutMs);
+    QCOMPARE(listenBrainzListens().last()["track_metadata"].toObject()["track_name"].toString(),
+             QStringLiteral("Title 2"));
 }
 
 void TestScrobbling::networkBackSendsAtOnce() {
