@@ -163,6 +163,32 @@ void TBNetworkManager::callMethod(const QString &method, QMap<QString, QString> 
     enqueue(std::move(operation));
 }
 
+void TBNetworkManager::callMethodRaw(const QString &method, QMap<QString, QString> parameters,
+                                     QObject *context, DataHandler success, FailureHandler failure) {
+    parameters.insert(QStringLiteral("v"), m_apiVersion);
+    OperationPtr operation =
+        makeOperation(Kind::Api, methodUrl(m_apiBaseUrl, method), context, std::move(failure));
+    operation->body = formEncode(parameters);
+    operation->dataSuccess = std::move(success);
+    enqueue(std::move(operation));
+}
+
+TBError TBNetworkManager::parseAnswer(const QByteArray &body, QJsonObject *object) {
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        return makeError(TBErrorCode::CannotParseResponse,
+                         QStringLiteral("The answer is not valid JSON: %1 at offset %2")
+                             .arg(parseError.errorString())
+                             .arg(parseError.offset));
+    }
+    if (!document.isObject())
+        return makeError(TBErrorCode::CannotParseResponse, QStringLiteral("The answer is not a JSON object"));
+    if (object)
+        *object = document.object();
+    return {};
+}
+
 TBNetworkManager::OperationPtr TBNetworkManager::makeOperation(Kind kind, const QUrl &url, QObject *context,
                                                                FailureHandler failure) const {
     auto operation = std::make_shared<Operation>();
@@ -496,22 +522,18 @@ void TBNetworkManager::deliver(const OperationPtr &operation, QNetworkReply *rep
                                                           : QString::fromLatin1(contentType))));
             return;
         }
-        QJsonParseError parseError;
-        const QJsonDocument document = QJsonDocument::fromJson(reply->readAll(), &parseError);
-        if (parseError.error != QJsonParseError::NoError) {
-            fail(makeError(TBErrorCode::CannotParseResponse,
-                           QStringLiteral("The answer is not valid JSON: %1 at offset %2")
-                               .arg(parseError.errorString())
-                               .arg(parseError.offset)));
+        if (operation->dataSuccess) {
+            operation->dataSuccess(reply->readAll());
             return;
         }
-        if (!document.isObject()) {
-            fail(makeError(TBErrorCode::CannotParseResponse,
-                           QStringLiteral("The answer is not a JSON object")));
+        QJsonObject object;
+        const TBError parseError = parseAnswer(reply->readAll(), &object);
+        if (parseError.code != 0) {
+            fail(parseError);
             return;
         }
         if (operation->jsonSuccess)
-            operation->jsonSuccess(document.object());
+            operation->jsonSuccess(object);
         return;
     }
     case Kind::Head: {

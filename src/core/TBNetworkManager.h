@@ -151,6 +151,14 @@ public:
     // JSON object.
     void callMethod(const QString &method, QMap<QString, QString> parameters, QObject *context,
                     JsonHandler success, FailureHandler failure);
+    // callMethod() whose success gets the answer's bytes as they came, once
+    // the content type has said JSON: for a caller with a parser of its own.
+    // parseAnswer() makes of them what callMethod() would have.
+    void callMethodRaw(const QString &method, QMap<QString, QString> parameters, QObject *context,
+                       DataHandler success, FailureHandler failure);
+    // An API answer's bytes as callMethod() takes them: the JSON object, or
+    // the failure (-1017) of an answer that is not JSON or not an object.
+    static TBError parseAnswer(const QByteArray &body, QJsonObject *object);
     // HEAD of a file; success for any status 200..299.
     void head(const QUrl &url, QObject *context, HeadHandler success, FailureHandler failure,
               Lane lane = Lane::Queue);

@@ -397,8 +397,31 @@ void TestNetworkManager::answers() {
     QFETCH(QString, descriptionPart);
     TBNetworkManager manager(m_server->url());
     Outcome *outcome = call(manager, method);
-    QTRY_VERIFY(outcome->done());
+    // The same call for the answer's bytes, which parseAnswer makes into what
+    // callMethod gives.
+    int rawCalls = 0;
+    QByteArray rawBody;
+    TBError rawError;
+    manager.callMethodRaw(
+        method, {}, this,
+        [&](const QByteArray &body) {
+            ++rawCalls;
+            rawBody = body;
+        },
+        [&](const TBError &error) {
+            ++rawCalls;
+            rawError = error;
+        });
+    QTRY_VERIFY(outcome->done() && rawCalls > 0);
     QCOMPARE(outcome->successes + outcome->failures, 1);
+    QCOMPARE(rawCalls, 1);
+    if (rawError.code == 0) {
+        QJsonObject parsed;
+        rawError = TBNetworkManager::parseAnswer(rawBody, &parsed);
+        QCOMPARE(parsed, outcome->json);
+    }
+    QCOMPARE(rawError.code, outcome->error.code);
+    QCOMPARE(rawError.description, outcome->error.description);
     if (code == 0) {
         QCOMPARE(outcome->successes, 1);
         QVERIFY(outcome->json.contains(QStringLiteral("response")));
