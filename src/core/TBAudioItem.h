@@ -18,10 +18,11 @@ class TBAudioItem {
 public:
     TBAudioItem() = default;
 
-    // Makes a new record filled from the arguments.
-    static TBAudioItemPtr initWithArtist(const QString &artist, const QString &title, qint64 duration,
-                                         qint64 kbps, qint64 size, const QString &url, const QString &vkID,
-                                         const QString &owner_id, bool addedToVK);
+    // Makes a new record filled from the arguments (texts given as
+    // temporaries are moved in, not copied).
+    static TBAudioItemPtr initWithArtist(QString artist, QString title, qint64 duration, qint64 kbps,
+                                         qint64 size, QString url, QString vkID, QString owner_id,
+                                         bool addedToVK);
 
     const QString &artist() const { return m_artist; }
     void setArtist(const QString &artist) { m_artist = artist; }
