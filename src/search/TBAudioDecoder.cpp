@@ -5,6 +5,12 @@
 
 #include <QJsonArray>
 
+#include <simdjson.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
 namespace {
 
 const QLatin1String kResponse("response");
@@ -38,7 +44,193 @@ bool isDecimalText(const QString &text) {
     return true;
 }
 
+// The readings of Qt's JSON values (toString, toDouble, toInteger, toObject,
+// toArray) on simdjson's, and for each key the last of its entries, as a
+// parsed QJsonObject keeps it.
+using Element = simdjson::dom::element;
+using ElementType = simdjson::dom::element_type;
+
+QString textOf(Element value) {
+    std::string_view text;
+    if (value.get_string().get(text) != simdjson::SUCCESS)
+        return {};
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+bool numberOf(Element value, double *number) {
+    switch (value.type()) {
+    case ElementType::INT64:
+        *number = double(value.get_int64().value_unsafe());
+        return true;
+    case ElementType::UINT64:
+        *number = double(value.get_uint64().value_unsafe());
+        return true;
+    case ElementType::DOUBLE:
+        *number = value.get_double().value_unsafe();
+        return true;
+    default:
+        return false;
+    }
+}
+
+qint32 int32Of(Element value) {
+    double number = 0;
+    if (!numberOf(value, &number) || !(number > -2147483649.0 && number < 2147483648.0))
+        return 0;
+    return static_cast<qint32>(number);
+}
+
+QString idOf(Element value) {
+    switch (value.type()) {
+    case ElementType::INT64:
+        return QString::number(value.get_int64().value_unsafe());
+    case ElementType::UINT64:
+        // Beyond the 64-bit signed range.
+        return {};
+    case ElementType::DOUBLE: {
+        const double number = value.get_double().value_unsafe();
+        if (std::trunc(number) != number || number < -9223372036854775808.0 ||
+            number >= 9223372036854775808.0)
+            return {};
+        return QString::number(static_cast<qint64>(number));
+    }
+    case ElementType::STRING: {
+        const QString text = textOf(value);
+        return isDecimalText(text) ? text : QString();
+    }
+    default:
+        return {};
+    }
+}
+
+// The last entry of a key in an object; false when there is none or the
+// value is not an object.
+bool lastEntry(simdjson::dom::object object, std::string_view key, Element *value) {
+    bool found = false;
+    for (const auto field : object) {
+        if (field.key == key) {
+            *value = field.value;
+            found = true;
+        }
+    }
+    return found;
+}
+
+bool objectOf(Element value, simdjson::dom::object *object) {
+    return value.get_object().get(*object) == simdjson::SUCCESS;
+}
+
 } // namespace
+
+// Decoding from simdjson's elements, as the QJsonObject path reads the same
+// answer. The texts shared between tracks are looked up by their bytes, and
+// an address is cut before it becomes a QString.
+class TBAudioDecoder::FastPath {
+public:
+    static Fields fieldsOf(simdjson::dom::object item, SharedTexts &texts) {
+        Fields fields;
+        fields.shared = true;
+        Element album;
+        for (const auto field : item) {
+            const std::string_view key = field.key;
+            if (key == "artist") {
+                fields.artist = texts.takeUtf8(viewOf(field.value));
+            } else if (key == "title") {
+                fields.title = textOf(field.value);
+            } else if (key == "duration") {
+                fields.duration = int32Of(field.value);
+            } else if (key == "url") {
+                fields.url = addressOf(field.value);
+            } else if (key == "id") {
+                fields.vkID = idOf(field.value);
+            } else if (key == "owner_id") {
+                fields.ownerId = field.value.is_int64()
+                                     ? texts.takeNumber(field.value.get_int64().value_unsafe())
+                                     : texts.take(idOf(field.value));
+            } else if (key == "album") {
+                fields.hasAlbum = true;
+                album = field.value;
+            }
+        }
+        if (fields.hasAlbum)
+            fields.coverUrl = coverOf(album, texts);
+        return fields;
+    }
+
+private:
+    static std::string_view viewOf(Element value) {
+        std::string_view text;
+        return value.get_string().get(text) == simdjson::SUCCESS ? text : std::string_view();
+    }
+
+    // The address without its query, unless it is an HLS playlist's (as makeItem cuts it).
+    static QString addressOf(Element value) {
+        std::string_view url = viewOf(value);
+        const size_t query = url.find('?');
+        if (query != std::string_view::npos) {
+            const QByteArrayView path(url.data(), qsizetype(query));
+            if (path.size() < 5 || path.last(5).toByteArray().toLower() != ".m3u8")
+                url = url.substr(0, query);
+        }
+        return QString::fromUtf8(url.data(), qsizetype(url.size()));
+    }
+
+    // The size a thumb's key names, as bestCover reads it; 0 for none.
+    static int coverSize(std::string_view key) {
+        constexpr std::string_view prefix = "photo_";
+        if (key.substr(0, prefix.size()) != prefix)
+            return 0;
+        const std::string_view rest = key.substr(prefix.size());
+        bool ok = false;
+        int size = 0;
+        if (std::all_of(rest.cbegin(), rest.cend(), [](char c) { return uchar(c) < 0x80; }))
+            size = QByteArrayView(rest.data(), qsizetype(rest.size())).toInt(&ok);
+        else // spaces beyond ASCII, as QString reads them
+            size = QString::fromUtf8(rest.data(), qsizetype(rest.size())).toInt(&ok);
+        return ok && size > 0 ? size : 0;
+    }
+
+    static QString coverOf(Element album, SharedTexts &texts) {
+        simdjson::dom::object albumObject;
+        Element thumb;
+        simdjson::dom::object thumbObject;
+        if (!objectOf(album, &albumObject) || !lastEntry(albumObject, "thumb", &thumb) ||
+            !objectOf(thumb, &thumbObject))
+            return {};
+        struct Candidate {
+            std::string_view key;
+            Element value;
+        };
+        // In the order of their keys, one entry per key (the last), as in a QJsonObject.
+        std::vector<Candidate> candidates;
+        for (const auto field : thumbObject) {
+            const auto same = std::find_if(candidates.begin(), candidates.end(),
+                                           [&field](const Candidate &c) { return c.key == field.key; });
+            if (same != candidates.end())
+                same->value = field.value;
+            else
+                candidates.push_back({field.key, field.value});
+        }
+        std::sort(candidates.begin(), candidates.end(),
+                  [](const Candidate &a, const Candidate &b) { return a.key < b.key; });
+        std::string_view best;
+        int bestSize = 0;
+        for (const Candidate &candidate : candidates) {
+            const int size = coverSize(candidate.key);
+            std::string_view url;
+            if (size == 0 || candidate.value.get_string().get(url) != simdjson::SUCCESS)
+                continue;
+            if (url.substr(0, 8) != "https://" && url.substr(0, 7) != "http://")
+                continue;
+            if (bestSize == 0 ||
+                (size >= coverPixels ? bestSize < coverPixels || size < bestSize : size > bestSize)) {
+                best = url;
+                bestSize = size;
+            }
+        }
+        return texts.takeUtf8(best);
+    }
+};
 
 TBAudioDecoder::TBAudioDecoder(ErrorCheck errorCheck, DownloadList downloads, QueueNarrowing narrowQueue,
                                SizeProbe sizeProbe)
@@ -74,17 +266,24 @@ QString TBAudioDecoder::idText(const QJsonValue &value) {
 
 QString TBAudioDecoder::coverUrlFromJSON(const QJsonValue &album) {
     const QJsonObject thumb = album.toObject().value(kThumb).toObject();
+    QList<CoverCandidate> candidates;
+    candidates.reserve(thumb.size());
+    for (auto it = thumb.constBegin(); it != thumb.constEnd(); ++it)
+        candidates.append({it.key(), it->isString(), it->toString()});
+    return bestCover(candidates);
+}
+
+QString TBAudioDecoder::bestCover(const QList<CoverCandidate> &candidates) {
     QString best;
     int bestSize = 0;
-    for (auto it = thumb.constBegin(); it != thumb.constEnd(); ++it) {
-        const QString key = it.key();
-        if (!key.startsWith(kPhotoPrefix) || !it->isString())
+    for (const CoverCandidate &candidate : candidates) {
+        if (!candidate.key.startsWith(kPhotoPrefix) || !candidate.isText)
             continue;
         bool ok = false;
-        const int size = QStringView(key).mid(kPhotoPrefix.size()).toInt(&ok);
+        const int size = QStringView(candidate.key).mid(kPhotoPrefix.size()).toInt(&ok);
         if (!ok || size <= 0)
             continue;
-        const QString url = it->toString();
+        const QString &url = candidate.url;
         if (!url.startsWith(QLatin1String("https://")) && !url.startsWith(QLatin1String("http://")))
             continue;
         // Any size beats none; then one that is large enough beats one that is not, and among those the
@@ -109,9 +308,50 @@ QString TBAudioDecoder::SharedTexts::take(QString text) {
     return text;
 }
 
+TBAudioDecoder::Fields TBAudioDecoder::fieldsOf(const QJsonObject &item) {
+    Fields fields;
+    fields.artist = item.value(kArtist).toString();
+    fields.title = item.value(kTitle).toString();
+    fields.duration = int32Value(item.value(kDuration));
+    fields.url = item.value(kUrl).toString();
+    fields.vkID = idText(item.value(kId));
+    fields.ownerId = idText(item.value(kOwnerId));
+    const auto album = item.constFind(kAlbum);
+    fields.hasAlbum = album != item.constEnd();
+    if (fields.hasAlbum)
+        fields.coverUrl = coverUrlFromJSON(*album);
+    return fields;
+}
+
+QString TBAudioDecoder::SharedTexts::takeUtf8(std::string_view text) {
+    if (text.empty())
+        return {};
+    const QByteArrayView bytes(text.data(), qsizetype(text.size()));
+    const auto known = m_byBytes.constFind(bytes);
+    if (known != m_byBytes.cend())
+        return *known;
+    const QString decoded = QString::fromUtf8(bytes);
+    m_byBytes.insert(bytes, decoded);
+    return decoded;
+}
+
+QString TBAudioDecoder::SharedTexts::takeNumber(qint64 number) {
+    const auto known = m_byNumber.constFind(number);
+    if (known != m_byNumber.cend())
+        return *known;
+    const QString text = QString::number(number);
+    m_byNumber.insert(number, text);
+    return text;
+}
+
 TBAudioItemPtr TBAudioDecoder::decodeItem(const QJsonObject &item, const QList<TBDownloadItem *> &downloads,
                                           SharedTexts &texts) const {
-    QString url = item.value(kUrl).toString();
+    return makeItem(fieldsOf(item), downloads, texts);
+}
+
+TBAudioItemPtr TBAudioDecoder::makeItem(Fields fields, const QList<TBDownloadItem *> &downloads,
+                                        SharedTexts &texts) const {
+    QString &url = fields.url;
     const qsizetype query = url.indexOf(u'?');
     // An HLS playlist keeps its query: its "extra" is what lets the server hand out the playlist.
     const bool playlist = query >= 0 && QStringView(url).left(query).endsWith(u".m3u8", Qt::CaseInsensitive);
@@ -121,13 +361,16 @@ TBAudioItemPtr TBAudioDecoder::decodeItem(const QJsonObject &item, const QList<T
         url.squeeze();
     }
 
+    if (!fields.shared) {
+        fields.artist = texts.take(std::move(fields.artist));
+        fields.ownerId = texts.take(std::move(fields.ownerId));
+        fields.coverUrl = texts.take(std::move(fields.coverUrl));
+    }
     TBAudioItemPtr audio =
-        TBAudioItem::initWithArtist(texts.take(item.value(kArtist).toString()), item.value(kTitle).toString(),
-                                    int32Value(item.value(kDuration)), 0, 0, url, idText(item.value(kId)),
-                                    texts.take(idText(item.value(kOwnerId))), false);
-    const auto album = item.constFind(kAlbum);
-    if (album != item.constEnd())
-        audio->setCoverUrl(texts.take(coverUrlFromJSON(*album)));
+        TBAudioItem::initWithArtist(std::move(fields.artist), std::move(fields.title), fields.duration, 0, 0,
+                                    std::move(url), std::move(fields.vkID), std::move(fields.ownerId), false);
+    if (fields.hasAlbum)
+        audio->setCoverUrl(fields.coverUrl);
 
     // Records without an id are never linked: an absent id names no track.
     if (!audio->vkID().isEmpty()) {
@@ -189,10 +432,15 @@ QList<TBAudioItemPtr> TBAudioDecoder::audioItemsFromJSON(const QJsonObject &resp
         }
     }
 
+    finishList(result);
+    return result;
+}
+
+void TBAudioDecoder::finishList(const QList<TBAudioItemPtr> &items) const {
     if (m_narrowQueue)
         m_narrowQueue();
 
-    for (const TBAudioItemPtr &item : std::as_const(result)) {
+    for (const TBAudioItemPtr &item : items) {
         if (TBDownloadItem *download = item->downloadItem()) {
             item->setSize(download->size());
             item->setKbps(download->kbps());
@@ -200,7 +448,108 @@ QList<TBAudioItemPtr> TBAudioDecoder::audioItemsFromJSON(const QJsonObject &resp
             m_sizeProbe(item);
         }
     }
-    return result;
+}
+
+void TBAudioDecoder::appendAudioAttachments(simdjson::dom::element attachments,
+                                            const QList<TBDownloadItem *> &downloads, SharedTexts &texts,
+                                            QList<TBAudioItemPtr> &out) const {
+    simdjson::dom::array list;
+    if (attachments.get_array().get(list) != simdjson::SUCCESS)
+        return;
+    for (const Element entry : list) {
+        simdjson::dom::object attachment;
+        if (!objectOf(entry, &attachment))
+            continue;
+        Element type;
+        if (!lastEntry(attachment, "type", &type) || textOf(type) != kAudio)
+            continue;
+        Element audio;
+        simdjson::dom::object audioObject;
+        if (lastEntry(attachment, "audio", &audio) && objectOf(audio, &audioObject))
+            out.append(makeItem(FastPath::fieldsOf(audioObject, texts), downloads, texts));
+    }
+}
+
+bool TBAudioDecoder::audioItemsFromAnswer(const QByteArray &answer, QList<TBAudioItemPtr> *items,
+                                          qint32 *totalCount) const {
+    // A parser of its own: its buffers, as large as the answer, go with it.
+    simdjson::dom::parser parser;
+    Element root;
+    simdjson::dom::object rootObject;
+    if (parser.parse(answer.constData(), size_t(answer.size())).get(root) != simdjson::SUCCESS ||
+        !objectOf(root, &rootObject))
+        return false;
+    Element response;
+    bool hasResponse = false;
+    for (const auto field : rootObject) {
+        if (field.key == "error")
+            return false;
+        if (field.key == "response") {
+            response = field.value;
+            hasResponse = true;
+        }
+    }
+    items->clear();
+    *totalCount = 0;
+    simdjson::dom::object body;
+    if (!hasResponse || !objectOf(response, &body))
+        return true;
+    Element count;
+    if (lastEntry(body, "count", &count))
+        *totalCount = int32Of(count);
+    Element list;
+    simdjson::dom::array elements;
+    if (!lastEntry(body, "items", &list) || list.get_array().get(elements) != simdjson::SUCCESS)
+        return true;
+
+    const QList<TBDownloadItem *> downloads = m_downloads ? m_downloads() : QList<TBDownloadItem *>();
+    QList<TBAudioItemPtr> result;
+    result.reserve(qsizetype(elements.size()));
+    SharedTexts texts;
+    texts.reserve(qsizetype(elements.size()));
+    for (const Element element : elements) {
+        simdjson::dom::object object;
+        if (!objectOf(element, &object))
+            continue;
+        bool isAudio = false;
+        bool isPost = false;
+        Element attachments;
+        bool hasAttachments = false;
+        Element shared;
+        bool hasShared = false;
+        for (const auto field : object) {
+            const std::string_view key = field.key;
+            if (key == "duration") {
+                isAudio = true;
+            } else if (key == "post_type") {
+                isPost = true;
+            } else if (key == "attachments") {
+                attachments = field.value;
+                hasAttachments = true;
+            } else if (key == "copy_history") {
+                shared = field.value;
+                hasShared = true;
+            }
+        }
+        if (isAudio) {
+            result.append(makeItem(FastPath::fieldsOf(object, texts), downloads, texts));
+        } else if (isPost) {
+            if (hasAttachments)
+                appendAudioAttachments(attachments, downloads, texts, result);
+            simdjson::dom::array posts;
+            if (hasShared && shared.get_array().get(posts) == simdjson::SUCCESS) {
+                for (const Element post : posts) {
+                    simdjson::dom::object postObject;
+                    Element postAttachments;
+                    if (objectOf(post, &postObject) && lastEntry(postObject, "attachments", &postAttachments))
+                        appendAudioAttachments(postAttachments, downloads, texts, result);
+                }
+            }
+        }
+    }
+    finishList(result);
+    *items = std::move(result);
+    return true;
 }
 
 qint32 TBAudioDecoder::audioItemsTotalCountFromJSON(const QJsonObject &response) {

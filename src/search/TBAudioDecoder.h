@@ -2,6 +2,8 @@
 
 #include "core/TBAudioItemFwd.h"
 
+#include <QByteArrayView>
+#include <QHash>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -9,8 +11,12 @@
 #include <QString>
 
 #include <functional>
+#include <string_view>
 
 class TBDownloadItem;
+namespace simdjson::dom {
+class element;
+}
 
 // Turns VK's parsed answers into track records: audio lists, wall posts with
 // their audio attachments and the posts they share, a list's total count and
@@ -39,6 +45,12 @@ class TBDownloadItem;
 //
 // The tracks of one answer share one copy of each artist, owner id and cover
 // address: a list of thousands holds each of them once.
+//
+// An answer can also be decoded from its bytes (audioItemsFromAnswer), with
+// simdjson instead of Qt's JSON classes and with the same records out. Where
+// simdjson reads the bytes otherwise than Qt would (it refuses some texts Qt
+// takes) or the answer carries an error, it leaves the answer to the caller,
+// who then parses it the usual way.
 class TBAudioDecoder {
 public:
     using ErrorCheck = std::function<bool(const QJsonObject &response)>;
@@ -58,6 +70,12 @@ public:
     // An audio or wall answer in, new records out (possibly none). Records
     // linked to a download take its size and bitrate; the others are probed.
     QList<TBAudioItemPtr> audioItemsFromJSON(const QJsonObject &response) const;
+    // The same from the answer's bytes, with its total count (see
+    // audioItemsTotalCountFromJSON). False, and nothing done, for an answer
+    // that simdjson does not take as a JSON object or that has an "error":
+    // parse it then, and take audioItemsFromJSON.
+    bool audioItemsFromAnswer(const QByteArray &answer, QList<TBAudioItemPtr> *items,
+                              qint32 *totalCount) const;
     // One VK audio object in, one new record out, linked to the first download
     // of the list with the same vkID (that download's back-link moves to it).
     TBAudioItemPtr audioItemFromJSONItem(const QJsonObject &item) const;
@@ -81,20 +99,59 @@ public:
     static qint32 int32Value(const QJsonValue &value);
     static QString idText(const QJsonValue &value);
 
+    // A cover candidate of an album's thumb: its key and, when the value is a
+    // text, the address.
+    struct CoverCandidate {
+        QString key;
+        bool isText = false;
+        QString url;
+    };
+    // The cover of coverUrlFromJSON among the thumb's entries, in the order of their keys.
+    static QString bestCover(const QList<CoverCandidate> &candidates);
+
+    // What a record is made of, read from one VK audio object.
+    struct Fields {
+        QString artist;
+        QString title;
+        qint32 duration = 0;
+        QString url;
+        QString vkID;
+        QString ownerId;
+        bool hasAlbum = false;
+        QString coverUrl;
+        bool shared = false; // the artist, owner and cover are already shared texts
+    };
+
 private:
     // One copy of each text that the tracks of an answer share: an artist, an
     // owner, an album's cover.
     class SharedTexts {
     public:
         QString take(QString text);
+        // The same for a text as UTF-8 bytes (kept by the caller while this
+        // lives) and for the decimal text of a number.
+        QString takeUtf8(std::string_view text);
+        QString takeNumber(qint64 number);
+        // Room for the texts of this many tracks.
+        void reserve(qsizetype tracks) { m_byBytes.reserve(tracks); }
 
     private:
         QSet<QString> m_texts;
+        QHash<QByteArrayView, QString> m_byBytes;
+        QHash<qint64, QString> m_byNumber;
     };
 
+    static Fields fieldsOf(const QJsonObject &item);
     TBAudioItemPtr decodeItem(const QJsonObject &item, const QList<TBDownloadItem *> &downloads,
                               SharedTexts &texts) const;
+    TBAudioItemPtr makeItem(Fields fields, const QList<TBDownloadItem *> &downloads,
+                            SharedTexts &texts) const;
+    // The queue narrowing and the downloads' sizes or the probes of a decoded list.
+    void finishList(const QList<TBAudioItemPtr> &items) const;
     void appendAudioAttachments(const QJsonValue &attachments, const QList<TBDownloadItem *> &downloads,
+                                SharedTexts &texts, QList<TBAudioItemPtr> &out) const;
+    class FastPath;
+    void appendAudioAttachments(simdjson::dom::element attachments, const QList<TBDownloadItem *> &downloads,
                                 SharedTexts &texts, QList<TBAudioItemPtr> &out) const;
 
     ErrorCheck m_errorCheck;

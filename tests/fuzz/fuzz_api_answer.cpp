@@ -3,6 +3,9 @@
 // track lists, wall posts, totals and resolved screen names into records,
 // with the file names their downloads would get.
 //
+// The decoding from the body's bytes (simdjson) gives the same records, probes
+// and total as Qt's parse whenever it takes the answer.
+//
 // Input: the answer's body, then optionally "%%" and its Content-Type
 // ("application/json; charset=utf-8" by default).
 #include "FuzzSupport.h"
@@ -92,6 +95,46 @@ void decode(const QJsonObject &answer) {
     }
 }
 
+QStringList described(const QList<TBAudioItemPtr> &items) {
+    QStringList out;
+    for (const TBAudioItemPtr &item : items) {
+        out << QStringList{item->artist(),  item->title(), QString::number(item->duration()),
+                           item->url(),     item->vkID(),  item->owner_id(),
+                           item->coverUrl()}
+                   .join(u'|');
+    }
+    return out;
+}
+
+// The same answer decoded from its bytes and from Qt's parse of them.
+void decodeBytes(const QByteArray &body, const QJsonDocument &document) {
+    QStringList probedFast;
+    QStringList probedParsed;
+    int narrowedFast = 0;
+    int narrowedParsed = 0;
+    const TBAudioDecoder fast(
+        nullptr, nullptr, [&narrowedFast] { ++narrowedFast; },
+        [&probedFast](const TBAudioItemPtr &item) { probedFast << item->vkID(); });
+    const TBAudioDecoder parsed(
+        nullptr, nullptr, [&narrowedParsed] { ++narrowedParsed; },
+        [&probedParsed](const TBAudioItemPtr &item) { probedParsed << item->vkID(); });
+    QList<TBAudioItemPtr> items;
+    qint32 total = 0;
+    if (!fast.audioItemsFromAnswer(body, &items, &total)) {
+        FuzzSupport::require(items.isEmpty() && narrowedFast == 0 && probedFast.isEmpty(),
+                             "an answer left to the caller is not decoded");
+        return;
+    }
+    FuzzSupport::require(document.isObject() && !document.object().contains(QStringLiteral("error")),
+                         "what is decoded from its bytes is an object without an error");
+    const QList<TBAudioItemPtr> expected = parsed.audioItemsFromJSON(document.object());
+    FuzzSupport::require(described(items) == described(expected), "the bytes decode to the parsed records");
+    FuzzSupport::require(probedFast == probedParsed && narrowedFast == narrowedParsed,
+                         "the bytes' records are probed as the parsed ones");
+    FuzzSupport::require(total == TBAudioDecoder::audioItemsTotalCountFromJSON(document.object()),
+                         "the bytes' total is the parsed one");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
@@ -136,5 +179,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                              "an answer is its body's object");
     if (document.isObject())
         decode(document.object());
+    decodeBytes(body, document);
     return 0;
 }

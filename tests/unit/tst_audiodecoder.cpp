@@ -84,6 +84,8 @@ private Q_SLOTS:
     void coverOfTheAlbum_data();
     void coverOfTheAlbum();
     void tracksShareTheirCommonTexts();
+    void bytesDecodeAsParsed_data();
+    void bytesDecodeAsParsed();
 };
 
 void TestAudioDecoder::decodesAudioList() {
@@ -478,6 +480,169 @@ void TestAudioDecoder::tracksShareTheirCommonTexts() {
     QCOMPARE(one.coverUrl().constData(), two.coverUrl().constData());
     QVERIFY(one.title().constData() != two.title().constData());
     QVERIFY(one.artist().constData() != three.artist().constData());
+}
+
+namespace {
+
+// Every field of a record, for comparing two decodings.
+QStringList described(const QList<TBAudioItemPtr> &items) {
+    QStringList out;
+    for (const auto &item : items) {
+        out << QStringList{item->artist(),
+                           item->title(),
+                           QString::number(item->duration()),
+                           item->url(),
+                           item->vkID(),
+                           item->owner_id(),
+                           item->coverUrl(),
+                           QString::number(item->size()),
+                           QString::number(item->kbps())}
+                   .join(u'|');
+    }
+    return out;
+}
+
+// An audio object as a wall post's attachment, which decodes it whatever keys it has.
+QByteArray asAttachment(const QByteArray &object) {
+    return listAnswer(R"({"post_type":"post","attachments":[{"type":"audio","audio":)" + object + "}]}");
+}
+
+} // namespace
+
+void TestAudioDecoder::bytesDecodeAsParsed_data() {
+    // Whether the bytes are decoded from themselves (1), left to the caller (0), or either (-1).
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("taken");
+    const char *objects[] = {
+        R"({"id":5,"owner_id":1,"duration":245,"url":"http://cs1/a/file.mp3?extra=abc","artist":"X"})",
+        R"({"url":"http://cs1/a/file.mp3?a=1?b=2"})",
+        R"({"url":"http://cs1/s/v1/ac/x/index.m3u8?extra=abc&long_chunk=1"})",
+        R"({"url":"http://cs1/a/file.mp3?next=index.m3u8"})",
+        R"({"url":"?extra=1"})",
+        R"({"url":17})",
+        "{}",
+        R"({"id":null,"owner_id":null,"duration":null,"url":null,"artist":null,"title":null})",
+        R"({"duration":"245"})",
+        R"({"duration":245.9})",
+        R"({"duration":-245.9})",
+        R"({"duration":4294967296})",
+        R"({"duration":2147483647})",
+        R"({"duration":-2147483648})",
+        R"({"duration":-2147483649})",
+        R"({"duration":{"s":1}})",
+        R"({"id":"456","owner_id":"-20"})",
+        R"({"id":"45a","owner_id":"-"})",
+        R"({"id":"","owner_id":"--1"})",
+        R"({"id":9007199254740993,"owner_id":-9007199254740993})",
+        R"({"id":9223372036854775807,"owner_id":-9223372036854775808})",
+        R"({"id":1.5,"owner_id":0})",
+        R"({"id":1e3,"owner_id":-0})",
+        R"({"id":123.0,"owner_id":-0.0})",
+        R"({"id":[1],"artist":12,"title":true})",
+        "{\"artist\":\"\xd0\x9a\xd0\xb8\xd0\xbd\xd0\xbe\",\"title\":\"\\u041a\\u0438\\u043d\\u043e "
+        "\\ud83c\\udfb5\"}",
+        R"({"artist":"tab\tand\u0000nul","title":"\"quoted\" \\ back\/slash"})",
+        R"({"\u0069d":7,"ur\u006c":"http://cs1/esc.mp3"})",
+        R"({"id":1,"id":2,"duration":5,"duration":7,"artist":"a","artist":3,"title":"t","title":"u"})",
+        R"({"id":3,"album":null})",
+        R"({"id":3,"album":{"thumb":{"photo_300":"http://i/a","photo_0300":"http://i/b"}}})",
+        R"({"id":3,"album":{"thumb":{"photo_300":"http://i/a","photo_300":"http://i/b","photo_68":"http://i/c"}}})",
+        R"({"id":3,"album":{"thumb":{"photo_600":"http://i/6","photo_ 300":"http://i/3","photo_300 ":"http://i/4"}}})",
+        R"({"id":3,"album":{"thumb":{"photo_300":"http://i/a"},"thumb":{"photo_68":"http://i/c"}}})",
+        R"({"id":3,"album":{"thumb":{"photo_300":300,"photo_600":"file:///x","photo_-5":"http://i/-5"}}})",
+    };
+    int i = 0;
+    for (const char *object : objects)
+        QTest::addRow("object %d", i++) << asAttachment(object) << 1;
+    // simdjson refuses integers beyond 64 bits, which Qt reads as floating point.
+    QTest::newRow("integers beyond 64 bits")
+        << asAttachment(R"({"id":9223372036854775808,"owner_id":-9223372036854775809})") << -1;
+    QTest::newRow("integers beyond 64 bits unsigned")
+        << asAttachment(R"({"id":18446744073709551616,"owner_id":1e19})") << -1;
+    QTest::newRow("number out of range") << asAttachment(R"({"duration":1e400})") << -1;
+    QTest::newRow("lone surrogate") << asAttachment(R"({"id":1,"artist":"\ud800x"})") << -1;
+    QTest::newRow("list") << listAnswer(audio(11) + "," + audio(12) + "," + audio(13)) << 1;
+    QTest::newRow("empty list") << listAnswer("") << 1;
+    QTest::newRow("elements of every kind") << listAnswer("null,7,\"x\",[" + audio(1) + "]," + audio(2) +
+                                                          ",{\"id\":3},{\"duration\":null,\"id\":4}")
+                                            << 1;
+    QTest::newRow("odd wall posts") << listAnswer(R"({"post_type":"post","attachments":{"type":"audio"}},
+                      {"post_type":"post","attachments":[null,{"type":"audio"},{"type":"audio","audio":[1]},
+                                                         {"type":"audio","audio":null},{"type":7},
+                                                         {"type":"audio","audio":)" +
+                                                  audio(5) + R"(}],"copy_history":{"attachments":[]}},
+                      {"post_type":null,"copy_history":[null,5,{"attachments":"x"},
+                                                        {"attachments":[{"type":"audio","audio":)" +
+                                                  audio(6) + "}]}]}")
+                                    << 1;
+    QTest::newRow("post and shared post, last entries count")
+        << listAnswer(
+               R"({"post_type":"post","attachments":[{"type":"photo","type":"audio","audio":7,"audio":)" +
+               audio(1) + R"(}],"copy_history":[{"attachments":[{"type":"audio","audio":)" + audio(2) +
+               "}]}]}," + audio(3))
+        << 1;
+    QTest::newRow("linked to a download") << listAnswer(audio(11) + "," + audio(12)) << 1;
+    QTest::newRow("duration and post_type") << listAnswer(R"({"post_type":"post","duration":3,"id":8})") << 1;
+    QTest::newRow("nested a little") << listAnswer(
+                                            audio(1, ",\"x\":" + QByteArray(200, '[') + QByteArray(200, ']')))
+                                     << 1;
+    QTest::newRow("count") << QByteArray(R"({"response":{"count":6012,"items":[]}})") << 1;
+    QTest::newRow("count twice, fraction")
+        << QByteArray(R"({"response":{"count":1,"count":12.7,"items":[]}})") << 1;
+    QTest::newRow("count beyond 32 bits") << QByteArray(R"({"response":{"count":3000000000}})") << 1;
+    QTest::newRow("count as text") << QByteArray(R"({"response":{"count":"12"}})") << 1;
+    QTest::newRow("response twice") << QByteArray(R"({"response":{"items":[)" + audio(1) +
+                                                  R"(]},"response":{"count":2,"items":[)" + audio(2) + "]}}")
+                                    << 1;
+    QTest::newRow("response null") << QByteArray(R"({"response":null})") << 1;
+    QTest::newRow("response array") << QByteArray(R"({"response":[5,{"duration":1}]})") << 1;
+    QTest::newRow("no items") << QByteArray(R"({"response":{"count":5}})") << 1;
+    QTest::newRow("items an object") << QByteArray(R"({"response":{"items":{"duration":1}}})") << 1;
+    QTest::newRow("no response") << QByteArray(R"({"other":1})") << 1;
+    QTest::newRow("error") << QByteArray(R"({"error":{"error_code":5},"response":{"items":[)" + audio(1) +
+                                         "]}}")
+                           << 0;
+    QTest::newRow("not JSON") << QByteArray("<html>") << 0;
+    QTest::newRow("array answer") << QByteArray("[1,2]") << 0;
+    QTest::newRow("cut short") << listAnswer(audio(1)).chopped(3) << 0;
+    QTest::newRow("invalid UTF-8") << listAnswer("{\"id\":1,\"duration\":1,\"artist\":\"a\xff\xfe\"}") << 0;
+    QTest::newRow("too deeply nested")
+        << listAnswer(audio(1, ",\"x\":" + QByteArray(4000, '[') + QByteArray(4000, ']'))) << 0;
+}
+
+void TestAudioDecoder::bytesDecodeAsParsed() {
+    // The answers of the tests above and more, decoded from their bytes and
+    // through Qt's parse: the same records, probes, narrowing and count.
+    QFETCH(QByteArray, answer);
+    QFETCH(int, taken);
+    Fixture fast;
+    Fixture parsed;
+    fast.addDownload("12", 5'000'000, 320);
+    parsed.addDownload("12", 5'000'000, 320);
+    QList<TBAudioItemPtr> items;
+    qint32 count = -1;
+    const bool took = fast.decoder.audioItemsFromAnswer(answer, &items, &count);
+    if (taken >= 0)
+        QCOMPARE(took, taken == 1);
+    if (!took) {
+        QVERIFY(items.isEmpty());
+        QCOMPARE(fast.narrowed, 0);
+        QVERIFY(fast.probed.isEmpty());
+        return;
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(answer, &error);
+    QVERIFY2(error.error == QJsonParseError::NoError && document.isObject(),
+             "Qt takes every answer that simdjson takes");
+    const QList<TBAudioItemPtr> expected = parsed.decoder.audioItemsFromJSON(document.object());
+    QCOMPARE(described(items), described(expected));
+    QCOMPARE(fast.probed, parsed.probed);
+    QCOMPARE(fast.narrowed, parsed.narrowed);
+    QCOMPARE(count, TBAudioDecoder::audioItemsTotalCountFromJSON(document.object()));
+    // The error check is the caller's, on the answers left to it.
+    QVERIFY(fast.checked.isEmpty());
+    for (qsizetype i = 0; i < items.size(); ++i)
+        QCOMPARE(items.at(i)->downloadItem() != nullptr, expected.at(i)->downloadItem() != nullptr);
 }
 
 QTEST_GUILESS_MAIN(TestAudioDecoder)
