@@ -208,15 +208,37 @@ void TBSearchController::searchSucceeded(const Request &request, const QJsonObje
         Q_EMIT sessionExpired();
         return;
     }
+    const QList<TBAudioItemPtr> items = m_decoder.audioItemsFromJSON(answer);
+    listArrived(request, items, TBAudioDecoder::audioItemsTotalCountFromJSON(answer));
+}
+
+void TBSearchController::answerArrived(const Request &request, const QByteArray &body) {
+    QList<TBAudioItemPtr> items;
+    qint32 total = 0;
+    if (m_decoder.audioItemsFromAnswer(body, &items, &total)) {
+        listArrived(request, items, total);
+        return;
+    }
+    // An error, or an answer simdjson does not take: the usual way.
+    QJsonObject answer;
+    const TBError error = TBNetworkManager::parseAnswer(body, &answer);
+    if (error.code != 0) {
+        searchFailed(error);
+        return;
+    }
+    searchSucceeded(request, answer);
+}
+
+void TBSearchController::listArrived(const Request &request, const QList<TBAudioItemPtr> &items,
+                                     qint64 total) {
     m_shownFieldText = request.fieldText;
     const QString &method = request.method;
-    replaceResults(m_decoder.audioItemsFromJSON(answer));
+    replaceResults(items);
     if (!m_results.isEmpty())
         Q_EMIT scrollToFirstRowRequested();
     setSearchProcess(false);
     Q_EMIT playerUiRefreshRequested();
 
-    const qint64 total = TBAudioDecoder::audioItemsTotalCountFromJSON(answer);
     const qint64 limit = method == kAudioGet ? TBSettings::myMusicLimit() : TBSettings::requestLimit();
     const qint64 received = m_unsortedResults.size();
     const std::optional<qint64> hidden = TBSearchSummary::hiddenByCopyright(total, received, limit);
@@ -570,10 +592,11 @@ void TBSearchController::startSearchMethod(const QString &method, const QMap<QSt
         Q_EMIT searchFinished(false);
         return;
     }
-    network->callMethod(
+    // The answer's bytes: a long list is decoded with simdjson, without Qt's JSON classes.
+    network->callMethodRaw(
         method, parameters, this,
         [this, request = Request{method, parameters, searchMessage, m_requestFieldText}](
-            const QJsonObject &answer) { searchSucceeded(request, answer); },
+            const QByteArray &body) { answerArrived(request, body); },
         [this](const TBError &error) { searchFailed(error); });
 }
 

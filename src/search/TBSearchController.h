@@ -205,7 +205,11 @@ private:
     TBSearchContext context() const;
     void showAlert(const QString &text, TBNotice::Kind kind, bool autoHide);
     void resolveScreenName(const TBSearchRequest &request);
+    // A search's answer as it came: decoded from its bytes, or parsed first.
+    void answerArrived(const Request &request, const QByteArray &body);
     void searchSucceeded(const Request &request, const QJsonObject &answer);
+    // The decoded tracks of a search and the total VK reports.
+    void listArrived(const Request &request, const QList<TBAudioItemPtr> &items, qint64 total);
     void searchFailed(const TBError &error);
     void startSizeProbe(const TBSizeProbeQueue::Probe &probe);
     bool sortedBySizeOrKbps() const;
