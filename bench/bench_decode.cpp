@@ -1,9 +1,12 @@
 // Decoding a 6,000-track audio.get answer into records against parsing the
-// same JSON alone with QJsonDocument.
+// same JSON alone with QJsonDocument; and the program's decoding of the
+// answer's bytes (as a search does) against simdjson parsing them and reading
+// the same fields (SimdjsonReference.h). Medians of 21 runs, side by side.
 #include <QString>
 #include <QTextStream>
 
 #include "BenchHarness.h"
+#include "SimdjsonReference.h"
 
 #include "core/TBAudioItem.h"
 #include "search/TBAudioDecoder.h"
@@ -72,6 +75,40 @@ int main(int argc, char **argv) {
             decoder.audioItemsFromJSON(QJsonDocument::fromJson(answer).object());
         sink += items.size();
     });
+    // The search's way: from the answer's bytes, against the reference. Only
+    // the decoding is timed: the records are freed after the clock stops.
+    const auto fromBytes = [&]() -> double {
+        QList<TBAudioItemPtr> items;
+        qint32 total = 0;
+        QElapsedTimer timer;
+        timer.start();
+        const bool taken = decoder.audioItemsFromAnswer(answer, &items, &total);
+        const double ms = timer.nsecsElapsed() / 1e6;
+        if (!taken || items.size() != 6000 || items.last()->url() != warm.last()->url())
+            Bench::fail("the bytes were not decoded");
+        sink += items.size() + total;
+        return ms;
+    };
+    const auto reference = [&]() -> double {
+        QElapsedTimer timer;
+        timer.start();
+        const auto tracks = Bench::simdjsonReference(answer.constData(), size_t(answer.size()));
+        const double ms = timer.nsecsElapsed() / 1e6;
+        if (tracks.size() != 6000)
+            Bench::fail("the reference read no tracks");
+        sink += qsizetype(tracks.size()) + qsizetype(tracks.back().url.size());
+        return ms;
+    };
+    fromBytes();
+    reference();
+    std::vector<double> bytesRuns;
+    std::vector<double> referenceRuns;
+    for (int run = 0; run < runs; ++run) {
+        bytesRuns.push_back(fromBytes());
+        referenceRuns.push_back(reference());
+    }
+    const double bytesMs = Bench::median(bytesRuns);
+    const double referenceMs = Bench::median(referenceRuns);
     if (sink == 0)
         return 1;
 
@@ -80,5 +117,8 @@ int main(int argc, char **argv) {
     Bench::report("parse_ms", parseMs);
     Bench::report("parse_and_decode_ms", decodeMs);
     Bench::report("decode_vs_parse_ratio", decodeMs / parseMs);
+    Bench::report("decode_6000_bytes_ms", bytesMs);
+    Bench::report("simdjson_reference_ms", referenceMs);
+    Bench::report("decode_6000_vs_simdjson_ratio", bytesMs / referenceMs);
     return 0;
 }

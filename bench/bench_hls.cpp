@@ -10,6 +10,8 @@
 // from two sandboxes that differ only in --delivery. Each round is short (tens of milliseconds), so the
 // medians are of seven rounds, HLS and mp3 in turn. Probing comes first: after the downloads the kernel
 // is still busy with their gigabytes of page cache, which showed as noise in these short rounds.
+// Then the same with 50 ms added to every track-file answer, as on a real network, the probes sent as
+// the search sends them (six at a time to a host): three rounds of each.
 //
 // "--probes-only" skips the downloads.
 #include <QString>
@@ -139,7 +141,8 @@ struct ProbeTarget {
     qint64 duration = 0;
 };
 
-double probeAll(const QList<ProbeTarget> &targets) {
+double probeAll(const QList<ProbeTarget> &targets,
+                TBNetworkManager::Lane lane = TBNetworkManager::Lane::Queue) {
     TBNetworkManager network;
     int answered = 0;
     int failures = 0;
@@ -158,7 +161,8 @@ double probeAll(const QList<ProbeTarget> &targets) {
                 ++failures;
                 if (++answered == targets.size())
                     loop.quit();
-            });
+            },
+            lane);
     }
     loop.exec();
     if (failures)
@@ -177,8 +181,10 @@ int main(int argc, char **argv) {
     QProcess mp3Sandbox;
     const QString hlsData = work.filePath("hls");
     const QString mp3Data = work.filePath("mp3");
-    const QList<QUrl> hlsUrls = trackUrls(startSandbox(hlsSandbox, hlsData, "hls"), hlsData);
-    const QList<QUrl> mp3Urls = trackUrls(startSandbox(mp3Sandbox, mp3Data, "mp3"), mp3Data);
+    const QString hlsBase = startSandbox(hlsSandbox, hlsData, "hls");
+    const QList<QUrl> hlsUrls = trackUrls(hlsBase, hlsData);
+    const QString mp3Base = startSandbox(mp3Sandbox, mp3Data, "mp3");
+    const QList<QUrl> mp3Urls = trackUrls(mp3Base, mp3Data);
     if (hlsUrls.size() < kProbeTracks * 9 / 10 || hlsUrls.size() != mp3Urls.size())
         fail(QStringLiteral("%1 and %2 tracks").arg(hlsUrls.size()).arg(mp3Urls.size()));
     QList<ProbeTarget> hls;
@@ -197,6 +203,21 @@ int main(int argc, char **argv) {
         hlsMs.push_back(probeAll(hls));
         mp3Ms.push_back(probeAll(mp3));
     }
+    // As on a real network: 50 ms more for every answer of the track files, the probes in the
+    // track-file lane as the search sends them (each round some seconds).
+    const auto delay = [](const QString &base, const char *path) {
+        const QString command = QStringLiteral(R"({"faults": [{"path": "%1", "delay_ms": 50}]})").arg(path);
+        if (Bench::curl({"-s", "-f", "-d", command, base + "/__control"}).isEmpty())
+            fail("the sandbox took no fault");
+    };
+    delay(hlsBase, "/hls/*");
+    delay(mp3Base, "/audio/*");
+    std::vector<double> hlsDelayedMs;
+    std::vector<double> mp3DelayedMs;
+    for (int run = 0; run < 3; ++run) {
+        hlsDelayedMs.push_back(probeAll(hls, TBNetworkManager::Lane::TrackFile));
+        mp3DelayedMs.push_back(probeAll(mp3, TBNetworkManager::Lane::TrackFile));
+    }
     hlsSandbox.terminate();
     mp3Sandbox.terminate();
     hlsSandbox.waitForFinished();
@@ -205,6 +226,10 @@ int main(int argc, char **argv) {
     Bench::report("hls_probe_ms", Bench::median(hlsMs));
     Bench::report("mp3_probe_ms", Bench::median(mp3Ms));
     Bench::report("hls_probe_vs_mp3_probe_ratio", Bench::median(hlsMs) / Bench::median(mp3Ms));
+    Bench::report("hls_probes_1000_delay50_ms", Bench::median(hlsDelayedMs));
+    Bench::report("mp3_probes_1000_delay50_ms", Bench::median(mp3DelayedMs));
+    Bench::report("hls_probes_1000_delay50_vs_mp3_ratio",
+                  Bench::median(hlsDelayedMs) / Bench::median(mp3DelayedMs));
 
     // Downloading.
     if (!app.arguments().contains(QStringLiteral("--probes-only"))) {
