@@ -376,6 +376,10 @@ void TBMainWindow::wirePlayer() {
     }
     m_player = new TBPlayerController(this, m_services, m_engine, m_search, this);
     m_player->setSessionProvider([this] { return session(); });
+    m_player->setSelectedRow([this] {
+        const QModelIndexList rows = m_resultsTable->selectionModel()->selectedRows();
+        return rows.isEmpty() ? -1 : rows.constFirst().row();
+    });
     m_playerPanel->attach(m_player);
     connect(m_search, &TBSearchController::playerUiRefreshRequested, m_player,
             &TBPlayerController::updatePlayerUI);

@@ -331,6 +331,18 @@ void TBPlayerController::clickPlayerPlayPause() {
     TBPlaybackEngine *engine = player();
     if (!engine)
         return;
+    if (!m_currentAudioItem) {
+        // No track yet (the engine holds only its silent item): the chosen
+        // result, else the first one.
+        const QList<TBAudioItemPtr> list = results();
+        if (list.isEmpty())
+            return;
+        int row = m_selectedRow ? m_selectedRow() : -1;
+        if (row < 0 || row >= list.size())
+            row = 0;
+        playFromActionsCell({row, list.at(row)});
+        return;
+    }
     if (engine->rate() != 0.0) {
         stopMusic();
     } else {
@@ -440,7 +452,8 @@ void TBPlayerController::updatePlayerUI() {
         const bool ownTrack = m_currentAudioItem->owner_id() == session().user_id;
         m_state.addEnabled = !ownTrack && !m_currentAudioItem->addedToVK();
     } else {
-        m_state.playPauseEnabled = false;
+        // Play starts the chosen or first result of a list on screen.
+        m_state.playPauseEnabled = engine && !results().isEmpty();
         m_state.nextEnabled = false;
         m_state.prevEnabled = false;
         m_state.positionEnabled = false;

@@ -62,6 +62,9 @@ public:
 
     void setLists(Lists lists) { m_lists = std::move(lists); }
     void setSessionProvider(SessionProvider provider) { m_session = std::move(provider); }
+    // The row of results chosen in the table, -1 for none: what play/pause
+    // starts while no track has been played yet (else the first row).
+    void setSelectedRow(std::function<int()> selectedRow) { m_selectedRow = std::move(selectedRow); }
     void setTimeObserverInterval(std::chrono::milliseconds interval);
     void setCacheUpdateInterval(std::chrono::milliseconds interval);
 
@@ -168,6 +171,7 @@ private:
     TBPlaybackEngine *m_engine = nullptr;
     Lists m_lists;
     SessionProvider m_session;
+    std::function<int()> m_selectedRow;
 
     bool m_playerCreated = false;
     std::chrono::milliseconds m_timeObserverInterval = defaultTimeObserverInterval;

@@ -107,6 +107,8 @@ private Q_SLOTS:
 
     void rootInterface();
     void idlePlayerDoesNothing();
+    void playWithNothingChosen_data();
+    void playWithNothingChosen();
     void playPauseAndStatus();
     void metadataOfTheCurrentTrack();
     void artUrlIsTheCachedCover();
@@ -295,8 +297,7 @@ void TestMpris::rootInterface() {
 }
 
 void TestMpris::idlePlayerDoesNothing() {
-    // No track yet: the panel's buttons are all disabled, and so is everything here.
-    m_results = {makeTrack(0), makeTrack(1)};
+    // No track and no list: the panel's buttons are all disabled, and so is everything here.
     m_controller->updatePlayerUI();
     QCOMPARE(playerctl({QStringLiteral("status")}).out, QStringLiteral("Stopped"));
     for (const char *name : {"CanPlay", "CanPause", "CanGoNext", "CanGoPrevious", "CanSeek"})
@@ -315,6 +316,30 @@ void TestMpris::idlePlayerDoesNothing() {
     QVERIFY(m_engine->seeks().isEmpty());
     QVERIFY(!m_controller->currentAudioItem());
     QCOMPARE(playerctl({QStringLiteral("status")}).out, QStringLiteral("Stopped"));
+}
+
+void TestMpris::playWithNothingChosen_data() {
+    QTest::addColumn<int>("selected"); // the row chosen in the table, -1 for none
+    QTest::addColumn<int>("played");
+    QTest::newRow("nothing selected: the first row") << -1 << 0;
+    QTest::newRow("the selected row") << 2 << 2;
+}
+
+void TestMpris::playWithNothingChosen() {
+    QFETCH(int, selected);
+    QFETCH(int, played);
+    // A list on screen and no track played yet: Play starts a result, never
+    // the player's silent first item.
+    m_results = {makeTrack(0), makeTrack(1), makeTrack(2)};
+    m_controller->setSelectedRow([selected] { return selected; });
+    m_controller->updatePlayerUI();
+    QCOMPARE(property(TBMprisService::playerInterface, QStringLiteral("CanPlay")).toBool(), true);
+    QCOMPARE(call(TBMprisService::playerInterface, QStringLiteral("Play")).type(),
+             QDBusMessage::ReplyMessage);
+    QVERIFY(TBPlayerTestSupport::becomesPlaying(m_controller.get(), m_engine));
+    QCOMPARE(m_controller->currentAudioItem(), m_results.at(played));
+    QCOMPARE(m_engine->playableRequests(), QList<QUrl>{QUrl(m_results.at(played)->url())});
+    QTRY_COMPARE(playerctl({QStringLiteral("status")}).out, QStringLiteral("Playing"));
 }
 
 void TestMpris::playPauseAndStatus() {

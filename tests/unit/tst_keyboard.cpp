@@ -171,11 +171,23 @@ private Q_SLOTS:
     }
 
     // Before any track the play button is off, and so is Space.
-    void spaceWithNothingToPlay() {
+    void spaceWithNothingChosenPlaysTheSelectedRow_data() {
+        QTest::addColumn<int>("selected"); // -1: no row selected
+        QTest::addColumn<int>("played");
+        QTest::newRow("no selection: the first row") << -1 << 0;
+        QTest::newRow("the selected row") << 2 << 2;
+    }
+
+    void spaceWithNothingChosenPlaysTheSelectedRow() {
+        QFETCH(int, selected);
+        QFETCH(int, played);
         focus(results());
+        results()->clearSelection();
+        if (selected >= 0)
+            results()->selectRow(selected);
         QTest::keyClick(results(), Qt::Key_Space);
-        QVERIFY(!player()->isPlaying());
-        QVERIFY(!player()->currentAudioItem());
+        QVERIFY(TBPlayerTestSupport::becomesPlaying(player(), m_engine));
+        QCOMPARE(player()->currentAudioItem(), m_tracks.at(played));
     }
 
     void ctrlArrowsFollowTheButtons_data() {

@@ -40,6 +40,8 @@ private Q_SLOTS:
     void cleanup();
 
     void idlePanel();
+    void playWithNothingChosen_data();
+    void playWithNothingChosen();
     void panelRules_data();
     void panelRules();
     void downloadButtonFollowsTheDownload();
@@ -121,6 +123,36 @@ void TestPlayerController::startRow(int row) {
     QVERIFY(TBPlayerTestSupport::becomesPlaying(m_controller.get(), m_engine));
 }
 
+void TestPlayerController::playWithNothingChosen_data() {
+    QTest::addColumn<int>("tracks");
+    QTest::addColumn<int>("selected"); // the row chosen in the table, -1 for none
+    QTest::addColumn<int>("played");   // -1: nothing starts
+    QTest::newRow("no list") << 0 << -1 << -1;
+    QTest::newRow("nothing selected: the first row") << 3 << -1 << 0;
+    QTest::newRow("the selected row") << 3 << 1 << 1;
+    QTest::newRow("a row no longer there: the first") << 3 << 7 << 0;
+}
+
+void TestPlayerController::playWithNothingChosen() {
+    QFETCH(int, tracks);
+    QFETCH(int, selected);
+    QFETCH(int, played);
+    makeResults(tracks);
+    m_controller->setSelectedRow([selected] { return selected; });
+    m_controller->updatePlayerUI();
+    QCOMPARE(m_controller->state().playPauseEnabled, played >= 0);
+    // The panel's button and F8 both come here.
+    m_controller->clickPlayerPlayPause();
+    if (played < 0) {
+        QCOMPARE(m_engine->playCount(), 0);
+        QVERIFY(!m_controller->currentAudioItem());
+        return;
+    }
+    QVERIFY(TBPlayerTestSupport::becomesPlaying(m_controller.get(), m_engine));
+    QCOMPARE(m_controller->currentAudioItem(), m_results.at(played));
+    QCOMPARE(m_engine->playableRequests(), QList<QUrl>{QUrl(m_results.at(played)->url())});
+}
+
 void TestPlayerController::idlePanel() {
     m_controller->updatePlayerUI();
     const TBPlayerUIState &state = m_controller->state();
@@ -133,12 +165,13 @@ void TestPlayerController::idlePanel() {
     QCOMPARE(state.time1, QStringLiteral("-:--"));
     QCOMPARE(state.time2, QStringLiteral("-:--"));
     QCOMPARE(state.title, QStringLiteral("Welcome to Tunebox!"));
-    // The play/pause hot key with no track plays the silent first item; no row changes.
+    // The play/pause hot key with no track and no list leaves the silent
+    // first item where it is, not playing; no row changes.
     QSignalSpy rows(m_controller.get(), &TBPlayerController::rowsChanged);
     m_controller->clickPlayerPlayPause();
     QVERIFY(m_engine->initialItem());
     QCOMPARE(m_engine->currentItem(), m_engine->initialItem());
-    QVERIFY(m_controller->isPlaying());
+    QVERIFY(!m_controller->isPlaying());
     QCOMPARE(rows.size(), 0);
 }
 
