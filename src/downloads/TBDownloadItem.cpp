@@ -110,6 +110,17 @@ QString TBDownloadItem::fileNameForTrack(const QString &artist, const QString &t
     return QStringLiteral("%1.mp3").arg(cutToFit(name, MaxFileNameStem));
 }
 
+QString TBDownloadItem::numberedPath(const QString &path, int number) {
+    if (number <= 1)
+        return path;
+    const QFileInfo info(path);
+    const QString suffix = QStringLiteral(" (%1)").arg(number);
+    const QString extension = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
+    const QString stem = info.fileName().chopped(extension.size());
+    const int room = MaxFileNameStem - int(suffix.size());
+    return QDir(info.path()).filePath(cutToFit(stem, room) + suffix + extension);
+}
+
 TBDownloadItem *TBDownloadItem::initWithAudioItem(const TBAudioItemPtr &audioItem,
                                                   const QString &downloadsDirectory, QObject *parent) {
     if (!audioItem) {

@@ -60,6 +60,10 @@ public:
                                              const QString &downloadsDirectory, QObject *parent = nullptr);
     // The file name made from a track's artist and title.
     static QString fileNameForTrack(const QString &artist, const QString &title);
+    // The name a file takes when `path` is another track's: "<stem> (2).mp3"
+    // for number 2, the stem shortened where the whole would pass the name
+    // limit. Number 1 is the path itself.
+    static QString numberedPath(const QString &path, int number);
     // The partial file of a target: "<name>.part" beside it, the name's stem
     // shortened where the whole would pass the file system's name limit.
     static QString partialPathFor(const QString &target);

@@ -327,8 +327,9 @@ void TBDownloadQueue::startDownloadItem(TBDownloadItem *item) {
     watch(item);
 
     const TBAudioItemPtr track = item->audioItem();
+    TBDownloadItem *old = track ? track->downloadItem() : nullptr;
+    item->setPath(QUrl::fromLocalFile(freeFilePath(item, old)));
     if (track) {
-        TBDownloadItem *old = track->downloadItem();
         const int oldRow = old ? rowOfItem(old) : -1;
         if (oldRow >= 0) {
             // The old entry's transfer stops before the new one writes the
@@ -382,6 +383,29 @@ bool TBDownloadQueue::fileHeldByOther(const TBDownloadItem *item) const {
     };
     return std::any_of(m_downloads.cbegin(), m_downloads.cend(), holds) ||
            std::any_of(m_retiring.cbegin(), m_retiring.cend(), holds);
+}
+
+QString TBDownloadQueue::freeFilePath(const TBDownloadItem *item, const TBDownloadItem *old) const {
+    const QString wanted = item->localPath();
+    const QString folder = QFileInfo(wanted).absolutePath();
+    if (old && !old->localPath().isEmpty() && QFileInfo(old->localPath()).absolutePath() == folder)
+        return old->localPath();
+    const auto entryHolding = [this, item](const QString &path) -> const TBDownloadItem * {
+        for (const QList<TBDownloadItem *> *list : {&m_downloads, &m_retiring}) {
+            for (const TBDownloadItem *other : *list) {
+                if (other != item && other->localPath() == path)
+                    return other;
+            }
+        }
+        return nullptr;
+    };
+    for (int number = 1;; ++number) {
+        const QString path = TBDownloadItem::numberedPath(wanted, number);
+        const TBDownloadItem *holder = entryHolding(path);
+        // Free, or this track's own file.
+        if (!holder || holder->vkID() == item->vkID())
+            return path;
+    }
 }
 
 void TBDownloadQueue::startEntry(TBDownloadItem *item) {

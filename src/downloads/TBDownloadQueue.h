@@ -149,6 +149,11 @@ private:
     // (its file is busy until then).
     void retire(TBDownloadItem *item);
     bool fileHeldByOther(const TBDownloadItem *item) const;
+    // Where a new entry's file goes: the track's own earlier file (`old`, an
+    // entry of the same track) is replaced; a name that another track's
+    // entry in the list holds is passed over for "<artist> - <title>
+    // (2).mp3", (3), ... A file that no entry holds is replaced, as before.
+    QString freeFilePath(const TBDownloadItem *item, const TBDownloadItem *old) const;
     void removeRow(int row);
     void selectRows(const QList<int> &rows);
     // Runs a button action with every row selected, then restores the selection.

@@ -197,7 +197,7 @@ private Q_SLOTS:
     void nonAudioBodyNeverCompletes_data();
     void nonAudioBodyNeverCompletes();
     void askingAgainStopsTheOldTransfer();
-    void sameFileWaitsForTheOther();
+    void sameNameTracksGetNumberedFiles();
     void removeDeletesOnlyPartialFiles();
     void offlineStartAndResume();
     void historyAcrossRestart();
@@ -724,6 +724,8 @@ void TestDownloads::askingAgainStopsTheOldTransfer() {
     d.queue.addDownloadFromAudioItem(t);
     QCOMPARE(d.queue.downloads().size(), 1);
     TBDownloadItem *fresh = t->downloadItem();
+    // Its own file, not a numbered one.
+    QCOMPARE(fresh->localPath(), QDir(d.folder).filePath("Twice - Asked.mp3"));
     QVERIFY(fresh != old);
     QVERIFY(!old || !old->operation() || !old->operation()->isRunning());
     QTRY_VERIFY(!old);
@@ -732,22 +734,48 @@ void TestDownloads::askingAgainStopsTheOldTransfer() {
     QVERIFY(transferred(fresh->localPath()) == served(trackPath(t)));
 }
 
-void TestDownloads::sameFileWaitsForTheOther() {
-    QVERIFY(m_sandbox.control({{"faults", QJsonArray{rule({{"drip_bps", 2000000}})}}}));
+void TestDownloads::sameNameTracksGetNumberedFiles() {
     Downloads d(m_sandbox.baseUrl());
-    const TBAudioItemPtr first = track("/audio/1002_20003.mp3", "Same", "Name");
-    const TBAudioItemPtr second = track("/audio/1002_20004.mp3", "Same", "Name");
-    d.queue.addDownloadFromAudioItem(first);
+    // Two different tracks of one name (as the catalogue's two "Neon Ferry -
+    // Midnight Skyline"), and a third.
+    const TBAudioItemPtr first = track("/audio/1002_20003.mp3", "Neon Ferry", "Midnight Skyline");
+    const TBAudioItemPtr second = track("/audio/1002_20004.mp3", "Neon Ferry", "Midnight Skyline");
+    const TBAudioItemPtr third = track("/audio/1004_40003.mp3", "Neon Ferry", "Midnight Skyline");
+    for (const TBAudioItemPtr &t : {first, second, third})
+        d.queue.addDownloadFromAudioItem(t);
+    const QDir folder(d.folder);
+    QCOMPARE(first->downloadItem()->localPath(), folder.filePath("Neon Ferry - Midnight Skyline.mp3"));
+    QCOMPARE(second->downloadItem()->localPath(), folder.filePath("Neon Ferry - Midnight Skyline (2).mp3"));
+    QCOMPARE(third->downloadItem()->localPath(), folder.filePath("Neon Ferry - Midnight Skyline (3).mp3"));
+    for (const TBAudioItemPtr &t : {first, second, third})
+        QTRY_COMPARE_WITH_TIMEOUT(t->downloadItem()->status(), DownloadStatusCompleted, kTimeoutMs);
+    // Each file whole, each its own track's.
+    for (const TBAudioItemPtr &t : {first, second, third})
+        QVERIFY(transferred(t->downloadItem()->localPath()) == served(trackPath(t)));
+
+    // The same track again replaces its own file, under the name it got.
     d.queue.addDownloadFromAudioItem(second);
-    TBDownloadItem *a = first->downloadItem();
-    TBDownloadItem *b = second->downloadItem();
-    QCOMPARE(a->localPath(), b->localPath());
-    QCOMPARE(a->status(), DownloadStatusConnecting);
-    QCOMPARE(b->status(), DownloadStatusInQueue);
-    QTRY_COMPARE_WITH_TIMEOUT(a->status(), DownloadStatusCompleted, kTimeoutMs);
-    QTRY_COMPARE_WITH_TIMEOUT(b->status(), DownloadStatusCompleted, kTimeoutMs);
-    // One after the other: the file is the later track, whole.
-    QVERIFY(transferred(b->localPath()) == served(trackPath(second)));
+    QCOMPARE(second->downloadItem()->localPath(), folder.filePath("Neon Ferry - Midnight Skyline (2).mp3"));
+    QTRY_COMPARE_WITH_TIMEOUT(second->downloadItem()->status(), DownloadStatusCompleted, kTimeoutMs);
+    QCOMPARE(folder.entryList(QDir::Files).size(), 3);
+
+    // The record keeps the name: the stored list, and the file shown.
+    bool ok = false;
+    const QList<TBDownloadItem *> restored =
+        TBDownloadItem::decodeHistory(TBDownloadItem::encodeHistory(d.queue.downloads()), nullptr, &ok);
+    QVERIFY(ok);
+    QStringList names;
+    for (TBDownloadItem *item : restored)
+        names << QFileInfo(item->localPath()).fileName();
+    qDeleteAll(restored);
+    names.sort();
+    QCOMPARE(names,
+             (QStringList{"Neon Ferry - Midnight Skyline (2).mp3", "Neon Ferry - Midnight Skyline (3).mp3",
+                          "Neon Ferry - Midnight Skyline.mp3"}));
+    QSignalSpy revealed(&d.queue, &TBDownloadQueue::fileRevealRequested);
+    d.queue.doubleClickOnDownload(d.queue.rowOfItem(third->downloadItem()));
+    QCOMPARE(revealed.size(), 1);
+    QCOMPARE(revealed.at(0).at(0).toString(), folder.filePath("Neon Ferry - Midnight Skyline (3).mp3"));
 }
 
 void TestDownloads::removeDeletesOnlyPartialFiles() {
