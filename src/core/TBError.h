@@ -13,6 +13,8 @@ struct TBError {
     int osError = 0;
     // The host the failed request went to, when there was one.
     QString host;
+    // The HTTP status of the answer behind the failure, else 0.
+    int httpStatus = 0;
 };
 
 // Fixed to int, so that a type number outside the two (which showError ignores)

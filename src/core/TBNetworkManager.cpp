@@ -571,8 +571,10 @@ TBError TBNetworkManager::httpStatusError(int status, const QString &reasonPhras
     QString reason = reasonPhrase.trimmed();
     if (reason.isEmpty())
         reason = QStringLiteral("HTTP error");
-    return makeError(TBErrorCode::BadServerResponse,
-                     QStringLiteral("Request failed: %1 (%2)").arg(reason).arg(status));
+    TBError error = makeError(TBErrorCode::BadServerResponse,
+                              QStringLiteral("Request failed: %1 (%2)").arg(reason).arg(status));
+    error.httpStatus = status;
+    return error;
 }
 
 long TBNetworkManager::errorCode(QNetworkReply::NetworkError error, bool timedOut) {
