@@ -127,6 +127,7 @@ QStringList TBSettings::keys() {
             Equalizer,
             EqualizerPreamp,
             TrackCacheSize,
+            DownloadStallTimeout,
             DownloadsHistory,
             EqualizerGains,
             PartialDownloadFiles,
@@ -167,6 +168,7 @@ QVariantMap TBSettings::defaultTable() {
         {Equalizer, false},
         {EqualizerPreamp, 0.0},
         {TrackCacheSize, 1024},
+        {DownloadStallTimeout, DownloadStallTimeoutDefault},
     };
 }
 
@@ -305,6 +307,10 @@ int TBSettings::requestLimit() {
 
 int TBSettings::myMusicLimit() {
     return clampedLimit(MyMusicLimit, MyMusicLimitDefault, MyMusicLimitMaximum);
+}
+
+int TBSettings::downloadStallTimeout() {
+    return clampedLimit(DownloadStallTimeout, DownloadStallTimeoutDefault, DownloadStallTimeoutMaximum);
 }
 
 QString TBSettings::fileName() {

@@ -48,6 +48,8 @@ public:
     static inline const QString EqualizerGains = QStringLiteral("Equalizer Gains");
     // The largest size of the cache of played tracks, in MiB.
     static inline const QString TrackCacheSize = QStringLiteral("Track Cache Size");
+    // Seconds without a byte after which a download counts as stalled.
+    static inline const QString DownloadStallTimeout = QStringLiteral("Download Stall Timeout");
     // Keys without a registered default.
     static inline const QString DownloadsHistory = QStringLiteral("Downloads History");
     // The partial files of unfinished downloads, kept whether or not the list
@@ -72,6 +74,8 @@ public:
     static constexpr int RequestLimitMaximum = 300;
     static constexpr int MyMusicLimitDefault = 300;
     static constexpr int MyMusicLimitMaximum = 6000;
+    static constexpr int DownloadStallTimeoutDefault = 30;
+    static constexpr int DownloadStallTimeoutMaximum = 3600;
 
     // Every key, those with a registered default first, in registration order.
     static QStringList keys();
@@ -116,6 +120,8 @@ public:
     static int streamsLimit();
     static int requestLimit();
     static int myMusicLimit();
+    // "Download Stall Timeout" in seconds: 0 gives 30, values above an hour an hour.
+    static int downloadStallTimeout();
 
     // Writes pending changes to disk; false when the store cannot be written.
     static bool synchronize();

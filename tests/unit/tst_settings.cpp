@@ -78,6 +78,7 @@ void TestSettings::freshAccountDefaults_data() {
     QTest::newRow("volume") << TBSettings::VolumeDefaultLevel << QVariant(0.8);
     QTest::newRow("track notifications") << TBSettings::TrackNotifications << QVariant(true);
     QTest::newRow("keep playing in tray") << TBSettings::KeepPlayingInTray << QVariant(true);
+    QTest::newRow("stall timeout") << TBSettings::DownloadStallTimeout << QVariant(qint64(30));
     QTest::newRow("history data") << TBSettings::DownloadsHistory << QVariant();
     QTest::newRow("partial files") << TBSettings::PartialDownloadFiles << QVariant();
     QTest::newRow("top frame") << TBSettings::TopFrameRect << QVariant();
