@@ -71,6 +71,22 @@
         <source>the folder does not exist</source>
         <translation>the folder does not exist</translation>
     </message>
+    <message id="DOWNLOAD_CAUSE_STALLED">
+        <source>the server stopped sending</source>
+        <translation>the server stopped sending</translation>
+    </message>
+    <message id="DOWNLOAD_CAUSE_CLOSED">
+        <source>the server closed the connection</source>
+        <translation>the server closed the connection</translation>
+    </message>
+    <message id="DOWNLOAD_CAUSE_STATUS">
+        <source>the server answered %@</source>
+        <translation>the server answered %@</translation>
+    </message>
+    <message id="ALERT_DOWNLOAD_PAUSED">
+        <source>The download of “%@” is paused: %@. Start goes on from where it stopped.</source>
+        <translation>The download of “%@” is paused: %@. Start goes on from where it stopped.</translation>
+    </message>
     <message id="ALERT_ADDTOVK_SUCCESS">
         <source>The track has been added to your music</source>
         <translation>The track has been added to your music</translation>

@@ -71,6 +71,22 @@
         <source>the folder does not exist</source>
         <translation>папки не существует</translation>
     </message>
+    <message id="DOWNLOAD_CAUSE_STALLED">
+        <source>the server stopped sending</source>
+        <translation>сервер перестал передавать данные</translation>
+    </message>
+    <message id="DOWNLOAD_CAUSE_CLOSED">
+        <source>the server closed the connection</source>
+        <translation>сервер закрыл соединение</translation>
+    </message>
+    <message id="DOWNLOAD_CAUSE_STATUS">
+        <source>the server answered %@</source>
+        <translation>сервер ответил %@</translation>
+    </message>
+    <message id="ALERT_DOWNLOAD_PAUSED">
+        <source>The download of “%@” is paused: %@. Start goes on from where it stopped.</source>
+        <translation>Загрузка «%@» приостановлена: %@. Кнопка «Старт» продолжит её с того же места.</translation>
+    </message>
     <message id="ALERT_ADDTOVK_SUCCESS">
         <source>The track has been added to your music</source>
         <translation>Трек добавлен в ваши аудиозаписи</translation>

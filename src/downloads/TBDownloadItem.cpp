@@ -1,9 +1,11 @@
 #include "downloads/TBDownloadItem.h"
 
 #include "core/TBAudioItem.h"
+#include "core/TBErrorReporter.h"
 #include "core/TBNetworkManager.h"
 #include "core/TBPlayer.h"
 #include "core/TBServices.h"
+#include "core/TBSettings.h"
 #include "core/TBTextCleaner.h"
 #include "core/TBTranslations.h"
 #include "downloads/TBDownloadTransfer.h"
@@ -83,13 +85,51 @@ TBDownloadItem::TagWriter &tagWriter() {
     return writer;
 }
 
+// Growing waits: a server that is busy for a moment gets some time.
+const QList<int> kDefaultRetryDelays{2000, 8000, 30000};
+
+QList<int> &retryDelayList() {
+    static QList<int> delays = kDefaultRetryDelays;
+    return delays;
+}
+
 } // namespace
 
 void TBDownloadItem::setTagWriter(TagWriter writer) {
     tagWriter() = std::move(writer);
 }
 
-TBDownloadItem::TBDownloadItem(QObject *parent) : QObject(parent) {}
+void TBDownloadItem::setRetryDelays(const QList<int> &milliseconds) {
+    retryDelayList() = milliseconds.isEmpty() ? kDefaultRetryDelays : milliseconds;
+}
+
+QList<int> TBDownloadItem::retryDelays() {
+    return retryDelayList();
+}
+
+bool TBDownloadItem::failsInPassing(const TBError &error) {
+    return error.code == TBErrorCode::ConnectionLost || error.code == TBErrorCode::TimedOut ||
+           (error.httpStatus >= 500 && error.httpStatus <= 599);
+}
+
+QString TBDownloadItem::failureCause(const TBError &error) {
+    if (TBDownloadTransfer::isStall(error)) {
+        return tbText("DOWNLOAD_CAUSE_STALLED");
+    }
+    if (error.httpStatus > 0) {
+        return tbFormat("DOWNLOAD_CAUSE_STATUS", QString::number(error.httpStatus));
+    }
+    if (error.code == TBErrorCode::ConnectionLost) {
+        return tbText("DOWNLOAD_CAUSE_CLOSED");
+    }
+    const QString words = TBErrorReporter::causeText(error);
+    return words.isEmpty() ? error.description : words;
+}
+
+TBDownloadItem::TBDownloadItem(QObject *parent) : QObject(parent) {
+    m_retryTimer.setSingleShot(true);
+    connect(&m_retryTimer, &QTimer::timeout, this, &TBDownloadItem::retryTransfer);
+}
 
 TBDownloadItem::~TBDownloadItem() {
     dropOperation();
@@ -172,6 +212,8 @@ void TBDownloadItem::start() {
     if (!m_delegate) {
         return;
     }
+    m_retryTimer.stop();
+    m_retries = 0;
     // The entry counts itself among the active ones while it asks, whatever
     // state it comes from, so a stream limit of N never admits N + 1.
     m_status = DownloadStatusConnecting;
@@ -206,12 +248,23 @@ void TBDownloadItem::makeOperation(TBNetworkManager *manager) {
             return client ? client->startTransfer(request) : nullptr;
         },
         &TBNetworkManager::errorFromReply, this);
+    m_operation->setStallTimeout(TBSettings::downloadStallTimeout() * 1000);
     connect(m_operation, &TBDownloadTransfer::progress, this, &TBDownloadItem::onProgress);
     connect(m_operation, &TBDownloadTransfer::succeeded, this, &TBDownloadItem::onSucceeded);
     connect(m_operation, &TBDownloadTransfer::failed, this, &TBDownloadItem::onFailed);
 }
 
 void TBDownloadItem::pause() {
+    if (m_retryTimer.isActive()) {
+        // Waiting to try again: it waits for Start instead.
+        m_retryTimer.stop();
+        m_retries = 0;
+        m_status = m_resume.isResumable() ? DownloadStatusPaused : DownloadStatusInQueue;
+        if (m_delegate) {
+            m_delegate->updateDownloadItem(this);
+        }
+        return;
+    }
     if (!m_operation || !m_operation->isRunning()) {
         return;
     }
@@ -330,6 +383,7 @@ void TBDownloadItem::removeFile() {
 }
 
 void TBDownloadItem::cancelOperation() {
+    m_retryTimer.stop();
     if (m_operation) {
         m_operation->cancel();
     }
@@ -360,6 +414,8 @@ void TBDownloadItem::onProgress(qint64 totalBytes) {
         }
     }
     m_sizeDownloaded = totalBytes;
+    // Bytes again: the tries of a later failure start anew.
+    m_retries = 0;
     if (m_operation) {
         m_resume = m_operation->resumeState();
     }
@@ -507,19 +563,36 @@ void TBDownloadItem::onFailed(const TBError &error) {
     // the idle transfer stays to mark the partial file as the entry's own.
     // The folder's failures (a full disk, no permission) keep the bytes so
     // far: the entry pauses and goes on from them once the folder takes the
-    // rest. Any other failure puts it back in the queue with none counted.
+    // rest. The network's failures in passing keep them too: the transfer
+    // goes on from them by itself a few times, then the entry pauses. Any
+    // other failure puts it back in the queue with none counted.
     const bool folderFailure = error.code == TBErrorCode::FileNotWritable;
-    if (error.code == TBErrorCode::ConnectionLost) {
-        showBanner(tbText("ALERT_CONNECTION_OFF"));
+    const bool passing = failsInPassing(error);
+    if (m_operation && !m_resume.complete) {
+        m_resume = m_operation->resumeState();
+    }
+    if (passing && m_retries < retryDelays().size()) {
+        const int wait = retryDelays().at(m_retries++);
+        qInfo().noquote() << QStringLiteral("Download of %1 failed (%2); trying again in %3 ms")
+                                 .arg(QFileInfo(localPath()).fileName(), failureCause(error))
+                                 .arg(wait);
+        m_status = DownloadStatusConnecting;
+        m_sizeDownloaded = m_resume.complete ? m_sizeDownloaded : m_resume.bytes;
+        m_retryTimer.start(wait);
+        if (m_delegate) {
+            m_delegate->updateDownloadItem(this);
+        }
+        return;
+    }
+    if (passing) {
+        m_retries = 0;
+        showBanner(tbFormat("ALERT_DOWNLOAD_PAUSED", QFileInfo(localPath()).fileName(), failureCause(error)));
     } else if (folderFailure) {
         showBanner(fileFailureMessage(QFileInfo(partialPath()).absolutePath(), error));
     } else if (m_services) {
         m_services->reportError(error, NetworkErrorType);
     }
-    if (m_operation && !m_resume.complete) {
-        m_resume = m_operation->resumeState();
-    }
-    if (folderFailure && m_resume.isResumable()) {
+    if ((folderFailure || passing) && m_resume.isResumable()) {
         m_status = DownloadStatusPaused;
         if (!m_resume.complete) {
             m_sizeDownloaded = m_resume.bytes;
@@ -532,7 +605,20 @@ void TBDownloadItem::onFailed(const TBError &error) {
     if (m_delegate) {
         m_delegate->updateDownloadItem(this);
         m_delegate->updateDownloadsButtons();
+        if (passing) {
+            // Its stream is free for a waiting entry meanwhile.
+            m_delegate->downloadCompleted();
+        }
     }
+}
+
+void TBDownloadItem::retryTransfer() {
+    TBNetworkManager *manager = m_services ? m_services->networkManager() : nullptr;
+    if (m_status != DownloadStatusConnecting || !manager) {
+        return;
+    }
+    makeOperation(manager);
+    m_operation->resumeFrom(m_resume);
 }
 
 QJsonObject TBDownloadItem::encodeWithCoder() const {

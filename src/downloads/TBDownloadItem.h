@@ -10,6 +10,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 
 #include <functional>
@@ -78,6 +79,23 @@ public:
     // waits, to catch an entry while its tags are being written); an empty
     // function brings back TBTagWriter::writeArtistAndTitle.
     static void setTagWriter(TagWriter writer);
+
+    // A transfer that the network failed in passing (a dropped connection, a
+    // short body, a stall, an answer 5xx) goes on by itself from the bytes in
+    // the partial file after these waits, one per try, the count starting
+    // again whenever bytes arrive; once they are used up the entry pauses
+    // and the banner names the cause. Tests shorten them; an empty list
+    // brings back the defaults.
+    static void setRetryDelays(const QList<int> &milliseconds);
+    static QList<int> retryDelays();
+    static bool failsInPassing(const TBError &error);
+    // The cause of a transfer's failure in words: "the server closed the
+    // connection", "the server stopped sending", "the server answered 503",
+    // else the words of the error's code or its description.
+    static QString failureCause(const TBError &error);
+    // Waiting to try a failed transfer again (the entry shows as connecting
+    // and keeps its stream).
+    bool isWaitingToRetry() const { return m_retryTimer.isActive(); }
 
     // Asks for a stream and, when one is free and the network is up, begins
     // the transfer from byte 0 (an earlier transfer of this entry is dropped).
@@ -182,6 +200,8 @@ private:
     void onProgress(qint64 totalBytes);
     void onSucceeded();
     void onFailed(const TBError &error);
+    // Goes on after a failure in passing, from the resume state.
+    void retryTransfer();
     void showBanner(const QString &text);
     void dropOperation();
     // Writes the track's artist and title into the finished file on a worker
@@ -209,6 +229,8 @@ private:
     TBAudioItemWeak m_audioItem;
     QString m_vkID;
     TBResumeState m_resume;
+    QTimer m_retryTimer;
+    int m_retries = 0;
     // The track's names, kept for the tags: the track itself may be gone (a
     // new search) by the time its file is complete.
     QString m_artist;

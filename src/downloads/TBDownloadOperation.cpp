@@ -194,6 +194,7 @@ void TBDownloadOperation::start() {
     m_bytesWritten = 0;
     m_etag.clear();
     m_lastModified.clear();
+    m_knownTotal = -1;
     m_restarted = false;
     send(0, false);
 }
@@ -239,6 +240,7 @@ void TBDownloadOperation::resumeFrom(const TBResumeState &state) {
     m_bytesHanded = bytes;
     m_etag = state.etag;
     m_lastModified = state.lastModified;
+    m_knownTotal = state.total;
     m_state = Paused;
     resume();
 }
@@ -278,12 +280,14 @@ void TBDownloadOperation::send(qint64 offset, bool ranged) {
         return;
     }
     m_reply = reply;
+    expectBytes();
     reply->setReadBufferSize(kReadBufferSize);
     connect(reply, &QNetworkReply::readyRead, this, &TBDownloadOperation::onReadyRead);
     connect(reply, &QNetworkReply::finished, this, &TBDownloadOperation::onFinished);
 }
 
 void TBDownloadOperation::dropReply() {
+    stopExpectingBytes();
     if (!m_reply) {
         return;
     }
@@ -327,7 +331,17 @@ bool TBDownloadOperation::acceptResponse() {
         const bool continuesFile = range.valid && range.first == m_requestedOffset &&
                                    (range.first == 0 || (QFileInfo(m_filePath).exists() &&
                                                          QFileInfo(m_filePath).size() == range.first));
-        if (!continuesFile) {
+        // Another version of the file (an If-Range that the server ignored):
+        // its bytes would not continue those on disk.
+        const QByteArray etag = reply->rawHeader("ETag").trimmed();
+        const QByteArray lastModified = reply->rawHeader("Last-Modified").trimmed();
+        const bool otherVersion =
+            range.first > 0 &&
+            (!m_etag.isEmpty() ? etag != m_etag.trimmed()
+                               : (!m_lastModified.isEmpty() && lastModified != m_lastModified.trimmed()));
+        const bool otherLength =
+            range.first > 0 && m_knownTotal >= 0 && range.total >= 0 && range.total != m_knownTotal;
+        if (!continuesFile || otherVersion || otherLength) {
             restartFromZero();
             return false;
         }
@@ -365,6 +379,7 @@ bool TBDownloadOperation::acceptResponse() {
     m_bytesWritten = first;
     m_bytesHanded = first;
     m_expectedTotal = total;
+    m_knownTotal = total;
     m_responseAccepted = true;
     return true;
 }
@@ -401,6 +416,9 @@ void TBDownloadOperation::onWritten(quint64 generation, qint64 fileLength, int o
     }
     if (fileLength > m_bytesWritten) {
         m_bytesWritten = fileLength;
+        if (!m_replyFinished) {
+            expectBytes();
+        }
         Q_EMIT progress(m_bytesWritten);
     }
     drain();
@@ -413,6 +431,7 @@ void TBDownloadOperation::onReadyRead() {
     if (m_state != Running || !m_reply) {
         return;
     }
+    expectBytes();
     if (!m_responseAccepted && m_reply->bytesAvailable() < kSniffBytes && !m_reply->isFinished()) {
         // Too little to tell audio from anything else yet.
         return;
@@ -431,6 +450,10 @@ void TBDownloadOperation::onFinished() {
         return;
     }
     QNetworkReply *reply = m_reply;
+    stopExpectingBytes();
+    if (rangeWasTheEnd(reply)) {
+        return;
+    }
     const TBError error = transportError(m_errorMapper, reply);
     if (error.code != 0) {
         fail(error);
@@ -472,6 +495,32 @@ void TBDownloadOperation::complete() {
     Q_EMIT succeeded();
 }
 
+bool TBDownloadOperation::rangeWasTheEnd(QNetworkReply *reply) {
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status != 416 || m_requestedOffset <= 0) {
+        return false;
+    }
+    static const QRegularExpression re(QStringLiteral(R"(^\s*bytes\s+\*/(\d+)\s*$)"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = re.match(QString::fromLatin1(reply->rawHeader("Content-Range")));
+    if (!m.hasMatch() || m.captured(1).toLongLong() != m_requestedOffset ||
+        QFileInfo(m_filePath).size() != m_requestedOffset) {
+        return false;
+    }
+    // Every byte is on disk already.
+    dropReply();
+    settleFile();
+    m_bytesWritten = m_requestedOffset;
+    m_knownTotal = m_requestedOffset;
+    m_state = Finished;
+    Q_EMIT succeeded();
+    return true;
+}
+
+void TBDownloadOperation::stalled() {
+    fail(stalledError());
+}
+
 void TBDownloadOperation::restartFromZero() {
     if (m_restarted) {
         fail(TBError{QString(), TBErrorCode::BadServerResponse,
@@ -484,6 +533,7 @@ void TBDownloadOperation::restartFromZero() {
     m_bytesWritten = 0;
     m_etag.clear();
     m_lastModified.clear();
+    m_knownTotal = -1;
     send(0, false);
 }
 

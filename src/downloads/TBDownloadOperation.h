@@ -25,8 +25,12 @@ class TBFileAppender;
 //
 // A body is only ever appended to the bytes that it continues: a resumed
 // request answered 200 (the range was ignored or the entity changed), or a 206
-// whose Content-Range does not start at the bytes on disk, writes the file
-// again from byte 0. A transfer that ends before the announced length arrived
+// whose Content-Range does not start at the bytes on disk, or whose validator
+// (ETag, else Last-Modified) or whole length is not the one the bytes on disk
+// came with (a server that ignored If-Range for a changed file), writes the
+// file again from byte 0. A 416 whose Content-Range gives the bytes on disk as
+// the whole length means the file is complete. A transfer that ends before
+// the announced length arrived, or receives nothing for the stall time-out,
 // is a failure. An answer outside 200..299, or an HTML page in place of the
 // file, is a failure and nothing of its body reaches the file.
 //
@@ -62,7 +66,9 @@ public:
     QByteArray etag() const { return m_etag; }
     // The bytes in the file and the validators of the answer they came from.
     TBResumeState resumeState() const override {
-        return TBResumeState{m_bytesWritten, m_etag, m_lastModified, false};
+        TBResumeState state{m_bytesWritten, m_etag, m_lastModified, false};
+        state.total = m_knownTotal;
+        return state;
     }
     // The largest piece of the body handed to the file's thread at once.
     static constexpr qint64 ChunkSize = 512 * 1024;
@@ -93,6 +99,10 @@ private:
     void complete();
     void fail(const TBError &error);
     void restartFromZero();
+    void stalled() override;
+    // A 416 to a ranged request: true when it says that the file is complete
+    // (then the transfer has succeeded).
+    bool rangeWasTheEnd(QNetworkReply *reply);
 
     QUrl m_url;
     ReplyFactory m_factory;
@@ -102,6 +112,7 @@ private:
     QByteArray m_lastModified;
     qint64 m_requestedOffset = 0; // "Range" start of the request in flight
     qint64 m_expectedTotal = -1;  // whole file length announced by the answer
+    qint64 m_knownTotal = -1;     // the same, kept for the requests of the rest
     bool m_responseAccepted = false;
     bool m_restarted = false; // one fresh restart per resumed request
     bool m_replyFinished = false;

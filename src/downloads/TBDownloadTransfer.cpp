@@ -13,6 +13,34 @@ TBDownloadTransfer *TBDownloadTransfer::create(const QUrl &url, const QString &f
     return new TBDownloadOperation(url, filePath, std::move(factory), std::move(errorMapper), parent);
 }
 
+TBDownloadTransfer::TBDownloadTransfer(const QString &filePath, QObject *parent)
+    : QObject(parent), m_filePath(filePath) {
+    m_stallTimer.setSingleShot(true);
+    connect(&m_stallTimer, &QTimer::timeout, this, [this] {
+        if (m_state == Running)
+            stalled();
+    });
+}
+
+void TBDownloadTransfer::expectBytes() {
+    if (m_stallTimeoutMs > 0)
+        m_stallTimer.start(m_stallTimeoutMs);
+}
+
+namespace {
+
+const QString kStalled = QStringLiteral("The server stopped sending");
+
+} // namespace
+
+TBError TBDownloadTransfer::stalledError() {
+    return TBError{QString(), TBErrorCode::TimedOut, kStalled};
+}
+
+bool TBDownloadTransfer::isStall(const TBError &error) {
+    return error.code == TBErrorCode::TimedOut && error.description == kStalled;
+}
+
 TBError TBDownloadTransfer::transportError(const ErrorMapper &mapper, QNetworkReply *reply) {
     if (mapper)
         return mapper(reply);

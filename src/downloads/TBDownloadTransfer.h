@@ -6,6 +6,7 @@
 #include <QNetworkRequest>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 
 #include <functional>
@@ -53,6 +54,15 @@ public:
         start();
     }
 
+    // A running transfer that receives nothing for this long fails as "the server stopped sending"
+    // (stalledError()); 0 waits for ever.
+    static constexpr int DefaultStallTimeoutMs = 30000;
+    void setStallTimeout(int milliseconds) { m_stallTimeoutMs = milliseconds > 0 ? milliseconds : 0; }
+    int stallTimeout() const { return m_stallTimeoutMs; }
+    // The failure of a stalled transfer: a time-out whose description says so.
+    static TBError stalledError();
+    static bool isStall(const TBError &error);
+
     State state() const { return m_state; }
     bool isRunning() const { return m_state == Running; }
     bool isPaused() const { return m_state == Paused; }
@@ -67,7 +77,12 @@ Q_SIGNALS:
     void failed(const TBError &error);
 
 protected:
-    TBDownloadTransfer(const QString &filePath, QObject *parent) : QObject(parent), m_filePath(filePath) {}
+    TBDownloadTransfer(const QString &filePath, QObject *parent);
+
+    // (Re)starts the wait for the next bytes: stalled() runs when none come within the stall time-out.
+    void expectBytes();
+    void stopExpectingBytes() { m_stallTimer.stop(); }
+    virtual void stalled() = 0;
 
     // A finished reply's failure at the transport level: through the mapper
     // when there is one, else the reply's own error (code 0: none).
@@ -76,4 +91,8 @@ protected:
     QString m_filePath;
     State m_state = Idle;
     qint64 m_bytesWritten = 0;
+
+private:
+    QTimer m_stallTimer;
+    int m_stallTimeoutMs = DefaultStallTimeoutMs;
 };

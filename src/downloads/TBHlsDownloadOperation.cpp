@@ -170,16 +170,26 @@ QNetworkReply *TBHlsDownloadOperation::send(const QUrl &url, qint64 maxBytes,
         return nullptr;
     }
     m_replies.insert(reply);
+    expectBytes();
+    // Any byte on any of the connections shows that the server still sends.
+    connect(reply, &QNetworkReply::downloadProgress, this, [this] { expectBytes(); });
     connect(reply, &QNetworkReply::finished, this, [this, reply, done = std::move(done)] {
         if (!m_replies.remove(reply))
             return;
+        if (m_replies.isEmpty())
+            stopExpectingBytes();
         reply->deleteLater();
         done(reply);
     });
     return reply;
 }
 
+void TBHlsDownloadOperation::stalled() {
+    fail(stalledError());
+}
+
 void TBHlsDownloadOperation::dropReplies() {
+    stopExpectingBytes();
     const QSet<QNetworkReply *> replies = std::exchange(m_replies, {});
     for (QNetworkReply *reply : replies) {
         disconnect(reply, nullptr, this, nullptr);

@@ -65,6 +65,7 @@ private:
     // Requests the address; an answer past maxBytes fails (TBNetworkManager::setBodyLimit).
     QNetworkReply *send(const QUrl &url, qint64 maxBytes, std::function<void(QNetworkReply *)> done);
     void dropReplies();
+    void stalled() override;
     void fetchPlaylist();
     // Fetches the playlist again and goes on from the state's segment with its new addresses.
     void continueFrom(const TBResumeState &state);

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <algorithm>
+
 namespace {
 
 const QString kKeyEtag = QStringLiteral("etag");
@@ -9,6 +11,7 @@ const QString kKeyLastModified = QStringLiteral("lastModified");
 const QString kKeyComplete = QStringLiteral("complete");
 const QString kKeySequence = QStringLiteral("sequence");
 const QString kKeyPlaylist = QStringLiteral("playlist");
+const QString kKeyTotal = QStringLiteral("total");
 
 } // namespace
 
@@ -24,6 +27,8 @@ QJsonObject TBResumeState::toJson() const {
     QJsonObject object{{kKeyEtag, QString::fromLatin1(etag)},
                        {kKeyLastModified, QString::fromLatin1(lastModified)},
                        {kKeyComplete, complete}};
+    if (total >= 0)
+        object.insert(kKeyTotal, total);
     if (nextSequence >= 0) {
         object.insert(kKeySequence, nextSequence);
         object.insert(kKeyPlaylist, QString::fromLatin1(playlistShape));
@@ -37,6 +42,7 @@ TBResumeState TBResumeState::fromJson(const QJsonObject &object, qint64 bytes) {
     state.etag = object.value(kKeyEtag).toString().toLatin1();
     state.lastModified = object.value(kKeyLastModified).toString().toLatin1();
     state.complete = object.value(kKeyComplete).toBool(false);
+    state.total = std::max<qint64>(-1, object.value(kKeyTotal).toInteger(-1));
     const qint64 sequence = object.value(kKeySequence).toInteger(-1);
     if (sequence >= 0) {
         state.nextSequence = sequence;

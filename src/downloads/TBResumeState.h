@@ -20,6 +20,8 @@ struct TBResumeState {
     // playlist those segments came from (its segment count and durations).
     qint64 nextSequence = -1;
     QByteArray playlistShape;
+    // The whole file's length as the answer gave it, -1 when not known.
+    qint64 total = -1;
 
     // Something to go on from: bytes in the partial file, or all of them.
     bool isResumable() const { return bytes > 0 || complete; }
@@ -29,9 +31,9 @@ struct TBResumeState {
     QByteArray ifRange() const;
 
     // The stored form, beside the entry's byte count ("sizeDownloaded"):
-    // {"etag", "lastModified", "complete"}, and for HLS {"sequence",
-    // "playlist"}; texts absent or mistyped read as empty, "complete" as
-    // false, "sequence" as -1.
+    // {"etag", "lastModified", "complete"}, "total" when known, and for HLS
+    // {"sequence", "playlist"}; texts absent or mistyped read as empty,
+    // "complete" as false, "sequence" and "total" as -1.
     QJsonObject toJson() const;
     static TBResumeState fromJson(const QJsonObject &object, qint64 bytes);
 

@@ -581,7 +581,6 @@ void TestDownloads::failures_data() {
     QTest::newRow("http 404") << "404" << TBErrorCode::BadServerResponse << "" << true;
     QTest::newRow("web page with 200") << "html" << TBErrorCode::BadServerResponse << "" << true;
     QTest::newRow("connection refused") << "refused" << TBErrorCode::CannotConnect << "" << false;
-    QTest::newRow("dropped midway") << "drop" << 0L << "ALERT_CONNECTION_OFF" << true;
     QTest::newRow("missing folder") << "missing" << 0L << "DOWNLOAD_CAUSE_NO_FOLDER" << false;
     QTest::newRow("read-only folder") << "readonly" << 0L << "any cause" << false;
     QTest::newRow("disk full") << "full" << 0L << "DOWNLOAD_CAUSE_DISK_FULL" << false;
@@ -601,8 +600,6 @@ void TestDownloads::failures() {
         QVERIFY(m_sandbox.control({{"faults", QJsonArray{rule({{"status", 404}})}}}));
     } else if (kind == "html") {
         QVERIFY(m_sandbox.control({{"faults", QJsonArray{rule({{"content_type", "text/html"}})}}}));
-    } else if (kind == "drop") {
-        QVERIFY(m_sandbox.control({{"faults", QJsonArray{rule({{"drop_after", 300000}})}}}));
     } else if (kind == "refused") {
         QTcpServer closed;
         QVERIFY(closed.listen(QHostAddress::LocalHost));

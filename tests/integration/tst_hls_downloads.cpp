@@ -59,6 +59,7 @@ private Q_SLOTS:
     void pauseAndResumeAcrossSegments();
     void expiredAddressesAreFetchedAgain_data();
     void expiredAddressesAreFetchedAgain();
+    void droppedSegmentIsFetchedAgainByItself();
     void failures_data();
     void failures();
     void missingFolderShowsThePathBanner();
@@ -77,6 +78,7 @@ void TestHlsDownloads::initTestCase() {
     QStandardPaths::setTestModeEnabled(true);
     TBTranslations::install(QLocale(QLocale::English));
     QVERIFY(m_sandbox.start({"--delivery", "mixed"}));
+    TBDownloadItem::setRetryDelays({50, 100, 200});
     const QString token = m_sandbox.tokenFor("demo", "demo");
     const QJsonArray items =
         m_sandbox
@@ -332,12 +334,34 @@ void TestHlsDownloads::expiredAddressesAreFetchedAgain() {
     QCOMPARE(next.last().value("query").toObject().value("t").toString(), QString("1"));
 }
 
+// A segment whose connection drops half-way is fetched again by itself, after a short wait; the
+// segments already in the file are not.
+void TestHlsDownloads::droppedSegmentIsFetchedAgainByItself() {
+    const TBAudioItemPtr t = track(10002, "Dropped", "Segment"); // 5 segments
+    t->setSize(528000);
+    const QByteArray reference = ffmpegMp3Copy(QUrl(t->url()));
+    QVERIFY(!reference.isEmpty());
+    // One segment at a time, so that the first two are in the file when the third drops.
+    QVERIFY(m_sandbox.control({{"faults", QJsonArray{hlsRule(segmentGlob(3), {{"drop_after", 50000}}),
+                                                     hlsRule(segmentGlob(3), {{"delay_ms", 1000}}, 0)}}}));
+    m_sandbox.clearLog();
+    Downloads d(m_sandbox.baseUrl());
+    d.queue.addDownloadFromAudioItem(t);
+    TBDownloadItem *item = t->downloadItem();
+    QVERIFY(item);
+    QTRY_COMPARE_WITH_TIMEOUT(item->status(), DownloadStatusCompleted, kTimeoutMs);
+    QVERIFY(d.player.errors.isEmpty());
+    QVERIFY(TBTagProbe::afterTag(readFile(item->localPath())) == reference);
+    const QString folder = QUrl(t->url()).path().section('/', 0, -2);
+    QCOMPARE(m_sandbox.requests(folder + "/seg-1.ts").size(), 1);
+    QCOMPARE(m_sandbox.requests(folder + "/seg-2.ts").size(), 1);
+    QCOMPARE(m_sandbox.requests(folder + "/seg-3.ts").size(), 2);
+}
+
 void TestHlsDownloads::failures_data() {
     QTest::addColumn<QJsonObject>("fault");
     QTest::addColumn<long>("reportedCode"); // 0: a banner of its own
     QTest::addColumn<QString>("said");
-    QTest::newRow("segment drops mid-way")
-        << hlsRule(segmentGlob(3), {{"drop_after", 50000}}) << 0L << "ALERT_CONNECTION_OFF";
     // Once would be an expired address, fetched again with a new playlist (see below); every time,
     // after the playlist was fetched again twice, is a failure.
     QTest::newRow("key answers 403") << hlsRule("*/key.pub", {{"status", 403}}, 0)
