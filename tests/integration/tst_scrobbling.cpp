@@ -129,6 +129,11 @@ private:
     std::unique_ptr<TBScrobbler> connectedScrobbler(const QString &journal);
     QList<QJsonObject> lastFmScrobbles();
     QList<QJsonObject> listenBrainzListens();
+    // The titles of what each service has taken, in order.
+    QStringList lastFmTitles();
+    QStringList listenBrainzTitles();
+    // A queue for the service, whose secret the service refuses: it stops and keeps the listen.
+    void keepsListenWhenAccessRefused(TBScrobbleService *service, const QString &key);
 
     TBSandbox m_sandbox;
     TBConfiguration m_configuration;
@@ -164,6 +169,31 @@ QList<QJsonObject> TestScrobbling::listenBrainzListens() {
     for (const QJsonValue &v : list)
         all.append(v.toObject());
     return all;
+}
+
+QStringList TestScrobbling::lastFmTitles() {
+    QStringList titles;
+    for (const QJsonObject &s : lastFmScrobbles())
+        titles.append(s["track"].toString());
+    return titles;
+}
+
+QStringList TestScrobbling::listenBrainzTitles() {
+    QStringList titles;
+    for (const QJsonObject &l : listenBrainzListens())
+        titles.append(l["track_metadata"].toObject()["track_name"].toString());
+    return titles;
+}
+
+void TestScrobbling::keepsListenWhenAccessRefused(TBScrobbleService *service, const QString &key) {
+    TBScrobbleJournal journal(m_dir.filePath(key + "-refused.json"));
+    TBScrobbleQueue queue(key, service, &journal);
+    QSignalSpy refused(&queue, &TBScrobbleQueue::accessRefused);
+    const TBListen one = listen(1);
+    queue.add(one);
+    QVERIFY(refused.wait(kTimeoutMs));
+    QVERIFY(queue.isAccessRefused());
+    QVERIFY(journal.listens(key) == QList<TBListen>{one});
 }
 
 std::unique_ptr<TBScrobbler> TestScrobbling::connectedScrobbler(const QString &journal) {
@@ -299,12 +329,7 @@ void TestScrobbling::wrongSignatureKeyOrSession() {
     TBLastFmClient good(m_services.networkManager(), m_configuration.lastFmApiKey(),
                         m_configuration.lastFmApiSecret(), api, m_configuration.lastFmAuthUrl());
     good.setSessionKey("0000");
-    TBScrobbleJournal journal(m_dir.filePath("refused.json"));
-    TBScrobbleQueue queue(TBScrobbler::LastFm, &good, &journal);
-    QSignalSpy refused(&queue, &TBScrobbleQueue::accessRefused);
-    queue.add(listen(1));
-    QVERIFY(refused.wait(kTimeoutMs));
-    QCOMPARE(queue.waiting(), 1);
+    keepsListenWhenAccessRefused(&good, TBScrobbler::LastFm);
     QVERIFY(lastFmScrobbles().isEmpty());
     QVERIFY(logLines().filter("Invalid session key").size() == 1);
 }
@@ -319,12 +344,7 @@ void TestScrobbling::wrongListenBrainzToken() {
 
     TBListenBrainzClient client(m_services.networkManager(), m_configuration.listenBrainzBaseUrl());
     client.setToken("nope");
-    TBScrobbleJournal journal(m_dir.filePath("lbrefused.json"));
-    TBScrobbleQueue queue(TBScrobbler::ListenBrainz, &client, &journal);
-    QSignalSpy refused(&queue, &TBScrobbleQueue::accessRefused);
-    queue.add(listen(1));
-    QVERIFY(refused.wait(kTimeoutMs));
-    QCOMPARE(queue.waiting(), 1);
+    keepsListenWhenAccessRefused(&client, TBScrobbler::ListenBrainz);
     QVERIFY(listenBrainzListens().isEmpty());
 }
 
@@ -529,15 +549,9 @@ void TestScrobbling::serviceDownAndBack() {
     QVERIFY(m_sandbox.control({{"clear_faults", true}}));
     QTRY_COMPARE_WITH_TIMEOUT(scrobbler->waiting(TBScrobbler::LastFm), 0, kTimeoutMs);
     QTRY_COMPARE_WITH_TIMEOUT(scrobbler->waiting(TBScrobbler::ListenBrainz), 0, kTimeoutMs);
-    QStringList lastFmTitles;
-    for (const QJsonObject &s : lastFmScrobbles())
-        lastFmTitles.append(s["track"].toString());
-    QStringList listenBrainzTitles;
-    for (const QJsonObject &l : listenBrainzListens())
-        listenBrainzTitles.append(l["track_metadata"].toObject()["track_name"].toString());
     const QStringList expected{"Title 0", "Title 1", "Title 2", "Title 3"};
-    QCOMPARE(lastFmTitles, expected);
-    QCOMPARE(listenBrainzTitles, expected);
+    QCOMPARE(lastFmTitles(), expected);
+    QCOMPARE(listenBrainzTitles(), expected);
 }
 
 void TestScrobbling::disconnectedWhileSending() {
@@ -644,15 +658,9 @@ void TestScrobbling::killedWithListensWaiting() {
                  {"--config", m_sandbox.configPath(), "--journal", journal, "--until-empty"});
     QVERIFY(second.waitForFinished(kTimeoutMs));
     QCOMPARE(second.exitCode(), 0);
-    QStringList lastFmTitles;
-    for (const QJsonObject &s : lastFmScrobbles())
-        lastFmTitles.append(s["track"].toString());
-    QStringList listenBrainzTitles;
-    for (const QJsonObject &l : listenBrainzListens())
-        listenBrainzTitles.append(l["track_metadata"].toObject()["track_name"].toString());
     const QStringList expected{"Title 1", "Title 2", "Title 3", "Title 4", "Title 5"};
-    QCOMPARE(lastFmTitles, expected);
-    QCOMPARE(listenBrainzTitles, expected);
+    QCOMPARE(lastFmTitles(), expected);
+    QCOMPARE(listenBrainzTitles(), expected);
     // A third run has nothing left to send.
     m_sandbox.clearLog();
     QProcess third;
