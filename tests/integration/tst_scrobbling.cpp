@@ -324,6 +324,17 @@ void TestScrobbling::wrongSignatureKeyOrSession() {
     QTRY_VERIFY_WITH_TIMEOUT(done, kTimeoutMs);
     QCOMPARE(code, error);
     QCOMPARE(said, message);
+    // Without format=json the service answers its XML.
+    const TBSandbox::Response xml =
+        m_sandbox.fetch("POST", api, {{"Content-Type", "application/x-www-form-urlencoded"}},
+                        QByteArray("method=auth.getToken&api_sig=0&api_key=") +
+                            (wrongKey ? QByteArray("0123") : m_configuration.lastFmApiKey().toUtf8()));
+    QCOMPARE(xml.status, 403);
+    QVERIFY2(xml.body.contains(QStringLiteral("<lfm status=\"failed\">\n<error code=\"%1\">%2</error>")
+                                   .arg(error)
+                                   .arg(message)
+                                   .toUtf8()),
+             xml.body.constData());
 
     // A session the service does not know refuses access; the listen is kept.
     TBLastFmClient good(m_services.networkManager(), m_configuration.lastFmApiKey(),
