@@ -685,5 +685,9 @@
         <source>User token from your ListenBrainz settings</source>
         <translation>User token from your ListenBrainz settings</translation>
     </message>
+    <message id="PLAYBACK_FAILED">
+        <source>The track could not be played: %@</source>
+        <translation>The track could not be played: %@</translation>
+    </message>
 </context>
 </TS>

@@ -685,5 +685,9 @@
         <source>User token from your ListenBrainz settings</source>
         <translation>Токен пользователя из настроек ListenBrainz</translation>
     </message>
+    <message id="PLAYBACK_FAILED">
+        <source>The track could not be played: %@</source>
+        <translation>Не удалось воспроизвести трек: %@</translation>
+    </message>
 </context>
 </TS>

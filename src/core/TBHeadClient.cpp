@@ -1,5 +1,8 @@
 #include "core/TBHeadClient.h"
 
+#include "core/TBTlsTrust.h"
+
+#include <QFile>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -153,7 +156,8 @@ bool TBHeadClient::handles(const QUrl &url) {
 }
 
 TBHeadClient::TBHeadClient(QObject *parent)
-    : QObject(parent), m_curlTimer(new QTimer(this)), m_timeoutTimer(new QTimer(this)) {
+    : QObject(parent), m_curlTimer(new QTimer(this)), m_timeoutTimer(new QTimer(this)),
+      m_caFile(QFile::encodeName(TBTlsTrust::caFile())) {
     initialiseCurl();
     m_clock.start();
     m_curlTimer->setSingleShot(true);
@@ -247,6 +251,9 @@ bool TBHeadClient::send(Transfer *transfer) {
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     // No proxy from the environment: the rest of the client uses none.
     curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    // The certificate authorities of the test's own file, when one is named.
+    if (!m_caFile.isEmpty())
+        curl_easy_setopt(easy, CURLOPT_CAINFO, m_caFile.constData());
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &TBHeadClient::headerCallback);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer);
     curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer);

@@ -31,7 +31,8 @@ class QTimer;
 // from https to http), any final status outside 200..299 is a failure, the
 // headers are combined as QNetworkReply combines them, and transport errors
 // are mapped through TBNetworkManager::errorCode(). No proxy is used, as with
-// QNetworkAccessManager's defaults.
+// QNetworkAccessManager's defaults. Certificates are verified against the
+// authorities TBTlsTrust names.
 class TBHeadClient : public QObject {
     Q_OBJECT
 public:
@@ -110,4 +111,5 @@ private:
     QHash<curl_socket_t, Watch> m_watches;
     QHash<quint64, std::shared_ptr<Transfer>> m_transfers;
     quint64 m_nextId = 1;
+    QByteArray m_caFile; // TBTlsTrust::caFile(), or empty for the system's store
 };

@@ -2,6 +2,7 @@
 
 #include "core/TBConfiguration.h"
 #include "core/TBHeadClient.h"
+#include "core/TBTlsTrust.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -67,6 +68,7 @@ TBNetworkManager::TBNetworkManager(QObject *parent)
 TBNetworkManager::TBNetworkManager(const QUrl &apiBaseUrl, QObject *parent)
     : QObject(parent), m_manager(new QNetworkAccessManager(this)), m_apiBaseUrl(apiBaseUrl),
       m_heads(new TBHeadClient(this)) {
+    TBTlsTrust::applyToQt();
     QString name = QCoreApplication::applicationName();
     if (name.isEmpty())
         name = QStringLiteral("tunebox");

@@ -1,7 +1,9 @@
 #include "player/TBMpvEngine.h"
 
 #include "core/TBConfiguration.h"
+#include "core/TBTlsTrust.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
 #include <QTimer>
@@ -13,6 +15,7 @@
 #include <clocale>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -96,6 +99,11 @@ TBMpvEngine::TBMpvEngine(QObject *parent) : TBPlaybackEngine(parent), m_periodic
     option("gapless-audio", "yes");
     option("prefetch-playlist", "yes");
     option("audio-client-name", "tunebox");
+    // Streams are fetched over verified TLS only (mpv trusts any certificate
+    // unless told), from the system's authorities or the test's own file.
+    option("tls-verify", "yes");
+    if (const QString caFile = TBTlsTrust::caFile(); !caFile.isEmpty())
+        option("tls-ca-file", QFile::encodeName(caFile));
     // The stream presents the client as the service's other requests do.
     const QString userAgent = TBConfiguration::shared().userAgent();
     if (!userAgent.isEmpty())
@@ -124,6 +132,9 @@ TBMpvEngine::TBMpvEngine(QObject *parent) : TBPlaybackEngine(parent), m_periodic
     mpv_observe_property(m_handle, timePosReply, "time-pos", MPV_FORMAT_DOUBLE);
     mpv_observe_property(m_handle, speedReply, "speed", MPV_FORMAT_DOUBLE);
     mpv_observe_property(m_handle, cacheStateReply, "demuxer-cache-state", MPV_FORMAT_NODE);
+    // Why a file fails is told only in mpv's log (a refused certificate, a
+    // refused address): its first error names the cause of a failed item.
+    mpv_request_log_messages(m_handle, "error");
     m_lastRequest = firstLoadRequest;
     mpv_set_wakeup_callback(m_handle, &TBMpvEngine::wakeUp, this);
     m_status = Status::ReadyToPlay;
@@ -381,6 +392,16 @@ void TBMpvEngine::drainEvents() {
             break;
         handleEvent(*event);
     }
+    // mpv hands out its log after its other events: a file that failed in
+    // this round is failed once the log that tells why has been read.
+    if (m_failure) {
+        const Failure failure = *std::exchange(m_failure, std::nullopt);
+        if (failure.item) {
+            const QString text = QString::fromUtf8(mpv_error_string(failure.error));
+            failure.item->setStatus(
+                Status::Failed, failure.cause.isEmpty() ? text : text + QStringLiteral(": ") + failure.cause);
+        }
+    }
 }
 
 void TBMpvEngine::handleEvent(const mpv_event &event) {
@@ -393,6 +414,7 @@ void TBMpvEngine::handleEvent(const mpv_event &event) {
         m_playingEntry = start ? start->playlist_entry_id : -1;
         m_playingLoaded = false;
         m_eofReached = false;
+        m_firstLogError.clear();
         m_liveFilters =
             m_playingEntry >= 0 && m_playingEntry == m_nextEntry ? m_nextLoadFilters : m_currentLoadFilters;
         forgetFileValues();
@@ -415,12 +437,22 @@ void TBMpvEngine::handleEvent(const mpv_event &event) {
             m_currentEntry = end->playlist_insert_id;
         } else if (end->reason == MPV_END_FILE_REASON_ERROR) {
             if (m_currentItem)
-                m_currentItem->setStatus(Status::Failed, QString::fromUtf8(mpv_error_string(end->error)));
+                m_failure = Failure{m_currentItem, end->error, m_firstLogError};
         } else if (end->reason == MPV_END_FILE_REASON_EOF) {
             m_currentEnded = true;
             if (m_currentItem && m_currentItem->status() == Status::ReadyToPlay)
                 m_currentItem->notifyPlayedToEnd();
         }
+        break;
+    }
+    case MPV_EVENT_LOG_MESSAGE: {
+        const auto *message = static_cast<const mpv_event_log_message *>(event.data);
+        const QString text =
+            message && message->text ? QString::fromUtf8(message->text).trimmed() : QString();
+        if (m_firstLogError.isEmpty())
+            m_firstLogError = text;
+        if (m_failure && m_failure->cause.isEmpty())
+            m_failure->cause = text;
         break;
     }
     case MPV_EVENT_PROPERTY_CHANGE:

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <limits>
 #include <memory>
+#include <optional>
 
 class QTemporaryFile;
 class QTimer;
@@ -26,6 +27,9 @@ struct mpv_event_property;
 // notices of its properties.
 //
 // Addresses: http, https and local files only; anything else fails the item.
+// TLS certificates are verified (TBTlsTrust); a local file that a playlist
+// from the web names is refused by mpv itself. A failed item's error carries
+// the cause mpv logged (a refused certificate, a refused address).
 // Streams carry the configuration's USER_AGENT when it names one (mpv's own
 // otherwise).
 // The audio output is mpv's default unless set here or through the
@@ -119,6 +123,16 @@ private:
     mpv_handle *m_handle = nullptr;
     Status m_status = Status::Unknown;
     QString m_errorString;
+    // The first error mpv logged since the playing file started.
+    QString m_firstLogError;
+    // The current item's file failed in this round of events: its error, and
+    // the first error mpv logged for it.
+    struct Failure {
+        QPointer<TBPlaybackItem> item;
+        int error = 0;
+        QString cause;
+    };
+    std::optional<Failure> m_failure;
 
     QPointer<TBPlaybackItem> m_currentItem;
     TBPlaybackItem *m_initialItem = nullptr;

@@ -310,6 +310,10 @@ void TBPlayerController::itemStatusChanged(TBPlaybackItem::Status status) {
         qInfo().noquote() << QStringLiteral("AVPlayerItem = Failed: ") + m_playerItem->errorString();
         // A failed item never buffers any further: do not keep polling it.
         m_cacheUpdateTimer->stop();
+        // The banner names why (a refused certificate, a missing file, ...).
+        if (m_services)
+            m_services->post(tbFormat("PLAYBACK_FAILED", m_playerItem->errorString()), TBNotice::Kind::Error,
+                             true);
         break;
     case TBPlaybackItem::Status::ReadyToPlay: {
         m_engine->play();

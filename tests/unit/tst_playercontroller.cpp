@@ -563,6 +563,10 @@ void TestPlayerController::failedTrackThenNextPlays() {
     QTest::ignoreMessage(QtInfoMsg, "AVPlayerItem = Failed: Request failed: Not Found (404)");
     m_engine->failCurrentItem(QStringLiteral("Request failed: Not Found (404)"));
     QVERIFY(!m_controller->isPlaying());
+    // The banner says why, as for a certificate the player refused.
+    QCOMPARE(m_player->alertView()->text(),
+             tbFormat("PLAYBACK_FAILED", QStringLiteral("Request failed: Not Found (404)")));
+    QCOMPARE(m_player->alertView()->color(), QColor(0xE8, 0x34, 0x25));
     QVERIFY(!m_controller->isBuffering());
     // The panel is not refreshed by the failure; the user goes on.
     m_controller->clickPlayerNext();
