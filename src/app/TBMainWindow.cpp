@@ -515,8 +515,9 @@ void TBMainWindow::tellWindowWentToTray() {
 
 void TBMainWindow::storePlayerState() {
     m_player->storeToSettings();
-    // Switching the broadcast off clears the status that it set.
-    m_player->setBroadcast(false);
+    // Switching the broadcast off clears the status that it set; the run
+    // ends after this, so the call is given a moment to be answered.
+    m_player->switchBroadcastOffAtQuit(quitBroadcastWait);
 }
 
 TBSearchController::Session TBMainWindow::session() const {

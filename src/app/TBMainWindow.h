@@ -7,6 +7,8 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <chrono>
+
 class QItemSelectionModel;
 class QMimeData;
 class QPushButton;
@@ -108,8 +110,10 @@ public:
     QImage avatar_50() const;
 
     void logout();
-    // Stores volume, shuffle and broadcast at quit, then ends the broadcast.
+    // Stores volume, shuffle and broadcast at quit, then ends the broadcast,
+    // waiting for VK's answer for quitBroadcastWait at most.
     void storePlayerState();
+    static constexpr std::chrono::milliseconds quitBroadcastWait{3000};
     void clickPlayerPrev();
     void clickPlayerPlayPause();
     void clickPlayerNext();

@@ -12,6 +12,7 @@
 #include "player/TBPlaybackMath.h"
 #include "player/TBTrackNavigator.h"
 
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QTimer>
 #include <QtDebug>
@@ -562,7 +563,7 @@ void TBPlayerController::setBroadcast(bool flag) {
     updateStatusBroadcast();
 }
 
-void TBPlayerController::updateStatusBroadcast() {
+bool TBPlayerController::updateStatusBroadcast() {
     // Broadcasting with no track (or one without its VK ids) clears the status.
     QString audio;
     if (m_broadcast && m_currentAudioItem && !m_currentAudioItem->owner_id().isEmpty() &&
@@ -572,7 +573,7 @@ void TBPlayerController::updateStatusBroadcast() {
     const Session signedIn = session();
     TBNetworkManager *network = m_services ? m_services->networkManager() : nullptr;
     if (signedIn.access_token.isEmpty() || signedIn.user_id.isEmpty() || !network)
-        return;
+        return false;
 
     const QString method = QStringLiteral("audio.setBroadcast");
     const QMap<QString, QString> parameters{
@@ -580,17 +581,37 @@ void TBPlayerController::updateStatusBroadcast() {
         {QStringLiteral("access_token"), signedIn.access_token},
     };
     const QUrl address = TBNetworkManager::methodUrl(network->apiBaseUrl(), method);
+    ++m_broadcastsUnanswered;
     network->callMethod(
         method, parameters, this,
         [this](const QJsonObject &answer) {
+            --m_broadcastsUnanswered;
             if (!TBErrorReporter::checkResponseForError(answer, m_services))
                 showAlert(m_broadcast ? "ALERT_BROADCAST_ON" : "ALERT_BROADCAST_OFF",
                           TBNotice::Kind::Information);
+            Q_EMIT broadcastAnswered();
         },
         [this, address](const TBError &error) {
+            --m_broadcastsUnanswered;
             qInfo().noquote() << QStringLiteral("# Unable connect to ") + address.toString();
             qInfo().noquote() << QStringLiteral("# Error description: ") + error.description;
             if (m_services)
                 m_services->reportError(error, NetworkErrorType);
+            Q_EMIT broadcastAnswered();
         });
+    return true;
+}
+
+void TBPlayerController::switchBroadcastOffAtQuit(std::chrono::milliseconds timeout) {
+    // The wait ends once every broadcast call sent so far, this one last, is answered.
+    QEventLoop wait;
+    connect(this, &TBPlayerController::broadcastAnswered, &wait, [this, &wait] {
+        if (m_broadcastsUnanswered == 0)
+            wait.quit();
+    });
+    m_broadcast = false;
+    if (!updateStatusBroadcast())
+        return;
+    QTimer::singleShot(timeout, &wait, &QEventLoop::quit);
+    wait.exec(QEventLoop::ExcludeUserInputEvents);
 }

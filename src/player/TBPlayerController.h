@@ -128,8 +128,13 @@ public:
     // --- account actions
     void clickPlayerAddToVK();
     void setBroadcast(bool flag);
-    // Writes the current track (or nothing, "") into the VK status.
-    void updateStatusBroadcast();
+    // At quit: switches broadcasting off and waits, for timeout at most, for
+    // VK to answer the call that clears the status, since the run ends after
+    // this and every request still under way with it.
+    void switchBroadcastOffAtQuit(std::chrono::milliseconds timeout);
+    // Writes the current track (or nothing, "") into the VK status; true when
+    // the call went out (only while signed in).
+    bool updateStatusBroadcast();
 
     // --- timer and notification handlers (public for tests)
     void updateCachedProgress();
@@ -142,6 +147,8 @@ public:
 
 Q_SIGNALS:
     void uiStateChanged(const TBPlayerUIState &state);
+    // An answer to a call of updateStatusBroadcast came, or the call failed.
+    void broadcastAnswered();
     // The play state or the highlight of these result rows changed: redraw
     // their "Actions" cells and row views.
     void rowsChanged(const QList<int> &rows);
@@ -168,6 +175,7 @@ private:
 
     TBPlayer *m_player = nullptr;
     TBServices *m_services = nullptr;
+    int m_broadcastsUnanswered = 0;
     TBPlaybackEngine *m_engine = nullptr;
     Lists m_lists;
     SessionProvider m_session;

@@ -5,6 +5,7 @@
 #include "TBTestPlayer.h"
 #include "TestEnv.h"
 
+#include "account/TBCookieJar.h"
 #include "app/TBMainWindow.h"
 #include "core/TBAudioItem.h"
 #include "core/TBNetworkManager.h"
@@ -24,6 +25,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QNetworkCookie>
 #include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
@@ -130,6 +134,7 @@ private Q_SLOTS:
     void openUri_data();
     void openUri();
     void runningProgram();
+    void quitWhileBroadcastingClearsTheStatus();
 
 private:
     struct Run {
@@ -138,6 +143,9 @@ private:
         QString err;
     };
     QProcessEnvironment busEnvironment() const;
+    // The shipped program's surroundings: this bus, a home of its own, no
+    // window system, no sound; network "online" or "offline".
+    QProcessEnvironment programEnvironment(const QTemporaryDir &home, const QString &network) const;
     // Runs playerctl against the private bus; with forTunebox, for our player only.
     Run playerctl(const QStringList &arguments, bool forTunebox = true);
     QDBusMessage call(const QString &interface, const QString &method, const QVariantList &arguments = {});
@@ -210,6 +218,18 @@ void TestMpris::cleanup() {
     m_service.reset();
     m_controller.reset(); // deletes the engine it adopted
     m_player.reset();
+}
+
+QProcessEnvironment TestMpris::programEnvironment(const QTemporaryDir &home, const QString &network) const {
+    QProcessEnvironment env = busEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("TUNEBOX_NETWORK"), network);
+    env.insert(QStringLiteral("TUNEBOX_AUDIO_OUTPUT"), QStringLiteral("null"));
+    return env;
 }
 
 QProcessEnvironment TestMpris::busEnvironment() const {
@@ -860,14 +880,7 @@ void TestMpris::runningProgram() {
                   "VK_DOMAIN": "vk.com", "WEBSITE_URL": "http://127.0.0.1:1"})");
     file.close();
 
-    QProcessEnvironment env = busEnvironment();
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("TUNEBOX_NETWORK"), QStringLiteral("offline"));
-    env.insert(QStringLiteral("TUNEBOX_AUDIO_OUTPUT"), QStringLiteral("null"));
+    const QProcessEnvironment env = programEnvironment(home, QStringLiteral("offline"));
 
     QDBusServiceWatcher watcher(TBMprisService::serviceName, m_clientBus,
                                 QDBusServiceWatcher::WatchForRegistration);
@@ -897,6 +910,67 @@ void TestMpris::runningProgram() {
     QSettings stored(home.filePath(QStringLiteral("config/tunebox/tunebox.conf")), QSettings::IniFormat);
     QCOMPARE(qRound(stored.value(TBSettings::VolumeDefaultLevel).toDouble() * 100), 35);
     QCOMPARE(stored.value(TBSettings::Shuffle).toBool(), true);
+}
+
+void TestMpris::quitWhileBroadcastingClearsTheStatus() {
+    // Signed in (a remembered session) with broadcasting on, and the status
+    // showing a track, as a run that played it leaves it; quit clears it.
+    TBSandbox sandbox;
+    QVERIFY(sandbox.start());
+    QString userId;
+    QByteArray sessionCookie;
+    const QString token =
+        sandbox.tokenFor(QStringLiteral("demo"), QStringLiteral("demo"), &userId, &sessionCookie);
+    QVERIFY(!token.isEmpty());
+    QVERIFY(sandbox
+                .api(QStringLiteral("audio.setBroadcast"),
+                     {{QStringLiteral("audio"), QStringLiteral("1001_10001")},
+                      {QStringLiteral("v"), QStringLiteral("5.24")},
+                      {QStringLiteral("access_token"), token}})
+                .contains(QStringLiteral("response")));
+    const auto status = [&sandbox, &userId] {
+        return sandbox.state().value(QStringLiteral("broadcasts")).toObject().value(userId).toString();
+    };
+    QCOMPARE(status(), QStringLiteral("1001_10001"));
+
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    {
+        TBCookieJar jar(home.filePath(QStringLiteral("data/tunebox/tunebox/cookies")));
+        QVERIFY(jar.setCookiesFromUrl(QNetworkCookie::parseCookies(sessionCookie), sandbox.baseUrl()));
+        QSettings settings(home.filePath(QStringLiteral("config/tunebox/tunebox.conf")),
+                           QSettings::IniFormat);
+        settings.setValue(TBSettings::Broadcast, true);
+        settings.setValue(TBSettings::CheckUpdatesOnStart, false);
+    }
+    QDBusServiceWatcher watcher(TBMprisService::serviceName, m_clientBus,
+                                QDBusServiceWatcher::WatchForRegistration);
+    QSignalSpy registered(&watcher, &QDBusServiceWatcher::serviceRegistered);
+    m_service->unregister();
+    sandbox.clearLog();
+
+    QProcess app;
+    app.setProcessEnvironment(programEnvironment(home, QStringLiteral("online")));
+    QSignalSpy finished(&app, &QProcess::finished);
+    app.start(QString::fromUtf8(TestEnv::tuneboxBinary), {QStringLiteral("--config"), sandbox.configPath()});
+    QVERIFY(app.waitForStarted());
+    QVERIFY2(registered.wait(60000), qPrintable(QString::fromLocal8Bit(app.readAllStandardError())));
+    // Signed in: my music is asked for right after.
+    QTRY_VERIFY_WITH_TIMEOUT(!sandbox.requests(QStringLiteral("/method/audio.get")).isEmpty(), 60000);
+
+    // The Quit of the menu, of Ctrl+Q and of the desktop's media controls.
+    QCOMPARE(call(TBMprisService::rootInterface, QStringLiteral("Quit")).type(), QDBusMessage::ReplyMessage);
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(app.exitCode(), 0);
+
+    const QList<QJsonObject> sent = sandbox.requests(QStringLiteral("/method/audio.setBroadcast"));
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().value(QStringLiteral("form")).toObject().value(QStringLiteral("audio")).toString(),
+             QString());
+    QCOMPARE(status(), QString());
+    QSettings stored(home.filePath(QStringLiteral("config/tunebox/tunebox.conf")), QSettings::IniFormat);
+    QCOMPARE(stored.value(TBSettings::Broadcast).toBool(), true);
 }
 
 QTEST_MAIN(TestMpris)
