@@ -10,17 +10,43 @@
 
 namespace {
 
+// The texts, each with its English (//%) beside its id.
+QString connectText() {
+    //% "Connect"
+    return qtTrId("OPTIONS_SCROBBLE_CONNECT");
+}
+
+QString disconnectText() {
+    //% "Disconnect"
+    return qtTrId("OPTIONS_SCROBBLE_DISCONNECT");
+}
+
+QString tokenText() {
+    //% "User token from your ListenBrainz settings"
+    return qtTrId("OPTIONS_LISTENBRAINZ_TOKEN");
+}
+
 QString statusText(const TBScrobbler *scrobbler, const QString &service, const QString &failure) {
-    if (!scrobbler || !scrobbler->isAvailable(service))
-        return tbText("OPTIONS_SCROBBLE_UNAVAILABLE");
-    if (service == TBScrobbler::LastFm && scrobbler->isConnectingLastFm())
-        return tbText("OPTIONS_SCROBBLE_ALLOW");
-    if (!scrobbler->isConnected(service)) {
-        return failure.isEmpty() ? tbText("OPTIONS_SCROBBLE_NOT_CONNECTED")
-                                 : tbFormat("OPTIONS_SCROBBLE_FAILED", failure);
+    if (!scrobbler || !scrobbler->isAvailable(service)) {
+        //% "Not offered by this configuration"
+        return qtTrId("OPTIONS_SCROBBLE_UNAVAILABLE");
     }
-    return tbFormat("OPTIONS_SCROBBLE_ACCOUNT", scrobbler->accountName(service),
-                    qlonglong(scrobbler->waiting(service)));
+    if (service == TBScrobbler::LastFm && scrobbler->isConnectingLastFm()) {
+        //% "Allow Tunebox on the page that opened in your browser"
+        return qtTrId("OPTIONS_SCROBBLE_ALLOW");
+    }
+    if (scrobbler->isConnected(service)) {
+        //% "%@ · listens waiting: %@"
+        return TBTranslations::format(
+            qtTrId("OPTIONS_SCROBBLE_ACCOUNT"),
+            {scrobbler->accountName(service), qlonglong(scrobbler->waiting(service))});
+    }
+    if (!failure.isEmpty()) {
+        //% "Not connected: %@"
+        return TBTranslations::format(qtTrId("OPTIONS_SCROBBLE_FAILED"), {failure});
+    }
+    //% "Not connected"
+    return qtTrId("OPTIONS_SCROBBLE_NOT_CONNECTED");
 }
 
 } // namespace
@@ -35,12 +61,13 @@ TBScrobblingOptions::TBScrobblingOptions(QWidget *parent)
     m_lastFmStatus->setWordWrap(true);
     m_listenBrainzStatus->setWordWrap(true);
     m_listenBrainzToken->setEchoMode(QLineEdit::Password);
-    m_listenBrainzToken->setPlaceholderText(tbText("OPTIONS_LISTENBRAINZ_TOKEN"));
-    m_listenBrainzToken->setAccessibleName(tbText("OPTIONS_LISTENBRAINZ_TOKEN"));
+    m_listenBrainzToken->setPlaceholderText(tokenText());
+    m_listenBrainzToken->setAccessibleName(tokenText());
 
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
-    auto *title = new QLabel(tbText("OPTIONS_SCROBBLING"), this);
+    //% "Scrobbling"
+    auto *title = new QLabel(qtTrId("OPTIONS_SCROBBLING"), this);
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
@@ -78,16 +105,18 @@ void TBScrobblingOptions::refresh() {
 
     const bool lastFm = s && s->isAvailable(TBScrobbler::LastFm);
     m_lastFmButton->setEnabled(lastFm);
-    m_lastFmButton->setText(lastFm && s->isConnectingLastFm() ? tbText("OPTIONS_SCROBBLE_CANCEL")
-                            : lastFm && s->isConnected(TBScrobbler::LastFm)
-                                ? tbText("OPTIONS_SCROBBLE_DISCONNECT")
-                                : tbText("OPTIONS_SCROBBLE_CONNECT"));
+    if (lastFm && s->isConnectingLastFm()) {
+        //% "Cancel"
+        m_lastFmButton->setText(qtTrId("OPTIONS_SCROBBLE_CANCEL"));
+    } else {
+        m_lastFmButton->setText(lastFm && s->isConnected(TBScrobbler::LastFm) ? disconnectText()
+                                                                              : connectText());
+    }
 
     const bool listenBrainz = s && s->isAvailable(TBScrobbler::ListenBrainz);
     const bool connected = listenBrainz && s->isConnected(TBScrobbler::ListenBrainz);
     m_listenBrainzButton->setEnabled(listenBrainz);
-    m_listenBrainzButton->setText(connected ? tbText("OPTIONS_SCROBBLE_DISCONNECT")
-                                            : tbText("OPTIONS_SCROBBLE_CONNECT"));
+    m_listenBrainzButton->setText(connected ? disconnectText() : connectText());
     m_listenBrainzToken->setVisible(listenBrainz && !connected);
 }
 
