@@ -38,10 +38,6 @@ void windowSystemMessage(QtMsgType type, const QMessageLogContext &context, cons
     std::_Exit(2);
 }
 
-} // namespace
-
-namespace {
-
 // The window system's options that take a value, so that the first reading
 // of the command line, made before the application object takes them away,
 // does not read their values as links.

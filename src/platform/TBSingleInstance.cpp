@@ -148,6 +148,11 @@ bool TBSingleInstance::forwardOverBus(const QStringList &arguments) const {
 }
 
 bool TBSingleInstance::forwardOverSocket(const QStringList &arguments) const {
+    // Without $XDG_RUNTIME_DIR the socket is in a folder that others can
+    // write to as well: only one of this user's is the running Tunebox.
+    const QFileInfo file(m_socketName);
+    if (!file.exists() || file.ownerId() != ::getuid())
+        return false;
     QLocalSocket socket;
     socket.connectToServer(m_socketName);
     if (!socket.waitForConnected(1000))

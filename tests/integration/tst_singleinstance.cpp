@@ -20,10 +20,13 @@
 #include "TestEnv.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QNetworkCookie>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
@@ -87,6 +90,7 @@ private Q_SLOTS:
     void laterStartsHandOverTheirCommandLine_data();
     void laterStartsHandOverTheirCommandLine();
     void twoStartsAtOnceLeaveOne();
+    void lockOfACrashedRunIsTakenOver();
     void argumentsThatAreNoVkLinkAreRefused_data();
     void argumentsThatAreNoVkLinkAreRefused();
 
@@ -212,6 +216,33 @@ void TestSingleInstance::twoStartsAtOnceLeaveOne() {
     const QByteArray listed = "listed: 12 | " + kAlbumLink.toUtf8();
     QTRY_VERIFY2_WITH_TIMEOUT(running->said(listed), running->errTail().constData(), kTimeoutMs);
     QVERIFY(running->isRunning());
+}
+
+void TestSingleInstance::lockOfACrashedRunIsTakenOver() {
+    // A run that crashed left its lock and its socket behind: the next start
+    // sees that the process is gone and gets the window.
+    QTemporaryDir home;
+    QTemporaryDir runtime;
+    QVERIFY(home.isValid() && runtime.isValid());
+    QVERIFY(rememberSession(home.path()));
+    QProcess gone;
+    gone.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+    QVERIFY(gone.waitForStarted());
+    const qint64 pid = gone.processId();
+    gone.kill();
+    QVERIFY(gone.waitForFinished());
+    QVERIFY(QDir().mkpath(home.filePath(QStringLiteral("config/tunebox"))));
+    QFile lock(home.filePath(QStringLiteral("config/tunebox/tunebox.lock")));
+    QVERIFY(lock.open(QIODevice::WriteOnly));
+    lock.write(QStringLiteral("%1\ntunebox\n%2\n").arg(pid).arg(QSysInfo::machineHostName()).toUtf8());
+    lock.close();
+
+    const QProcessEnvironment env = environment(home.path(), QString(), runtime.path());
+    const std::unique_ptr<TBChildProgram> first = startFirst(env);
+    QTRY_VERIFY2_WITH_TIMEOUT(first->said("listed: "), first->errTail().constData(), kTimeoutMs);
+    // And it answers the starts after it.
+    QCOMPARE(runLater({kAlbumLink}, env), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(first->said("listed: 12 | " + kAlbumLink.toUtf8()), kTimeoutMs);
 }
 
 void TestSingleInstance::argumentsThatAreNoVkLinkAreRefused_data() {
