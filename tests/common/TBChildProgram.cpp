@@ -1,6 +1,10 @@
 #include "TBChildProgram.h"
 
+#include "account/TBCookieJar.h"
+
 #include <QFile>
+#include <QNetworkCookie>
+#include <QTextStream>
 
 QProcessEnvironment TBChildProgram::environment(const QString &home, const QString &bus) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -15,6 +19,17 @@ QProcessEnvironment TBChildProgram::environment(const QString &home, const QStri
     env.insert(QStringLiteral("TUNEBOX_NETWORK"), QStringLiteral("online"));
     env.insert(QStringLiteral("TUNEBOX_AUDIO_OUTPUT"), QStringLiteral("null"));
     return env;
+}
+
+bool TBChildProgram::rememberSession(const QString &home, const QByteArray &sessionCookie, const QUrl &site) {
+    // Where the program keeps its cookies: TBCookieJar::defaultFilePath() under its names.
+    TBCookieJar jar(home + QStringLiteral("/data/tunebox/tunebox/cookies"));
+    return jar.setCookiesFromUrl(QNetworkCookie::parseCookies(sessionCookie), site);
+}
+
+void TBChildProgram::say(const QString &line) {
+    QTextStream out(stdout);
+    out << line << Qt::endl;
 }
 
 TBChildProgram::TBChildProgram(const QString &program, const QStringList &arguments,

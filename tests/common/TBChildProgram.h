@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 // A program run in a child process, its output gathered as it comes; ended (terminated, then killed)
 // when the object goes away.
@@ -19,6 +20,12 @@ public:
     // The test's environment with HOME and the XDG folders in `home`, the session bus at `bus` (none
     // when empty), the network taken as online and the sound going nowhere.
     static QProcessEnvironment environment(const QString &home, const QString &bus);
+
+    // Keeps a VK session cookie (Set-Cookie text) in the home's cookie jar, where the program finds
+    // it as a session an earlier run remembered.
+    static bool rememberSession(const QString &home, const QByteArray &sessionCookie, const QUrl &site);
+    // In the child: one line on standard output, for the test to wait for (said()).
+    static void say(const QString &line);
 
     TBChildProgram(const QString &program, const QStringList &arguments,
                    const QProcessEnvironment &environment);

@@ -7,7 +7,6 @@
 //
 // The child follows its window and prints what the test waits for ("probed",
 // "page-rendered", "signed-in"); nothing of that is in the program.
-#include "account/TBCookieJar.h"
 #include "app/TBMainWindow.h"
 #include "app/TBProgram.h"
 #include "search/TBSearchController.h"
@@ -23,12 +22,10 @@
 #include <QFile>
 #include <QImage>
 #include <QJsonObject>
-#include <QNetworkCookie>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextStream>
 #include <QTimer>
 #include <QWidget>
 
@@ -49,11 +46,6 @@ const QStringList kDriverParts{
 // The web engine's library makes a context as it starts.
 const QString kWebEngine = QStringLiteral("libQt6WebEngineCore");
 
-void say(const QString &line) {
-    QTextStream out(stdout);
-    out << line << Qt::endl;
-}
-
 // ------------------------------------------------------------------ child
 
 // Follows the window of the program run in this process: the list probed,
@@ -66,16 +58,17 @@ public:
         connect(search, &TBSearchController::searchFinished, this, [this, search](bool succeeded) {
             m_expected = succeeded ? search->unsortedResults().size() : 0;
             if (m_expected == 0)
-                say(QStringLiteral("probed: 0"));
+                TBChildProgram::say(QStringLiteral("probed: 0"));
         });
         connect(search, &TBSearchController::probeFinished, this, [this] {
             if (++m_answered == m_expected) {
                 m_window.resultsTableView()->viewport()->repaint();
-                say(QStringLiteral("probed: %1").arg(m_window.resultsModel()->rowCount()));
+                TBChildProgram::say(QStringLiteral("probed: %1").arg(m_window.resultsModel()->rowCount()));
             }
         });
         connect(window.signIn(), &TBSignIn::webViewShown, this, &WindowFollower::pageShown);
-        connect(window.signIn(), &TBSignIn::signedIn, this, [] { say(QStringLiteral("signed-in")); });
+        connect(window.signIn(), &TBSignIn::signedIn, this,
+                [] { TBChildProgram::say(QStringLiteral("signed-in")); });
     }
 
 private Q_SLOTS:
@@ -100,7 +93,7 @@ private:
             if (!rendersTheForm())
                 return;
             poll->deleteLater();
-            say(QStringLiteral("page-rendered"));
+            TBChildProgram::say(QStringLiteral("page-rendered"));
             m_loginSent = true;
             m_window.signInView()->page()->runJavaScript(
                 QStringLiteral("document.querySelector('input[name=email]').value = 'demo';"
@@ -209,12 +202,7 @@ void TestOnDemandPage::rememberedSessionLoadsNoOpenGLAndThePageStillSignsIn() {
     QByteArray sessionCookie;
     QVERIFY(!m_sandbox.tokenFor(QStringLiteral("demo"), QStringLiteral("demo"), nullptr, &sessionCookie)
                  .isEmpty());
-    {
-        // Where the program keeps its cookies: TBCookieJar::defaultFilePath()
-        // under its application and organisation names.
-        TBCookieJar jar(remembered.filePath(QStringLiteral("data/tunebox/tunebox/cookies")));
-        QVERIFY(jar.setCookiesFromUrl(QNetworkCookie::parseCookies(sessionCookie), m_sandbox.baseUrl()));
-    }
+    QVERIFY(TBChildProgram::rememberSession(remembered.path(), sessionCookie, m_sandbox.baseUrl()));
 
     m_sandbox.clearLog();
     {

@@ -7,7 +7,6 @@
 // The child follows its window and prints what the test waits for ("listed:",
 // "state:"); nothing of that is in the program. When its first list arrives it
 // starts the first row, as a click would, so the player commands have a track.
-#include "account/TBCookieJar.h"
 #include "app/TBMainWindow.h"
 #include "app/TBProgram.h"
 #include "player/TBPlayerController.h"
@@ -24,12 +23,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QNetworkCookie>
 #include <QProcess>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextStream>
 
 #include <memory>
 
@@ -39,11 +36,6 @@ const char *const kChildVariable = "TB_SINGLEINSTANCE_CHILD";
 constexpr int kTimeoutMs = 120000;
 // The demo user's album "Favourites": 12 tracks.
 const QString kAlbumLink = QStringLiteral("https://vk.com/audios1001?album_id=501");
-
-void say(const QString &line) {
-    QTextStream out(stdout);
-    out << line << Qt::endl;
-}
 
 // ------------------------------------------------------------------ child
 
@@ -56,9 +48,9 @@ public:
         connect(search, &TBSearchController::searchFinished, this, [&window, search, player](bool succeeded) {
             if (!succeeded)
                 return;
-            say(QStringLiteral("listed: %1 | %2")
-                    .arg(search->unsortedResults().size())
-                    .arg(window.searchBar()->searchField()->text()));
+            TBChildProgram::say(QStringLiteral("listed: %1 | %2")
+                                    .arg(search->unsortedResults().size())
+                                    .arg(window.searchBar()->searchField()->text()));
             if (!player->currentAudioItem() && !search->results().isEmpty())
                 player->playAudioItem(0, search->results().constFirst());
         });
@@ -67,7 +59,7 @@ public:
                                       .arg(player->currentAudioRow())
                                       .arg(player->isPlaying());
             if (state != m_lastState)
-                say(m_lastState = state);
+                TBChildProgram::say(m_lastState = state);
         });
     }
 
@@ -121,9 +113,7 @@ void TestSingleInstance::initTestCase() {
 }
 
 bool TestSingleInstance::rememberSession(const QString &home) {
-    // Where the program keeps its cookies: TBCookieJar::defaultFilePath() under its names.
-    TBCookieJar jar(home + QStringLiteral("/data/tunebox/tunebox/cookies"));
-    return jar.setCookiesFromUrl(QNetworkCookie::parseCookies(m_sessionCookie), m_sandbox.baseUrl());
+    return TBChildProgram::rememberSession(home, m_sessionCookie, m_sandbox.baseUrl());
 }
 
 QProcessEnvironment TestSingleInstance::environment(const QString &home, const QString &bus,

@@ -4,7 +4,6 @@
 // is listed. There is no xdotool under Wayland: the child follows its window
 // and prints what the test waits for ("platform:", "mapped", "listed:");
 // nothing of that is in the program.
-#include "account/TBCookieJar.h"
 #include "app/TBMainWindow.h"
 #include "app/TBProgram.h"
 #include "search/TBSearchController.h"
@@ -16,11 +15,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
-#include <QNetworkCookie>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextStream>
 #include <QTimer>
 #include <QWindow>
 
@@ -30,25 +27,20 @@ const char *const kChildVariable = "TB_WAYLAND_CHILD";
 constexpr int kTimeoutMs = 120000;
 const QString kSocket = QStringLiteral("wayland-tunebox-test");
 
-void say(const QString &line) {
-    QTextStream out(stdout);
-    out << line << Qt::endl;
-}
-
 int runChild(int argc, char *argv[]) {
     return TBProgram::run(argc, argv, [](TBMainWindow &window) {
-        say(QStringLiteral("platform: %1").arg(QGuiApplication::platformName()));
+        TBChildProgram::say(QStringLiteral("platform: %1").arg(QGuiApplication::platformName()));
         TBSearchController *search = window.searchController();
         QObject::connect(search, &TBSearchController::searchFinished, &window, [search](bool succeeded) {
             if (succeeded)
-                say(QStringLiteral("listed: %1").arg(search->unsortedResults().size()));
+                TBChildProgram::say(QStringLiteral("listed: %1").arg(search->unsortedResults().size()));
         });
         // Mapped: the compositor has shown the window's surface.
         auto *poll = new QTimer(&window);
         QObject::connect(poll, &QTimer::timeout, &window, [&window, poll] {
             if (window.windowHandle() && window.windowHandle()->isExposed()) {
                 poll->stop();
-                say(QStringLiteral("mapped"));
+                TBChildProgram::say(QStringLiteral("mapped"));
             }
         });
         poll->start(50);
@@ -104,11 +96,7 @@ void TestWayland::windowMapsAndListsMyMusic() {
     QByteArray sessionCookie;
     QVERIFY(!m_sandbox.tokenFor(QStringLiteral("demo"), QStringLiteral("demo"), nullptr, &sessionCookie)
                  .isEmpty());
-    {
-        // Where the program keeps its cookies: TBCookieJar::defaultFilePath() under its names.
-        TBCookieJar jar(home.filePath(QStringLiteral("data/tunebox/tunebox/cookies")));
-        QVERIFY(jar.setCookiesFromUrl(QNetworkCookie::parseCookies(sessionCookie), m_sandbox.baseUrl()));
-    }
+    QVERIFY(TBChildProgram::rememberSession(home.path(), sessionCookie, m_sandbox.baseUrl()));
     m_sandbox.clearLog();
     QProcessEnvironment env = TBChildProgram::environment(home.path(), m_bus.address());
     env.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
