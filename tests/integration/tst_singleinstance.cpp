@@ -20,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -51,9 +52,13 @@ public:
             TBChildProgram::say(QStringLiteral("listed: %1 | %2")
                                     .arg(search->unsortedResults().size())
                                     .arg(window.searchBar()->searchField()->text()));
-            if (!player->currentAudioItem() && !search->results().isEmpty())
+            if (!player->currentAudioItem() && !search->results().isEmpty()) {
                 player->playAudioItem(0, search->results().constFirst());
+                // Out of sight, as in the tray: a later start brings it back.
+                window.hide();
+            }
         });
+        window.installEventFilter(this);
         connect(player, &TBPlayerController::uiStateChanged, this, [this, player] {
             const QString state = QStringLiteral("state: row=%1 playing=%2")
                                       .arg(player->currentAudioRow())
@@ -61,6 +66,13 @@ public:
             if (state != m_lastState)
                 TBChildProgram::say(m_lastState = state);
         });
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Show)
+            TBChildProgram::say(QStringLiteral("shown"));
+        return QObject::eventFilter(watched, event);
     }
 
 private:
@@ -169,9 +181,13 @@ void TestSingleInstance::laterStartsHandOverTheirCommandLine() {
                               kTimeoutMs);
     const auto times = [&first](const char *text) { return first->out().count(text); };
 
+    QCOMPARE(times("shown"), 1);
+
+    // Each later start brings the window to the front; the first one shows it again.
     QByteArray errors;
     QCOMPARE(runLater({QStringLiteral("--play-pause")}, env, &errors), 0);
     QTRY_VERIFY2_WITH_TIMEOUT(first->said("state: row=0 playing=0"), errors.constData(), kTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(times("shown"), 2, kTimeoutMs);
     QCOMPARE(runLater({QStringLiteral("--play-pause")}, env), 0);
     QTRY_COMPARE_WITH_TIMEOUT(times("state: row=0 playing=1"), 2, kTimeoutMs);
     QCOMPARE(runLater({QStringLiteral("--next")}, env), 0);
