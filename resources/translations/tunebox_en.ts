@@ -585,6 +585,74 @@
         <source>Keep playing in the tray when the window is closed</source>
         <translation>Keep playing in the tray when the window is closed</translation>
     </message>
+    <message id="MENU_TOOLS">
+        <source>T&amp;ools</source>
+        <translation>T&amp;ools</translation>
+    </message>
+    <message id="MENU_EQUALIZER">
+        <source>&amp;Equalizer…</source>
+        <translation>&amp;Equalizer…</translation>
+    </message>
+    <message id="EQUALIZER_TITLE">
+        <source>Equalizer</source>
+        <translation>Equalizer</translation>
+    </message>
+    <message id="EQUALIZER_ON">
+        <source>Equalizer on</source>
+        <translation>Equalizer on</translation>
+    </message>
+    <message id="EQUALIZER_PRESET">
+        <source>Preset</source>
+        <translation>Preset</translation>
+    </message>
+    <message id="EQUALIZER_PREAMP">
+        <source>Preamp</source>
+        <translation>Preamp</translation>
+    </message>
+    <message id="EQUALIZER_PRESET_FLAT">
+        <source>Flat</source>
+        <translation>Flat</translation>
+    </message>
+    <message id="EQUALIZER_PRESET_BASS">
+        <source>Bass</source>
+        <translation>Bass</translation>
+    </message>
+    <message id="EQUALIZER_PRESET_TREBLE">
+        <source>Treble</source>
+        <translation>Treble</translation>
+    </message>
+    <message id="EQUALIZER_PRESET_VOCAL">
+        <source>Vocal</source>
+        <translation>Vocal</translation>
+    </message>
+    <message id="EQUALIZER_PRESET_ROCK">
+        <source>Rock</source>
+        <translation>Rock</translation>
+    </message>
+    <message id="EQUALIZER_PRESET_POP">
+        <source>Pop</source>
+        <translation>Pop</translation>
+    </message>
+    <message id="EQUALIZER_PRESET_CLASSICAL">
+        <source>Classical</source>
+        <translation>Classical</translation>
+    </message>
+    <message id="EQUALIZER_PRESET_ELECTRONIC">
+        <source>Electronic</source>
+        <translation>Electronic</translation>
+    </message>
+    <message id="EQUALIZER_PRESET_CUSTOM">
+        <source>Custom</source>
+        <translation>Custom</translation>
+    </message>
+    <message id="OPTIONS_EVEN_LOUDNESS">
+        <source>Bring every track to the same loudness</source>
+        <translation>Bring every track to the same loudness</translation>
+    </message>
+    <message id="OPTIONS_LOUDNESS_TARGET">
+        <source>Loudness of every track</source>
+        <translation>Loudness of every track</translation>
+    </message>
     <message id="NETWORK_CAUSE_REFUSED">
         <source>connection refused</source>
         <translation>connection refused</translation>

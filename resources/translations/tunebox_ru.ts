@@ -585,6 +585,74 @@
         <source>Keep playing in the tray when the window is closed</source>
         <translation>Продолжать играть в трее после закрытия окна</translation>
     </message>
+    <message id="MENU_TOOLS">
+        <source>T&amp;ools</source>
+        <translation>&amp;Сервис</translation>
+    </message>
+    <message id="MENU_EQUALIZER">
+        <source>&amp;Equalizer…</source>
+        <translation>&amp;Эквалайзер…</translation>
+    </message>
+    <message id="EQUALIZER_TITLE">
+        <source>Equalizer</source>
+        <translation>Эквалайзер</translation>
+    </message>
+    <message id="EQUALIZER_ON">
+        <source>Equalizer on</source>
+        <translation>Эквалайзер включён</translation>
+    </message>
+    <message id="EQUALIZER_PRESET">
+        <source>Preset</source>
+        <translation>Набор</translation>
+    </message>
+    <message id="EQUALIZER_PREAMP">
+        <source>Preamp</source>
+        <translation>Предусиление</translation>
+    </message>
+    <message id="EQUALIZER_PRESET_FLAT">
+        <source>Flat</source>
+        <translation>Ровно</translation>
+    </message>
+    <message id="EQUALIZER_PRESET_BASS">
+        <source>Bass</source>
+        <translation>Басы</translation>
+    </message>
+    <message id="EQUALIZER_PRESET_TREBLE">
+        <source>Treble</source>
+        <translation>Высокие</translation>
+    </message>
+    <message id="EQUALIZER_PRESET_VOCAL">
+        <source>Vocal</source>
+        <translation>Голос</translation>
+    </message>
+    <message id="EQUALIZER_PRESET_ROCK">
+        <source>Rock</source>
+        <translation>Рок</translation>
+    </message>
+    <message id="EQUALIZER_PRESET_POP">
+        <source>Pop</source>
+        <translation>Поп</translation>
+    </message>
+    <message id="EQUALIZER_PRESET_CLASSICAL">
+        <source>Classical</source>
+        <translation>Классика</translation>
+    </message>
+    <message id="EQUALIZER_PRESET_ELECTRONIC">
+        <source>Electronic</source>
+        <translation>Электроника</translation>
+    </message>
+    <message id="EQUALIZER_PRESET_CUSTOM">
+        <source>Custom</source>
+        <translation>Свой</translation>
+    </message>
+    <message id="OPTIONS_EVEN_LOUDNESS">
+        <source>Bring every track to the same loudness</source>
+        <translation>Выравнивать громкость треков</translation>
+    </message>
+    <message id="OPTIONS_LOUDNESS_TARGET">
+        <source>Loudness of every track</source>
+        <translation>Громкость каждого трека</translation>
+    </message>
     <message id="NETWORK_CAUSE_REFUSED">
         <source>connection refused</source>
         <translation>соединение отклонено</translation>

@@ -4,6 +4,7 @@
 #include "core/TBSettings.h"
 #include "downloads/TBDownloadQueue.h"
 #include "platform/TBHotKeys.h"
+#include "player/TBPlayerController.h"
 #include "search/TBSearchController.h"
 #include "ui/TBDownloadsModel.h"
 #include "ui/TBOptionsWindow.h"
@@ -92,6 +93,7 @@ void TBAppDelegate::activateSheet() {
 void TBAppDelegate::closeSheet() {
     const TBOptionsWindow::Changes changes = m_sheet->storeValues();
     m_window->searchController()->settingsChanged();
+    m_window->playerController()->soundSettingsChanged();
     if (changes.fullPathsChanged) {
         m_window->downloadsModel()->reloadFileColumn();
     }

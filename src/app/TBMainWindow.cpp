@@ -31,6 +31,7 @@
 #include "ui/TBAlternativeSearchView.h"
 #include "ui/TBDownloadsModel.h"
 #include "ui/TBDownloadsTableView.h"
+#include "ui/TBEqualizerWindow.h"
 #include "ui/TBPlayerPanel.h"
 #include "ui/TBResultsModel.h"
 #include "ui/TBResultsTableView.h"
@@ -246,6 +247,31 @@ void TBMainWindow::buildMenus() {
         pauseAll->setEnabled(enabled);
         removeAll->setEnabled(enabled);
     });
+
+    //% "T&ools"
+    QMenu *tools = menuBar()->addMenu(qtTrId("MENU_TOOLS"));
+    tools->setObjectName(QStringLiteral("toolsMenu"));
+    //% "&Equalizer…"
+    QAction *equalizer = tools->addAction(qtTrId("MENU_EQUALIZER"), this, &TBMainWindow::showEqualizer);
+    equalizer->setObjectName(QStringLiteral("equalizerAction"));
+}
+
+void TBMainWindow::showEqualizer() {
+    if (!m_equalizer) {
+        m_equalizer = new TBEqualizerWindow(this);
+        connect(m_equalizer, &TBEqualizerWindow::filtersChanged, this, [this](const TBSoundFilters &chosen) {
+            // The window moves the equalizer only; even loudness is the options'.
+            TBSoundFilters filters = m_player->soundFilters();
+            filters.equalizerOn = chosen.equalizerOn;
+            filters.preamp = chosen.preamp;
+            filters.gains = chosen.gains;
+            m_player->setSoundFilters(filters);
+        });
+    }
+    m_equalizer->setFilters(m_player->soundFilters());
+    m_equalizer->show();
+    m_equalizer->raise();
+    m_equalizer->activateWindow();
 }
 
 // ---------------------------------------------------------------- wiring

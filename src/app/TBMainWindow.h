@@ -42,6 +42,7 @@ class TBSplitView;
 class TBTrackNotifier;
 class TBTrayIcon;
 class TBUpdateChecker;
+class TBEqualizerWindow;
 class TBWindowKeyboard;
 
 // The main window: owns the shared services and the subsystems (search,
@@ -89,6 +90,9 @@ public:
     TBProfile *profile() const { return m_profile; }
     TBReachability *reachability() const { return m_reachability; }
     TBUpdateChecker *updateChecker() const { return m_updateChecker; }
+    // The equalizer window (Tools → Equalizer…), made the first time it is shown.
+    TBEqualizerWindow *equalizerWindow() const { return m_equalizer; }
+    void showEqualizer();
     TBMprisService *mprisService() const { return m_mpris; }
     TBCoverCache *coverCache() const { return m_covers; }
     TBNowPlayingCover *nowPlayingCover() const { return m_nowPlayingCover; }
@@ -202,6 +206,7 @@ private:
     TBTrayIcon *m_tray = nullptr;
     TBReachability *m_reachability = nullptr;
     TBUpdateChecker *m_updateChecker = nullptr;
+    TBEqualizerWindow *m_equalizer = nullptr;
     TBWindowKeyboard *m_keyboard = nullptr;
 
     TBPlayerPanel *m_playerPanel = nullptr;

@@ -3,6 +3,7 @@
 #include "core/TBConfiguration.h"
 #include "core/TBSettings.h"
 #include "core/TBTranslations.h"
+#include "player/TBSoundFilters.h"
 #include "ui/TBColor.h"
 #include "ui/TBImageUtils.h"
 #include "ui/TBNumberFormatter.h"
@@ -11,6 +12,7 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -96,6 +98,15 @@ TBOptionsWindow::TBOptionsWindow(QWidget *parent)
     form->addRow(tr("Tracks of my music"), m_myMusicLimitField);
     form->addRow(tr("Parallel downloads"), m_streamsLimitField);
     form->addRow(tr("Minimum bitrate"), filterRow);
+    m_loudnessTargetField = new QDoubleSpinBox(this);
+    m_loudnessTargetField->setRange(TBSoundFilters::minimumLoudnessTarget,
+                                    TBSoundFilters::maximumLoudnessTarget);
+    m_loudnessTargetField->setDecimals(0);
+    m_loudnessTargetField->setSingleStep(1.0);
+    m_loudnessTargetField->setSuffix(QStringLiteral(" LUFS"));
+    m_loudnessTargetField->setMaximumWidth(110);
+    //% "Loudness of every track"
+    form->addRow(qtTrId("OPTIONS_LOUDNESS_TARGET"), m_loudnessTargetField);
 
     // Switches, tinted in this order.
     const QColor tint = pxColorWithHexValue(QStringLiteral("0099DC"));
@@ -125,6 +136,8 @@ TBOptionsWindow::TBOptionsWindow(QWidget *parent)
     switches->addWidget(m_hotKeysMessage, switches->rowCount(), 1);
     addSwitch(m_trackNotificationsCheckbox, tbText("OPTIONS_TRACK_NOTIFICATIONS"));
     addSwitch(m_keepPlayingInTrayCheckbox, tbText("OPTIONS_KEEP_PLAYING_IN_TRAY"));
+    //% "Bring every track to the same loudness"
+    addSwitch(m_evenLoudnessCheckbox, qtTrId("OPTIONS_EVEN_LOUDNESS"));
     switches->setColumnStretch(1, 1);
 
     m_scrobbling = new TBScrobblingOptions(this);
@@ -185,6 +198,9 @@ void TBOptionsWindow::fillFromSettings() {
     m_globalHotKeys->setChecked(TBSettings::boolValue(TBSettings::GlobalHotKeys));
     m_trackNotificationsCheckbox->setChecked(TBSettings::boolValue(TBSettings::TrackNotifications));
     m_keepPlayingInTrayCheckbox->setChecked(TBSettings::boolValue(TBSettings::KeepPlayingInTray));
+    const TBSoundFilters sound = TBSoundFilters::fromSettings();
+    m_evenLoudnessCheckbox->setChecked(sound.loudnessOn);
+    m_loudnessTargetField->setValue(sound.loudnessTarget);
 }
 
 void TBOptionsWindow::setUser(const QString &username, const QImage &avatar) {
@@ -237,6 +253,10 @@ TBOptionsWindow::Changes TBOptionsWindow::storeValues() {
     TBSettings::setValue(TBSettings::GlobalHotKeys, m_globalHotKeys->isChecked());
     TBSettings::setValue(TBSettings::TrackNotifications, m_trackNotificationsCheckbox->isChecked());
     TBSettings::setValue(TBSettings::KeepPlayingInTray, m_keepPlayingInTrayCheckbox->isChecked());
+    TBSoundFilters sound = TBSoundFilters::fromSettings();
+    sound.loudnessOn = m_evenLoudnessCheckbox->isChecked();
+    sound.loudnessTarget = m_loudnessTargetField->value();
+    sound.store();
     TBSettings::synchronize();
     return changes;
 }

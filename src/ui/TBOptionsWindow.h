@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QUrl>
 
+class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -62,6 +63,8 @@ public:
     TBToggleSwitch *globalHotKeys() const { return m_globalHotKeys; }
     TBToggleSwitch *trackNotificationsCheckbox() const { return m_trackNotificationsCheckbox; }
     TBToggleSwitch *keepPlayingInTrayCheckbox() const { return m_keepPlayingInTrayCheckbox; }
+    TBToggleSwitch *evenLoudnessCheckbox() const { return m_evenLoudnessCheckbox; }
+    QDoubleSpinBox *loudnessTargetField() const { return m_loudnessTargetField; }
     QSlider *filterKbpsSlider() const { return m_filterKbpsSlider; }
     QLabel *filterKbpsField() const { return m_filterKbpsField; }
     QLabel *currentUser() const { return m_currentUser; }
@@ -110,6 +113,8 @@ private:
     QLabel *m_hotKeysMessage = nullptr;
     TBToggleSwitch *m_trackNotificationsCheckbox = nullptr;
     TBToggleSwitch *m_keepPlayingInTrayCheckbox = nullptr;
+    TBToggleSwitch *m_evenLoudnessCheckbox = nullptr;
+    QDoubleSpinBox *m_loudnessTargetField = nullptr;
     QSlider *m_filterKbpsSlider = nullptr;
     QLabel *m_filterKbpsField = nullptr;
     QLabel *m_currentUser = nullptr;

@@ -14,6 +14,7 @@
 #include "ui/HoverButtonView.h"
 #include "ui/ImageSlider.h"
 #include "ui/TBAlternativeSearchView.h"
+#include "ui/TBEqualizerWindow.h"
 #include "ui/TBPlayerPanel.h"
 #include "ui/TBResultsModel.h"
 #include "ui/TBResultsTableView.h"
@@ -36,6 +37,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+
+#include <QCheckBox>
+#include <QSlider>
 
 #include <algorithm>
 #include <functional>
@@ -294,7 +298,7 @@ private Q_SLOTS:
         };
         QMenuBar *bar = m_window->menuBar();
         checkLetters(bar->actions());
-        QCOMPARE(bar->actions().size(), 2);
+        QCOMPARE(bar->actions().size(), 3);
         for (QAction *title : bar->actions())
             checkLetters(title->menu()->actions());
 
@@ -317,6 +321,23 @@ private Q_SLOTS:
         QTRY_VERIFY(!tunebox->isVisible());
         // The letter went to the menu, not into the search field.
         QCOMPARE(searchField()->text(), QString());
+    }
+
+    // Tools → Equalizer…: the window shows the player's filters, and a band
+    // moved there reaches the engine and the settings at once.
+    void equalizerFromTheToolsMenu() {
+        auto *action = m_window->findChild<QAction *>(QStringLiteral("equalizerAction"));
+        QVERIFY(action);
+        action->trigger();
+        TBEqualizerWindow *window = m_window->equalizerWindow();
+        QVERIFY(window);
+        QTRY_VERIFY(window->isVisible());
+        QVERIFY(!window->enabledBox()->isChecked());
+        window->enabledBox()->setChecked(true);
+        window->bandSlider(2)->setValue(-7);
+        QVERIFY(m_engine->soundFilters().equalizerOn);
+        QCOMPARE(m_engine->soundFilters().gains[2], -7.0);
+        QCOMPARE(TBSoundFilters::fromSettings(), m_engine->soundFilters());
     }
 
     void returnDoesWhatADoubleClickDoes_data() {

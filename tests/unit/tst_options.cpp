@@ -1,11 +1,13 @@
 #include "TestEnv.h"
 #include "core/TBDownloadsDirectory.h"
 #include "core/TBSettings.h"
+#include "player/TBSoundFilters.h"
 #include "ui/TBImageUtils.h"
 #include "ui/TBOptionsWindow.h"
 #include "ui/TBToggleSwitch.h"
 
 #include <QDesktopServices>
+#include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +38,7 @@ private Q_SLOTS:
     void checkValues_data();
     void checkValues();
     void storedValuesReadBackThroughGetters();
+    void evenLoudnessAndItsTarget();
     void changesAreNotedBeforeStoring();
     void switchesAreTinted();
     void unknownUserShowsPlaceholderAndGuest();
@@ -197,6 +200,30 @@ void TestOptions::storedValuesReadBackThroughGetters() {
     QVERIFY(TBSettings::boolValue(TBSettings::KeepPlayingInTray));
 }
 
+void TestOptions::evenLoudnessAndItsTarget() {
+    TBOptionsWindow sheet;
+    sheet.fillFromSettings();
+    // Off by default, at -16 LUFS.
+    QVERIFY(!sheet.evenLoudnessCheckbox()->isChecked());
+    QCOMPARE(sheet.loudnessTargetField()->value(), -16.0);
+    sheet.evenLoudnessCheckbox()->click();
+    sheet.loudnessTargetField()->setValue(-50); // below the lowest target
+    // The equalizer's settings stay as they are.
+    TBSettings::setValue(TBSettings::EqualizerPreamp, 4.0);
+    sheet.storeValues();
+    const TBSoundFilters stored = TBSoundFilters::fromSettings();
+    QVERIFY(stored.loudnessOn);
+    QCOMPARE(stored.loudnessTarget, TBSoundFilters::minimumLoudnessTarget);
+    QCOMPARE(stored.preamp, 4.0);
+    TBSettings::setValue(TBSettings::LoudnessTarget, -12.0);
+    sheet.fillFromSettings();
+    QCOMPARE(sheet.loudnessTargetField()->value(), -12.0);
+    for (const QString &key :
+         {TBSettings::EvenLoudness, TBSettings::LoudnessTarget, TBSettings::EqualizerPreamp,
+          TBSettings::Equalizer, TBSettings::EqualizerGains})
+        TBSettings::remove(key);
+}
+
 void TestOptions::changesAreNotedBeforeStoring() {
     TBOptionsWindow sheet;
     sheet.fillFromSettings();
@@ -219,7 +246,7 @@ void TestOptions::changesAreNotedBeforeStoring() {
 void TestOptions::switchesAreTinted() {
     TBOptionsWindow sheet;
     const auto switches = sheet.findChildren<TBToggleSwitch *>();
-    QCOMPARE(switches.size(), 10);
+    QCOMPARE(switches.size(), 11);
     for (TBToggleSwitch *toggle : switches)
         QCOMPARE(toggle->tintColor(), QColor(0x00, 0x99, 0xDC));
 }
