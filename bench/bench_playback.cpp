@@ -10,12 +10,16 @@
 //
 // Then, with the track paused, the CPU time this process spends in a quiet
 // stretch: nothing should wake it while nothing plays.
+//
+// Last, the same with everything on that shapes the sound (even loudness and
+// the equalizer with a preset), against mpv given the same filter chain.
 #include <QString>
 
 #include "BenchHarness.h"
 #include "BenchPlayer.h"
 
 #include "core/TBAudioItem.h"
+#include "core/TBSettings.h"
 #include "player/TBMpvEngine.h"
 #include "player/TBPlayerController.h"
 #include "ui/TBPlayerPanel.h"
@@ -29,6 +33,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -83,11 +88,13 @@ double processCpuMs(qint64 pid) {
 }
 
 // The player as the window runs it, with the panel shown.
-double playWithPlayer(const TBAudioItemPtr &track, double *quietMs = nullptr) {
+double playWithPlayer(const TBAudioItemPtr &track, double *quietMs = nullptr,
+                      const TBSoundFilters &filters = TBSoundFilters()) {
     BenchPlayer player;
     auto *engine = new TBMpvEngine;
     engine->setAudioOutput(QStringLiteral("null"));
     TBPlayerController controller(&player, &player, engine);
+    controller.setSoundFilters(filters);
     controller.setLists(
         {[track] { return QList<TBAudioItemPtr>{track}; }, [] { return QList<TBAudioItemPtr>(); }, [] {}});
     TBPlayerPanel panel;
@@ -119,12 +126,14 @@ double playWithPlayer(const TBAudioItemPtr &track, double *quietMs = nullptr) {
     return cpu;
 }
 
-double playWithMpv(const QUrl &url) {
+double playWithMpv(const QUrl &url, const QString &filters = QString()) {
     QProcess mpv;
     mpv.setStandardOutputFile(QProcess::nullDevice());
     mpv.setStandardErrorFile(QProcess::nullDevice());
-    mpv.start(QStringLiteral("mpv"),
-              {QStringLiteral("--no-video"), QStringLiteral("--ao=null"), url.toString()});
+    QStringList arguments{QStringLiteral("--no-video"), QStringLiteral("--ao=null"), url.toString()};
+    if (!filters.isEmpty())
+        arguments << QStringLiteral("--af=") + filters;
+    mpv.start(QStringLiteral("mpv"), arguments);
     if (!mpv.waitForStarted())
         fail("mpv did not start");
     runFor(kWarmUpMs);
@@ -149,6 +158,8 @@ int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // setSoundFilters stores what it is given: keep the user's settings out of it.
+    QStandardPaths::setTestModeEnabled(true);
 
     QTemporaryDir work(QDir(QCoreApplication::applicationDirPath()).filePath("bench-playback-XXXXXX"));
     QProcess sandbox;
@@ -170,6 +181,26 @@ int main(int argc, char **argv) {
                      << Qt::endl;
     }
 
+    // Everything on: even loudness and the equalizer's rock preset.
+    TBSoundFilters filters;
+    filters.loudnessOn = true;
+    filters.equalizerOn = true;
+    filters.gains = TBSoundFilters::presets().at(4).gains;
+    std::vector<double> filteredRatios;
+    std::vector<double> filteredOurMs;
+    std::vector<double> filteredMpvMs;
+    for (int i = 0; i < kRuns; ++i) {
+        filteredMpvMs.push_back(playWithMpv(url, filters.chain()));
+        filteredOurMs.push_back(playWithPlayer(track, nullptr, filters));
+        filteredRatios.push_back(filteredOurMs.back() / filteredMpvMs.back());
+        Bench::err() << "filtered run " << i + 1 << ": player " << filteredOurMs.back() << " ms, mpv "
+                     << filteredMpvMs.back() << " ms" << Qt::endl;
+    }
+    // The settings of this process are a test's own (see main), but leave nothing behind.
+    TBSettings::remove(TBSettings::EvenLoudness);
+    TBSettings::remove(TBSettings::Equalizer);
+    TBSettings::remove(TBSettings::EqualizerGains);
+
     sandbox.terminate();
     sandbox.waitForFinished();
 
@@ -179,5 +210,9 @@ int main(int argc, char **argv) {
     // The player's CPU time over mpv's on the same stream: at most 1.2 is the aim.
     Bench::report("playback_cpu_vs_mpv_ratio", median(ratios));
     Bench::report("playback_paused_cpu_ms", quietMs);
+    Bench::report("filtered_playback_cpu_ms", median(filteredOurMs));
+    Bench::report("filtered_mpv_cpu_ms", median(filteredMpvMs));
+    // With even loudness and the equalizer on: at most 1.5 is the aim.
+    Bench::report("filtered_playback_cpu_vs_mpv_ratio", median(filteredRatios));
     return 0;
 }

@@ -251,9 +251,12 @@ void TestPlayback::broadcastOnePerReadyTrack() {
     };
     makeController();
     m_results = {track(1001, 10001, 44), track(1001, 10002, 44), track(1001, 10003, 31)};
-    // Switched on before any track: the status is cleared.
+    // Switched on before any track: the status is cleared. The answer comes
+    // before the first track starts, whose request could otherwise overtake it.
     m_controller->setBroadcast(true);
     QStringList expected{""};
+    QTRY_COMPARE_WITH_TIMEOUT(sent(), expected, loadTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_player->alertView()->text(), tbText("ALERT_BROADCAST_ON"), loadTimeoutMs);
     for (int row = 0; row < m_results.size(); ++row) {
         QVERIFY(playRow(row));
         const QString audio = QStringLiteral("1001_%1").arg(10001 + row);
