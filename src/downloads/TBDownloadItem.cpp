@@ -349,6 +349,17 @@ void TBDownloadItem::restoreAfterRestart() {
             return;
         }
     }
+    if (m_status == DownloadStatusInQueue || m_status == DownloadStatusConnecting) {
+        // It was waiting for a stream (or had just got one): it waits again,
+        // and the queue starts it.
+        m_status = DownloadStatusInQueue;
+        m_sizeDownloaded = 0;
+        m_resume = TBResumeState();
+        if (m_delegate) {
+            m_delegate->updateDownloadItem(this);
+        }
+        return;
+    }
     resetWithNoFile();
 }
 

@@ -112,7 +112,8 @@ public:
     // Makes an entry read from the history fit what is on disk: a completed
     // entry whose file is gone, and an unfinished one without a partial file
     // to go on from, are File not found; an unfinished one with its partial
-    // file is Paused with the bytes that the file really holds.
+    // file is Paused with the bytes that the file really holds; one that
+    // was waiting in the queue (or connecting) without bytes waits again.
     void restoreAfterRestart();
     // The partial file is the entry's: a transfer, tag writing or resume
     // state of an unfinished entry refers to it.

@@ -160,6 +160,7 @@ void TBDownloadQueue::restoreStoredList() {
         setDownloads(items);
     }
     removeLeftPartialFiles();
+    startWaitingEntries();
     m_storing = true;
     // The list as it came back (an entry under way is now paused) is the
     // one stored from here on.
@@ -428,6 +429,21 @@ bool TBDownloadQueue::readyForStartDownload() const {
         }
     }
     return n < streamsLimit();
+}
+
+void TBDownloadQueue::startWaitingEntries() {
+    // Oldest first, while streams are free.
+    const QList<TBDownloadItem *> items = m_downloads;
+    for (auto it = items.crbegin(); it != items.crend(); ++it) {
+        TBDownloadItem *item = *it;
+        if (item->status() != DownloadStatusInQueue || fileHeldByOther(item)) {
+            continue;
+        }
+        item->start();
+        if (item->status() == DownloadStatusInQueue) {
+            break;
+        }
+    }
 }
 
 void TBDownloadQueue::downloadCompleted() {

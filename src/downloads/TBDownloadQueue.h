@@ -76,8 +76,9 @@ public:
     // Puts back the list that an earlier run stored, when the list is kept
     // between runs ("Save Downloads History"): an unfinished entry whose
     // partial file is there comes back Paused with the bytes the file holds,
-    // other unfinished entries and completed ones whose file is gone as File
-    // not found. Stored data that cannot be read is left alone and the list
+    // entries that waited in the queue as In queue (the queue starts them as
+    // streams allow), other unfinished entries and completed ones whose file
+    // is gone as File not found. Stored data that cannot be read is left alone and the list
     // stays empty. Partial files that an earlier run left and no entry takes
     // back are removed. From then on the list is stored as it changes.
     void restoreStoredList();
@@ -149,6 +150,8 @@ private:
     // (its file is busy until then).
     void retire(TBDownloadItem *item);
     bool fileHeldByOther(const TBDownloadItem *item) const;
+    // Starts waiting entries, oldest first, while streams are free.
+    void startWaitingEntries();
     // Where a new entry's file goes: the track's own earlier file (`old`, an
     // entry of the same track) is replaced; a name that another track's
     // entry in the list holds is passed over for "<artist> - <title>

@@ -99,6 +99,7 @@ private Q_SLOTS:
     void killedMidTransfer_data();
     void killedMidTransfer();
     void killedMidHls();
+    void queuedEntriesAfterACrash();
     void fullDiskPausesAndResumes();
 
 private:
@@ -260,6 +261,40 @@ void TestCrashSafe::killedMidHls() {
     whole.queue.addDownloadFromAudioItem(again);
     QTRY_COMPARE_WITH_TIMEOUT(again->downloadItem()->status(), DownloadStatusCompleted, kTimeoutMs);
     QVERIFY(readFile(target) == readFile(again->downloadItem()->localPath()));
+}
+
+// With one stream, the second track waits in the queue when the program is killed. The next run
+// brings it back "In queue" (not "File not found") and starts it by itself, as the first one is
+// paused; it completes without any Start.
+void TestCrashSafe::queuedEntriesAfterACrash() {
+    const QUrl url = m_sandbox.url(kTrack);
+    const QUrl waiting = m_sandbox.url(QStringLiteral("/audio/1002_20004.mp3"));
+    const QByteArray expected = m_sandbox.fetch("GET", waiting).body;
+    QVERIFY(m_sandbox.control({{"faults", QJsonArray{everyGet({{"drip_bps", 1000000}})}}}));
+    QTemporaryDir settings;
+    QTemporaryDir folder;
+    {
+        Runner first(settings.path(), folder.path(), m_sandbox.baseUrl(), true,
+                     {"--stream-limit", "1", "--add",
+                      QStringLiteral("%1;Kill;Running;7483680").arg(url.toString()), "--add",
+                      QStringLiteral("%1;Kill;Waiting;%2").arg(waiting.toString()).arg(expected.size())});
+        QTRY_VERIFY_WITH_TIMEOUT(first.has("status 1 0") && first.last("stored") == 0 &&
+                                     first.lines().filter("stored").size() >= 2,
+                                 kTimeoutMs);
+        first.process().kill();
+        QVERIFY(first.process().waitForFinished());
+    }
+    QVERIFY(m_sandbox.control({{"clear_faults", true}}));
+    m_sandbox.clearLog();
+    Runner second(settings.path(), folder.path(), m_sandbox.baseUrl(), true, {"--stream-limit", "1"});
+    QVERIFY(second.process().waitForFinished(kTimeoutMs));
+    const QStringList lines = second.lines();
+    QVERIFY2(second.has(QStringLiteral("restored 0 %1 0").arg(int(DownloadStatusInQueue))),
+             qPrintable(lines.join('\n')));
+    const QString target = QDir(folder.path()).filePath("Kill - Waiting.mp3");
+    QVERIFY2(second.has("completed " + target), qPrintable(lines.join('\n')));
+    QCOMPARE(second.process().exitCode(), 0);
+    QVERIFY(TBTagProbe::afterTag(readFile(target)) == expected);
 }
 
 void TestCrashSafe::fullDiskPausesAndResumes() {

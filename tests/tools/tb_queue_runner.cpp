@@ -4,7 +4,7 @@
 // start it again.
 //
 //     tb_queue_runner --settings DIR --folder DIR --api URL [--keep-list]
-//                     [--add URL ARTIST TITLE SIZE] [--start-all]
+//                     [--add URL;ARTIST;TITLE;SIZE]... [--start-all] [--stream-limit N]
 //
 // It prints one line per event on stdout:
 //     restored ROW STATUS BYTES   an entry taken over from the stored list
@@ -55,12 +55,17 @@ int main(int argc, char *argv[]) {
                                  QStringLiteral("Download a track: URL;ARTIST;TITLE;SIZE."),
                                  QStringLiteral("track"));
     const QCommandLineOption startAll(QStringLiteral("start-all"), QStringLiteral("Start every entry."));
-    parser.addOptions({settings, folder, api, keepList, add, startAll});
+    const QCommandLineOption streamLimit(QStringLiteral("stream-limit"), QStringLiteral("Stream Limit."),
+                                         QStringLiteral("n"));
+    parser.addOptions({settings, folder, api, keepList, add, startAll, streamLimit});
     parser.process(app);
 
     TestEnv::keepSettingsIn(parser.value(settings));
     TBSettings::registerDefaults();
     TBSettings::setValue(TBSettings::SaveDownloadsHistory, parser.isSet(keepList));
+    if (parser.isSet(streamLimit)) {
+        TBSettings::setValue(TBSettings::StreamLimit, parser.value(streamLimit).toInt());
+    }
     TBTranslations::install(QLocale(QLocale::English));
 
     TBDownloadsTestPlayer player{QUrl(parser.value(api))};
@@ -83,15 +88,16 @@ int main(int argc, char *argv[]) {
     }
     say(QStringLiteral("restored-count %1").arg(queue.downloads().size()));
 
-    if (parser.isSet(add)) {
-        const QStringList parts = parser.value(add).split(QLatin1Char(';'));
+    int added = 0;
+    for (const QString &track : parser.values(add)) {
+        const QStringList parts = track.split(QLatin1Char(';'));
         if (parts.size() != 4) {
             say(QStringLiteral("bad --add"));
             return 2;
         }
         queue.addDownloadFromAudioItem(
             TBAudioItem::initWithArtist(parts.at(1), parts.at(2), 187, 320, parts.at(3).toLongLong(),
-                                        parts.at(0), QStringLiteral("1"), QStringLiteral("1"), false));
+                                        parts.at(0), QString::number(++added), QStringLiteral("1"), false));
     }
     if (parser.isSet(startAll)) {
         queue.startAllDownloads();

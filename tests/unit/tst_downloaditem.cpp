@@ -441,6 +441,11 @@ void TestDownloadItem::restoreAfterRestart_data() {
                                      << 400LL;
     QTest::newRow("file holds less") << running << 800LL << true << false << 600LL << false << paused
                                      << 600LL;
+    // Waiting for a stream when the program ended: it waits again.
+    const int queued = DownloadStatusInQueue;
+    QTest::newRow("in queue") << queued << 0LL << false << false << -1LL << false << queued << 0LL;
+    QTest::newRow("connecting") << int(DownloadStatusConnecting) << 0LL << false << false << -1LL << false
+                                << queued << 0LL;
     QTest::newRow("partial file gone") << running << 400LL << true << false << -1LL << false << gone << 0LL;
     QTest::newRow("partial file empty") << running << 400LL << true << false << 0LL << false << gone << 0LL;
     // The transfer was complete; the tags may have grown the file.
