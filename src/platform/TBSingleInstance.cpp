@@ -13,6 +13,8 @@
 #include <QLockFile>
 #include <QThread>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 namespace {
@@ -128,35 +130,48 @@ void TBSingleInstance::readSocket(QLocalSocket *socket) {
 bool TBSingleInstance::forward(const QStringList &arguments, int timeoutMs) const {
     const QDeadlineTimer deadline(timeoutMs);
     do {
-        if (forwardOverBus(arguments) || forwardOverSocket(arguments))
-            return true;
+        Delivery delivery = forwardOverBus(arguments, deadline);
+        if (delivery == Delivery::NotThere)
+            delivery = forwardOverSocket(arguments, deadline);
+        if (delivery != Delivery::NotThere)
+            return delivery == Delivery::Delivered;
         QThread::msleep(retryIntervalMs);
     } while (!deadline.hasExpired());
     return false;
 }
 
-bool TBSingleInstance::forwardOverBus(const QStringList &arguments) const {
+TBSingleInstance::Delivery TBSingleInstance::forwardOverBus(const QStringList &arguments,
+                                                            const QDeadlineTimer &deadline) const {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return false;
+    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(m_busName).value())
+        return Delivery::NotThere;
     QDBusMessage call =
         QDBusMessage::createMethodCall(m_busName, objectPath, interfaceName, QStringLiteral("CommandLine"));
     call << arguments;
-    // The running window may be busy for a moment; it is not asked to start.
     call.setAutoStartService(false);
-    return bus.call(call, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
+    // The running window answers once its start-up is over.
+    const int wait = int(std::max<qint64>(deadline.remainingTime(), 1000));
+    const QDBusMessage reply = bus.call(call, QDBus::Block, wait);
+    if (reply.type() == QDBusMessage::ReplyMessage)
+        return Delivery::Delivered;
+    // Gone between the question and the call (it quit): another start may take over.
+    return reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown")
+               ? Delivery::NotThere
+               : Delivery::Lost;
 }
 
-bool TBSingleInstance::forwardOverSocket(const QStringList &arguments) const {
+TBSingleInstance::Delivery TBSingleInstance::forwardOverSocket(const QStringList &arguments,
+                                                               const QDeadlineTimer &deadline) const {
     // Without $XDG_RUNTIME_DIR the socket is in a folder that others can
     // write to as well: only one of this user's is the running Tunebox.
     const QFileInfo file(m_socketName);
     if (!file.exists() || file.ownerId() != ::getuid())
-        return false;
+        return Delivery::NotThere;
     QLocalSocket socket;
     socket.connectToServer(m_socketName);
+    // A socket left by a crashed run refuses at once.
     if (!socket.waitForConnected(1000))
-        return false;
+        return Delivery::NotThere;
     QByteArray message;
     {
         QDataStream out(&message, QIODevice::WriteOnly);
@@ -164,12 +179,14 @@ bool TBSingleInstance::forwardOverSocket(const QStringList &arguments) const {
         out << arguments;
     }
     socket.write(message);
+    // Not written means not read either: it may go to the next first process.
     if (!socket.waitForBytesWritten(5000))
-        return false;
+        return Delivery::NotThere;
     while (socket.bytesAvailable() < 1) {
-        if (!socket.waitForReadyRead(5000))
-            return false;
+        if (deadline.hasExpired() ||
+            !socket.waitForReadyRead(int(std::max<qint64>(deadline.remainingTime(), 1))))
+            return Delivery::Lost;
     }
     char answer = 0;
-    return socket.read(&answer, 1) == 1 && answer == acknowledgement;
+    return socket.read(&answer, 1) == 1 && answer == acknowledgement ? Delivery::Delivered : Delivery::Lost;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -41,9 +42,10 @@ public:
     void listen(const QDBusConnection &bus = QDBusConnection::sessionBus());
 
     // In a later process: hands the arguments to the first one, over the bus
-    // when it answers there, else over the socket; retried until the timeout,
-    // since the first process may still be starting. False when neither took them.
-    bool forward(const QStringList &arguments, int timeoutMs = 10000) const;
+    // when it listens there, else over the socket. Looked for again until the
+    // timeout, since the first process may still be starting; once handed
+    // over they are never sent twice. False when the first one did not take them.
+    bool forward(const QStringList &arguments, int timeoutMs = 30000) const;
 
     QString busName() const { return m_busName; }
     QString socketName() const { return m_socketName; }
@@ -58,8 +60,13 @@ Q_SIGNALS:
     void commandLineReceived(const QStringList &arguments);
 
 private:
-    bool forwardOverBus(const QStringList &arguments) const;
-    bool forwardOverSocket(const QStringList &arguments) const;
+    enum class Delivery {
+        Delivered,
+        NotThere, // nobody listens there (yet): worth another try
+        Lost,     // handed over, but no answer came before the deadline
+    };
+    Delivery forwardOverBus(const QStringList &arguments, const QDeadlineTimer &deadline) const;
+    Delivery forwardOverSocket(const QStringList &arguments, const QDeadlineTimer &deadline) const;
     void readSocket(QLocalSocket *socket);
 
     QString m_lockFileName;
