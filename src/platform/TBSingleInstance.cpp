@@ -61,17 +61,12 @@ bool TBSingleInstance::claim() {
     // A lock is given up only with its process: a crashed one leaves a stale
     // file, which tryLock recognises by its dead process.
     m_lock->setStaleLockTime(0);
-    if (m_lock->tryLock(0)) {
-        m_first = true;
+    if (m_lock->tryLock(0))
         return true;
-    }
-    if (m_lock->error() == QLockFile::LockFailedError) {
-        m_first = false;
+    if (m_lock->error() == QLockFile::LockFailedError)
         return false;
-    }
     qInfo().noquote() << QStringLiteral("Single instance: the lock %1 cannot be made; running without it")
                              .arg(m_lockFileName);
-    m_first = true;
     return true;
 }
 

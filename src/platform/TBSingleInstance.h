@@ -35,7 +35,6 @@ public:
     // first; also true, with a logged line, when no lock can be made there at
     // all (an unwritable folder), since nothing could be stored then either.
     bool claim();
-    bool isFirst() const { return m_first; }
 
     // In the first process: answers later starts from now on, on the bus
     // (when it is connected) and on the socket.
@@ -47,8 +46,6 @@ public:
     // over they are never sent twice. False when the first one did not take them.
     bool forward(const QStringList &arguments, int timeoutMs = 30000) const;
 
-    QString busName() const { return m_busName; }
-    QString socketName() const { return m_socketName; }
     QString lockFileName() const { return m_lockFileName; }
 
 public Q_SLOTS:
@@ -75,6 +72,5 @@ private:
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer *m_server = nullptr;
     QDBusConnection m_bus{QString()};
-    bool m_first = false;
     bool m_onBus = false;
 };

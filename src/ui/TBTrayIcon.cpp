@@ -35,8 +35,8 @@ TBTrayIcon::TBTrayIcon(QObject *parent) : QObject(parent), m_menu(new QMenu) {
         return x11 ? x11->connection() : nullptr;
     });
     connect(m_host, &TBTrayHostWatcher::hostAppeared, this, [this] {
-        if (m_wanted && !isVisible() && showIfAvailable())
-            Q_EMIT shown();
+        if (m_wanted && !isVisible())
+            showIfAvailable();
     });
 }
 

@@ -30,7 +30,7 @@ public:
     void attach(TBPlayerController *controller);
 
     // Shows the icon when the desktop has a tray; true when it is shown.
-    // Otherwise it is shown as soon as a tray appears (shown()).
+    // Otherwise it is shown as soon as a tray appears.
     bool showIfAvailable();
     void hide();
     bool isVisible() const;
@@ -48,8 +48,6 @@ public:
 
 Q_SIGNALS:
     void showHideRequested();
-    // The icon went into a tray that appeared after showIfAvailable.
-    void shown();
     void quitRequested();
 
 private:
