@@ -1,6 +1,7 @@
 #include "search/TBCoverCache.h"
 
 #include "core/TBNetworkManager.h"
+#include "search/TBCoverImage.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
@@ -13,23 +14,6 @@
 #include <QUrl>
 
 #include <algorithm>
-
-namespace {
-
-// The extension of a picture told by its first bytes, or empty when the data is no picture we keep.
-QString extensionOf(const QByteArray &data) {
-    if (data.startsWith("\x89PNG\r\n\x1a\n"))
-        return QStringLiteral("png");
-    if (data.startsWith("\xFF\xD8\xFF"))
-        return QStringLiteral("jpg");
-    if (data.startsWith("GIF87a") || data.startsWith("GIF89a"))
-        return QStringLiteral("gif");
-    if (data.size() >= 12 && data.startsWith("RIFF") && data.mid(8, 4) == "WEBP")
-        return QStringLiteral("webp");
-    return {};
-}
-
-} // namespace
 
 QString TBCoverCache::defaultDirectory() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
@@ -102,15 +86,18 @@ void TBCoverCache::fetch(const QString &url) {
         {}, TBNetworkManager::Lane::Queue, maximumDownloadBytes);
 }
 
-void TBCoverCache::store(const QString &url, const QByteArray &data) {
-    const QString extension = extensionOf(data);
+void TBCoverCache::store(const QString &url, const QByteArray &answer) {
+    QString why;
+    const QByteArray data = TBCoverImage::bounded(answer, &why);
+    if (data.isEmpty())
+        qInfo().noquote() << QStringLiteral("Covers: refused: %1").arg(why);
     // A picture larger than the whole cache could never stay.
-    if (extension.isEmpty() || data.size() > m_sizeLimit || !QDir().mkpath(m_directory)) {
+    if (data.isEmpty() || data.size() > m_sizeLimit || !QDir().mkpath(m_directory)) {
         Q_EMIT coverFailed(url);
         return;
     }
     const QString key = keyOf(url);
-    const QString file = QDir(m_directory).filePath(key + u'.' + extension);
+    const QString file = QDir(m_directory).filePath(key + QStringLiteral(".png"));
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit()) {
         qInfo().noquote() << QStringLiteral("Covers: %1 could not be written").arg(file);

@@ -18,11 +18,10 @@ class TBNetworkManager;
 //
 // A file is named after its address (a hash of it, with the extension of the
 // picture's format), so one cover shared by a whole album is one file and one
-// request. Only answers that are pictures (PNG, JPEG, GIF or WebP, told by
-// their first bytes) are kept. The folder is held under a size limit: after
-// each new file, the files used longest ago go first until the rest fits
-// (a use refreshes a file's time, also across restarts through the file's
-// modification time).
+// request. Only answers that are pictures are kept, and only as what
+// TBCoverImage makes of them: a PNG of at most 512 pixels a side. The folder is held under a size limit:
+// after each new file, the files used longest ago go first until the rest fits (a use refreshes a file's
+// time, also across restarts through the file's modification time).
 class TBCoverCache : public QObject {
     Q_OBJECT
 public:
@@ -70,7 +69,7 @@ private:
     };
     static QString keyOf(const QString &url);
     void fetch(const QString &url);
-    void store(const QString &url, const QByteArray &data);
+    void store(const QString &url, const QByteArray &answer);
     void shrinkTo(qint64 limit, const QString &keep = {});
     void markUsed(Entry &entry);
 

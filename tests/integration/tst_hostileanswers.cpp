@@ -2,16 +2,22 @@
 // reader of the shared client (API calls, GETs on either path, transfers) and to its callers (the HLS
 // size probe, the HLS download, the cover cache); and HLS playlists whose segments or key are local
 // files. Each request stops at its limit and fails; no local file is read.
+#include "TBPngHeader.h"
+
 #include "core/TBNetworkManager.h"
 #include "downloads/TBHlsDownloadOperation.h"
 #include "hls/TBHlsPlaylist.h"
 #include "hls/TBHlsProbe.h"
 #include "search/TBCoverCache.h"
 
+#include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -62,6 +68,19 @@ public:
         m_server.Post("/method/endless", endless("application/json; charset=utf-8", "{\"response\":\""));
         m_server.Get("/announced", announced("application/octet-stream"));
         m_server.Post("/method/announced", announced("application/json; charset=utf-8"));
+        // A picture whose header claims 30000 × 30000 pixels, and a real one of 1200 × 900.
+        m_server.Get("/bomb.png", [](const httplib::Request &, httplib::Response &res) {
+            res.set_content(pngWithHeaderOnly(30000, 30000).toStdString(), "image/png");
+        });
+        m_server.Get("/large.png", [](const httplib::Request &, httplib::Response &res) {
+            QImage image(1200, 900, QImage::Format_RGB32);
+            image.fill(Qt::darkCyan);
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "png");
+            res.set_content(png.toStdString(), "image/png");
+        });
         m_server.Get(R"(/exact/(\d+))", [](const httplib::Request &req, httplib::Response &res) {
             res.set_content(std::string(std::stoul(req.matches[1]), 'x'), "application/octet-stream");
         });
@@ -127,6 +146,8 @@ private Q_SLOTS:
     void hlsDownloadStopsAtItsLimits_data();
     void hlsDownloadStopsAtItsLimits();
     void coverStopsAtItsLimit();
+    void coverKeptOnlyBounded_data();
+    void coverKeptOnlyBounded();
     void localFilePlaylists_data();
     void localFilePlaylists();
 
@@ -262,6 +283,37 @@ void TestHostileAnswers::coverStopsAtItsLimit() {
     QCOMPARE(ready.count(), 0);
     QCOMPARE(cache.size(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(m_server.hungUp(), hungUpBefore + 1, 10000);
+}
+
+void TestHostileAnswers::coverKeptOnlyBounded_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QSize>("kept");
+    QTest::newRow("bomb") << "/bomb.png" << QSize();
+    QTest::newRow("large") << "/large.png" << QSize(512, 384);
+}
+
+void TestHostileAnswers::coverKeptOnlyBounded() {
+    QFETCH(QString, path);
+    QFETCH(QSize, kept);
+    TBNetworkManager manager(m_server.url(QString()));
+    QTemporaryDir dir;
+    TBCoverCache cache([&manager] { return &manager; }, dir.path());
+    QSignalSpy failed(&cache, &TBCoverCache::coverFailed);
+    QSignalSpy ready(&cache, &TBCoverCache::coverReady);
+    if (!kept.isValid())
+        QTest::ignoreMessage(QtInfoMsg,
+                             QRegularExpression("^Covers: refused: The cover is 30000×30000 pixels"));
+    cache.cover(m_server.url(path).toString());
+    QTRY_VERIFY_WITH_TIMEOUT(failed.count() + ready.count() > 0, 20000);
+    if (!kept.isValid()) {
+        QCOMPARE(ready.count(), 0);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 0);
+        return;
+    }
+    // What MPRIS and the notifications are handed: a small PNG made here, not the server's file.
+    const QString file = ready.first().at(1).toString();
+    QVERIFY(file.endsWith(QLatin1String(".png")));
+    QCOMPARE(QImage(file).size(), kept);
 }
 
 void TestHostileAnswers::localFilePlaylists_data() {
