@@ -757,5 +757,9 @@
         <source>The track could not be played: %@</source>
         <translation>The track could not be played: %@</translation>
     </message>
+    <message id="PLAYBACK_CAUSE_NO_AUDIO_OUTPUT">
+        <source>the sound device cannot be opened</source>
+        <translation>the sound device cannot be opened</translation>
+    </message>
 </context>
 </TS>

@@ -757,5 +757,9 @@
         <source>The track could not be played: %@</source>
         <translation>Не удалось воспроизвести трек: %@</translation>
     </message>
+    <message id="PLAYBACK_CAUSE_NO_AUDIO_OUTPUT">
+        <source>the sound device cannot be opened</source>
+        <translation>не удаётся открыть звуковое устройство</translation>
+    </message>
 </context>
 </TS>

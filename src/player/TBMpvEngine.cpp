@@ -436,8 +436,10 @@ void TBMpvEngine::handleEvent(const mpv_event &event) {
             // The address was a playlist: follow its first entry.
             m_currentEntry = end->playlist_insert_id;
         } else if (end->reason == MPV_END_FILE_REASON_ERROR) {
-            if (m_currentItem)
+            if (m_currentItem) {
+                m_currentItem->setAudioOutputFailed(end->error == MPV_ERROR_AO_INIT_FAILED);
                 m_failure = Failure{m_currentItem, end->error, m_firstLogError};
+            }
         } else if (end->reason == MPV_END_FILE_REASON_EOF) {
             m_currentEnded = true;
             if (m_currentItem && m_currentItem->status() == Status::ReadyToPlay)

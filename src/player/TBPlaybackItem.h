@@ -23,6 +23,10 @@ public:
     Status status() const { return m_status; }
     // Why the item failed; empty unless the status is Failed.
     const QString &errorString() const { return m_errorString; }
+    // Whether it failed because no sound output could be opened (a failure of
+    // the machine, not of the track: another try may work).
+    bool failedForAudioOutput() const { return m_audioOutputFailed; }
+    void setAudioOutputFailed(bool failed) { m_audioOutputFailed = failed; }
 
     // Engine side. statusChanged is emitted only when the status really changes.
     void setStatus(Status status, const QString &errorString = {});
@@ -36,4 +40,5 @@ private:
     QUrl m_url;
     Status m_status = Status::Unknown;
     QString m_errorString;
+    bool m_audioOutputFailed = false;
 };

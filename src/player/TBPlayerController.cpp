@@ -80,6 +80,10 @@ bool TBPlayerController::isPlaying() const {
     return m_playerCreated && m_engine->rate() > 0.0;
 }
 
+bool TBPlayerController::currentItemFailed() const {
+    return m_playerItem && m_playerItem->status() == TBPlaybackItem::Status::Failed;
+}
+
 bool TBPlayerController::isBuffering() const {
     return m_cacheUpdateTimer->isActive();
 }
@@ -169,7 +173,8 @@ void TBPlayerController::playFromActionsCell(const TBActionsCellRef &cell) {
     }
     QList<int> rows{cell.row};
 
-    if (m_currentAudioItem && m_currentAudioItem->url() == track->url()) {
+    // The same track plays or pauses; one whose item failed is loaded again.
+    if (m_currentAudioItem && m_currentAudioItem->url() == track->url() && !currentItemFailed()) {
         clickPlayerPlayPause();
         reloadRows(rows);
         updatePlayerUI();
@@ -311,10 +316,22 @@ void TBPlayerController::itemStatusChanged(TBPlaybackItem::Status status) {
         qInfo().noquote() << QStringLiteral("AVPlayerItem = Failed: ") + m_playerItem->errorString();
         // A failed item never buffers any further: do not keep polling it.
         m_cacheUpdateTimer->stop();
-        // The banner names why (a refused certificate, a missing file, ...).
-        if (m_services)
-            m_services->post(tbFormat("PLAYBACK_FAILED", m_playerItem->errorString()), TBNotice::Kind::Error,
-                             true);
+        // Nothing sounds: the panel and the desktop's controls must not say
+        // it plays (the engine may have been told to play before it failed).
+        if (TBPlaybackEngine *engine = player())
+            engine->pause();
+        // The banner names why (no sound device, a refused certificate, a
+        // missing file, ...); a missing sound device stays told until it is tried again.
+        if (m_services) {
+            if (m_playerItem->failedForAudioOutput())
+                m_services->post(tbFormat("PLAYBACK_FAILED", tbText("PLAYBACK_CAUSE_NO_AUDIO_OUTPUT")),
+                                 TBNotice::Kind::Error, false);
+            else
+                m_services->post(tbFormat("PLAYBACK_FAILED", m_playerItem->errorString()),
+                                 TBNotice::Kind::Error, true);
+        }
+        updatePlayerUI();
+        reloadRows({toInt(currentAudioRow())});
         break;
     case TBPlaybackItem::Status::ReadyToPlay: {
         m_engine->play();
@@ -336,6 +353,11 @@ void TBPlayerController::clickPlayerPlayPause() {
     TBPlaybackEngine *engine = player();
     if (!engine)
         return;
+    if (m_currentAudioItem && currentItemFailed()) {
+        // Another try (the sound device may be there now).
+        playFromActionsCell({toInt(currentAudioRow()), m_currentAudioItem});
+        return;
+    }
     if (!m_currentAudioItem) {
         // No track yet (the engine holds only its silent item): the chosen
         // result, else the first one.

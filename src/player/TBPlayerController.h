@@ -159,6 +159,8 @@ private:
     QList<TBAudioItemPtr> results() const;
     QList<TBAudioItemPtr> shuffleResults() const;
     Session session() const;
+    // Whether the item of the current track failed (it is loaded anew on the next play).
+    bool currentItemFailed() const;
     void showAlert(const char *key, TBNotice::Kind kind);
     void emitState();
     void reloadRows(QList<int> rows);

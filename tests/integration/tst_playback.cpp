@@ -8,6 +8,7 @@
 #include "player/TBPlayerController.h"
 #include "ui/TBAlertView.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QProcess>
 #include <QRegularExpression>
@@ -58,6 +59,7 @@ private Q_SLOTS:
     void cleanup();
 
     void streamedTrackSoundsToTheEnd();
+    void noAudioOutputIsToldAndTriedAgain();
     void badTrackThenNextPlays_data();
     void badTrackThenNextPlays();
     void broadcastOnePerReadyTrack_data();
@@ -141,7 +143,9 @@ TBAudioItemPtr TestPlayback::hlsTrack(qint64 id, qint64 duration) {
 void TestPlayback::makeController(const QString &pcmFile) {
     m_player = std::make_unique<TBTestPlayer>(m_sandbox.baseUrl());
     auto *engine = new TBMpvEngine;
-    engine->setAudioOutput(pcmFile.isEmpty() ? QStringLiteral("null") : QStringLiteral("pcm"), pcmFile);
+    // Unless the environment names an output, as a user may.
+    if (qEnvironmentVariableIsEmpty(TBMpvEngine::audioOutputVariable))
+        engine->setAudioOutput(pcmFile.isEmpty() ? QStringLiteral("null") : QStringLiteral("pcm"), pcmFile);
     engine->setNetworkTimeout(5.0);
     m_controller = std::make_unique<TBPlayerController>(m_player.get(), m_player.get(), engine);
     m_controller->setLists({[this] { return m_results; }, [] { return QList<TBAudioItemPtr>(); }, [] {}});
@@ -180,6 +184,34 @@ void TestPlayback::streamedTrackSoundsToTheEnd() {
     const SoundInfo info = soundInfo(pcm);
     QVERIFY2(qAbs(info.seconds - 19.0) < 0.5, qPrintable(QString::number(info.seconds)));
     QVERIFY2(info.rms > 0.05, qPrintable(QString::number(info.rms)));
+}
+
+void TestPlayback::noAudioOutputIsToldAndTriedAgain() {
+    // An output that cannot open, named as a user would: a sound file in a
+    // folder that is not there.
+    QTemporaryDir dir;
+    qputenv(TBMpvEngine::audioOutputVariable, "pcm");
+    qputenv(TBMpvEngine::audioFileVariable, QFile::encodeName(dir.filePath(QStringLiteral("gone/out.wav"))));
+    makeController();
+    qunsetenv(TBMpvEngine::audioOutputVariable);
+    qunsetenv(TBMpvEngine::audioFileVariable);
+    m_results = {track(1001, 10005, 19)};
+    QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^AVPlayerItem = Failed: .+")));
+    m_controller->playFromActionsCell({0, m_results.at(0)});
+    QPointer<TBPlaybackItem> item = m_controller->playerItem();
+    QTRY_COMPARE_WITH_TIMEOUT(item->status(), TBPlaybackItem::Status::Failed, loadTimeoutMs);
+    // Not playing, as the panel (and with it MPRIS) shows; the banner tells why.
+    QVERIFY(!m_controller->isPlaying());
+    QVERIFY(!m_controller->state().playing);
+    QTRY_COMPARE(m_player->alertView()->text(),
+                 tbFormat("PLAYBACK_FAILED", tbText("PLAYBACK_CAUSE_NO_AUDIO_OUTPUT")));
+    QCOMPARE(m_player->alertView()->color(), TBAlertView::colorOf(TBNotice::Kind::Error));
+
+    // The output is there again: the next press of play tries again.
+    static_cast<TBMpvEngine *>(m_controller->player())->setAudioOutput(QStringLiteral("null"), QString());
+    m_controller->clickPlayerPlayPause();
+    QTRY_VERIFY_WITH_TIMEOUT(m_controller->isPlaying(), loadTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_controller->state().positionValue >= 1, loadTimeoutMs);
 }
 
 void TestPlayback::badTrackThenNextPlays_data() {

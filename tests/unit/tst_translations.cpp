@@ -68,6 +68,7 @@ const QList<std::pair<const char *, QString>> kKeys = {
     {"ALERT_CONNECTION_FAILED", QStringLiteral("%@ %@")},
     {"ALERT_VK_UNREACHABLE", QStringLiteral("%@")},
     {"ALERT_SESSION_ENDED", {}},
+    {"PLAYBACK_CAUSE_NO_AUDIO_OUTPUT", {}},
     {"SEARCHFIELD_PLACEHOLDER_CONNECTING", {}},
     {"SEARCHFIELD_PLACEHOLDER_UNREACHABLE", {}},
     {"SEARCHFIELD_PLACEHOLDER_SIGN_IN", {}},
