@@ -149,13 +149,17 @@ void TBSearchController::setResults(QList<TBAudioItemPtr> results) {
 
 qsizetype TBSearchController::lastRowOf(const QString &vkID) {
     if (!m_rowIndexValid) {
-        m_rowByVkID.clear();
-        m_rowByVkID.reserve(m_results.size());
+        m_rowOfTrack.clear();
+        m_rowOfTrack.reserve(m_results.size());
         for (qsizetype row = 0; row < m_results.size(); ++row)
-            m_rowByVkID.insert(m_results.at(row)->vkID(), row);
+            m_rowOfTrack.insert(m_results.at(row).get(), row);
         m_rowIndexValid = true;
     }
-    return m_rowByVkID.value(vkID, -1);
+    // Every track of results is one of the list's, whose tracks of each vkID are known.
+    qsizetype last = -1;
+    for (auto it = m_tracksByVkID.constFind(vkID); it != m_tracksByVkID.cend() && it.key() == vkID; ++it)
+        last = qMax(last, m_rowOfTrack.value(*it, -1));
+    return last;
 }
 
 qint64 TBSearchController::filterKbps() {

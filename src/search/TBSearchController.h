@@ -248,8 +248,8 @@ private:
     std::optional<Request> m_toRepeat;
 
     TBSort m_sort;
-    // vkID -> last row in results; rebuilt after results changed.
-    QHash<QString, qsizetype> m_rowByVkID;
+    // Each track's row in results (for the last row of a vkID); rebuilt after results changed.
+    QHash<const TBAudioItem *, qsizetype> m_rowOfTrack;
     bool m_rowIndexValid = false;
     // Each track's place in VK's order, which breaks ties of the sort, and
     // the tracks of each vkID (both set when a list arrives).

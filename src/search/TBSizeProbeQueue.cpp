@@ -55,4 +55,9 @@ void TBSizeProbeQueue::start() {
         }
         line = waiting.empty() ? m_lines.erase(line) : std::next(line);
     }
+    // A long list's tables keep their room when emptied: give it back.
+    if (m_waiting == 0) {
+        m_lines = {};
+        m_byItem = {};
+    }
 }
