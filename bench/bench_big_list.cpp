@@ -9,8 +9,8 @@
 // kRuns runs, alternating):
 // - relaunch_to_probed_6000_vs_curl_ratio: from starting the process to the
 //   6,000 tracks listed, probed and painted, against curl sending the same
-//   requests (the same audio.get, then a HEAD for each track's file, one after
-//   another over a kept-alive connection), also from its start;
+//   requests (the same audio.get and a HEAD for each track's file, six at a
+//   time with --parallel-max 6, as the program probes), also from its start;
 // - results_heap_vs_answer_ratio: the growth of the heap in use (glibc's
 //   mallinfo2, every arena, see heapGrowthSince) from the start of the search
 //   to the probed and painted list, against the bytes of the audio.get answer;
@@ -18,7 +18,9 @@
 //   program, its process and every process it started, after kPlayMs of
 //   playing the first track, against `mpv --no-video --ao=null` after as long
 //   playing the same address. The part of it in OpenGL libraries is printed
-//   beside it.
+//   beside it. playing_6000_pss_xvfb_vs_mpv_ratio is the same with the
+//   program on a real X server (an Xvfb the benchmark starts) instead of
+//   Qt's offscreen platform.
 //
 // The child learns that the list is probed from the window itself: as many
 // probeFinished from the search controller as it listed tracks (every search,
@@ -266,10 +268,49 @@ void stop(QProcess &process) {
     }
 }
 
-ProgramRun runProgram(const Home &home) {
+// An X server of the benchmark's own: Xvfb on the first free display from :90.
+class XServer {
+public:
+    XServer() {
+        for (int number = 90; number < 200 && m_display.isEmpty(); ++number) {
+            if (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)) ||
+                QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
+                continue;
+            m_process.start(QStringLiteral("Xvfb"),
+                            {QStringLiteral(":%1").arg(number), QStringLiteral("-screen"),
+                             QStringLiteral("0"), QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"),
+                             QStringLiteral("tcp")});
+            if (!m_process.waitForStarted())
+                fail("Xvfb does not start");
+            started(m_process);
+            QElapsedTimer waited;
+            waited.start();
+            while (!QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)) &&
+                   m_process.state() == QProcess::Running && waited.elapsed() < 10000)
+                m_process.waitForFinished(50);
+            if (m_process.state() == QProcess::Running)
+                m_display = QStringLiteral(":%1").arg(number);
+        }
+        if (m_display.isEmpty())
+            fail("no display for Xvfb");
+    }
+    ~XServer() { stop(m_process); }
+    QString display() const { return m_display; }
+
+private:
+    QProcess m_process;
+    QString m_display;
+};
+
+ProgramRun runProgram(const Home &home, const QString &display = {}) {
     ProgramRun run;
     QProcess program;
-    program.setProcessEnvironment(home.environment());
+    QProcessEnvironment environment = home.environment();
+    if (!display.isEmpty()) {
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("DISPLAY"), display);
+    }
+    program.setProcessEnvironment(environment);
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QElapsedTimer timer;
     timer.start();
@@ -393,6 +434,7 @@ int benchmark() {
     // VK withholds some tracks of a list (as the sandbox does): fewer are listed than asked for.
     if (tracks.size() < kTracks * 9 / 10)
         fail(QStringLiteral("the answer lists %1 tracks").arg(tracks.size()));
+    curlConfig.prepend(QStringLiteral("parallel\nparallel-max = 6\n"));
     curlConfig += QStringLiteral("next\nhead\n");
     for (const TBAudioItemPtr &track : tracks)
         curlConfig += QStringLiteral("url = \"%1\"\noutput = \"/dev/null\"\n").arg(track->url());
@@ -403,7 +445,9 @@ int benchmark() {
             fail("cannot write curl's configuration");
     }
 
-    std::vector<double> programMs, referenceMs, heapRatio, heapMb, pssMb, glMb, mpvMb, pssRatio;
+    std::vector<double> programMs, referenceMs, heapRatio, heapMb, pssMb, glMb, mpvMb, pssRatio, xvfbPssMb,
+        xvfbPssRatio;
+    const XServer xserver;
     for (int run = 0; run < kRuns; ++run) {
         const ProgramRun program = runProgram(home);
         if (program.probed != tracks.size())
@@ -418,6 +462,14 @@ int benchmark() {
         glMb.push_back(program.glPssKb / 1024.0);
         mpvMb.push_back(mpv / 1024.0);
         pssRatio.push_back(double(program.pssKb) / double(mpv));
+        const ProgramRun onX = runProgram(home, xserver.display());
+        if (onX.probed != tracks.size())
+            fail(QStringLiteral("on X, the program listed %1 tracks of %2")
+                     .arg(onX.probed)
+                     .arg(tracks.size()));
+        const qint64 mpvAgain = mpvPssKb(onX.url);
+        xvfbPssMb.push_back(onX.pssKb / 1024.0);
+        xvfbPssRatio.push_back(double(onX.pssKb) / double(mpvAgain));
     }
     stop(sandbox);
 
@@ -434,6 +486,8 @@ int benchmark() {
     Bench::report("playing_6000_gl_libraries_pss_mb", median(glMb));
     Bench::report("mpv_playing_pss_mb", median(mpvMb));
     Bench::report("playing_6000_pss_vs_mpv_ratio", median(pssRatio));
+    Bench::report("playing_6000_pss_xvfb_mb", median(xvfbPssMb));
+    Bench::report("playing_6000_pss_xvfb_vs_mpv_ratio", median(xvfbPssRatio));
     return 0;
 }
 
