@@ -28,7 +28,6 @@ public:
     // "scrobbling.json" in the program's data folder.
     static QString defaultPath();
 
-    QString path() const { return m_path; }
     void load();
 
     Account account(const QString &service) const;

@@ -35,11 +35,6 @@ qsizetype TBScrobbleQueue::waiting() const {
     return m_journal->listens(m_serviceKey).size();
 }
 
-std::chrono::milliseconds TBScrobbleQueue::currentWait() const {
-    return m_retry->isActive() ? std::chrono::milliseconds(m_retry->interval())
-                               : std::chrono::milliseconds(0);
-}
-
 void TBScrobbleQueue::add(const TBListen &listen) {
     m_journal->append(m_serviceKey, listen);
     Q_EMIT waitingChanged(waiting());

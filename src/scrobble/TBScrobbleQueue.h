@@ -41,10 +41,7 @@ public:
     void retryNow();
 
     qsizetype waiting() const;
-    bool isSending() const { return m_sending; }
     bool isAccessRefused() const { return m_accessRefused; }
-    // The wait now running, or 0.
-    std::chrono::milliseconds currentWait() const;
 
 Q_SIGNALS:
     // The number of listens waiting changed.

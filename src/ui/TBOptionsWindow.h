@@ -74,7 +74,6 @@ public:
     QLabel *avatarView() const { return m_avatarView; }
     QPushButton *logoutButton() const { return m_logoutButton; }
     QPushButton *doneButton() const { return m_doneButton; }
-    TBScrobblingOptions *scrobblingOptions() const { return m_scrobbling; }
 
 public Q_SLOTS:
     // Corrects the three limit fields and recomputes the filter label.
