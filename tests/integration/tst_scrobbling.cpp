@@ -132,6 +132,9 @@ private:
     // The titles of what each service has taken, in order.
     QStringList lastFmTitles();
     QStringList listenBrainzTitles();
+    // Once both services have refused what waits for now, brings them back (with a fresh log) and
+    // sends it all at once.
+    void sendWhatWaits(TBScrobbler *scrobbler);
     // A queue for the service, whose secret the service refuses: it stops and keeps the listen.
     void keepsListenWhenAccessRefused(TBScrobbleService *service, const QString &key);
 
@@ -183,6 +186,16 @@ QStringList TestScrobbling::listenBrainzTitles() {
     for (const QJsonObject &l : listenBrainzListens())
         titles.append(l["track_metadata"].toObject()["track_name"].toString());
     return titles;
+}
+
+void TestScrobbling::sendWhatWaits(TBScrobbler *scrobbler) {
+    scrobbler->setWaits(1h, 1h);
+    QVERIFY(refusedTimes(1));
+    QVERIFY(m_sandbox.control({{"clear_faults", true}}));
+    m_sandbox.clearLog();
+    scrobbler->retryNow();
+    QTRY_COMPARE_WITH_TIMEOUT(scrobbler->waiting(TBScrobbler::LastFm), 0, kTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(scrobbler->waiting(TBScrobbler::ListenBrainz), 0, kTimeoutMs);
 }
 
 void TestScrobbling::keepsListenWhenAccessRefused(TBScrobbleService *service, const QString &key) {
@@ -494,13 +507,9 @@ void TestScrobbling::batches() {
     }
     QCOMPARE(scrobbler->waiting(TBScrobbler::LastFm), 120);
     QCOMPARE(scrobbler->waiting(TBScrobbler::ListenBrainz), 120);
-    scrobbler->setWaits(1h, 1h);
-    QVERIFY(refusedTimes(1));
-    QVERIFY(m_sandbox.control({{"clear_faults", true}}));
-    m_sandbox.clearLog();
-    scrobbler->retryNow();
-    QTRY_COMPARE_WITH_TIMEOUT(scrobbler->waiting(TBScrobbler::LastFm), 0, kTimeoutMs);
-    QTRY_COMPARE_WITH_TIMEOUT(scrobbler->waiting(TBScrobbler::ListenBrainz), 0, kTimeoutMs);
+    sendWhatWaits(scrobbler.get());
+    if (QTest::currentTestFailed())
+        return;
 
     // Last.fm: 50, 50 and 20; ListenBrainz: one import of all.
     QList<int> sizes;
@@ -611,13 +620,9 @@ void TestScrobbling::refusedListenIsDropped() {
     scrobbler->add(listen(0));
     scrobbler->add(listen(1, 1000000000));
     scrobbler->add(listen(2));
-    scrobbler->setWaits(1h, 1h);
-    QVERIFY(refusedTimes(1));
-    QVERIFY(m_sandbox.control({{"clear_faults", true}}));
-    m_sandbox.clearLog();
-    scrobbler->retryNow();
-    QTRY_COMPARE_WITH_TIMEOUT(scrobbler->waiting(TBScrobbler::LastFm), 0, kTimeoutMs);
-    QTRY_COMPARE_WITH_TIMEOUT(scrobbler->waiting(TBScrobbler::ListenBrainz), 0, kTimeoutMs);
+    sendWhatWaits(scrobbler.get());
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(lastFmScrobbles().size(), 2);
     QCOMPARE(lastFmScrobbles()[1]["track"].toString(), QStringLiteral("Title 2"));
     // ListenBrainz refused the import whole; one by one, only the bad listen was dropped.
