@@ -31,8 +31,10 @@ TBAppDelegate::TBAppDelegate(TBMainWindow *window, QObject *parent) : QObject(pa
     window->setHotKeysSwitch([this](bool on) { turnGlobalHotKeysTo(on); });
 
     m_sheet = new TBOptionsWindow(window);
+    // The hot keys are switched off as they go, after this delegate's own
+    // destructor has run: the handler must not reach through `this`.
     connect(m_hotKeys, &TBHotKeys::statusChanged, m_sheet,
-            [this] { m_sheet->setHotKeysMessage(m_hotKeys->statusText()); });
+            [sheet = m_sheet, hotKeys = m_hotKeys] { sheet->setHotKeysMessage(hotKeys->statusText()); });
     connect(m_sheet, &TBOptionsWindow::closeRequested, this, &TBAppDelegate::closeSheet);
     connect(m_sheet, &TBOptionsWindow::logoutRequested, this, &TBAppDelegate::logout);
     m_sheet->setScrobbler(window->scrobbler());
