@@ -404,7 +404,8 @@ void TBAudioDecoder::appendAudioAttachments(const QJsonValue &attachments,
     }
 }
 
-QList<TBAudioItemPtr> TBAudioDecoder::audioItemsFromJSON(const QJsonObject &response) const {
+QList<TBAudioItemPtr> TBAudioDecoder::audioItemsFromJSON(const QJsonObject &response,
+                                                         qsizetype maximumItems) const {
     if (m_errorCheck && m_errorCheck(response))
         return {};
 
@@ -416,9 +417,11 @@ QList<TBAudioItemPtr> TBAudioDecoder::audioItemsFromJSON(const QJsonObject &resp
     const QList<TBDownloadItem *> downloads = m_downloads ? m_downloads() : QList<TBDownloadItem *>();
     const QJsonArray elements = items.toArray();
     QList<TBAudioItemPtr> result;
-    result.reserve(elements.size());
+    result.reserve(maximumItems >= 0 ? qMin(elements.size(), maximumItems) : elements.size());
     SharedTexts texts;
     for (const QJsonValue &element : elements) {
+        if (full(result, maximumItems))
+            break;
         if (!element.isObject())
             continue;
         const QJsonObject object = element.toObject();
@@ -432,11 +435,18 @@ QList<TBAudioItemPtr> TBAudioDecoder::audioItemsFromJSON(const QJsonObject &resp
         }
     }
 
-    finishList(result);
+    finishList(result, maximumItems);
     return result;
 }
 
-void TBAudioDecoder::finishList(const QList<TBAudioItemPtr> &items) const {
+bool TBAudioDecoder::full(const QList<TBAudioItemPtr> &items, qsizetype maximumItems) {
+    return maximumItems >= 0 && items.size() >= maximumItems;
+}
+
+void TBAudioDecoder::finishList(QList<TBAudioItemPtr> &items, qsizetype maximumItems) const {
+    // A post's attachments may have gone past the count.
+    if (maximumItems >= 0 && items.size() > maximumItems)
+        items.resize(maximumItems);
     if (m_narrowQueue)
         m_narrowQueue();
 
@@ -471,7 +481,7 @@ void TBAudioDecoder::appendAudioAttachments(simdjson::dom::element attachments,
 }
 
 bool TBAudioDecoder::audioItemsFromAnswer(const QByteArray &answer, QList<TBAudioItemPtr> *items,
-                                          qint32 *totalCount) const {
+                                          qint32 *totalCount, qsizetype maximumItems) const {
     // A parser of its own: its buffers, as large as the answer, go with it.
     simdjson::dom::parser parser;
     Element root;
@@ -504,10 +514,14 @@ bool TBAudioDecoder::audioItemsFromAnswer(const QByteArray &answer, QList<TBAudi
 
     const QList<TBDownloadItem *> downloads = m_downloads ? m_downloads() : QList<TBDownloadItem *>();
     QList<TBAudioItemPtr> result;
-    result.reserve(qsizetype(elements.size()));
+    const qsizetype expected =
+        maximumItems >= 0 ? qMin(qsizetype(elements.size()), maximumItems) : qsizetype(elements.size());
+    result.reserve(expected);
     SharedTexts texts;
-    texts.reserve(qsizetype(elements.size()));
+    texts.reserve(expected);
     for (const Element element : elements) {
+        if (full(result, maximumItems))
+            break;
         simdjson::dom::object object;
         if (!objectOf(element, &object))
             continue;
@@ -547,7 +561,7 @@ bool TBAudioDecoder::audioItemsFromAnswer(const QByteArray &answer, QList<TBAudi
             }
         }
     }
-    finishList(result);
+    finishList(result, maximumItems);
     *items = std::move(result);
     return true;
 }

@@ -67,15 +67,18 @@ public:
     void setQueueNarrowing(QueueNarrowing narrowQueue) { m_narrowQueue = std::move(narrowQueue); }
     void setSizeProbe(SizeProbe sizeProbe) { m_sizeProbe = std::move(sizeProbe); }
 
-    // An audio or wall answer in, new records out (possibly none). Records
-    // linked to a download take its size and bitrate; the others are probed.
-    QList<TBAudioItemPtr> audioItemsFromJSON(const QJsonObject &response) const;
+    // An audio or wall answer in, new records out (possibly none), at most
+    // maximumItems of them (the first ones; -1: all): an answer holding more
+    // tracks than were asked for is cut there before anything is probed.
+    // Records linked to a download take its size and bitrate; the others are
+    // probed.
+    QList<TBAudioItemPtr> audioItemsFromJSON(const QJsonObject &response, qsizetype maximumItems = -1) const;
     // The same from the answer's bytes, with its total count (see
     // audioItemsTotalCountFromJSON). False, and nothing done, for an answer
     // that simdjson does not take as a JSON object or that has an "error":
     // parse it then, and take audioItemsFromJSON.
-    bool audioItemsFromAnswer(const QByteArray &answer, QList<TBAudioItemPtr> *items,
-                              qint32 *totalCount) const;
+    bool audioItemsFromAnswer(const QByteArray &answer, QList<TBAudioItemPtr> *items, qint32 *totalCount,
+                              qsizetype maximumItems = -1) const;
     // One VK audio object in, one new record out, linked to the first download
     // of the list with the same vkID (that download's back-link moves to it).
     TBAudioItemPtr audioItemFromJSONItem(const QJsonObject &item) const;
@@ -147,7 +150,10 @@ private:
     TBAudioItemPtr makeItem(Fields fields, const QList<TBDownloadItem *> &downloads,
                             SharedTexts &texts) const;
     // The queue narrowing and the downloads' sizes or the probes of a decoded list.
-    void finishList(const QList<TBAudioItemPtr> &items) const;
+    // Cuts the list to maximumItems (-1: no limit), narrows the queue and
+    // starts the probes.
+    void finishList(QList<TBAudioItemPtr> &items, qsizetype maximumItems) const;
+    static bool full(const QList<TBAudioItemPtr> &items, qsizetype maximumItems);
     void appendAudioAttachments(const QJsonValue &attachments, const QList<TBDownloadItem *> &downloads,
                                 SharedTexts &texts, QList<TBAudioItemPtr> &out) const;
     class FastPath;

@@ -212,14 +212,22 @@ void TBSearchController::searchSucceeded(const Request &request, const QJsonObje
         Q_EMIT sessionExpired();
         return;
     }
-    const QList<TBAudioItemPtr> items = m_decoder.audioItemsFromJSON(answer);
+    const QList<TBAudioItemPtr> items = m_decoder.audioItemsFromJSON(answer, tracksAsked(request));
     listArrived(request, items, TBAudioDecoder::audioItemsTotalCountFromJSON(answer));
+}
+
+qsizetype TBSearchController::tracksAsked(const Request &request) {
+    // The audio methods count tracks; a wall's count is of posts, which carry
+    // several tracks each.
+    bool ok = false;
+    const qsizetype count = request.parameters.value(QStringLiteral("count")).toLongLong(&ok);
+    return request.method.startsWith(QLatin1String("audio.")) && ok && count >= 0 ? count : -1;
 }
 
 void TBSearchController::answerArrived(const Request &request, const QByteArray &body) {
     QList<TBAudioItemPtr> items;
     qint32 total = 0;
-    if (m_decoder.audioItemsFromAnswer(body, &items, &total)) {
+    if (m_decoder.audioItemsFromAnswer(body, &items, &total, tracksAsked(request))) {
         listArrived(request, items, total);
         return;
     }

@@ -184,6 +184,9 @@ private:
         QString message;
         QString fieldText;
     };
+    // The tracks a request asks for ("count" of the audio methods), or -1
+    // when it names no number of tracks.
+    static qsizetype tracksAsked(const Request &request);
     struct ProbeAnswer {
         QString vkID;
         std::optional<qint64> expectedContentLength;

@@ -3,12 +3,14 @@
 // size probe, the HLS download, the cover cache); and HLS playlists whose segments or key are local
 // files. Each request stops at its limit and fails; no local file is read.
 #include "TBPngHeader.h"
+#include "TBTestPlayer.h"
 
 #include "core/TBNetworkManager.h"
 #include "downloads/TBHlsDownloadOperation.h"
 #include "hls/TBHlsPlaylist.h"
 #include "hls/TBHlsProbe.h"
 #include "search/TBCoverCache.h"
+#include "search/TBSearchController.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -87,6 +89,23 @@ public:
         m_server.Get(R"(/list/([a-z-]+)\.m3u8)", [this](const httplib::Request &req, httplib::Response &res) {
             res.set_content(playlist(req.matches[1]), "application/vnd.apple.mpegurl");
         });
+        // A search answer of far more tracks than asked for, each a file on this server.
+        m_server.Post("/method/audio.search", [this](const httplib::Request &, httplib::Response &res) {
+            std::string items;
+            for (int i = 1; i <= kListedTracks; ++i) {
+                items += (i > 1 ? "," : "") + std::string("{\"id\":") + std::to_string(i) +
+                         ",\"owner_id\":1,\"artist\":\"A\",\"title\":\"T\",\"duration\":100,\"url\":\"http://"
+                         "127.0.0.1:" +
+                         std::to_string(m_port) + "/audio/" + std::to_string(i) + ".mp3\"}";
+            }
+            res.set_content("{\"response\":{\"count\":" + std::to_string(kListedTracks) + ",\"items\":[" +
+                                items + "]}}",
+                            "application/json; charset=utf-8");
+        });
+        m_server.Get(R"(/audio/\d+\.mp3)", [this](const httplib::Request &, httplib::Response &res) {
+            ++m_trackRequests;
+            res.set_content(std::string(1000, 'x'), "audio/mpeg");
+        });
         m_port = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
     }
@@ -99,6 +118,8 @@ public:
         return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path));
     }
     int hungUp() const { return m_hungUp; }
+    int trackRequests() const { return m_trackRequests; }
+    static constexpr int kListedTracks = 2000;
     // The local file that the "local-..." playlists name.
     void setLocalFile(const QString &path) {
         m_localFile = QUrl::fromLocalFile(path).toString().toStdString();
@@ -122,6 +143,7 @@ private:
     std::thread m_thread;
     int m_port = 0;
     std::atomic_int m_hungUp = 0;
+    std::atomic_int m_trackRequests = 0;
     std::string m_localFile;
 };
 
@@ -148,6 +170,7 @@ private Q_SLOTS:
     void coverStopsAtItsLimit();
     void coverKeptOnlyBounded_data();
     void coverKeptOnlyBounded();
+    void searchKeepsTheCountAsked();
     void localFilePlaylists_data();
     void localFilePlaylists();
 
@@ -314,6 +337,23 @@ void TestHostileAnswers::coverKeptOnlyBounded() {
     const QString file = ready.first().at(1).toString();
     QVERIFY(file.endsWith(QLatin1String(".png")));
     QCOMPARE(QImage(file).size(), kept);
+}
+
+void TestHostileAnswers::searchKeepsTheCountAsked() {
+    // The search asks for the request limit's 300 tracks; the answer lists 2000.
+    TBTestPlayer player(m_server.url(QString()));
+    TBSearchController search(&player, &player);
+    search.setSessionProvider([] {
+        return TBSearchController::Session{true, QStringLiteral("1"), QStringLiteral("t")};
+    });
+    QSignalSpy finished(&search, &TBSearchController::searchFinished);
+    QSignalSpy probes(&search, &TBSearchController::probeFinished);
+    search.startSearchWithPhrase(QStringLiteral("anything"));
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(search.results().size(), 300);
+    // One probe for each kept track, none for the others.
+    QTRY_COMPARE_WITH_TIMEOUT(probes.size(), 300, 30000);
+    QCOMPARE(m_server.trackRequests(), 300);
 }
 
 void TestHostileAnswers::localFilePlaylists_data() {

@@ -86,6 +86,8 @@ private Q_SLOTS:
     void tracksShareTheirCommonTexts();
     void bytesDecodeAsParsed_data();
     void bytesDecodeAsParsed();
+    void keepsAtMostTheTracksAsked_data();
+    void keepsAtMostTheTracksAsked();
 };
 
 void TestAudioDecoder::decodesAudioList() {
@@ -643,6 +645,44 @@ void TestAudioDecoder::bytesDecodeAsParsed() {
     QVERIFY(fast.checked.isEmpty());
     for (qsizetype i = 0; i < items.size(); ++i)
         QCOMPARE(items.at(i)->downloadItem() != nullptr, expected.at(i)->downloadItem() != nullptr);
+}
+
+void TestAudioDecoder::keepsAtMostTheTracksAsked_data() {
+    QTest::addColumn<bool>("fromBytes");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("maximum");
+    QTest::addColumn<QStringList>("kept");
+    const QByteArray list = listAnswer(audio(1) + "," + audio(2) + "," + audio(3) + "," + audio(4));
+    const QByteArray post =
+        listAnswer(R"({"id":9,"post_type":"post","attachments":[{"type":"audio","audio":)" + audio(1) +
+                   R"(},{"type":"audio","audio":)" + audio(2) + "}]}");
+    for (const bool fromBytes : {false, true}) {
+        const char *how = fromBytes ? "bytes" : "parsed";
+        QTest::addRow("%s: more than asked", how) << fromBytes << list << 2 << QStringList({"1", "2"});
+        QTest::addRow("%s: as many as asked", how)
+            << fromBytes << list << 4 << QStringList({"1", "2", "3", "4"});
+        QTest::addRow("%s: none asked", how) << fromBytes << list << 0 << QStringList();
+        QTest::addRow("%s: no limit", how) << fromBytes << list << -1 << QStringList({"1", "2", "3", "4"});
+        QTest::addRow("%s: a post past the limit", how) << fromBytes << post << 1 << QStringList({"1"});
+    }
+}
+
+void TestAudioDecoder::keepsAtMostTheTracksAsked() {
+    QFETCH(bool, fromBytes);
+    QFETCH(QByteArray, answer);
+    QFETCH(int, maximum);
+    QFETCH(QStringList, kept);
+    Fixture f;
+    QList<TBAudioItemPtr> items;
+    if (fromBytes) {
+        qint32 total = 0;
+        QVERIFY(f.decoder.audioItemsFromAnswer(answer, &items, &total, maximum));
+    } else {
+        items = f.decoder.audioItemsFromJSON(parse(answer), maximum);
+    }
+    QCOMPARE(ids(items), kept);
+    // Only the kept tracks are probed.
+    QCOMPARE(f.probed, kept);
 }
 
 QTEST_GUILESS_MAIN(TestAudioDecoder)
