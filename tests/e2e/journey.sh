@@ -341,6 +341,22 @@ wait_for 30 bash -c "grep '\"path\":\"/method/audio.get\"' '$LOG' | grep -q '\"o
 probes_settle "$heads" || fail "the friend's tracks were not probed"
 shot link-friend
 
+step "the token revoked mid-session: the next search still lists tracks"
+curl -s -X POST -d '{"revoke_tokens": true}' "$BASE/__control" | grep -q '"ok": *true' ||
+    fail "the sandbox did not revoke the tokens"
+authorizations=$(log_count '"path":"/authorize"')
+logins=$(log_count '"path":"/login"')
+heads=$(head_count)
+search_for "Neon"
+wait_for 30 log_count_above '"path":"/authorize"' "$authorizations" || fail "no new sign-in after the token was refused"
+neon_searches() { [ "$(log_count '"q":"Neon"')" -ge 2 ]; }
+wait_for 30 neon_searches || fail "the search was not repeated after the new sign-in"
+tokens=$(grep '"q":"Neon"' "$LOG" | grep -o '"access_token":"token#[0-9]*"' | sort -u | wc -l)
+[ "$tokens" -ge 2 ] || fail "the search was repeated with the refused token"
+probes_settle "$heads" || fail "the repeated search's tracks were not probed"
+[ "$(log_count '"path":"/login"')" = "$logins" ] || fail "the login form was asked for although the session held"
+shot token-renewed
+
 step "options: one download at a time, at least 128 kbps, keep the download list"
 options_shown() { xdotool search --onlyvisible --name '^Options' >/dev/null 2>&1; }
 for _ in 1 2 3; do
@@ -366,11 +382,12 @@ OB=$((OY + $(options_at HEIGHT)))
 click $((OX + 171)) $((OY + 161))
 xdotool key ctrl+a
 xdotool type 1
-click $((OX + 151)) $((OY + 184))
+# The slider, right of the labels (the longest label sets where the fields begin).
+click $((OX + 200)) $((OY + 184))
 # The slider counts steps of 32 kbps from 0.
 xdotool key Home Right Right Right Right
-# "Keep the download list between runs" is off by default.
-click $((OX + 31)) $((OY + 216))
+# "Keep the download list between runs" is off by default (below the loudness row).
+click $((OX + 31)) $((OY + 244))
 sleep 1
 shot options-changed
 sleep 1
