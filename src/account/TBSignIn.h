@@ -62,7 +62,7 @@ public:
     QString vkDomain() const { return m_vkDomain; }
     TBCookieJar *cookieJar() const { return m_jar; }
     void setRetryIntervals(int firstMs, int longestMs);
-    // The wait before the next try, while one is planned.
+    // Whether a next try is planned (the service did not answer).
     bool isRetryPlanned() const { return m_retry.isActive(); }
 
     // "<oauth base>/blank.html" and the authorisation address with its query.
