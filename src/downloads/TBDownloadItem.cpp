@@ -476,7 +476,9 @@ void TBDownloadItem::writeTagsThenComplete() {
     const TagWriter writer = tagWriter() ? tagWriter() : TagWriter(&TBTagWriter::writeArtistAndTitle);
     QThreadPool::globalInstance()->start([guard, writing, writer, file, artist, title]() mutable {
         TagOutcome outcome;
+        errno = 0;
         outcome.written = writer(file, artist, title, &outcome.error);
+        outcome.osError = outcome.written ? 0 : errno;
         writing->outcome.set_value(outcome);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [guard, writing] { endTagWriting(guard.data(), writing); },
@@ -497,6 +499,14 @@ void TBDownloadItem::endTagWriting(TBDownloadItem *item, const std::shared_ptr<T
     writing->ended = true;
     // Waits for the worker when it is not done yet (finishTagWriting).
     const TagOutcome outcome = writing->result.get();
+    const bool noRoom = !outcome.written && (outcome.osError == ENOSPC || outcome.osError == EDQUOT);
+    if (noRoom && !writing->removeWhenDone && item && item->m_tagWriting == writing) {
+        // The file stays partial, untagged, until there is room for the tags.
+        item->m_tagWriting.reset();
+        item->pauseForRoom(writing->file, outcome.error, outcome.osError);
+        Q_EMIT item->tagWritingFinished();
+        return;
+    }
     if (!outcome.written) {
         qWarning().noquote()
             << QStringLiteral("Could not write the tags of %1: %2").arg(writing->file, outcome.error);
@@ -525,6 +535,17 @@ TBError TBDownloadItem::placeFile(const QString &partial, const QString &target)
                        error};
     }
     return TBError{};
+}
+
+void TBDownloadItem::pauseForRoom(const QString &file, const QString &error, int osError) {
+    qInfo().noquote() << QStringLiteral("No room for the tags of %1: %2").arg(file, error);
+    showBanner(fileFailureMessage(QFileInfo(file).absolutePath(),
+                                  TBError{QString(), TBErrorCode::FileNotWritable, error, osError}));
+    m_status = DownloadStatusPaused;
+    if (m_delegate) {
+        m_delegate->updateDownloadItem(this);
+        m_delegate->updateDownloadsButtons();
+    }
 }
 
 void TBDownloadItem::placeFileThenComplete() {

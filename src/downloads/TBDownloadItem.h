@@ -215,6 +215,9 @@ private:
     void placeFileThenComplete();
     // Completes the entry, or fails it when its file could not be placed.
     void completeOrFail(const TBError &placing);
+    // The disk had no room for the tags: the entry pauses with its whole
+    // transfer in the partial file, and Start writes the tags again.
+    void pauseForRoom(const QString &file, const QString &error, int osError);
     void completeDownload();
 
     QUrl m_path;
@@ -239,6 +242,8 @@ private:
     struct TagOutcome {
         bool written = false;
         QString error;
+        // The system's error number of a failed writing (errno after it), else 0.
+        int osError = 0;
     };
     // While the tags are being written: the worker's outcome, and whether the
     // file is to be removed when the worker is done with it (removing it

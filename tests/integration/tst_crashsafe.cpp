@@ -101,6 +101,7 @@ private Q_SLOTS:
     void killedMidHls();
     void queuedEntriesAfterACrash();
     void fullDiskPausesAndResumes();
+    void fullDiskDuringTheTags();
 
 private:
     TBSandbox m_sandbox;
@@ -346,6 +347,54 @@ void TestCrashSafe::fullDiskPausesAndResumes() {
     QCOMPARE(gets.last().value("headers").toObject().value("Range").toString(),
              QStringLiteral("bytes=%1-").arg(kept));
     QVERIFY(TBTagProbe::afterTag(readFile(item->localPath())) == expected);
+    QVERIFY(!QFileInfo::exists(item->partialPath()));
+}
+
+// tmpfs cannot insert blocks in front of a file: the tags are written into a copy, which a disk with
+// room for the file but not for a second one cannot take. The entry pauses with the disk-full message,
+// untagged and under its partial name, and completes, tagged, once there is room.
+void TestCrashSafe::fullDiskDuringTheTags() {
+    if (::geteuid() != 0) {
+        QSKIP("Filling a disk needs a small tmpfs of its own, and mounting one needs root");
+    }
+    QTemporaryDir mountPoint;
+    const QString folder = mountPoint.path();
+    const QUrl url = m_sandbox.url(kTrack);
+    const QByteArray expected = m_sandbox.fetch("GET", url).body;
+    const qint64 room = expected.size() + expected.size() / 2;
+    if (QProcess::execute("mount", {"-t", "tmpfs", "-o", QStringLiteral("size=%1").arg(room), "tunebox-full",
+                                    folder}) != 0) {
+        QSKIP("A tmpfs cannot be mounted here");
+    }
+    const auto unmount = qScopeGuard([&folder] { QProcess::execute("umount", {folder}); });
+
+    TBDownloadsTestPlayer player(m_sandbox.baseUrl());
+    TBDownloadQueue queue(&player, &player);
+    player.queue = &queue;
+    TBDownloadsModel model(&queue);
+    QItemSelectionModel selection(&model);
+    queue.setSelectionModel(&selection);
+    queue.setDownloadsDirectory([&folder] { return folder; });
+    queue.addDownloadFromAudioItem(TBAudioItem::initWithArtist("Full", "Tags", 187, 320, expected.size(),
+                                                               url.toString(), "8", "1", false));
+    TBDownloadItem *item = queue.downloads().first();
+    QTRY_COMPARE_WITH_TIMEOUT(item->status(), DownloadStatusPaused, kTimeoutMs);
+    QCOMPARE(player.alertView()->text(),
+             TBDownloadItem::fileFailureMessage(folder, TBError{{}, 2, {}, ENOSPC}));
+    QVERIFY(!QFileInfo::exists(item->localPath()));
+    QVERIFY(readFile(item->partialPath()) == expected);
+    QVERIFY(player.errors.isEmpty());
+    QCOMPARE(player.downloadCompletedCalls, 0);
+
+    QCOMPARE(QProcess::execute("mount", {"-o", "remount,size=32m", folder}), 0);
+    m_sandbox.clearLog();
+    selection.select(model.index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    queue.clickDownloadsStartButton();
+    QTRY_COMPARE_WITH_TIMEOUT(item->status(), DownloadStatusCompleted, kTimeoutMs);
+    // Nothing more was asked of the server: only the tags were missing.
+    QVERIFY(m_sandbox.requests(kTrack).isEmpty());
+    QVERIFY(TBTagProbe::afterTag(readFile(item->localPath())) == expected);
+    QCOMPARE(TBTagProbe::ffprobeTags(item->localPath()).value("title").toString(), QString("Tags"));
     QVERIFY(!QFileInfo::exists(item->partialPath()));
 }
 
