@@ -10,17 +10,24 @@
 //   12 dB apart, with even loudness on and off.
 // - eq_band_error_db: the largest difference between the gain set on a band
 //   (+6 and -6 dB in turn) and the change of a sine at its centre.
+// - cached_replay_track_requests, cached_replay_start_ms: a track streamed once
+//   and kept in the cache of played tracks, played again by a new player (a
+//   restart): the requests for it that reach the sandbox, and the time from
+//   the play call to the position moving (streamed_start_ms: the same for the
+//   first, streamed play).
 #include "BenchHarness.h"
 #include "BenchPlayer.h"
 
 #include "core/TBAudioItem.h"
 #include "core/TBSettings.h"
+#include "downloads/TBTrackCache.h"
 #include "player/TBMpvEngine.h"
 #include "player/TBPlayerController.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -157,6 +164,40 @@ double gapBetween(const TBAudioItemPtr &first, const TBAudioItemPtr &second, con
     return longestSilenceMs(values);
 }
 
+int requestsFor(const QString &log, const QString &path) {
+    QFile file(log);
+    if (!file.open(QIODevice::ReadOnly))
+        fail("no request log");
+    int count = 0;
+    while (!file.atEnd())
+        count += QJsonDocument::fromJson(file.readLine()).object().value("path").toString() == path;
+    return count;
+}
+
+// Plays the track with a new player over the cache folder until the position
+// moves; the milliseconds from the play call. With keep, goes on until the
+// cache holds the track.
+double playFromCache(const TBAudioItemPtr &track, const QString &folder, bool keep) {
+    BenchPlayer player;
+    TBTrackCache cache(folder);
+    auto *engine = new TBMpvEngine;
+    engine->setAudioOutput(QStringLiteral("null"));
+    TBPlayerController controller(&player, &player, engine);
+    controller.setTrackCache(&cache);
+    controller.setCacheUpdateInterval(std::chrono::milliseconds(10));
+    controller.setLists(
+        {[track] { return QList<TBAudioItemPtr>{track}; }, [] { return QList<TBAudioItemPtr>(); }, [] {}});
+    controller.updatePlayerUI(); // the player is made, as at the window's start
+    QElapsedTimer clock;
+    clock.start();
+    controller.playAudioItem(0, track);
+    waitFor([&] { return controller.isPlaying() && engine->currentTime() > 0.0; }, "the position moves");
+    const double ms = clock.nsecsElapsed() / 1e6;
+    if (keep)
+        waitFor([&] { return !cache.entryFile(TBTrackCache::keyOf(*track)).isEmpty(); }, "the track is kept");
+    return ms;
+}
+
 bool writeTwoTrackCatalog(const QString &path) {
     QJsonArray tracks;
     for (int id : {1, 2})
@@ -180,7 +221,8 @@ QString startSandbox(QProcess &sandbox, const QString &work, const QString &deli
     const QString cacheDir = QDir(QCoreApplication::applicationDirPath()).filePath("bench-audio-cache");
     sandbox.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     sandbox.start(TB_SANDBOX_BIN, {"--port", "0", "--data", QDir(work).filePath("data-" + delivery),
-                                   "--catalog", catalog, "--audio-cache", cacheDir, "--delivery", delivery});
+                                   "--catalog", catalog, "--audio-cache", cacheDir, "--delivery", delivery,
+                                   "--log", QDir(work).filePath("requests-" + delivery + ".log")});
     if (!sandbox.waitForStarted() || !sandbox.waitForReadyRead(300000))
         fail("the sandbox did not start");
     return QString::fromUtf8(sandbox.readLine()).trimmed();
@@ -220,6 +262,17 @@ int main(int argc, char **argv) {
         const bool hls = delivery == QLatin1String("hls");
         const double gap = gapBetween(sandboxTrack(base, 1, hls), sandboxTrack(base, 2, hls),
                                       path("gap-" + delivery + ".wav"));
+        if (!hls) {
+            const TBAudioItemPtr track = sandboxTrack(base, 2, false);
+            const QString log = path("requests-mp3.log");
+            const QString folder = path("tracks");
+            Bench::report("streamed_start_ms", playFromCache(track, folder, true));
+            const int before = requestsFor(log, "/audio/1_2.mp3");
+            if (before == 0)
+                fail("the first play sent no request for the track");
+            Bench::report("cached_replay_start_ms", playFromCache(track, folder, false));
+            Bench::report("cached_replay_track_requests", requestsFor(log, "/audio/1_2.mp3") - before);
+        }
         sandbox.terminate();
         sandbox.waitForFinished();
         Bench::report(hls ? "gapless_gap_ms_hls" : "gapless_gap_ms_mp3", gap);

@@ -653,6 +653,14 @@
         <source>Loudness of every track</source>
         <translation>Loudness of every track</translation>
     </message>
+    <message id="OPTIONS_TRACK_CACHE">
+        <source>Played tracks kept for offline</source>
+        <translation>Played tracks kept for offline</translation>
+    </message>
+    <message id="OPTIONS_TRACK_CACHE_CLEAR">
+        <source>Clear</source>
+        <translation>Clear</translation>
+    </message>
     <message id="NETWORK_CAUSE_REFUSED">
         <source>connection refused</source>
         <translation>connection refused</translation>

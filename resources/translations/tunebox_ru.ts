@@ -653,6 +653,14 @@
         <source>Loudness of every track</source>
         <translation>Громкость каждого трека</translation>
     </message>
+    <message id="OPTIONS_TRACK_CACHE">
+        <source>Played tracks kept for offline</source>
+        <translation>Сыгранные треки для офлайна</translation>
+    </message>
+    <message id="OPTIONS_TRACK_CACHE_CLEAR">
+        <source>Clear</source>
+        <translation>Очистить</translation>
+    </message>
     <message id="NETWORK_CAUSE_REFUSED">
         <source>connection refused</source>
         <translation>соединение отклонено</translation>

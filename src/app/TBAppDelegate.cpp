@@ -3,6 +3,7 @@
 #include "app/TBMainWindow.h"
 #include "core/TBSettings.h"
 #include "downloads/TBDownloadQueue.h"
+#include "downloads/TBTrackCache.h"
 #include "platform/TBHotKeys.h"
 #include "player/TBPlayerController.h"
 #include "search/TBSearchController.h"
@@ -37,6 +38,10 @@ TBAppDelegate::TBAppDelegate(TBMainWindow *window, QObject *parent) : QObject(pa
             [sheet = m_sheet, hotKeys = m_hotKeys] { sheet->setHotKeysMessage(hotKeys->statusText()); });
     connect(m_sheet, &TBOptionsWindow::closeRequested, this, &TBAppDelegate::closeSheet);
     connect(m_sheet, &TBOptionsWindow::logoutRequested, this, &TBAppDelegate::logout);
+    connect(m_sheet, &TBOptionsWindow::clearTrackCacheRequested, this, [this] {
+        if (m_window)
+            m_window->trackCache()->clear();
+    });
     m_sheet->setScrobbler(window->scrobbler());
     connect(window, &TBMainWindow::optionsRequested, this, &TBAppDelegate::activateSheet);
 }
@@ -96,6 +101,7 @@ void TBAppDelegate::closeSheet() {
     const TBOptionsWindow::Changes changes = m_sheet->storeValues();
     m_window->searchController()->settingsChanged();
     m_window->playerController()->soundSettingsChanged();
+    m_window->trackCache()->setLimitBytes(TBTrackCache::limitFromSettings());
     if (changes.fullPathsChanged) {
         m_window->downloadsModel()->reloadFileColumn();
     }

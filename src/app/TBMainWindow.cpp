@@ -15,6 +15,7 @@
 #include "core/TBTranslations.h"
 #include "downloads/TBDownloadItem.h"
 #include "downloads/TBDownloadQueue.h"
+#include "downloads/TBTrackCache.h"
 #include "platform/TBDesktopNotifications.h"
 #include "platform/TBFileRevealer.h"
 #include "platform/TBMprisService.h"
@@ -401,6 +402,9 @@ void TBMainWindow::wirePlayer() {
         m_engine = new TBMpvEngine(this);
     }
     m_player = new TBPlayerController(this, m_services, m_engine, m_search, this);
+    m_trackCache =
+        std::make_unique<TBTrackCache>(TBTrackCache::defaultFolder(), TBTrackCache::limitFromSettings());
+    m_player->setTrackCache(m_trackCache.get());
     m_player->setSessionProvider([this] { return session(); });
     m_player->setSelectedRow([this] {
         const QModelIndexList rows = m_resultsTable->selectionModel()->selectedRows();

@@ -5,7 +5,9 @@
 
 #include <QImage>
 #include <QMainWindow>
+
 #include <QPointer>
+#include <memory>
 
 #include <chrono>
 
@@ -43,6 +45,7 @@ class TBTrackNotifier;
 class TBTrayIcon;
 class TBUpdateChecker;
 class TBEqualizerWindow;
+class TBTrackCache;
 class TBWindowKeyboard;
 
 // The main window: owns the shared services and the subsystems (search,
@@ -92,6 +95,8 @@ public:
     TBUpdateChecker *updateChecker() const { return m_updateChecker; }
     // The equalizer window (Tools → Equalizer…), made the first time it is shown.
     TBEqualizerWindow *equalizerWindow() const { return m_equalizer; }
+    // The cache of played tracks, in the user's cache folder.
+    TBTrackCache *trackCache() const { return m_trackCache.get(); }
     void showEqualizer();
     TBMprisService *mprisService() const { return m_mpris; }
     TBCoverCache *coverCache() const { return m_covers; }
@@ -207,6 +212,7 @@ private:
     TBReachability *m_reachability = nullptr;
     TBUpdateChecker *m_updateChecker = nullptr;
     TBEqualizerWindow *m_equalizer = nullptr;
+    std::unique_ptr<TBTrackCache> m_trackCache;
     TBWindowKeyboard *m_keyboard = nullptr;
 
     TBPlayerPanel *m_playerPanel = nullptr;

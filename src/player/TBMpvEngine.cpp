@@ -407,6 +407,13 @@ void TBMpvEngine::drainEvents() {
 void TBMpvEngine::handleEvent(const mpv_event &event) {
     switch (event.event_id) {
     case MPV_EVENT_COMMAND_REPLY:
+        if (const auto save = m_saves.find(event.reply_userdata); save != m_saves.end()) {
+            const PendingSave pending = save.value();
+            m_saves.erase(save);
+            if (pending.context)
+                pending.completion(event.error >= 0);
+            break;
+        }
         handleLoadReply(event);
         break;
     case MPV_EVENT_START_FILE: {
@@ -531,7 +538,8 @@ void TBMpvEngine::handlePropertyChange(quint64 id, const mpv_event_property *pro
             const double start = nodeNumber(mapValue(first, "start"));
             const double end = nodeNumber(mapValue(first, "end"));
             if (std::isfinite(start) && std::isfinite(end))
-                m_cacheState = CacheState{start, end, nodeFlag(mapValue(state, "eof-cached"))};
+                m_cacheState =
+                    CacheState{start, end, nodeFlag(mapValue(state, "eof-cached")), ranges->u.list->num};
         }
         break;
     }
@@ -655,6 +663,38 @@ std::optional<TBTimeRange> TBMpvEngine::firstLoadedRange() const {
     if (m_cacheState->eofCached && std::isfinite(m_duration) && m_duration > end)
         end = m_duration;
     return TBTimeRange{start, std::max(0.0, end - start)};
+}
+
+void TBMpvEngine::saveStream(const QString &file, QObject *context,
+                             std::function<void(bool written)> completion) {
+    if (!context || !completion)
+        return;
+    // Whole: one buffered range, from the start to the end of the stream, and
+    // that end where the file's length puts it. A connection cut short also
+    // ends the stream, with the end of what came well before the length that
+    // the server announced.
+    const bool whole = m_handle && currentItemIsLoaded() && m_cacheState && m_cacheState->eofCached &&
+                       m_cacheState->ranges == 1 && m_cacheState->start <= 0.1 && std::isfinite(m_duration) &&
+                       m_cacheState->end >= m_duration - 0.5 && !file.isEmpty();
+    if (!whole) {
+        QMetaObject::invokeMethod(
+            context, [completion = std::move(completion)] { completion(false); }, Qt::QueuedConnection);
+        return;
+    }
+    // mpv writes the demuxer's packets, as they came, with the muxer that the
+    // name's extension picks: mp3 frames for an mp3 file or an HLS track.
+    const QByteArray path = file.toUtf8();
+    // A range around all that is buffered; an end past the cache is not waited for.
+    const QByteArray from = QByteArray::number(std::min(0.0, m_cacheState->start) - 1.0, 'f', 3);
+    const QByteArray to = QByteArray::number(m_duration + 1.0, 'f', 3);
+    const char *arguments[] = {"dump-cache", from.constData(), to.constData(), path.constData(), nullptr};
+    const quint64 request = ++m_lastRequest;
+    if (mpv_command_async(m_handle, request, arguments) < 0) {
+        QMetaObject::invokeMethod(
+            context, [completion = std::move(completion)] { completion(false); }, Qt::QueuedConnection);
+        return;
+    }
+    m_saves.insert(request, PendingSave{context, std::move(completion)});
 }
 
 void TBMpvEngine::setVolume(float volume) {

@@ -2,6 +2,7 @@
 
 #include "player/TBPlaybackEngine.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QString>
 
@@ -72,6 +73,8 @@ public:
     double currentItemDuration() const override;
     double currentAssetDuration() const override;
     std::optional<TBTimeRange> firstLoadedRange() const override;
+    void saveStream(const QString &file, QObject *context,
+                    std::function<void(bool written)> completion) override;
 
     float volume() const override { return m_volume; }
     void setVolume(float volume) override;
@@ -92,6 +95,11 @@ private:
         double start = 0.0;
         double end = 0.0;
         bool eofCached = false;
+        int ranges = 0;
+    };
+    struct PendingSave {
+        QPointer<QObject> context;
+        std::function<void(bool)> completion;
     };
 
     static void wakeUp(void *context);
@@ -181,4 +189,6 @@ private:
     std::optional<CacheState> m_cacheState;
 
     QTimer *m_periodicTimer = nullptr;
+    // dump-cache requests by their id.
+    QHash<quint64, PendingSave> m_saves;
 };

@@ -67,6 +67,14 @@ public:
     // The first range of the current item that is loaded (buffered), if any.
     virtual std::optional<TBTimeRange> firstLoadedRange() const = 0;
 
+    // Writes the current item's stream, once it is buffered whole, to the
+    // file as its own mp3 frames (also for HLS), from what is buffered: nothing
+    // is fetched again. Then calls completion(written) on the GUI thread,
+    // always later than this call, provided that context still exists; false
+    // when the item is not buffered whole from its start or the write failed.
+    virtual void saveStream(const QString &file, QObject *context,
+                            std::function<void(bool written)> completion) = 0;
+
     // Volume as a fraction from 0.0 to 1.0; values outside are clamped.
     virtual float volume() const = 0;
     virtual void setVolume(float volume) = 0;

@@ -8,6 +8,7 @@
 #include "core/TBTextCleaner.h"
 #include "core/TBTranslations.h"
 #include "downloads/TBDownloadItem.h"
+#include "downloads/TBTrackCache.h"
 #include "player/TBPlaybackEngine.h"
 #include "player/TBPlaybackMath.h"
 #include "player/TBTrackNavigator.h"
@@ -181,7 +182,9 @@ void TBPlayerController::playFromActionsCell(const TBActionsCellRef &cell) {
         return;
     }
 
-    if (!m_services || !m_services->internetAvailable()) {
+    // A track kept in the cache of played tracks plays without network.
+    const bool kept = m_trackCache && !m_trackCache->entryFile(TBTrackCache::keyOf(*track)).isEmpty();
+    if (!kept && (!m_services || !m_services->internetAvailable())) {
         if (m_services)
             m_services->reportError(TBError{QString(), TBErrorCode::NotConnected, QString()},
                                     NetworkErrorType);
@@ -195,9 +198,10 @@ void TBPlayerController::playFromActionsCell(const TBActionsCellRef &cell) {
     m_currentAudioItem = track;
     retireItem();
 
-    const QUrl address = addressOf(track);
+    const QUrl address = addressOf(track, true);
     if (TBDownloadItem *download = track->downloadItem();
-        download && download->status() == DownloadStatusCompleted && !address.isLocalFile())
+        download && download->status() == DownloadStatusCompleted &&
+        (download->localPath().isEmpty() || !QFileInfo(download->localPath()).isFile()))
         download->resetWithNoFile();
 
     if (m_nextItem && m_nextItem->url() == address) {
@@ -221,14 +225,36 @@ void TBPlayerController::playFromActionsCell(const TBActionsCellRef &cell) {
     updatePlayerUI();
 }
 
-QUrl TBPlayerController::addressOf(const TBAudioItemPtr &track) {
+QUrl TBPlayerController::addressOf(const TBAudioItemPtr &track, bool use) const {
     if (TBDownloadItem *download = track->downloadItem();
         download && download->status() == DownloadStatusCompleted) {
         const QString file = download->localPath();
         if (!file.isEmpty() && QFileInfo(file).isFile())
             return QUrl::fromLocalFile(file);
     }
+    if (m_trackCache) {
+        const QString key = TBTrackCache::keyOf(*track);
+        const QString kept = use ? m_trackCache->find(key) : m_trackCache->entryFile(key);
+        if (!kept.isEmpty())
+            return QUrl::fromLocalFile(kept);
+    }
     return QUrl(track->url());
+}
+
+void TBPlayerController::keepInCache() {
+    if (!m_trackCache || !m_currentAudioItem || !m_playerItem || m_playerItem->url().isLocalFile() ||
+        m_playerItem->status() != TBPlaybackItem::Status::ReadyToPlay)
+        return;
+    const QString key = TBTrackCache::keyOf(*m_currentAudioItem);
+    if (key.isEmpty() || !m_trackCache->entryFile(key).isEmpty())
+        return;
+    TBTrackCache *cache = m_trackCache;
+    m_engine->saveStream(cache->partialFile(key), this, [cache, key](bool written) {
+        if (!written || !cache->commit(key)) {
+            cache->discard(key);
+            qInfo().noquote() << QStringLiteral("Track cache: %1 was not kept").arg(key);
+        }
+    });
 }
 
 void TBPlayerController::dropNextItem() {
@@ -251,12 +277,12 @@ void TBPlayerController::prepareNextTrack() {
     const TBAudioItemPtr track =
         step.action == TBTrackNavigator::Action::Play ? list.at(step.row) : TBAudioItemPtr();
     // The same track again (a single result in shuffle) is a toggle, not a next track.
-    if (!track || track->url() == m_currentAudioItem->url() ||
-        (!m_services || !m_services->internetAvailable())) {
+    const QUrl address = track ? addressOf(track) : QUrl();
+    const bool online = m_services && m_services->internetAvailable();
+    if (!track || track->url() == m_currentAudioItem->url() || (!online && !address.isLocalFile())) {
         dropNextItem();
         return;
     }
-    const QUrl address = addressOf(track);
     if (m_nextItem && m_nextItem->url() == address)
         return;
     dropNextItem();
@@ -410,8 +436,10 @@ void TBPlayerController::timeObserved(double seconds) {
 void TBPlayerController::updateCachedProgress() {
     const float share =
         TBPlaybackMath::bufferedShare(m_engine->availableDuration(), m_engine->currentAssetDuration());
-    if (TBPlaybackMath::isFullyBuffered(share))
+    if (TBPlaybackMath::isFullyBuffered(share)) {
         m_cacheUpdateTimer->stop();
+        keepInCache();
+    }
     if (share != m_state.cacheProgress) {
         m_state.cacheProgress = share;
         emitState();

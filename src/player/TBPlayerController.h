@@ -19,6 +19,7 @@
 class QTimer;
 class TBPlaybackEngine;
 class TBServices;
+class TBTrackCache;
 
 // The player without its widgets: which track is current, starting, pausing
 // and stopping it, the automatic advance, next and previous, seeking within
@@ -65,6 +66,10 @@ public:
     // The row of results chosen in the table, -1 for none: what play/pause
     // starts while no track has been played yet (else the first row).
     void setSelectedRow(std::function<int()> selectedRow) { m_selectedRow = std::move(selectedRow); }
+    // The cache of played tracks (none by default): a track streamed whole is
+    // kept there, and a kept track plays from it, also without network. The
+    // cache must outlive the controller.
+    void setTrackCache(TBTrackCache *cache) { m_trackCache = cache; }
     void setTimeObserverInterval(std::chrono::milliseconds interval);
     void setCacheUpdateInterval(std::chrono::milliseconds interval);
 
@@ -171,9 +176,13 @@ private:
     void timeObserved(double seconds);
     void retireItem();
     // Where the track is played from: its completed download's file when
-    // that exists, else its stream.
-    static QUrl addressOf(const TBAudioItemPtr &track);
+    // that exists, else
+    // its entry in the cache of played tracks, else its stream. use marks
+    // the cache entry as used now.
+    QUrl addressOf(const TBAudioItemPtr &track, bool use = false) const;
     void dropNextItem();
+    // Once the current stream is buffered whole: keeps it in the track cache.
+    void keepInCache();
 
     TBPlayer *m_player = nullptr;
     TBServices *m_services = nullptr;
@@ -193,6 +202,7 @@ private:
     // The item made ahead for the next track (see prepareNextTrack).
     QPointer<TBPlaybackItem> m_nextItem;
     TBSoundFilters m_soundFilters;
+    TBTrackCache *m_trackCache = nullptr;
 
     bool m_shuffle = false;
     bool m_broadcast = false;

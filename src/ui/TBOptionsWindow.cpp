@@ -23,6 +23,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace {
@@ -107,6 +108,18 @@ TBOptionsWindow::TBOptionsWindow(QWidget *parent)
     m_loudnessTargetField->setMaximumWidth(110);
     //% "Loudness of every track"
     form->addRow(qtTrId("OPTIONS_LOUDNESS_TARGET"), m_loudnessTargetField);
+    m_trackCacheSizeField = new QSpinBox(this);
+    m_trackCacheSizeField->setRange(0, 1024 * 1024);
+    m_trackCacheSizeField->setSingleStep(256);
+    m_trackCacheSizeField->setSuffix(QStringLiteral(" MiB"));
+    //% "Clear"
+    m_clearTrackCacheButton = new QPushButton(qtTrId("OPTIONS_TRACK_CACHE_CLEAR"), this);
+    auto *cacheRow = new QHBoxLayout;
+    cacheRow->addWidget(m_trackCacheSizeField);
+    cacheRow->addWidget(m_clearTrackCacheButton);
+    cacheRow->addStretch(1);
+    //% "Played tracks kept for offline"
+    form->addRow(qtTrId("OPTIONS_TRACK_CACHE"), cacheRow);
 
     // Switches, tinted in this order.
     const QColor tint = pxColorWithHexValue(QStringLiteral("0099DC"));
@@ -162,6 +175,7 @@ TBOptionsWindow::TBOptionsWindow(QWidget *parent)
     connect(m_filterKbpsSlider, &QSlider::valueChanged, this, &TBOptionsWindow::updateFilterLabel);
     connect(m_doneButton, &QPushButton::clicked, this, &TBOptionsWindow::closeRequested);
     connect(m_logoutButton, &QPushButton::clicked, this, &TBOptionsWindow::logoutRequested);
+    connect(m_clearTrackCacheButton, &QPushButton::clicked, this, &TBOptionsWindow::clearTrackCacheRequested);
 
     updateFilterLabel();
     setUser(QString(), QImage());
@@ -201,6 +215,8 @@ void TBOptionsWindow::fillFromSettings() {
     const TBSoundFilters sound = TBSoundFilters::fromSettings();
     m_evenLoudnessCheckbox->setChecked(sound.loudnessOn);
     m_loudnessTargetField->setValue(sound.loudnessTarget);
+    m_trackCacheSizeField->setValue(int(std::clamp<qint64>(
+        TBSettings::integerValue(TBSettings::TrackCacheSize), 0, m_trackCacheSizeField->maximum())));
 }
 
 void TBOptionsWindow::setUser(const QString &username, const QImage &avatar) {
@@ -257,6 +273,7 @@ TBOptionsWindow::Changes TBOptionsWindow::storeValues() {
     sound.loudnessOn = m_evenLoudnessCheckbox->isChecked();
     sound.loudnessTarget = m_loudnessTargetField->value();
     sound.store();
+    TBSettings::setValue(TBSettings::TrackCacheSize, m_trackCacheSizeField->value());
     TBSettings::synchronize();
     return changes;
 }

@@ -9,6 +9,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSlider;
+class QSpinBox;
 class TBScrobbler;
 class TBScrobblingOptions;
 class TBToggleSwitch;
@@ -65,6 +66,8 @@ public:
     TBToggleSwitch *keepPlayingInTrayCheckbox() const { return m_keepPlayingInTrayCheckbox; }
     TBToggleSwitch *evenLoudnessCheckbox() const { return m_evenLoudnessCheckbox; }
     QDoubleSpinBox *loudnessTargetField() const { return m_loudnessTargetField; }
+    QSpinBox *trackCacheSizeField() const { return m_trackCacheSizeField; }
+    QPushButton *clearTrackCacheButton() const { return m_clearTrackCacheButton; }
     QSlider *filterKbpsSlider() const { return m_filterKbpsSlider; }
     QLabel *filterKbpsField() const { return m_filterKbpsField; }
     QLabel *currentUser() const { return m_currentUser; }
@@ -89,6 +92,8 @@ Q_SIGNALS:
     void closeRequested();
     // The sign-out button (the controller's logout).
     void logoutRequested();
+    // The cache of played tracks' Clear button.
+    void clearTrackCacheRequested();
 
 protected:
     void reject() override;
@@ -114,6 +119,8 @@ private:
     TBToggleSwitch *m_keepPlayingInTrayCheckbox = nullptr;
     TBToggleSwitch *m_evenLoudnessCheckbox = nullptr;
     QDoubleSpinBox *m_loudnessTargetField = nullptr;
+    QSpinBox *m_trackCacheSizeField = nullptr;
+    QPushButton *m_clearTrackCacheButton = nullptr;
     QSlider *m_filterKbpsSlider = nullptr;
     QLabel *m_filterKbpsField = nullptr;
     QLabel *m_currentUser = nullptr;

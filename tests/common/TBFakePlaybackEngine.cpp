@@ -1,5 +1,7 @@
 #include "TBFakePlaybackEngine.h"
 
+#include <QFile>
+
 #include <algorithm>
 #include <utility>
 
@@ -106,4 +108,23 @@ void TBFakePlaybackEngine::setDurations(double itemDuration, double assetDuratio
 
 void TBFakePlaybackEngine::tick() {
     Q_EMIT periodicTimeObserved(currentTime());
+}
+
+void TBFakePlaybackEngine::saveStream(const QString &file, QObject *context,
+                                      std::function<void(bool written)> completion) {
+    if (!context || !completion)
+        return;
+    const bool whole = m_currentItem && m_loadedRange && m_loadedRange->start <= 0.0 &&
+                       std::isfinite(m_assetDuration) &&
+                       m_loadedRange->start + m_loadedRange->duration >= m_assetDuration;
+    bool written = false;
+    if (whole) {
+        QFile out(file);
+        written = out.open(QIODevice::WriteOnly) && out.write(m_streamBytes) == m_streamBytes.size();
+        if (written)
+            m_saved.append(file);
+    }
+    QMetaObject::invokeMethod(
+        context, [completion = std::move(completion), written] { completion(written); },
+        Qt::QueuedConnection);
 }

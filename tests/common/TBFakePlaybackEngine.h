@@ -2,8 +2,10 @@
 
 #include "player/TBPlaybackEngine.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QPointer>
+#include <QStringList>
 
 #include <cmath>
 #include <limits>
@@ -37,6 +39,10 @@ public:
     double currentItemDuration() const override { return m_currentItem ? m_itemDuration : nan(); }
     double currentAssetDuration() const override { return m_currentItem ? m_assetDuration : nan(); }
     std::optional<TBTimeRange> firstLoadedRange() const override { return m_loadedRange; }
+    // Writes the test's bytes (setStreamBytes) to the file when the loaded
+    // range covers the whole item, as a real engine writes its buffer.
+    void saveStream(const QString &file, QObject *context,
+                    std::function<void(bool written)> completion) override;
     float volume() const override { return m_volume; }
     void setVolume(float volume) override;
     void setSoundFilters(const TBSoundFilters &filters) override { m_filters = filters; }
@@ -64,6 +70,8 @@ public:
     void setCurrentTime(double seconds) { m_currentTime = seconds; }
     void setDurations(double itemDuration, double assetDuration);
     void setLoadedRange(std::optional<TBTimeRange> range) { m_loadedRange = range; }
+    void setStreamBytes(const QByteArray &bytes) { m_streamBytes = bytes; }
+    const QStringList &savedFiles() const { return m_saved; }
     // Emits periodicTimeObserved with the current time, as a tick of the observer.
     void tick();
 
@@ -106,4 +114,6 @@ private:
     QList<double> m_seeks;
     QList<QPointer<TBPlaybackItem>> m_replaced;
     QList<QUrl> m_playableRequests;
+    QByteArray m_streamBytes;
+    QStringList m_saved;
 };

@@ -12,9 +12,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -39,6 +41,7 @@ private Q_SLOTS:
     void checkValues();
     void storedValuesReadBackThroughGetters();
     void evenLoudnessAndItsTarget();
+    void trackCacheSizeAndClear();
     void changesAreNotedBeforeStoring();
     void switchesAreTinted();
     void unknownUserShowsPlaceholderAndGuest();
@@ -222,6 +225,19 @@ void TestOptions::evenLoudnessAndItsTarget() {
          {TBSettings::EvenLoudness, TBSettings::LoudnessTarget, TBSettings::EqualizerPreamp,
           TBSettings::Equalizer, TBSettings::EqualizerGains})
         TBSettings::remove(key);
+}
+
+void TestOptions::trackCacheSizeAndClear() {
+    TBOptionsWindow sheet;
+    sheet.fillFromSettings();
+    QCOMPARE(sheet.trackCacheSizeField()->value(), 1024);
+    sheet.trackCacheSizeField()->setValue(300);
+    sheet.storeValues();
+    QCOMPARE(TBSettings::integerValue(TBSettings::TrackCacheSize), 300);
+    QSignalSpy clear(&sheet, &TBOptionsWindow::clearTrackCacheRequested);
+    sheet.clearTrackCacheButton()->click();
+    QCOMPARE(clear.size(), 1);
+    TBSettings::remove(TBSettings::TrackCacheSize);
 }
 
 void TestOptions::changesAreNotedBeforeStoring() {

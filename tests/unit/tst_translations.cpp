@@ -43,6 +43,8 @@ const QList<std::pair<const char *, QString>> kKeys = {
     {"EQUALIZER_PRESET_CUSTOM", {}},
     {"OPTIONS_EVEN_LOUDNESS", {}},
     {"OPTIONS_LOUDNESS_TARGET", {}},
+    {"OPTIONS_TRACK_CACHE", {}},
+    {"OPTIONS_TRACK_CACHE_CLEAR", {}},
     {"ALERT_CONNECTION_TRY", {}},
     {"ALERT_CONNECTION_TRY_API", {}},
     {"ALERT_CONNECTION_ON", {}},
