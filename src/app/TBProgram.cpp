@@ -17,6 +17,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 // While the application object connects to the window system: Qt ends a run
@@ -59,6 +63,12 @@ void addWindowSystemOptions(QCommandLineParser &parser) {
 } // namespace
 
 int TBProgram::run(int &argc, char **argv, const WindowMade &windowMade) {
+#ifdef __GLIBC__
+    // Before any thread: the player's threads would each take a malloc arena
+    // of their own, each keeping pages of its freed memory (some 12 MB of
+    // PSS in all while playing); two arenas serve this program well.
+    mallopt(M_ARENA_MAX, 2);
+#endif
     QCoreApplication::setApplicationName(QStringLiteral("tunebox"));
     QCoreApplication::setOrganizationName(QStringLiteral("tunebox"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TB_VERSION));
