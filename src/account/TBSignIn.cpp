@@ -121,7 +121,10 @@ void TBSignIn::startSignIn(bool announce) {
     TBNetworkManager *network = m_services ? m_services->networkManager() : nullptr;
     if (!network)
         return;
-    QNetworkReply *reply = network->startTransfer(QNetworkRequest(authorizeUrl()));
+    // Only where the page leads matters, but its body is held until it ends.
+    QNetworkRequest request(authorizeUrl());
+    TBNetworkManager::setBodyLimit(request, TBNetworkManager::DefaultBodyLimit);
+    QNetworkReply *reply = network->startTransfer(request);
     m_prefetch = reply;
     connect(reply, &QNetworkReply::finished, this, [this, reply]() { prefetchFinished(reply); });
 }

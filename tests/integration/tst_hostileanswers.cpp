@@ -1,10 +1,11 @@
 // Answers a hostile server can give: bodies without end or far longer than what was asked, to every
 // reader of the shared client (API calls, GETs on either path, transfers) and to its callers (the HLS
-// size probe, the HLS download, the cover cache); and HLS playlists whose segments or key are local
-// files. Each request stops at its limit and fails; no local file is read.
+// size probe, the HLS download, the cover cache, the sign-in's page); and HLS playlists whose segments or key
+// are local files. Each request stops at its limit and fails; no local file is read.
 #include "TBPngHeader.h"
 #include "TBTestPlayer.h"
 
+#include "account/TBSignIn.h"
 #include "core/TBNetworkManager.h"
 #include "downloads/TBHlsDownloadOperation.h"
 #include "hls/TBHlsPlaylist.h"
@@ -65,6 +66,9 @@ public:
         };
         m_server.Get("/endless", endless("application/octet-stream", ""));
         m_server.Get("/endless.png", endless("image/png", "\x89PNG\r\n\x1a\n"));
+        // Not a text type, which the server would compress.
+        m_server.Get("/authorize", endless("application/xhtml+xml; charset=utf-8", "<html>"));
+        m_server.Get("/endless.txt", endless("text/plain", ""));
         m_server.Get("/endless.m3u8", endless("application/vnd.apple.mpegurl", "#EXTM3U\n"));
         // With a parameter the type is not one that the server compresses: it sends the bytes as they are.
         m_server.Post("/method/endless", endless("application/json; charset=utf-8", "{\"response\":\""));
@@ -170,6 +174,7 @@ private Q_SLOTS:
     void coverStopsAtItsLimit();
     void coverKeptOnlyBounded_data();
     void coverKeptOnlyBounded();
+    void signInPageStopsAtItsLimit();
     void searchKeepsTheCountAsked();
     void localFilePlaylists_data();
     void localFilePlaylists();
@@ -190,6 +195,7 @@ void TestHostileAnswers::clientReadsStopAtTheirLimit_data() {
                                    << "announced" << api << true;
     for (const char *how : {"get", "small get", "transfer"}) {
         QTest::addRow("%s endless", how) << how << "/endless" << qint64(100000) << true;
+        QTest::addRow("%s endless compressed", how) << how << "/endless.txt" << qint64(100000) << true;
         QTest::addRow("%s announced", how) << how << "/announced" << qint64(100000) << true;
         QTest::addRow("%s one byte over", how) << how << "/exact/100001" << qint64(100000) << true;
         QTest::addRow("%s at the limit", how) << how << "/exact/100000" << qint64(100000) << false;
@@ -337,6 +343,18 @@ void TestHostileAnswers::coverKeptOnlyBounded() {
     const QString file = ready.first().at(1).toString();
     QVERIFY(file.endsWith(QLatin1String(".png")));
     QCOMPARE(QImage(file).size(), kept);
+}
+
+void TestHostileAnswers::signInPageStopsAtItsLimit() {
+    // The sign-in asks for the authorisation page to learn where it leads; an endless one fails it.
+    TBTestPlayer player(m_server.url(QString()));
+    TBSignIn signIn(&player);
+    signIn.setOAuthBaseUrl(m_server.url(QString()));
+    const int hungUpBefore = m_server.hungUp();
+    signIn.login();
+    QTRY_VERIFY_WITH_TIMEOUT(!player.errors.isEmpty(), 30000);
+    QCOMPARE(player.errors.first().error.code, TBNetworkManager::AnswerTooLarge);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.hungUp(), hungUpBefore + 1, 10000);
 }
 
 void TestHostileAnswers::searchKeepsTheCountAsked() {
