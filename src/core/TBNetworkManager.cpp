@@ -157,22 +157,27 @@ QNetworkRequest TBNetworkManager::apiRequest(const QUrl &url) const {
 
 void TBNetworkManager::callMethod(const QString &method, QMap<QString, QString> parameters, QObject *context,
                                   JsonHandler success, FailureHandler failure) {
-    parameters.insert(QStringLiteral("v"), m_apiVersion);
-    OperationPtr operation =
-        makeOperation(Kind::Api, methodUrl(m_apiBaseUrl, method), context, std::move(failure));
-    operation->body = formEncode(parameters);
+    OperationPtr operation = makeApiOperation(method, std::move(parameters), context, std::move(failure));
     operation->jsonSuccess = std::move(success);
     enqueue(std::move(operation));
 }
 
 void TBNetworkManager::callMethodRaw(const QString &method, QMap<QString, QString> parameters,
                                      QObject *context, DataHandler success, FailureHandler failure) {
+    OperationPtr operation = makeApiOperation(method, std::move(parameters), context, std::move(failure));
+    operation->dataSuccess = std::move(success);
+    enqueue(std::move(operation));
+}
+
+TBNetworkManager::OperationPtr TBNetworkManager::makeApiOperation(const QString &method,
+                                                                  QMap<QString, QString> parameters,
+                                                                  QObject *context,
+                                                                  FailureHandler failure) const {
     parameters.insert(QStringLiteral("v"), m_apiVersion);
     OperationPtr operation =
         makeOperation(Kind::Api, methodUrl(m_apiBaseUrl, method), context, std::move(failure));
     operation->body = formEncode(parameters);
-    operation->dataSuccess = std::move(success);
-    enqueue(std::move(operation));
+    return operation;
 }
 
 TBError TBNetworkManager::parseAnswer(const QByteArray &body, QJsonObject *object) {

@@ -249,6 +249,9 @@ private:
     };
     using OperationPtr = std::shared_ptr<Operation>;
     OperationPtr makeOperation(Kind kind, const QUrl &url, QObject *context, FailureHandler failure) const;
+    // An API call's operation: its address and form (with "v").
+    OperationPtr makeApiOperation(const QString &method, QMap<QString, QString> parameters, QObject *context,
+                                  FailureHandler failure) const;
     // The request an operation sends.
     QNetworkRequest requestFor(const Operation &operation) const;
     // Puts the user agent given with setUserAgent on a request that names none.

@@ -24,6 +24,18 @@ QByteArray listAnswer(const QByteArray &items) {
     return "{\"response\":{\"count\":100,\"items\":[" + items + "]}}";
 }
 
+// Wall posts with attachments and shared posts of every wrong kind, and tracks 5 and 6.
+QByteArray oddWallPosts() {
+    return listAnswer(R"({"post_type":"post","attachments":{"type":"audio"}},
+        {"post_type":"post","attachments":[null,{"type":"audio"},{"type":"audio","audio":[1]},
+                                           {"type":"audio","audio":null},{"type":7},
+                                           {"type":"audio","audio":)" +
+                      audio(5) + R"(}],"copy_history":{"attachments":[]}},
+        {"post_type":null,"copy_history":[null,5,{"attachments":"x"},
+                                          {"attachments":[{"type":"audio","audio":)" +
+                      audio(6) + "}]}]}");
+}
+
 QStringList ids(const QList<TBAudioItemPtr> &items) {
     QStringList out;
     for (const auto &item : items)
@@ -284,15 +296,7 @@ void TestAudioDecoder::answerShapes_data() {
     QTest::newRow("elements of every kind") << listAnswer("null,7,\"x\",[" + audio(1) + "]," + audio(2) +
                                                           ",{\"id\":3},{\"duration\":null,\"id\":4}")
                                             << QStringList({"2", "4"}) << true;
-    QTest::newRow("odd wall posts") << listAnswer(R"({"post_type":"post","attachments":{"type":"audio"}},
-                      {"post_type":"post","attachments":[null,{"type":"audio"},{"type":"audio","audio":[1]},
-                                                         {"type":"audio","audio":null},{"type":7},
-                                                         {"type":"audio","audio":)" +
-                                                  audio(5) + R"(}],"copy_history":{"attachments":[]}},
-                      {"post_type":null,"copy_history":[null,5,{"attachments":"x"},
-                                                        {"attachments":[{"type":"audio","audio":)" +
-                                                  audio(6) + "}]}]}")
-                                    << QStringList({"5", "6"}) << true;
+    QTest::newRow("odd wall posts") << oddWallPosts() << QStringList({"5", "6"}) << true;
 }
 
 void TestAudioDecoder::answerShapes() {
@@ -568,15 +572,7 @@ void TestAudioDecoder::bytesDecodeAsParsed_data() {
     QTest::newRow("elements of every kind") << listAnswer("null,7,\"x\",[" + audio(1) + "]," + audio(2) +
                                                           ",{\"id\":3},{\"duration\":null,\"id\":4}")
                                             << 1;
-    QTest::newRow("odd wall posts") << listAnswer(R"({"post_type":"post","attachments":{"type":"audio"}},
-                      {"post_type":"post","attachments":[null,{"type":"audio"},{"type":"audio","audio":[1]},
-                                                         {"type":"audio","audio":null},{"type":7},
-                                                         {"type":"audio","audio":)" +
-                                                  audio(5) + R"(}],"copy_history":{"attachments":[]}},
-                      {"post_type":null,"copy_history":[null,5,{"attachments":"x"},
-                                                        {"attachments":[{"type":"audio","audio":)" +
-                                                  audio(6) + "}]}]}")
-                                    << 1;
+    QTest::newRow("odd wall posts") << oddWallPosts() << 1;
     QTest::newRow("post and shared post, last entries count")
         << listAnswer(
                R"({"post_type":"post","attachments":[{"type":"photo","type":"audio","audio":7,"audio":)" +
