@@ -521,6 +521,42 @@
         <source>The arrow keys change the volume</source>
         <translation>The arrow keys change the volume</translation>
     </message>
+    <message id="TIP_PREVIOUS">
+        <source>Previous track (Ctrl+Left)</source>
+        <translation>Previous track (Ctrl+Left)</translation>
+    </message>
+    <message id="TIP_PLAY_PAUSE">
+        <source>Play or pause (Space)</source>
+        <translation>Play or pause (Space)</translation>
+    </message>
+    <message id="TIP_NEXT">
+        <source>Next track (Ctrl+Right)</source>
+        <translation>Next track (Ctrl+Right)</translation>
+    </message>
+    <message id="TIP_SHUFFLE">
+        <source>Shuffle: play the results in a random order</source>
+        <translation>Shuffle: play the results in a random order</translation>
+    </message>
+    <message id="TIP_BROADCAST">
+        <source>Show the playing track in my VK status</source>
+        <translation>Show the playing track in my VK status</translation>
+    </message>
+    <message id="TIP_PLAYER_DOWNLOAD">
+        <source>Download the playing track</source>
+        <translation>Download the playing track</translation>
+    </message>
+    <message id="TIP_ADD_TO_VK">
+        <source>Add the playing track to my audio</source>
+        <translation>Add the playing track to my audio</translation>
+    </message>
+    <message id="TIP_VOLUME">
+        <source>Volume (Up and Down arrows once focused by Tab)</source>
+        <translation>Volume (Up and Down arrows once focused by Tab)</translation>
+    </message>
+    <message id="TIP_ALT_SEARCH">
+        <source>Other ways to search: my music, recommendations, a link</source>
+        <translation>Other ways to search: my music, recommendations, a link</translation>
+    </message>
     <message id="TRAY_PLAY">
         <source>&amp;Play</source>
         <translation>&amp;Play</translation>

@@ -521,6 +521,42 @@
         <source>The arrow keys change the volume</source>
         <translation>Стрелки меняют громкость</translation>
     </message>
+    <message id="TIP_PREVIOUS">
+        <source>Previous track (Ctrl+Left)</source>
+        <translation>Предыдущий трек (Ctrl+Влево)</translation>
+    </message>
+    <message id="TIP_PLAY_PAUSE">
+        <source>Play or pause (Space)</source>
+        <translation>Воспроизведение или пауза (пробел)</translation>
+    </message>
+    <message id="TIP_NEXT">
+        <source>Next track (Ctrl+Right)</source>
+        <translation>Следующий трек (Ctrl+Вправо)</translation>
+    </message>
+    <message id="TIP_SHUFFLE">
+        <source>Shuffle: play the results in a random order</source>
+        <translation>Перемешать: включать результаты в случайном порядке</translation>
+    </message>
+    <message id="TIP_BROADCAST">
+        <source>Show the playing track in my VK status</source>
+        <translation>Транслировать играющий трек в статус ВКонтакте</translation>
+    </message>
+    <message id="TIP_PLAYER_DOWNLOAD">
+        <source>Download the playing track</source>
+        <translation>Скачать играющий трек</translation>
+    </message>
+    <message id="TIP_ADD_TO_VK">
+        <source>Add the playing track to my audio</source>
+        <translation>Добавить играющий трек в мои аудиозаписи</translation>
+    </message>
+    <message id="TIP_VOLUME">
+        <source>Volume (Up and Down arrows once focused by Tab)</source>
+        <translation>Громкость (стрелки вверх и вниз после перехода по Tab)</translation>
+    </message>
+    <message id="TIP_ALT_SEARCH">
+        <source>Other ways to search: my music, recommendations, a link</source>
+        <translation>Другие способы поиска: моя музыка, рекомендации, ссылка</translation>
+    </message>
     <message id="TRAY_PLAY">
         <source>&amp;Play</source>
         <translation>&amp;Воспроизвести</translation>

@@ -27,6 +27,13 @@ void describeTextButton(QAbstractButton *button, const char *descriptionKey) {
     button->setAccessibleDescription(tbText(descriptionKey));
 }
 
+// A control that shows an icon only: its tooltip names the action and its key.
+void giveTip(QWidget *widget, const char *tipKey) {
+    if (widget) {
+        widget->setToolTip(tbText(tipKey));
+    }
+}
+
 } // namespace
 
 void TBWindowAccessibility::describe(QWidget *widget, const char *nameKey, const char *descriptionKey) {
@@ -79,4 +86,14 @@ void TBWindowAccessibility::describe(TBMainWindow *window) {
     describe(panel->playerDownloadButton(), "A11Y_PLAYER_DOWNLOAD", "A11Y_PLAYER_DOWNLOAD_DESC");
     describe(panel->playerAddToVKButton(), "A11Y_ADD_TO_VK", "A11Y_ADD_TO_VK_DESC");
     describe(panel->playerVolumeSlider(), "A11Y_VOLUME", "A11Y_VOLUME_DESC");
+
+    giveTip(search->altSearchButton(), "TIP_ALT_SEARCH");
+    giveTip(panel->playerPrevButton(), "TIP_PREVIOUS");
+    giveTip(panel->playerPlayPauseButton(), "TIP_PLAY_PAUSE");
+    giveTip(panel->playerNextButton(), "TIP_NEXT");
+    giveTip(panel->playerShuffleButton(), "TIP_SHUFFLE");
+    giveTip(panel->broadcastButton(), "TIP_BROADCAST");
+    giveTip(panel->playerDownloadButton(), "TIP_PLAYER_DOWNLOAD");
+    giveTip(panel->playerAddToVKButton(), "TIP_ADD_TO_VK");
+    giveTip(panel->playerVolumeSlider(), "TIP_VOLUME");
 }

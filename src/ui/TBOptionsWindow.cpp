@@ -7,6 +7,7 @@
 #include "ui/TBColor.h"
 #include "ui/TBImageUtils.h"
 #include "ui/TBNumberFormatter.h"
+#include "ui/TBPathField.h"
 #include "ui/TBScrobblingOptions.h"
 #include "ui/TBToggleSwitch.h"
 
@@ -71,7 +72,7 @@ TBOptionsWindow::TBOptionsWindow(QWidget *parent)
     userRow->addWidget(m_currentUser, 1);
     userRow->addWidget(m_logoutButton);
 
-    m_downloadsPathField = new QLineEdit(this);
+    m_downloadsPathField = new TBPathField(this);
     auto *chooseButton = new QPushButton(tr("Choose…"), this);
     auto *pathRow = new QHBoxLayout;
     pathRow->addWidget(m_downloadsPathField, 1);

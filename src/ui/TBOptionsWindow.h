@@ -10,6 +10,7 @@ class QLineEdit;
 class QPushButton;
 class QSlider;
 class QSpinBox;
+class TBPathField;
 class TBScrobbler;
 class TBScrobblingOptions;
 class TBToggleSwitch;
@@ -50,7 +51,7 @@ public:
     // Paths chosen in the folder chooser are applied through here.
     void applyChosenFolder(const QString &path);
 
-    QLineEdit *downloadsPathField() const { return m_downloadsPathField; }
+    TBPathField *downloadsPathField() const { return m_downloadsPathField; }
     QLineEdit *requestLimitField() const { return m_requestLimitField; }
     QLineEdit *myMusicLimitField() const { return m_myMusicLimitField; }
     QLineEdit *streamsLimitField() const { return m_streamsLimitField; }
@@ -102,7 +103,7 @@ private:
     void updateFilterLabel();
 
     QUrl m_websiteUrl;
-    QLineEdit *m_downloadsPathField = nullptr;
+    TBPathField *m_downloadsPathField = nullptr;
     QLineEdit *m_requestLimitField = nullptr;
     QLineEdit *m_myMusicLimitField = nullptr;
     QLineEdit *m_streamsLimitField = nullptr;

@@ -535,6 +535,54 @@ private Q_SLOTS:
         QCOMPARE(accessible->text(QAccessible::Name), playPauseName);
         QCOMPARE(accessible->text(QAccessible::Description), playPause->accessibleDescription());
     }
+
+    // Every control that shows an icon only has a tooltip in the window's
+    // language; those with a key name it.
+    void iconOnlyControlsHaveTooltips_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("playPauseTip");
+        QTest::addColumn<QString>("nextTip");
+        QTest::newRow("en") << "en"
+                            << "Play or pause (Space)"
+                            << "Next track (Ctrl+Right)";
+        QTest::newRow("ru") << "ru"
+                            << "Воспроизведение или пауза (пробел)"
+                            << "Следующий трек (Ctrl+Вправо)";
+    }
+
+    void iconOnlyControlsHaveTooltips() {
+        QFETCH(QString, language);
+        QFETCH(QString, playPauseTip);
+        QFETCH(QString, nextTip);
+        m_window.reset();
+        TBTranslations::install(QLocale(language));
+        makeWindow();
+        QVERIFY(windowActive());
+        TBPlayerPanel *panel = m_window->playerPanel();
+        const QList<QWidget *> iconOnly{m_window->searchBar()->altSearchButton(),
+                                        panel->playerPrevButton(),
+                                        panel->playerPlayPauseButton(),
+                                        panel->playerNextButton(),
+                                        panel->playerShuffleButton(),
+                                        panel->broadcastButton(),
+                                        panel->playerDownloadButton(),
+                                        panel->playerAddToVKButton(),
+                                        panel->playerVolumeSlider()};
+        QSet<QString> tips;
+        for (QWidget *widget : iconOnly) {
+            const QString tip = widget->toolTip();
+            QVERIFY2(!tip.isEmpty() && !tip.startsWith("TIP_"), qPrintable(widget->objectName()));
+            tips.insert(tip);
+        }
+        QCOMPARE(tips.size(), iconOnly.size());
+        QCOMPARE(panel->playerPlayPauseButton()->toolTip(), playPauseTip);
+        QCOMPARE(panel->playerNextButton()->toolTip(), nextTip);
+        // The key a tooltip names is the one that acts.
+        const QString keys =
+            m_window->findChild<QAction *>(QStringLiteral("nextAction"))->shortcut().toString();
+        if (language == "en")
+            QVERIFY2(nextTip.contains(keys), qPrintable(keys));
+    }
 };
 
 QTEST_MAIN(TestKeyboard)

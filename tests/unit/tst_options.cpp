@@ -4,6 +4,7 @@
 #include "player/TBSoundFilters.h"
 #include "ui/TBImageUtils.h"
 #include "ui/TBOptionsWindow.h"
+#include "ui/TBPathField.h"
 #include "ui/TBToggleSwitch.h"
 
 #include <QDesktopServices>
@@ -48,6 +49,7 @@ private Q_SLOTS:
     void markupInTheUserNameIsShownAsText();
     void avatarIsRounded();
     void chosenFolderIsKeptAtOnce();
+    void longFolderElidesInTheMiddle();
     void downloadsDirectoryFallsBack_data();
     void downloadsDirectoryFallsBack();
     void websiteButtonOpensHomePage();
@@ -320,6 +322,33 @@ void TestOptions::chosenFolderIsKeptAtOnce() {
     QCOMPARE(downloadsDirectory(), QUrl::fromLocalFile(folder.path()));
     sheet.storeValues();
     QCOMPARE(TBSettings::stringValue(TBSettings::DownloadPath), folder.path());
+}
+
+void TestOptions::longFolderElidesInTheMiddle() {
+    TBOptionsWindow sheet;
+    sheet.resize(420, sheet.sizeHint().height());
+    sheet.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+    TBPathField *field = sheet.downloadsPathField();
+    const QString path = QStringLiteral("/home/someone/") + QString(40, u'x') + QStringLiteral("/Music/last");
+    field->setText(path);
+    sheet.doneButton()->setFocus();
+    QTRY_VERIFY(!field->hasFocus());
+    QCOMPARE(field->toolTip(), path);
+    const QString shown = field->shownText();
+    QVERIFY2(shown.contains(QChar(0x2026)), qPrintable(shown));
+    QVERIFY(shown.startsWith(QStringLiteral("/home")));
+    QVERIFY(shown.endsWith(QStringLiteral("last")));
+    QCOMPARE(field->text(), path); // only the picture is shortened
+    // A short path and a focused field show the whole text.
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+    QCOMPARE(field->shownText(), path);
+    field->setText(QStringLiteral("/m"));
+    sheet.doneButton()->setFocus();
+    QTRY_VERIFY(!field->hasFocus());
+    QCOMPARE(field->shownText(), QStringLiteral("/m"));
+    QCOMPARE(field->toolTip(), QStringLiteral("/m"));
 }
 
 void TestOptions::downloadsDirectoryFallsBack_data() {
