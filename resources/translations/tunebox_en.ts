@@ -557,6 +557,10 @@
         <source>Other ways to search: my music, recommendations, a link</source>
         <translation>Other ways to search: my music, recommendations, a link</translation>
     </message>
+    <message id="OPTIONS_CANCEL">
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
     <message id="TRAY_PLAY">
         <source>&amp;Play</source>
         <translation>&amp;Play</translation>

@@ -557,6 +557,10 @@
         <source>Other ways to search: my music, recommendations, a link</source>
         <translation>Другие способы поиска: моя музыка, рекомендации, ссылка</translation>
     </message>
+    <message id="OPTIONS_CANCEL">
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
     <message id="TRAY_PLAY">
         <source>&amp;Play</source>
         <translation>&amp;Воспроизвести</translation>

@@ -159,9 +159,13 @@ TBOptionsWindow::TBOptionsWindow(QWidget *parent)
     auto *websiteButton = new QPushButton(tr("Website"), this);
     m_doneButton = new QPushButton(tr("Done"), this);
     m_doneButton->setDefault(true);
+    //% "Cancel"
+    m_cancelButton = new QPushButton(qtTrId("OPTIONS_CANCEL"), this);
+    m_cancelButton->setObjectName(QStringLiteral("optionsCancelButton"));
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(websiteButton);
     buttons->addStretch(1);
+    buttons->addWidget(m_cancelButton);
     buttons->addWidget(m_doneButton);
 
     auto *layout = new QVBoxLayout(this);
@@ -175,6 +179,7 @@ TBOptionsWindow::TBOptionsWindow(QWidget *parent)
     connect(websiteButton, &QPushButton::clicked, this, &TBOptionsWindow::openWWW);
     connect(m_filterKbpsSlider, &QSlider::valueChanged, this, &TBOptionsWindow::updateFilterLabel);
     connect(m_doneButton, &QPushButton::clicked, this, &TBOptionsWindow::closeRequested);
+    connect(m_cancelButton, &QPushButton::clicked, this, &TBOptionsWindow::reject);
     connect(m_logoutButton, &QPushButton::clicked, this, &TBOptionsWindow::logoutRequested);
     connect(m_clearTrackCacheButton, &QPushButton::clicked, this, &TBOptionsWindow::clearTrackCacheRequested);
 
@@ -308,7 +313,24 @@ void TBOptionsWindow::openWWW() {
         QDesktopServices::openUrl(m_websiteUrl.resolved(QUrl(QStringLiteral("/"))));
 }
 
+void TBOptionsWindow::showEvent(QShowEvent *event) {
+    m_bookmarkAtOpening = TBSettings::stringValue(TBSettings::DownloadPathSecureBookmark);
+    QDialog::showEvent(event);
+}
+
+void TBOptionsWindow::discardChanges() {
+    // The chosen folder was kept at once; what was kept before comes back.
+    if (TBSettings::stringValue(TBSettings::DownloadPathSecureBookmark) != m_bookmarkAtOpening) {
+        if (m_bookmarkAtOpening.isEmpty())
+            TBSettings::remove(TBSettings::DownloadPathSecureBookmark);
+        else
+            TBSettings::setValue(TBSettings::DownloadPathSecureBookmark, m_bookmarkAtOpening);
+    }
+    fillFromSettings();
+}
+
 void TBOptionsWindow::reject() {
+    discardChanges();
     if (isSignalConnected(QMetaMethod::fromSignal(&TBOptionsWindow::closeRequested)))
         Q_EMIT closeRequested();
     else

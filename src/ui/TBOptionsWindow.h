@@ -78,6 +78,7 @@ public:
     QLabel *avatarView() const { return m_avatarView; }
     QPushButton *logoutButton() const { return m_logoutButton; }
     QPushButton *doneButton() const { return m_doneButton; }
+    QPushButton *cancelButton() const { return m_cancelButton; }
 
 public Q_SLOTS:
     // Corrects the three limit fields and recomputes the filter label.
@@ -88,8 +89,10 @@ public Q_SLOTS:
     void openWWW();
 
 Q_SIGNALS:
-    // The Done button, Escape or the window's close button: the application
-    // controller applies and closes the sheet (its closeSheet).
+    // The Done button keeps what was changed; Cancel, Escape and the window's
+    // close button first put every control back to the stored values (and
+    // the folder chosen meanwhile back to the one kept before). Then the
+    // application controller applies and closes the sheet (its closeSheet).
     void closeRequested();
     // The sign-out button (the controller's logout).
     void logoutRequested();
@@ -98,9 +101,11 @@ Q_SIGNALS:
 
 protected:
     void reject() override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void updateFilterLabel();
+    void discardChanges();
 
     QUrl m_websiteUrl;
     TBPathField *m_downloadsPathField = nullptr;
@@ -128,5 +133,7 @@ private:
     QLabel *m_avatarView = nullptr;
     QPushButton *m_logoutButton = nullptr;
     QPushButton *m_doneButton = nullptr;
+    QPushButton *m_cancelButton = nullptr;
+    QString m_bookmarkAtOpening;
     TBScrobblingOptions *m_scrobbling = nullptr;
 };

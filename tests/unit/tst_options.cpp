@@ -54,6 +54,8 @@ private Q_SLOTS:
     void downloadsDirectoryFallsBack();
     void websiteButtonOpensHomePage();
     void closingAsksTheController();
+    void cancelDropsWhatWasChanged_data();
+    void cancelDropsWhatWasChanged();
 
     void rotation_data();
     void rotation();
@@ -445,6 +447,58 @@ void TestOptions::rotationTurnsCounterClockwise() {
 
 void TestOptions::roundCornersOfNull() {
     QVERIFY(roundCorners(QImage()).isNull());
+}
+
+void TestOptions::cancelDropsWhatWasChanged_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("Done") << "done" << true;
+    QTest::newRow("Cancel") << "cancel" << false;
+    QTest::newRow("Escape") << "escape" << false;
+    QTest::newRow("close button") << "close" << false;
+}
+
+// The controller's part: what closeSheet does with the sheet.
+void TestOptions::cancelDropsWhatWasChanged() {
+    QFETCH(QString, how);
+    QFETCH(bool, kept);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    TBSettings::setValue(TBSettings::RequestLimit, 100);
+    TBSettings::setValue(TBSettings::AutoPlayNextTrack, true);
+    const QString bookmark = TBSettings::stringValue(TBSettings::DownloadPathSecureBookmark);
+    const QString path = TBSettings::stringValue(TBSettings::DownloadPath);
+    TBOptionsWindow sheet;
+    sheet.fillFromSettings();
+    connect(&sheet, &TBOptionsWindow::closeRequested, &sheet, [&sheet] {
+        sheet.checkValues();
+        sheet.storeValues();
+        sheet.hide();
+    });
+    sheet.open();
+    QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+
+    sheet.requestLimitField()->setText(QStringLiteral("250"));
+    sheet.autoplayCheckbox()->setChecked(false);
+    sheet.applyChosenFolder(folder.path());
+    if (how == "done")
+        QTest::mouseClick(sheet.doneButton(), Qt::LeftButton);
+    else if (how == "cancel")
+        QTest::mouseClick(sheet.cancelButton(), Qt::LeftButton);
+    else if (how == "escape")
+        QTest::keyClick(&sheet, Qt::Key_Escape);
+    else
+        sheet.close();
+    QTRY_VERIFY(!sheet.isVisible());
+
+    QCOMPARE(TBSettings::integerValue(TBSettings::RequestLimit), kept ? 250 : 100);
+    QCOMPARE(TBSettings::boolValue(TBSettings::AutoPlayNextTrack), !kept);
+    QCOMPARE(TBSettings::stringValue(TBSettings::DownloadPathSecureBookmark),
+             kept ? folder.path() : bookmark);
+    QCOMPARE(TBSettings::stringValue(TBSettings::DownloadPath), kept ? folder.path() : path);
+    // The next opening shows what is stored.
+    QCOMPARE(sheet.requestLimitField()->text(), kept ? QStringLiteral("250") : QStringLiteral("100"));
+    QCOMPARE(sheet.autoplayCheckbox()->isChecked(), !kept);
 }
 
 QTEST_MAIN(TestOptions)
