@@ -405,6 +405,7 @@ void TBMainWindow::wirePlayer() {
     m_trackCache =
         std::make_unique<TBTrackCache>(TBTrackCache::defaultFolder(), TBTrackCache::limitFromSettings());
     m_player->setTrackCache(m_trackCache.get());
+    m_downloads->setTrackCache(m_trackCache.get());
     m_player->setSessionProvider([this] { return session(); });
     m_player->setSelectedRow([this] {
         const QModelIndexList rows = m_resultsTable->selectionModel()->selectedRows();

@@ -221,6 +221,23 @@ void TBDownloadItem::start() {
         m_status = DownloadStatusInQueue;
         return;
     }
+    if (!m_cachedCopy.isEmpty() && QFileInfo(m_cachedCopy).isFile()) {
+        const QString partial = partialPath();
+        QFile::remove(partial);
+        if (QFile::copy(m_cachedCopy, partial)) {
+            // The same bytes the stream gave; tagged and named as a transfer's.
+            dropOperation();
+            m_status = DownloadStatusDownloading;
+            m_size = m_sizeDownloaded = QFileInfo(partial).size();
+            m_resume = TBResumeState();
+            m_resume.complete = true;
+            Q_EMIT transferFinished();
+            writeTagsThenComplete();
+            return;
+        }
+        qInfo().noquote() << QStringLiteral(
+            "Download: the cached copy could not be copied, fetching instead");
+    }
     if (m_services && !m_services->internetAvailable()) {
         showBanner(tbText("ALERT_CONNECTION_OFF"));
         m_status = DownloadStatusInQueue;

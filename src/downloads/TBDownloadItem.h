@@ -163,6 +163,9 @@ public:
     void setSizeDownloaded(qint64 size) { m_sizeDownloaded = size; }
     qint64 size() const { return m_size; }
     void setSize(qint64 size) { m_size = size; }
+    // A whole copy of the track already on disk (the cache of played tracks):
+    // start() copies it instead of fetching the track.
+    void setCachedCopy(const QString &file) { m_cachedCopy = file; }
     qint64 kbps() const { return m_kbps; }
     void setKbps(qint64 kbps) { m_kbps = kbps; }
     QString url() const { return m_url; }
@@ -238,6 +241,7 @@ private:
     // The track's names, kept for the tags: the track itself may be gone (a
     // new search) by the time its file is complete.
     QString m_artist;
+    QString m_cachedCopy;
     QString m_title;
     struct TagOutcome {
         bool written = false;

@@ -8,6 +8,7 @@
 #include "core/TBTranslations.h"
 #include "downloads/TBDownloadItem.h"
 #include "downloads/TBDownloadTransfer.h"
+#include "downloads/TBTrackCache.h"
 #include "hls/TBHlsProbe.h"
 
 #include <QAbstractItemModel>
@@ -286,7 +287,14 @@ void TBDownloadQueue::addDownloadFromAudioItem(const TBAudioItemPtr &audioItem) 
         m_services->reportError(TBError{QString(), TBErrorCode::NotConnected, QString()}, NetworkErrorType);
         return;
     }
-    if (audioItem->size() != 0) {
+    const QString cached = m_trackCache ? m_trackCache->find(TBTrackCache::keyOf(*audioItem)) : QString();
+    if (!cached.isEmpty()) {
+        // Kept whole by the player: no probe and no transfer, a copy.
+        TBDownloadItem *item = TBDownloadItem::initWithAudioItem(audioItem, downloadsDirectory(), this);
+        item->setCachedCopy(cached);
+        item->setSize(QFileInfo(cached).size());
+        startDownloadItem(item);
+    } else if (audioItem->size() != 0) {
         startDownloadItem(TBDownloadItem::initWithAudioItem(audioItem, downloadsDirectory(), this));
     } else {
         probeAndDownload(audioItem);

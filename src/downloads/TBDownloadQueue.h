@@ -35,6 +35,8 @@ class TBServices;
 // for through signals. Entries reach the queue through the TBPlayer given
 // here, which the main window implements by forwarding to this object; the
 // HTTP client, reachability and notices come from the TBServices given.
+class TBTrackCache;
+
 class TBDownloadQueue : public QObject {
     Q_OBJECT
 public:
@@ -53,6 +55,9 @@ public:
     // --- set-up ---
     // The download folder, asked each time an entry is made.
     void setDownloadsDirectory(std::function<QString()> provider);
+    // The cache of played tracks (none by default): a track kept there is
+    // downloaded by copying its entry. The cache must outlive the queue.
+    void setTrackCache(TBTrackCache *cache) { m_trackCache = cache; }
     // The download table's selection (rows of this list); may be null. Its
     // changes recompute the buttons.
     void setSelectionModel(QItemSelectionModel *selection);
@@ -189,4 +194,5 @@ private:
     int m_storeInterval = DefaultStoreIntervalMs;
     QTimer m_storeTimer;
     QStringList m_storedPartialFiles;
+    TBTrackCache *m_trackCache = nullptr;
 };

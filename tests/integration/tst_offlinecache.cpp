@@ -4,6 +4,8 @@
 #include "core/TBAudioItem.h"
 #include "core/TBSettings.h"
 #include "core/TBTranslations.h"
+#include "downloads/TBDownloadItem.h"
+#include "downloads/TBDownloadQueue.h"
 #include "downloads/TBTrackCache.h"
 #include "player/TBMpvEngine.h"
 #include "player/TBPlayerController.h"
@@ -47,6 +49,7 @@ private Q_SLOTS:
     void playedTrackIsKeptAndReplaysWithoutTheServer();
     void cutStreamLeavesNoEntry();
     void cacheKeepsToItsLimit();
+    void downloadOfAKeptTrackIsACopy();
 
 private:
     TBAudioItemPtr mp3Track(qint64 id, qint64 duration) const;
@@ -225,6 +228,27 @@ void TestOfflineCache::cacheKeepsToItsLimit() {
     QVERIFY(playUntilKept(first));
     QVERIFY(m_cache->entryFile(TBTrackCache::keyOf(*second)).isEmpty());
     QVERIFY(m_cache->sizeBytes() <= largest + 1024);
+}
+
+void TestOfflineCache::downloadOfAKeptTrackIsACopy() {
+    makePlayer();
+    const TBAudioItemPtr track = mp3Track(10005, 19);
+    m_results = {track};
+    QVERIFY(playUntilKept(track));
+    m_controller.reset();
+    m_sandbox.clearLog();
+
+    QTemporaryDir folder;
+    TBDownloadQueue queue(m_player.get(), m_player.get());
+    queue.setDownloadsDirectory([&folder] { return folder.path(); });
+    queue.setTrackCache(m_cache.get());
+    queue.addDownloadFromAudioItem(track);
+    QCOMPARE(queue.downloads().size(), 1);
+    TBDownloadItem *item = queue.downloads().first();
+    QTRY_COMPARE_WITH_TIMEOUT(item->status(), DownloadStatusCompleted, timeoutMs);
+    QVERIFY(m_sandbox.requests(QUrl(track->url()).path()).isEmpty());
+    const double seconds = soundSeconds(item->localPath());
+    QVERIFY2(qAbs(seconds - 19.0) < 0.2, qPrintable(QString::number(seconds)));
 }
 
 QTEST_MAIN(TestOfflineCache)
