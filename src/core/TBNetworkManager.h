@@ -187,6 +187,10 @@ public:
     // The most bytes a transfer's answer may have (none without this).
     static void setBodyLimit(QNetworkRequest &request, qint64 maxBytes);
     static qint64 bodyLimit(const QNetworkRequest &request); // -1: none
+    // Aborts the reply (errorFromReply() then reports AnswerTooLarge) once its
+    // answer announces or brings more than maxBytes: for replies of the access
+    // manager that do not go through this client's queue or transfers.
+    static void limitBody(QNetworkReply *reply, qint64 maxBytes);
     // Aborts a transfer so that errorFromReply() reports it as cancelled
     // (-999) rather than timed out.
     static void cancelTransfer(QNetworkReply *reply);
@@ -259,9 +263,6 @@ private:
     void enqueue(OperationPtr operation);
     void enqueueGet(Kind kind, const QUrl &url, QObject *context, DataHandler success, FailureHandler failure,
                     const QList<QPair<QByteArray, QByteArray>> &headers, Lane lane, qint64 maxBytes);
-    // Aborts the reply (reported as AnswerTooLarge) once its answer announces
-    // or brings more than maxBytes.
-    static void limitBody(QNetworkReply *reply, qint64 maxBytes);
     // Whether the queue has just become empty after releaseAfterQueued or
     // more requests (then it counts anew).
     bool idleAfterBurst();

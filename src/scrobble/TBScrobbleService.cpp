@@ -8,6 +8,8 @@
 namespace {
 
 constexpr int kTimeoutMs = 30000;
+// The services answer a few kilobytes of JSON or XML; a longer answer is no answer of theirs.
+constexpr qint64 kAnswerLimit = 1024 * 1024;
 
 } // namespace
 
@@ -23,13 +25,20 @@ void TBScrobbleService::send(TBNetworkManager *network, QNetworkRequest request,
     QNetworkReply *reply = verb == "GET" ? network->accessManager()->get(request)
                                          : network->accessManager()->sendCustomRequest(request, verb, body);
     reply->setParent(this);
+    TBNetworkManager::limitBody(reply, kAnswerLimit);
     connect(reply, &QNetworkReply::finished, this, [reply, handler = std::move(handler)] {
         reply->deleteLater();
         Reply result;
         result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         result.body = reply->readAll();
+        const TBError error = TBNetworkManager::errorFromReply(reply);
+        // An answer cut at its limit is a failure of the transport, whatever its status said.
+        if (error.code == TBNetworkManager::AnswerTooLarge) {
+            result.status = 0;
+            result.body.clear();
+        }
         if (result.status == 0)
-            result.error = TBNetworkManager::errorFromReply(reply);
+            result.error = error;
         handler(result);
     });
 }

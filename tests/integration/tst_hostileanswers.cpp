@@ -10,6 +10,7 @@
 #include "downloads/TBHlsDownloadOperation.h"
 #include "hls/TBHlsPlaylist.h"
 #include "hls/TBHlsProbe.h"
+#include "scrobble/TBListenBrainzClient.h"
 #include "search/TBCoverCache.h"
 #include "search/TBSearchController.h"
 
@@ -28,6 +29,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -72,6 +74,7 @@ public:
         m_server.Get("/endless.m3u8", endless("application/vnd.apple.mpegurl", "#EXTM3U\n"));
         // With a parameter the type is not one that the server compresses: it sends the bytes as they are.
         m_server.Post("/method/endless", endless("application/json; charset=utf-8", "{\"response\":\""));
+        m_server.Post("/scrobble/1/submit-listens", endless("application/json", "{\"status\":\""));
         m_server.Get("/announced", announced("application/octet-stream"));
         m_server.Post("/method/announced", announced("application/json; charset=utf-8"));
         // A picture whose header claims 30000 × 30000 pixels, and a real one of 1200 × 900.
@@ -176,6 +179,7 @@ private Q_SLOTS:
     void coverKeptOnlyBounded();
     void signInPageStopsAtItsLimit();
     void searchKeepsTheCountAsked();
+    void scrobbleAnswerStopsAtItsLimit();
     void localFilePlaylists_data();
     void localFilePlaylists();
 
@@ -372,6 +376,24 @@ void TestHostileAnswers::searchKeepsTheCountAsked() {
     // One probe for each kept track, none for the others.
     QTRY_COMPARE_WITH_TIMEOUT(probes.size(), 300, 30000);
     QCOMPARE(m_server.trackRequests(), 300);
+}
+
+void TestHostileAnswers::scrobbleAnswerStopsAtItsLimit() {
+    TBNetworkManager manager(m_server.url(QString()));
+    TBListenBrainzClient client(&manager, m_server.url(QStringLiteral("/scrobble")));
+    client.setToken(QStringLiteral("token"));
+    const int hungUpBefore = m_server.hungUp();
+    std::optional<TBScrobbleService::Outcome> outcome;
+    TBListen listen;
+    listen.artist = QStringLiteral("A");
+    listen.title = QStringLiteral("T");
+    listen.durationSeconds = 100;
+    listen.startedAt = 1700000000;
+    client.submit({listen}, [&outcome](const TBScrobbleService::Outcome &done) { outcome = done; });
+    QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 30000);
+    // An endless answer is no answer: the listen is kept for later, and the connection dropped.
+    QCOMPARE(outcome->kind, TBScrobbleService::Outcome::Kind::Later);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.hungUp(), hungUpBefore + 1, 10000);
 }
 
 void TestHostileAnswers::localFilePlaylists_data() {
