@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -275,4 +276,19 @@ QString TBSandbox::tokenFor(const QString &login, const QString &password, QStri
     if (sessionCookie)
         *sessionCookie = setCookie;
     return fragment.queryItemValue(QStringLiteral("access_token"));
+}
+
+QString TBSandbox::demoTrackUrl(qint64 id) {
+    const QString token = tokenFor(demoLogin, demoPassword);
+    const QJsonArray items =
+        api("audio.get", {{"owner_id", "1001"}, {"count", "20"}, {"v", "5.24"}, {"access_token", token}})
+            .value("response")
+            .toObject()
+            .value("items")
+            .toArray();
+    for (const QJsonValue &v : items) {
+        if (v.toObject().value("id").toInteger() == id)
+            return v.toObject().value("url").toString();
+    }
+    return {};
 }

@@ -106,6 +106,9 @@ public:
 
     // POST /method/NAME with the form pairs; the parsed answer ({"response": ..} or {"error": ..}).
     QJsonObject api(const QString &method, const QList<QPair<QString, QString>> &params);
+    // The address audio.get hands the demo user for the demo user's track of that id (under
+    // --delivery hls its playlist, query and all); empty when there is none.
+    QString demoTrackUrl(qint64 id);
 
     // One plain request; redirects are not followed.
     Response fetch(const QByteArray &verb, const QUrl &url,

@@ -100,19 +100,7 @@ TBAudioItemPtr TestOfflineCache::mp3Track(qint64 id, qint64 duration) const {
 }
 
 TBAudioItemPtr TestOfflineCache::hlsTrack(qint64 id, qint64 duration) {
-    const QString token = m_hlsSandbox.tokenFor(TBSandbox::demoLogin, TBSandbox::demoPassword);
-    const QJsonArray items =
-        m_hlsSandbox
-            .api("audio.get", {{"owner_id", "1001"}, {"count", "20"}, {"v", "5.24"}, {"access_token", token}})
-            .value("response")
-            .toObject()
-            .value("items")
-            .toArray();
-    QString url;
-    for (const QJsonValue &v : items) {
-        if (v.toObject().value("id").toInteger() == id)
-            url = v.toObject().value("url").toString();
-    }
+    const QString url = m_hlsSandbox.demoTrackUrl(id);
     return TBAudioItem::initWithArtist(QStringLiteral("Artist %1").arg(id),
                                        QStringLiteral("Title %1").arg(id), duration, 0, 0, url,
                                        QString::number(id), "1001", false);

@@ -7,6 +7,7 @@
 #include "core/TBSettings.h"
 #include "core/TBTranslations.h"
 #include "downloads/TBDownloadItem.h"
+#include "downloads/TBTrackCache.h"
 #include "player/TBPlaybackMath.h"
 #include "player/TBPlayerController.h"
 #include "ui/TBAlertView.h"
@@ -71,6 +72,7 @@ private Q_SLOTS:
     void advanceTakesThePreparedItem();
     void preparedItemFollowsTheOrder();
     void soundFiltersReachTheEngineAndTheSettings();
+    void wholeStreamIsKeptAndReplaysOffline();
 
 private:
     void makeResults(int count);
@@ -748,6 +750,40 @@ void TestPlayerController::soundFiltersReachTheEngineAndTheSettings() {
     for (const QString &key : {TBSettings::EvenLoudness, TBSettings::LoudnessTarget, TBSettings::Equalizer,
                                TBSettings::EqualizerPreamp, TBSettings::EqualizerGains})
         TBSettings::remove(key);
+}
+
+// A stream buffered whole is written to the cache's partial file and becomes
+// the entry; the replay plays that file, also with the network gone.
+void TestPlayerController::wholeStreamIsKeptAndReplaysOffline() {
+    QTemporaryDir dir;
+    TBTrackCache cache(dir.path());
+    m_controller->setTrackCache(&cache);
+    makeResults(2);
+    const QString key = TBTrackCache::keyOf(*m_results.at(0));
+    startRow(0);
+    m_engine->setStreamBytes(QByteArrayLiteral("mp3 frames"));
+    m_engine->setDurations(180, 180);
+    m_engine->setLoadedRange(TBTimeRange{0, 90}); // half: nothing is written
+    m_controller->updateCachedProgress();
+    QVERIFY(m_engine->savedFiles().isEmpty());
+    m_engine->setLoadedRange(TBTimeRange{0, 180});
+    QTRY_VERIFY(!cache.entryFile(key).isEmpty());
+    QCOMPARE(m_engine->savedFiles(), QStringList{cache.partialFile(key)});
+    QFile entry(cache.entryFile(key));
+    QVERIFY(entry.open(QIODevice::ReadOnly));
+    QCOMPARE(entry.readAll(), QByteArrayLiteral("mp3 frames"));
+
+    startRow(1);
+    m_player->setInternetAvailable(false);
+    m_controller->playFromActionsCell(cell(0));
+    QCOMPARE(m_controller->currentAudioRow(), 0);
+    QCOMPARE(m_controller->playerItem()->url(), QUrl::fromLocalFile(cache.entryFile(key)));
+    QVERIFY(m_player->errors.isEmpty());
+    // A track not kept still needs the network.
+    m_controller->playFromActionsCell(cell(1));
+    QCOMPARE(m_controller->currentAudioRow(), 0);
+    QCOMPARE(m_player->errors.size(), 1);
+    m_controller->setTrackCache(nullptr);
 }
 
 QTEST_MAIN(TestPlayerController)
