@@ -561,6 +561,86 @@
         <source>Cancel</source>
         <translation>Cancel</translation>
     </message>
+    <message id="MENU_HELP">
+        <source>&amp;Help</source>
+        <translation>&amp;Help</translation>
+    </message>
+    <message id="MENU_SHORTCUTS">
+        <source>&amp;Keyboard Shortcuts</source>
+        <translation>&amp;Keyboard Shortcuts</translation>
+    </message>
+    <message id="MENU_PROJECT_PAGE">
+        <source>Project &amp;Page</source>
+        <translation>Project &amp;Page</translation>
+    </message>
+    <message id="MENU_ABOUT">
+        <source>&amp;About Tunebox</source>
+        <translation>&amp;About Tunebox</translation>
+    </message>
+    <message id="SHORTCUTS_TITLE">
+        <source>Keyboard Shortcuts</source>
+        <translation>Keyboard Shortcuts</translation>
+    </message>
+    <message id="SHORTCUTS_ACTION">
+        <source>Action</source>
+        <translation>Action</translation>
+    </message>
+    <message id="SHORTCUTS_KEYS">
+        <source>Keys</source>
+        <translation>Keys</translation>
+    </message>
+    <message id="SHORTCUT_FIND">
+        <source>Go to the search field</source>
+        <translation>Go to the search field</translation>
+    </message>
+    <message id="SHORTCUT_PLAY_RESULT">
+        <source>Play the selected track (with Alt: download it)</source>
+        <translation>Play the selected track (with Alt: download it)</translation>
+    </message>
+    <message id="SHORTCUT_REMOVE_DOWNLOADS">
+        <source>Remove the selected downloads</source>
+        <translation>Remove the selected downloads</translation>
+    </message>
+    <message id="SHORTCUT_OPTIONS">
+        <source>Options</source>
+        <translation>Options</translation>
+    </message>
+    <message id="SHORTCUT_GLOBAL">
+        <source>Previous track, play or pause, next track from any application (global hot keys)</source>
+        <translation>Previous track, play or pause, next track from any application (global hot keys)</translation>
+    </message>
+    <message id="SHORTCUT_TAB">
+        <source>Move between the controls</source>
+        <translation>Move between the controls</translation>
+    </message>
+    <message id="SHORTCUT_MENU">
+        <source>Open a menu</source>
+        <translation>Open a menu</translation>
+    </message>
+    <message id="SHORTCUT_MENU_KEYS">
+        <source>Alt + the underlined letter</source>
+        <translation>Alt + the underlined letter</translation>
+    </message>
+    <message id="SHORTCUT_QUIT">
+        <source>Quit</source>
+        <translation>Quit</translation>
+    </message>
+    <message id="ABOUT_TITLE">
+        <source>About Tunebox</source>
+        <translation>About Tunebox</translation>
+    </message>
+    <message id="ABOUT_VERSION">
+        <source>Version %@ (Qt %@)</source>
+        <translation>Version %@ (Qt %@)</translation>
+    </message>
+    <message id="ABOUT_WHAT">
+        <source>Search, play and download the music of VK.</source>
+        <translation>Search, play and download the music of VK.</translation>
+    </message>
+    <message id="ABOUT_LIBRARIES">
+        <source>Built on these libraries, each under its own licence:</source>
+        <translation>Built on these libraries, each under its own licence:</translation>
+    </message>
     <message id="TRAY_PLAY">
         <source>&amp;Play</source>
         <translation>&amp;Play</translation>

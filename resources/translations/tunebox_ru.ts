@@ -561,6 +561,86 @@
         <source>Cancel</source>
         <translation>Отмена</translation>
     </message>
+    <message id="MENU_HELP">
+        <source>&amp;Help</source>
+        <translation>Спр&amp;авка</translation>
+    </message>
+    <message id="MENU_SHORTCUTS">
+        <source>&amp;Keyboard Shortcuts</source>
+        <translation>&amp;Сочетания клавиш</translation>
+    </message>
+    <message id="MENU_PROJECT_PAGE">
+        <source>Project &amp;Page</source>
+        <translation>Страница &amp;проекта</translation>
+    </message>
+    <message id="MENU_ABOUT">
+        <source>&amp;About Tunebox</source>
+        <translation>&amp;О программе Tunebox</translation>
+    </message>
+    <message id="SHORTCUTS_TITLE">
+        <source>Keyboard Shortcuts</source>
+        <translation>Сочетания клавиш</translation>
+    </message>
+    <message id="SHORTCUTS_ACTION">
+        <source>Action</source>
+        <translation>Действие</translation>
+    </message>
+    <message id="SHORTCUTS_KEYS">
+        <source>Keys</source>
+        <translation>Клавиши</translation>
+    </message>
+    <message id="SHORTCUT_FIND">
+        <source>Go to the search field</source>
+        <translation>Перейти к полю поиска</translation>
+    </message>
+    <message id="SHORTCUT_PLAY_RESULT">
+        <source>Play the selected track (with Alt: download it)</source>
+        <translation>Включить выбранный трек (с Alt — скачать его)</translation>
+    </message>
+    <message id="SHORTCUT_REMOVE_DOWNLOADS">
+        <source>Remove the selected downloads</source>
+        <translation>Удалить выбранные загрузки</translation>
+    </message>
+    <message id="SHORTCUT_OPTIONS">
+        <source>Options</source>
+        <translation>Настройки</translation>
+    </message>
+    <message id="SHORTCUT_GLOBAL">
+        <source>Previous track, play or pause, next track from any application (global hot keys)</source>
+        <translation>Предыдущий трек, воспроизведение или пауза, следующий трек из любого приложения (глобальные горячие клавиши)</translation>
+    </message>
+    <message id="SHORTCUT_TAB">
+        <source>Move between the controls</source>
+        <translation>Переход между элементами окна</translation>
+    </message>
+    <message id="SHORTCUT_MENU">
+        <source>Open a menu</source>
+        <translation>Открыть меню</translation>
+    </message>
+    <message id="SHORTCUT_MENU_KEYS">
+        <source>Alt + the underlined letter</source>
+        <translation>Alt + подчёркнутая буква</translation>
+    </message>
+    <message id="SHORTCUT_QUIT">
+        <source>Quit</source>
+        <translation>Выйти</translation>
+    </message>
+    <message id="ABOUT_TITLE">
+        <source>About Tunebox</source>
+        <translation>О программе Tunebox</translation>
+    </message>
+    <message id="ABOUT_VERSION">
+        <source>Version %@ (Qt %@)</source>
+        <translation>Версия %@ (Qt %@)</translation>
+    </message>
+    <message id="ABOUT_WHAT">
+        <source>Search, play and download the music of VK.</source>
+        <translation>Поиск, прослушивание и загрузка музыки ВКонтакте.</translation>
+    </message>
+    <message id="ABOUT_LIBRARIES">
+        <source>Built on these libraries, each under its own licence:</source>
+        <translation>Основано на библиотеках, каждая под своей лицензией:</translation>
+    </message>
     <message id="TRAY_PLAY">
         <source>&amp;Play</source>
         <translation>&amp;Воспроизвести</translation>

@@ -28,6 +28,7 @@
 #include "scrobble/TBScrobbler.h"
 #include "search/TBCoverCache.h"
 #include "search/TBSearchController.h"
+#include "ui/TBAboutWindow.h"
 #include "ui/TBAlertView.h"
 #include "ui/TBAlternativeSearchView.h"
 #include "ui/TBDownloadsModel.h"
@@ -232,7 +233,10 @@ void TBMainWindow::buildMenus() {
     app->addAction(tbText("MENU_DONATE"), m_updateChecker, &TBUpdateChecker::sayThanx);
     app->addSeparator();
     QAction *quit = app->addAction(tbText("MENU_QUIT"), this, &TBMainWindow::requestQuit);
-    quit->setShortcut(QKeySequence::Quit);
+    quit->setObjectName(QStringLiteral("quitAction"));
+    const QList<QKeySequence> quitKeys = QKeySequence::keyBindings(QKeySequence::Quit);
+    quit->setShortcuts(quitKeys.isEmpty() ? QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Q)}
+                                          : quitKeys);
 
     QMenu *downloads = menuBar()->addMenu(tbText("MENU_DOWNLOADS"));
     downloads->setObjectName(QStringLiteral("downloadsMenu"));
@@ -255,6 +259,75 @@ void TBMainWindow::buildMenus() {
     //% "&Equalizer…"
     QAction *equalizer = tools->addAction(qtTrId("MENU_EQUALIZER"), this, &TBMainWindow::showEqualizer);
     equalizer->setObjectName(QStringLiteral("equalizerAction"));
+
+    //% "&Help"
+    QMenu *help = menuBar()->addMenu(qtTrId("MENU_HELP"));
+    help->setObjectName(QStringLiteral("helpMenu"));
+    //% "&Keyboard Shortcuts"
+    QAction *shortcuts = help->addAction(qtTrId("MENU_SHORTCUTS"), this, &TBMainWindow::showShortcuts);
+    shortcuts->setObjectName(QStringLiteral("shortcutsAction"));
+    //% "Project &Page"
+    QAction *page = help->addAction(qtTrId("MENU_PROJECT_PAGE"), this, [] {
+        QDesktopServices::openUrl(TBConfiguration::shared().websiteUrl());
+    });
+    page->setObjectName(QStringLiteral("projectPageAction"));
+    help->addSeparator();
+    //% "&About Tunebox"
+    QAction *about = help->addAction(qtTrId("MENU_ABOUT"), this, &TBMainWindow::showAbout);
+    about->setObjectName(QStringLiteral("aboutAction"));
+    about->setMenuRole(QAction::AboutRole);
+}
+
+QList<TBShortcutsWindow::Entry> TBMainWindow::shortcutEntries() const {
+    const auto keysOf = [](const QAction *action) {
+        QStringList keys;
+        for (const QKeySequence &key : action->shortcuts())
+            keys.append(key.toString(QKeySequence::NativeText));
+        return keys.join(QStringLiteral(", "));
+    };
+    const QAction *options = findChild<QAction *>(QStringLiteral("optionsAction"));
+    const QAction *quit = findChild<QAction *>(QStringLiteral("quitAction"));
+    QList<TBShortcutsWindow::Entry> entries{
+        {tbText("A11Y_PLAY_PAUSE"), keysOf(m_keyboard->playPauseAction())},
+        {tbText("A11Y_NEXT"), keysOf(m_keyboard->nextAction())},
+        {tbText("A11Y_PREVIOUS"), keysOf(m_keyboard->previousAction())},
+        //% "Go to the search field"
+        {qtTrId("SHORTCUT_FIND"), keysOf(m_keyboard->findAction())},
+        //% "Play the selected track (with Alt: download it)"
+        {qtTrId("SHORTCUT_PLAY_RESULT"), keysOf(m_keyboard->playResultAction())},
+        //% "Remove the selected downloads"
+        {qtTrId("SHORTCUT_REMOVE_DOWNLOADS"), keysOf(m_keyboard->removeDownloadsAction())},
+        //% "Options"
+        {qtTrId("SHORTCUT_OPTIONS"), options ? keysOf(options) : QString()},
+        //% "Previous track, play or pause, next track from any application (global hot keys)"
+        {qtTrId("SHORTCUT_GLOBAL"), QStringLiteral("F7, F8, F9")},
+        //% "Move between the controls"
+        {qtTrId("SHORTCUT_TAB"),
+         QKeySequence(Qt::Key_Tab).toString(QKeySequence::NativeText) + QStringLiteral(", ") +
+             QKeySequence(Qt::SHIFT | Qt::Key_Tab).toString(QKeySequence::NativeText)},
+        //% "Open a menu"
+        {qtTrId("SHORTCUT_MENU"), qtTrId("SHORTCUT_MENU_KEYS")},
+        //% "Quit"
+        {qtTrId("SHORTCUT_QUIT"), quit ? keysOf(quit) : QString()},
+    };
+    return entries;
+}
+
+void TBMainWindow::showShortcuts() {
+    if (!m_shortcutsWindow)
+        m_shortcutsWindow = new TBShortcutsWindow(this);
+    m_shortcutsWindow->setEntries(shortcutEntries());
+    m_shortcutsWindow->show();
+    m_shortcutsWindow->raise();
+    m_shortcutsWindow->activateWindow();
+}
+
+void TBMainWindow::showAbout() {
+    if (!m_aboutWindow)
+        m_aboutWindow = new TBAboutWindow(TBConfiguration::shared().websiteUrl(), this);
+    m_aboutWindow->show();
+    m_aboutWindow->raise();
+    m_aboutWindow->activateWindow();
 }
 
 void TBMainWindow::showEqualizer() {

@@ -2,6 +2,7 @@
 
 #include "core/TBPlayer.h"
 #include "search/TBSearchController.h"
+#include "ui/TBShortcutsWindow.h"
 
 #include <QImage>
 #include <QMainWindow>
@@ -16,6 +17,7 @@ class QMimeData;
 class QPushButton;
 class QTableView;
 class QWidget;
+class TBAboutWindow;
 class TBAlertView;
 class TBAlternativeSearchView;
 class TBFileRevealer;
@@ -98,6 +100,13 @@ public:
     // The cache of played tracks, in the user's cache folder.
     TBTrackCache *trackCache() const { return m_trackCache.get(); }
     void showEqualizer();
+    // Help → Keyboard shortcuts and Help → About, each made the first time.
+    void showShortcuts();
+    void showAbout();
+    TBShortcutsWindow *shortcutsWindow() const { return m_shortcutsWindow; }
+    TBAboutWindow *aboutWindow() const { return m_aboutWindow; }
+    // What the shortcuts window lists: each action's text and its keys as they act.
+    QList<TBShortcutsWindow::Entry> shortcutEntries() const;
     TBMprisService *mprisService() const { return m_mpris; }
     TBCoverCache *coverCache() const { return m_covers; }
     TBNowPlayingCover *nowPlayingCover() const { return m_nowPlayingCover; }
@@ -212,6 +221,8 @@ private:
     TBReachability *m_reachability = nullptr;
     TBUpdateChecker *m_updateChecker = nullptr;
     TBEqualizerWindow *m_equalizer = nullptr;
+    TBShortcutsWindow *m_shortcutsWindow = nullptr;
+    TBAboutWindow *m_aboutWindow = nullptr;
     std::unique_ptr<TBTrackCache> m_trackCache;
     TBWindowKeyboard *m_keyboard = nullptr;
 

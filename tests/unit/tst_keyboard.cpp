@@ -5,6 +5,7 @@
 #include "app/TBMainWindow.h"
 #include "app/TBWindowKeyboard.h"
 #include "core/TBAudioItem.h"
+#include "core/TBConfiguration.h"
 #include "core/TBSettings.h"
 #include "core/TBTranslations.h"
 #include "downloads/TBDownloadItem.h"
@@ -13,18 +14,22 @@
 #include "search/TBSearchController.h"
 #include "ui/HoverButtonView.h"
 #include "ui/ImageSlider.h"
+#include "ui/TBAboutWindow.h"
 #include "ui/TBAlternativeSearchView.h"
 #include "ui/TBEqualizerWindow.h"
 #include "ui/TBPlayerPanel.h"
 #include "ui/TBResultsModel.h"
 #include "ui/TBResultsTableView.h"
 #include "ui/TBSearchBar.h"
+#include "ui/TBShortcutsWindow.h"
 
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFile>
 #include <QJsonArray>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -40,10 +45,20 @@
 
 #include <QCheckBox>
 #include <QSlider>
+#include <QTableWidget>
 
 #include <algorithm>
 #include <functional>
 #include <memory>
+
+// Receives the addresses QDesktopServices would hand to the browser.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public Q_SLOTS:
+    void open(const QUrl &url) { opened.append(url); }
+};
 
 // The main window from the keyboard: shortcuts, the Tab order, and the names
 // that assistive tools read.
@@ -298,7 +313,7 @@ private Q_SLOTS:
         };
         QMenuBar *bar = m_window->menuBar();
         checkLetters(bar->actions());
-        QCOMPARE(bar->actions().size(), 3);
+        QCOMPARE(bar->actions().size(), 4);
         for (QAction *title : bar->actions())
             checkLetters(title->menu()->actions());
 
@@ -534,6 +549,79 @@ private Q_SLOTS:
         QVERIFY(accessible);
         QCOMPARE(accessible->text(QAccessible::Name), playPauseName);
         QCOMPARE(accessible->text(QAccessible::Description), playPause->accessibleDescription());
+    }
+
+    // Help → Keyboard shortcuts lists the keys the window's actions really have.
+    void shortcutsWindowListsTheActingKeys_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("findText");
+        QTest::newRow("en") << "en"
+                            << "Go to the search field";
+        QTest::newRow("ru") << "ru"
+                            << "Перейти к полю поиска";
+    }
+
+    void shortcutsWindowListsTheActingKeys() {
+        QFETCH(QString, language);
+        QFETCH(QString, findText);
+        m_window.reset();
+        TBTranslations::install(QLocale(language));
+        makeWindow();
+        QVERIFY(windowActive());
+        m_window->findChild<QAction *>(QStringLiteral("shortcutsAction"))->trigger();
+        TBShortcutsWindow *window = m_window->shortcutsWindow();
+        QVERIFY(window);
+        QTRY_VERIFY(window->isVisible());
+        QTableWidget *table = window->table();
+        QVERIFY(table->rowCount() >= 10);
+        QHash<QString, QString> keysOf;
+        for (int row = 0; row < table->rowCount(); ++row) {
+            const QString what = table->item(row, 0)->text();
+            const QString keys = table->item(row, 1)->text();
+            QVERIFY2(!what.isEmpty() && what.toUpper() != what, qPrintable(what)); // no bare key
+            QVERIFY2(!keys.isEmpty(), qPrintable(what));
+            keysOf.insert(what, keys);
+        }
+        QCOMPARE(keysOf.value(findText),
+                 m_window->keyboard()->findAction()->shortcut().toString(QKeySequence::NativeText));
+        QVERIFY(
+            keysOf.value(m_window->playerPanel()->playerNextButton()->accessibleName()).contains("Right"));
+        const QString options = m_window->findChild<QAction *>(QStringLiteral("optionsAction"))
+                                    ->shortcut()
+                                    .toString(QKeySequence::NativeText);
+        QVERIFY(!options.isEmpty());
+        QVERIFY(std::any_of(keysOf.cbegin(), keysOf.cend(),
+                            [&](const QString &keys) { return keys == options; }));
+    }
+
+    // Help → About: the version, the libraries with their licences, the website.
+    void aboutShowsVersionLibrariesAndWebsite() {
+        m_window->findChild<QAction *>(QStringLiteral("aboutAction"))->trigger();
+        TBAboutWindow *about = m_window->aboutWindow();
+        QVERIFY(about);
+        QTRY_VERIFY(about->isVisible());
+        const QString text = about->textLabel()->text();
+        QVERIFY2(
+            text.contains(tbFormat("ABOUT_VERSION", QStringLiteral(TB_VERSION), QString::fromUtf8(qVersion()))
+                              .toHtmlEscaped()),
+            qPrintable(text));
+        for (const char *part : {"libmpv", "GPL-2.0-or-later", "Qt 6", "LGPL-3.0", "simdjson", "Apache-2.0"})
+            QVERIFY2(text.contains(QLatin1String(part)), part);
+        const QString site = TBConfiguration::shared().websiteUrl().toString();
+        QVERIFY(!site.isEmpty());
+        QVERIFY(text.contains(QStringLiteral("href=\"%1\"").arg(site)));
+        QVERIFY(about->textLabel()->openExternalLinks());
+    }
+
+    // Help → Project page opens the website in the browser.
+    void projectPageOpensTheWebsite() {
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+        m_window->findChild<QAction *>(QStringLiteral("projectPageAction"))->trigger();
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QCOMPARE(catcher.opened, QList<QUrl>{TBConfiguration::shared().websiteUrl()});
     }
 
     // Every control that shows an icon only has a tooltip in the window's
