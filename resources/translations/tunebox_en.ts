@@ -641,6 +641,18 @@
         <source>Built on these libraries, each under its own licence:</source>
         <translation>Built on these libraries, each under its own licence:</translation>
     </message>
+    <message id="EMPTY_RESULTS">
+        <source>Type a phrase or paste a VK link</source>
+        <translation>Type a phrase or paste a VK link</translation>
+    </message>
+    <message id="EMPTY_RESULTS_NOTHING_FOUND">
+        <source>Nothing found for “%@”</source>
+        <translation>Nothing found for “%@”</translation>
+    </message>
+    <message id="EMPTY_DOWNLOADS">
+        <source>No downloads yet. Press the arrow on a track, or select tracks and press Download Selected.</source>
+        <translation>No downloads yet. Press the arrow on a track, or select tracks and press Download Selected.</translation>
+    </message>
     <message id="TRAY_PLAY">
         <source>&amp;Play</source>
         <translation>&amp;Play</translation>

@@ -641,6 +641,18 @@
         <source>Built on these libraries, each under its own licence:</source>
         <translation>Основано на библиотеках, каждая под своей лицензией:</translation>
     </message>
+    <message id="EMPTY_RESULTS">
+        <source>Type a phrase or paste a VK link</source>
+        <translation>Введите фразу или вставьте ссылку ВКонтакте</translation>
+    </message>
+    <message id="EMPTY_RESULTS_NOTHING_FOUND">
+        <source>Nothing found for “%@”</source>
+        <translation>По запросу «%@» ничего не найдено</translation>
+    </message>
+    <message id="EMPTY_DOWNLOADS">
+        <source>No downloads yet. Press the arrow on a track, or select tracks and press Download Selected.</source>
+        <translation>Загрузок пока нет. Нажмите стрелку у трека или выберите треки и нажмите «Скачать выбранные».</translation>
+    </message>
     <message id="TRAY_PLAY">
         <source>&amp;Play</source>
         <translation>&amp;Воспроизвести</translation>

@@ -185,6 +185,8 @@ QWidget *TBMainWindow::buildResultsPane() {
     connect(table, &TBResultsTableView::downloadButtonClicked, this,
             [this](const TBActionsCellRef &cell) { addDownloadFromAudioItem(cell.audioItem); });
     m_resultsModel->attachHeader(m_resultsTable->horizontalHeader());
+    //% "Type a phrase or paste a VK link"
+    table->setEmptyText(qtTrId("EMPTY_RESULTS"));
     return m_resultsTable;
 }
 
@@ -200,6 +202,8 @@ QWidget *TBMainWindow::buildDownloadsPane() {
     m_downloadsTable = downloadsTable;
     m_downloadsTable->setObjectName(QStringLiteral("downloadsTableView"));
     downloadsTable->setModel(m_downloadsModel);
+    //% "No downloads yet. Press the arrow on a track, or select tracks and press Download Selected."
+    downloadsTable->setEmptyText(qtTrId("EMPTY_DOWNLOADS"));
     m_downloads->setSelectionModel(m_downloadsTable->selectionModel());
     layout->addWidget(m_downloadsTable, 1);
 
@@ -361,6 +365,20 @@ void TBMainWindow::wireSearch() {
     connect(m_altSearchView, &TBAlternativeSearchView::clickRecommendations, m_search,
             [this] { m_search->startSearchWithPhrase(QStringLiteral("%recommend%")); });
     connect(m_search, &TBSearchController::searchProcessChanged, m_searchBar, &TBSearchBar::setSearchProcess);
+    // An empty table says what was looked for; before any search, what to do.
+    connect(m_search, &TBSearchController::searchFinished, this, [this](bool succeeded) {
+        if (!succeeded)
+            return;
+        if (!m_search->results().isEmpty()) {
+            m_resultsTable->setEmptyText(qtTrId("EMPTY_RESULTS"));
+            return;
+        }
+        const QLineEdit *field = m_searchBar->searchField();
+        const QString sought = field->text().isEmpty() ? field->placeholderText() : field->text();
+        //% "Nothing found for “%@”"
+        m_resultsTable->setEmptyText(sought.isEmpty() ? tbText("PROCESS_SEARCH_EMPTY_TEXT")
+                                                      : tbFormat("EMPTY_RESULTS_NOTHING_FOUND", sought));
+    });
     connect(m_search, &TBSearchController::searchFieldTextRequested, m_searchBar,
             &TBSearchBar::setSearchText);
     connect(m_search, &TBSearchController::searchFieldPlaceholderRequested, m_searchBar,

@@ -39,4 +39,13 @@ void TBDownloadsTableView::paintEvent(QPaintEvent *event) {
         TBTableLook::paintRows(this, &painter, event->rect(), {});
     }
     QTableView::paintEvent(event);
+    QPainter painter(viewport());
+    TBTableLook::paintEmptyText(this, &painter, m_emptyText);
+}
+
+void TBDownloadsTableView::setEmptyText(const QString &text) {
+    if (text == m_emptyText)
+        return;
+    m_emptyText = text;
+    viewport()->update();
 }

@@ -19,11 +19,15 @@ public:
 
     // Sets the columns' delegates and widths for a TBDownloadsModel.
     void setModel(QAbstractItemModel *model) override;
+    // What the table says while it has no rows.
+    void setEmptyText(const QString &text);
+    QString emptyText() const { return m_emptyText; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    QString m_emptyText;
     TBDownloadCellDelegate *m_barDelegate = nullptr;
     TBTextCellDelegate *m_textDelegate = nullptr;
 };

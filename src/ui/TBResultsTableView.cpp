@@ -193,6 +193,15 @@ void TBResultsTableView::paintEvent(QPaintEvent *event) {
         TBTableLook::paintRows(this, &painter, event->rect(), m_isCurrentRow);
     }
     QTableView::paintEvent(event);
+    QPainter painter(viewport());
+    TBTableLook::paintEmptyText(this, &painter, m_emptyText);
+}
+
+void TBResultsTableView::setEmptyText(const QString &text) {
+    if (text == m_emptyText)
+        return;
+    m_emptyText = text;
+    viewport()->update();
 }
 
 bool TBResultsTableView::viewportEvent(QEvent *event) {

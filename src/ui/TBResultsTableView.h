@@ -72,6 +72,9 @@ public:
     // how many rows the viewport's height holds.
     int firstVisibleRow() const;
     int visibleRowCount() const;
+    // What the table says while it has no rows.
+    void setEmptyText(const QString &text);
+    QString emptyText() const { return m_emptyText; }
 
 Q_SIGNALS:
     // The play button of a row whose track is not playing.
@@ -98,6 +101,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    QString m_emptyText;
     void pointerMoved(const QPoint &point);
     void pointerLeft();
     void evaluateHover();

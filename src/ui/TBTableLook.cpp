@@ -132,3 +132,14 @@ void TBTableLook::paintCurrentRow(QPainter *painter, const QRect &rect) {
     band.setColorAt(1.0, Qt::white);
     painter->fillRect(rect, band);
 }
+
+void TBTableLook::paintEmptyText(const QTableView *view, QPainter *painter, const QString &text) {
+    const QAbstractItemModel *model = view->model();
+    if (text.isEmpty() || (model && model->rowCount() > 0))
+        return;
+    const QRect area = view->viewport()->rect().adjusted(kTextPadding * 3, 0, -kTextPadding * 3, 0);
+    painter->save();
+    painter->setPen(headerTextColor());
+    painter->drawText(area, int(Qt::AlignCenter | Qt::TextWordWrap), text);
+    painter->restore();
+}

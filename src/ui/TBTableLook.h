@@ -38,6 +38,9 @@ public:
     // coordinates) and the separators under them. isCurrentRow may be empty.
     static void paintRows(const QTableView *view, QPainter *painter, const QRect &dirty,
                           const std::function<bool(int row)> &isCurrentRow);
+    // When the view has no rows: text in the middle of its viewport, in the
+    // header's quiet colour, wrapped to the viewport's width.
+    static void paintEmptyText(const QTableView *view, QPainter *painter, const QString &text);
     // The band of the current track's row over rect.
     static void paintCurrentRow(QPainter *painter, const QRect &rect);
 };
