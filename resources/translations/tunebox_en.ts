@@ -87,6 +87,22 @@
         <source>The download of “%@” is paused: %@. Start goes on from where it stopped.</source>
         <translation>The download of “%@” is paused: %@. Start goes on from where it stopped.</translation>
     </message>
+    <message id="DOWNLOADS_FOLDER_MISSING_TITLE">
+        <source>Download folder missing</source>
+        <translation>Download folder missing</translation>
+    </message>
+    <message id="DOWNLOADS_FOLDER_MISSING">
+        <source>The download folder “%@” does not exist any more. Create it again, or choose another folder?</source>
+        <translation>The download folder “%@” does not exist any more. Create it again, or choose another folder?</translation>
+    </message>
+    <message id="DOWNLOADS_FOLDER_CREATE">
+        <source>Create It Again</source>
+        <translation>Create It Again</translation>
+    </message>
+    <message id="DOWNLOADS_FOLDER_CHOOSE">
+        <source>Choose Another…</source>
+        <translation>Choose Another…</translation>
+    </message>
     <message id="ALERT_ADDTOVK_SUCCESS">
         <source>The track has been added to your music</source>
         <translation>The track has been added to your music</translation>

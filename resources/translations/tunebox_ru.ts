@@ -87,6 +87,22 @@
         <source>The download of “%@” is paused: %@. Start goes on from where it stopped.</source>
         <translation>Загрузка «%@» приостановлена: %@. Кнопка «Старт» продолжит её с того же места.</translation>
     </message>
+    <message id="DOWNLOADS_FOLDER_MISSING_TITLE">
+        <source>Download folder missing</source>
+        <translation>Нет папки загрузок</translation>
+    </message>
+    <message id="DOWNLOADS_FOLDER_MISSING">
+        <source>The download folder “%@” does not exist any more. Create it again, or choose another folder?</source>
+        <translation>Папки загрузок «%@» больше нет. Создать её заново или выбрать другую папку?</translation>
+    </message>
+    <message id="DOWNLOADS_FOLDER_CREATE">
+        <source>Create It Again</source>
+        <translation>Создать заново</translation>
+    </message>
+    <message id="DOWNLOADS_FOLDER_CHOOSE">
+        <source>Choose Another…</source>
+        <translation>Выбрать другую…</translation>
+    </message>
     <message id="ALERT_ADDTOVK_SUCCESS">
         <source>The track has been added to your music</source>
         <translation>Трек добавлен в ваши аудиозаписи</translation>

@@ -46,19 +46,24 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -87,6 +92,7 @@ TBMainWindow::TBMainWindow(TBPlaybackEngine *engine, QWidget *parent)
     m_search = new TBSearchController(this, m_services, this);
     m_downloads = new TBDownloadQueue(this, m_services, this);
     m_downloads->setDownloadsDirectory([] { return downloadsDirectory().toLocalFile(); });
+    m_downloads->setMissingFolderCheck(&missingDownloadsFolder);
     m_fileRevealer = new TBFileRevealer(this);
     m_fileRevealer->setFolderOpener([](const QUrl &folder) { QDesktopServices::openUrl(folder); });
     m_profile = new TBProfile(m_services, this);
@@ -424,6 +430,37 @@ void TBMainWindow::updateAddListButton() {
     m_search->updateAddListButton(rows);
 }
 
+void TBMainWindow::askForMissingFolder(const QString &folder) {
+    QMessageBox box(QMessageBox::Warning, tbText("DOWNLOADS_FOLDER_MISSING_TITLE"),
+                    tbFormat("DOWNLOADS_FOLDER_MISSING", QDir::toNativeSeparators(folder)),
+                    QMessageBox::Cancel, this);
+    QPushButton *create = box.addButton(tbText("DOWNLOADS_FOLDER_CREATE"), QMessageBox::AcceptRole);
+    QPushButton *choose = box.addButton(tbText("DOWNLOADS_FOLDER_CHOOSE"), QMessageBox::ActionRole);
+    box.setDefaultButton(create);
+    box.exec();
+    if (box.clickedButton() == create) {
+        errno = 0;
+        if (!QDir().mkpath(folder)) {
+            m_services->post(tbFormat("ALERT_DOWNLOADS_FOLDER_ERROR", QDir::toNativeSeparators(folder),
+                                      QString::fromLocal8Bit(std::strerror(errno))),
+                             TBNotice::Kind::Error, true);
+            m_downloads->dropHeldDownloads();
+            return;
+        }
+    } else if (box.clickedButton() == choose) {
+        const QString chosen = QFileDialog::getExistingDirectory(this, tbText("DOWNLOADS_FOLDER_CHOOSE"));
+        if (chosen.isEmpty()) {
+            m_downloads->dropHeldDownloads();
+            return;
+        }
+        TBSettings::setValue(TBSettings::DownloadPathSecureBookmark, QDir::cleanPath(chosen));
+    } else {
+        m_downloads->dropHeldDownloads();
+        return;
+    }
+    m_downloads->continueHeldDownloads();
+}
+
 void TBMainWindow::wireDownloads() {
     m_downloads->setSizeProbeHandler([this](const TBHeadResponse &response, const QString &vkID) {
         m_search->didReceiveResponse(response.expectedContentLength, vkID);
@@ -452,6 +489,7 @@ void TBMainWindow::wireDownloads() {
     connect(m_downloads, &TBDownloadQueue::scrollToTopRequested, m_downloadsTable,
             [this] { m_downloadsTable->scrollToTop(); });
     connect(m_downloads, &TBDownloadQueue::fileRevealRequested, m_fileRevealer, &TBFileRevealer::showItem);
+    connect(m_downloads, &TBDownloadQueue::downloadsFolderMissing, this, &TBMainWindow::askForMissingFolder);
 }
 
 void TBMainWindow::wireAccount() {

@@ -180,6 +180,9 @@ private:
     void wireSearch();
     void updateAddListButton();
     void wireDownloads();
+    // The chosen download folder is missing: the user makes it again or
+    // chooses another, and the downloads held meanwhile go on (or are dropped).
+    void askForMissingFolder(const QString &folder);
     void wireAccount();
     void wirePlayer();
     void wireDesktop();

@@ -5,6 +5,13 @@
 #include <QDir>
 #include <QFileInfo>
 
+QString missingDownloadsFolder() {
+    const QString chosen = TBSettings::stringValue(TBSettings::DownloadPathSecureBookmark);
+    if (chosen.isEmpty() || !QFileInfo(chosen).isAbsolute() || QFileInfo(chosen).isDir())
+        return QString();
+    return QDir::cleanPath(chosen);
+}
+
 QUrl downloadsDirectory() {
     const QString chosen = TBSettings::stringValue(TBSettings::DownloadPathSecureBookmark);
     if (!chosen.isEmpty()) {

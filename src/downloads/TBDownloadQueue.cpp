@@ -21,6 +21,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <utility>
 
 TBDownloadQueue::TBDownloadQueue(TBPlayer *player, TBServices *services, QObject *parent)
     : QObject(parent), m_player(player), m_services(services) {
@@ -38,6 +39,23 @@ TBDownloadQueue::~TBDownloadQueue() {
 
 void TBDownloadQueue::setDownloadsDirectory(std::function<QString()> provider) {
     m_downloadsDirectory = std::move(provider);
+}
+
+void TBDownloadQueue::setMissingFolderCheck(std::function<QString()> check) {
+    m_missingFolderCheck = std::move(check);
+}
+
+void TBDownloadQueue::continueHeldDownloads() {
+    const QList<TBAudioItemPtr> held = std::exchange(m_held, {});
+    for (const TBAudioItemPtr &track : held) {
+        if (track && !track->downloadItem()) {
+            addDownloadFromAudioItem(track);
+        }
+    }
+}
+
+void TBDownloadQueue::dropHeldDownloads() {
+    m_held.clear();
 }
 
 void TBDownloadQueue::setSelectionModel(QItemSelectionModel *selection) {
@@ -216,9 +234,9 @@ void TBDownloadQueue::setStoreInterval(int milliseconds) {
     m_storeInterval = std::max(0, milliseconds);
 }
 
-void TBDownloadQueue::noteProgress() {
-    if (m_storing && !m_storeTimer.isActive()) {
-        m_storeTimer.start(m_storeInterval);
+void TBDownloadQueue::noteProgress(int interval) {
+    if (m_storing && (!m_storeTimer.isActive() || m_storeTimer.remainingTime() > interval)) {
+        m_storeTimer.start(interval);
     }
 }
 
@@ -285,6 +303,17 @@ void TBDownloadQueue::addDownloadFromAudioItem(const TBAudioItemPtr &audioItem) 
     }
     if (m_services && !m_services->internetAvailable()) {
         m_services->reportError(TBError{QString(), TBErrorCode::NotConnected, QString()}, NetworkErrorType);
+        return;
+    }
+    const QString missing = m_missingFolderCheck ? m_missingFolderCheck() : QString();
+    if (!missing.isEmpty()) {
+        // Nothing goes to another folder behind the user's back.
+        if (!m_held.contains(audioItem)) {
+            m_held.append(audioItem);
+        }
+        if (m_held.size() == 1) {
+            Q_EMIT downloadsFolderMissing(missing);
+        }
         return;
     }
     const QString cached = m_trackCache ? m_trackCache->find(TBTrackCache::keyOf(*audioItem)) : QString();
@@ -481,7 +510,10 @@ void TBDownloadQueue::updateDownloadItem(TBDownloadItem *item) {
     // Progress is stored within the interval; a new state at the next turn.
     const DownloadStatus status = item->status();
     if (status == DownloadStatusDownloading || status == DownloadStatusConnecting) {
-        noteProgress();
+        // An HLS download reports progress once per segment in its file, a
+        // point to go on from after a crash: it is stored sooner.
+        const bool segments = item->resumeState().nextSequence >= 0;
+        noteProgress(segments ? std::min(m_storeInterval, SegmentStoreIntervalMs) : m_storeInterval);
     } else {
         noteChange();
     }

@@ -58,6 +58,15 @@ public:
     // The cache of played tracks (none by default): a track kept there is
     // downloaded by copying its entry. The cache must outlive the queue.
     void setTrackCache(TBTrackCache *cache) { m_trackCache = cache; }
+    // The chosen download folder when it is missing (else empty), asked
+    // before each new entry. While it is missing new downloads are held and
+    // downloadsFolderMissing() asks the user; continueHeldDownloads() makes
+    // their entries once the folder is there again (or another was chosen),
+    // dropHeldDownloads() forgets them.
+    void setMissingFolderCheck(std::function<QString()> check);
+    void continueHeldDownloads();
+    void dropHeldDownloads();
+    int heldDownloadCount() const { return int(m_held.size()); }
     // The download table's selection (rows of this list); may be null. Its
     // changes recompute the buttons.
     void setSelectionModel(QItemSelectionModel *selection);
@@ -95,6 +104,8 @@ public:
     void storeList();
     // The longest time that progress waits to be stored.
     static constexpr int DefaultStoreIntervalMs = 1000;
+    // The same for the progress of an HLS download, which comes a segment at a time.
+    static constexpr int SegmentStoreIntervalMs = 200;
     void setStoreInterval(int milliseconds);
 
     // --- TBPlayer operations the main window forwards here ---
@@ -145,6 +156,9 @@ Q_SIGNALS:
     void listStored();
     // A completed entry was double-clicked: show its file in the file manager.
     void fileRevealRequested(const QString &filePath);
+    // A download was asked for while the chosen folder is missing: the user
+    // is to make it again or choose another (once for the downloads held).
+    void downloadsFolderMissing(const QString &folder);
 
 private:
     QString downloadsDirectory() const;
@@ -172,7 +186,7 @@ private:
     // Hears what an entry of the list tells the queue beyond its delegate.
     void watch(TBDownloadItem *item);
     // A change to store within the interval, or at the next turn.
-    void noteProgress();
+    void noteProgress(int interval);
     void noteChange();
     // Removes the stored partial files that no entry owns.
     void removeLeftPartialFiles();
@@ -185,6 +199,8 @@ private:
     // Entries gone from the list whose tags are still being written.
     QList<TBDownloadItem *> m_retiring;
     std::function<QString()> m_downloadsDirectory;
+    std::function<QString()> m_missingFolderCheck;
+    QList<TBAudioItemPtr> m_held;
     std::function<void(const TBHeadResponse &, const QString &)> m_sizeProbeHandler;
     QPointer<QItemSelectionModel> m_selection;
     bool m_signInPageShown = false;

@@ -2,6 +2,7 @@
 #include "TBSandbox.h"
 
 #include "core/TBAudioItem.h"
+#include "core/TBDownloadsDirectory.h"
 #include "core/TBErrorReporter.h"
 #include "core/TBNetworkManager.h"
 #include "core/TBSettings.h"
@@ -24,6 +25,7 @@
 #include <QNetworkAccessManager>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSet>
 #include <QSignalSpy>
@@ -205,6 +207,7 @@ private Q_SLOTS:
     void completedFileCarriesTheTags();
     void quitWhileTagsAreWritten();
     void sameTrackAgainWhileTagsAreWritten();
+    void missingChosenFolderAsksFirst();
 
 private:
     TBAudioItemPtr track(const QString &path, const QString &artist, const QString &title,
@@ -1032,6 +1035,47 @@ void TestDownloads::sameTrackAgainWhileTagsAreWritten() {
     const QString file = fresh->localPath();
     QCOMPARE(TBTagProbe::ffprobeTags(file).value("artist").toString(), QString("Again"));
     QVERIFY(transferred(file) == served(trackPath(t)));
+}
+
+// The chosen folder has gone: nothing is downloaded anywhere else; the queue asks once for the tracks
+// asked for meanwhile, and once the folder is made again they download into it.
+void TestDownloads::missingChosenFolderAsksFirst() {
+    QTemporaryDir root;
+    const QString chosen = QDir(root.path()).filePath("Music");
+    TBSettings::setValue(TBSettings::DownloadPathSecureBookmark, chosen);
+    const auto forget = qScopeGuard([] { TBSettings::remove(TBSettings::DownloadPathSecureBookmark); });
+    Downloads d(m_sandbox.baseUrl());
+    // As the window sets it up.
+    d.queue.setDownloadsDirectory([] { return downloadsDirectory().toLocalFile(); });
+    d.queue.setMissingFolderCheck(&missingDownloadsFolder);
+    QSignalSpy asked(&d.queue, &TBDownloadQueue::downloadsFolderMissing);
+    const TBAudioItemPtr first = track("/audio/1002_20004.mp3", "Missing", "One");
+    const TBAudioItemPtr second = track("/audio/1004_40003.mp3", "Missing", "Two");
+    d.queue.addDownloadFromAudioItem(first);
+    d.queue.addDownloadFromAudioItem(second);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.at(0).at(0).toString(), chosen);
+    QVERIFY(d.queue.downloads().isEmpty());
+    QCOMPARE(d.queue.heldDownloadCount(), 2);
+    QVERIFY(m_sandbox.requests().isEmpty());
+
+    QVERIFY(QDir().mkpath(chosen));
+    d.queue.continueHeldDownloads();
+    QCOMPARE(d.queue.downloads().size(), 2);
+    QCOMPARE(d.queue.heldDownloadCount(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(first->downloadItem()->status(), DownloadStatusCompleted, kTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(second->downloadItem()->status(), DownloadStatusCompleted, kTimeoutMs);
+    QCOMPARE(QFileInfo(first->downloadItem()->localPath()).absolutePath(), chosen);
+    QCOMPARE(QDir(chosen).entryList(QDir::Files), QStringList({"Missing - One.mp3", "Missing - Two.mp3"}));
+
+    // Dropped instead: the next ask comes again, nothing is made.
+    QVERIFY(QDir(chosen).removeRecursively());
+    const TBAudioItemPtr third = track("/audio/1002_20003.mp3", "Missing", "Three");
+    d.queue.addDownloadFromAudioItem(third);
+    QCOMPARE(asked.size(), 2);
+    d.queue.dropHeldDownloads();
+    QCOMPARE(d.queue.heldDownloadCount(), 0);
+    QVERIFY(!third->downloadItem());
 }
 
 QTEST_MAIN(TestDownloads)
