@@ -368,28 +368,23 @@ void TestCrashSafe::fullDiskDuringTheTags() {
     }
     const auto unmount = qScopeGuard([&folder] { QProcess::execute("umount", {folder}); });
 
-    TBDownloadsTestPlayer player(m_sandbox.baseUrl());
-    TBDownloadQueue queue(&player, &player);
-    player.queue = &queue;
-    TBDownloadsModel model(&queue);
-    QItemSelectionModel selection(&model);
-    queue.setSelectionModel(&selection);
-    queue.setDownloadsDirectory([&folder] { return folder; });
-    queue.addDownloadFromAudioItem(TBAudioItem::initWithArtist("Full", "Tags", 187, 320, expected.size(),
-                                                               url.toString(), "8", "1", false));
-    TBDownloadItem *item = queue.downloads().first();
+    Downloads d(m_sandbox.baseUrl());
+    d.folder = folder;
+    d.queue.addDownloadFromAudioItem(TBAudioItem::initWithArtist("Full", "Tags", 187, 320, expected.size(),
+                                                                 url.toString(), "8", "1", false));
+    TBDownloadItem *item = d.queue.downloads().first();
     QTRY_COMPARE_WITH_TIMEOUT(item->status(), DownloadStatusPaused, kTimeoutMs);
-    QCOMPARE(player.alertView()->text(),
+    QCOMPARE(d.player.alertView()->text(),
              TBDownloadItem::fileFailureMessage(folder, TBError{{}, 2, {}, ENOSPC}));
     QVERIFY(!QFileInfo::exists(item->localPath()));
     QVERIFY(readFile(item->partialPath()) == expected);
-    QVERIFY(player.errors.isEmpty());
-    QCOMPARE(player.downloadCompletedCalls, 0);
+    QVERIFY(d.player.errors.isEmpty());
+    QCOMPARE(d.player.downloadCompletedCalls, 0);
 
     QCOMPARE(QProcess::execute("mount", {"-o", "remount,size=32m", folder}), 0);
     m_sandbox.clearLog();
-    selection.select(model.index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    queue.clickDownloadsStartButton();
+    d.selectItems({item});
+    d.queue.clickDownloadsStartButton();
     QTRY_COMPARE_WITH_TIMEOUT(item->status(), DownloadStatusCompleted, kTimeoutMs);
     // Nothing more was asked of the server: only the tags were missing.
     QVERIFY(m_sandbox.requests(kTrack).isEmpty());

@@ -69,6 +69,9 @@ private:
     // Track 1001_ID of the demo user as the API hands it out.
     TBAudioItemPtr track(qint64 id, const QString &artist, const QString &title);
     QString segmentGlob(int sequence) const { return QStringLiteral("*/seg-%1.ts").arg(sequence); }
+    // Downloads the track (19 segments) with its segments dripping, once two are in the file; null
+    // when it did not get there.
+    TBHlsDownloadOperation *startDrippingPastTwoSegments(Downloads &d, const TBAudioItemPtr &t);
 
     TBSandbox m_sandbox; // --delivery mixed: even track ids are HLS
     QHash<qint64, QJsonObject> m_items;
@@ -112,6 +115,23 @@ TBAudioItemPtr TestHlsDownloads::track(qint64 id, const QString &artist, const Q
         url = url.left(url.indexOf('?'));
     return TBAudioItem::initWithArtist(artist, title, item.value("duration").toInt(), 0, 0, url,
                                        QString::number(id), "1001", false);
+}
+
+TBHlsDownloadOperation *TestHlsDownloads::startDrippingPastTwoSegments(Downloads &d,
+                                                                       const TBAudioItemPtr &t) {
+    t->setSize(2244000);
+    if (!m_sandbox.control({{"faults", QJsonArray{hlsRule("*.ts", {{"drip_bps", 100000}}, 0)}}}))
+        return nullptr;
+    m_sandbox.clearLog();
+    d.queue.addDownloadFromAudioItem(t);
+    TBDownloadItem *item = t->downloadItem();
+    if (!item ||
+        !QTest::qWaitFor([item] { return item->operation() && item->operation()->isRunning(); }, kTimeoutMs))
+        return nullptr;
+    auto *operation = qobject_cast<TBHlsDownloadOperation *>(item->operation());
+    if (!operation || !QTest::qWaitFor([operation] { return operation->segmentsWritten() >= 2; }, kTimeoutMs))
+        return nullptr;
+    return operation;
 }
 
 void TestHlsDownloads::probeGivesBitrateAndSize_data() {
@@ -247,19 +267,12 @@ void TestHlsDownloads::downloadEqualsFfmpegCopy() {
 // segments' frames, and the resumed run asks again only from the first one missing.
 void TestHlsDownloads::pauseAndResumeAcrossSegments() {
     const TBAudioItemPtr t = track(10012, "Paused", "Hls"); // 187 s at 96 kbps: 19 segments
-    t->setSize(2244000);
     const QByteArray reference = ffmpegMp3Copy(QUrl(t->url()));
     QVERIFY(!reference.isEmpty());
-    QVERIFY(m_sandbox.control({{"faults", QJsonArray{hlsRule("*.ts", {{"drip_bps", 100000}}, 0)}}}));
-    m_sandbox.clearLog();
     Downloads d(m_sandbox.baseUrl());
-    d.queue.addDownloadFromAudioItem(t);
-    TBDownloadItem *item = t->downloadItem();
-    QVERIFY(item);
-    QTRY_VERIFY_WITH_TIMEOUT(item->operation() && item->operation()->isRunning(), kTimeoutMs);
-    auto *operation = qobject_cast<TBHlsDownloadOperation *>(item->operation());
+    TBHlsDownloadOperation *operation = startDrippingPastTwoSegments(d, t);
     QVERIFY(operation);
-    QTRY_VERIFY_WITH_TIMEOUT(operation->segmentsWritten() >= 2, kTimeoutMs);
+    TBDownloadItem *item = t->downloadItem();
     d.selectItems({item});
     d.queue.clickDownloadsPauseButton();
     QCOMPARE(item->status(), DownloadStatusPaused);
@@ -301,19 +314,12 @@ void TestHlsDownloads::expiredAddressesAreFetchedAgain_data() {
 void TestHlsDownloads::expiredAddressesAreFetchedAgain() {
     QFETCH(bool, paused);
     const TBAudioItemPtr t = track(10012, "Expired", "Hls"); // 19 segments
-    t->setSize(2244000);
     const QByteArray reference = ffmpegMp3Copy(QUrl(t->url()));
     QVERIFY(!reference.isEmpty());
-    QVERIFY(m_sandbox.control({{"faults", QJsonArray{hlsRule("*.ts", {{"drip_bps", 100000}}, 0)}}}));
-    m_sandbox.clearLog();
     Downloads d(m_sandbox.baseUrl());
-    d.queue.addDownloadFromAudioItem(t);
-    TBDownloadItem *item = t->downloadItem();
-    QVERIFY(item);
-    QTRY_VERIFY_WITH_TIMEOUT(item->operation() && item->operation()->isRunning(), kTimeoutMs);
-    auto *operation = qobject_cast<TBHlsDownloadOperation *>(item->operation());
+    TBHlsDownloadOperation *operation = startDrippingPastTwoSegments(d, t);
     QVERIFY(operation);
-    QTRY_VERIFY_WITH_TIMEOUT(operation->segmentsWritten() >= 2, kTimeoutMs);
+    TBDownloadItem *item = t->downloadItem();
     d.selectItems({item});
     if (paused)
         d.queue.clickDownloadsPauseButton();
