@@ -669,6 +669,90 @@
         <source>No downloads yet. Press the arrow on a track, or select tracks and press Download Selected.</source>
         <translation>No downloads yet. Press the arrow on a track, or select tracks and press Download Selected.</translation>
     </message>
+    <message id="OPTIONS_TITLE">
+        <source>Options</source>
+        <translation>Options</translation>
+    </message>
+    <message id="OPTIONS_SIGN_OUT">
+        <source>Sign out</source>
+        <translation>Sign out</translation>
+    </message>
+    <message id="OPTIONS_CHOOSE">
+        <source>Choose…</source>
+        <translation>Choose…</translation>
+    </message>
+    <message id="OPTIONS_DOWNLOAD_FOLDER">
+        <source>Download folder</source>
+        <translation>Download folder</translation>
+    </message>
+    <message id="OPTIONS_REQUEST_LIMIT">
+        <source>Tracks per search</source>
+        <translation>Tracks per search</translation>
+    </message>
+    <message id="OPTIONS_MY_MUSIC_LIMIT">
+        <source>Tracks of my music</source>
+        <translation>Tracks of my music</translation>
+    </message>
+    <message id="OPTIONS_STREAMS_LIMIT">
+        <source>Parallel downloads</source>
+        <translation>Parallel downloads</translation>
+    </message>
+    <message id="OPTIONS_MIN_BITRATE">
+        <source>Minimum bitrate</source>
+        <translation>Minimum bitrate</translation>
+    </message>
+    <message id="OPTIONS_SAVE_HISTORY">
+        <source>Keep the download list between runs</source>
+        <translation>Keep the download list between runs</translation>
+    </message>
+    <message id="OPTIONS_AUTOPLAY">
+        <source>Play the next track automatically</source>
+        <translation>Play the next track automatically</translation>
+    </message>
+    <message id="OPTIONS_CORRECTOR">
+        <source>Let VK correct the search phrase</source>
+        <translation>Let VK correct the search phrase</translation>
+    </message>
+    <message id="OPTIONS_FULL_PATHS">
+        <source>Show full file paths</source>
+        <translation>Show full file paths</translation>
+    </message>
+    <message id="OPTIONS_DOUBLE_CLICK">
+        <source>Double click downloads instead of playing</source>
+        <translation>Double click downloads instead of playing</translation>
+    </message>
+    <message id="OPTIONS_CHECK_UPDATES">
+        <source>Check for updates at start</source>
+        <translation>Check for updates at start</translation>
+    </message>
+    <message id="OPTIONS_MY_MUSIC_ON_LOGIN">
+        <source>List my music after signing in</source>
+        <translation>List my music after signing in</translation>
+    </message>
+    <message id="OPTIONS_GLOBAL_HOTKEYS">
+        <source>Global hot keys F7, F8, F9</source>
+        <translation>Global hot keys F7, F8, F9</translation>
+    </message>
+    <message id="OPTIONS_WEBSITE">
+        <source>Website</source>
+        <translation>Website</translation>
+    </message>
+    <message id="OPTIONS_DONE">
+        <source>Done</source>
+        <translation>Done</translation>
+    </message>
+    <message id="HOTKEY_PREVIOUS">
+        <source>Previous track</source>
+        <translation>Previous track</translation>
+    </message>
+    <message id="HOTKEY_PLAY_PAUSE">
+        <source>Play or pause</source>
+        <translation>Play or pause</translation>
+    </message>
+    <message id="HOTKEY_NEXT">
+        <source>Next track</source>
+        <translation>Next track</translation>
+    </message>
     <message id="TRAY_PLAY">
         <source>&amp;Play</source>
         <translation>&amp;Play</translation>

@@ -669,6 +669,90 @@
         <source>No downloads yet. Press the arrow on a track, or select tracks and press Download Selected.</source>
         <translation>Загрузок пока нет. Нажмите стрелку у трека или выберите треки и нажмите «Скачать выбранные».</translation>
     </message>
+    <message id="OPTIONS_TITLE">
+        <source>Options</source>
+        <translation>Настройки</translation>
+    </message>
+    <message id="OPTIONS_SIGN_OUT">
+        <source>Sign out</source>
+        <translation>Выйти</translation>
+    </message>
+    <message id="OPTIONS_CHOOSE">
+        <source>Choose…</source>
+        <translation>Выбрать…</translation>
+    </message>
+    <message id="OPTIONS_DOWNLOAD_FOLDER">
+        <source>Download folder</source>
+        <translation>Папка загрузок</translation>
+    </message>
+    <message id="OPTIONS_REQUEST_LIMIT">
+        <source>Tracks per search</source>
+        <translation>Треков в поиске</translation>
+    </message>
+    <message id="OPTIONS_MY_MUSIC_LIMIT">
+        <source>Tracks of my music</source>
+        <translation>Треков моей музыки</translation>
+    </message>
+    <message id="OPTIONS_STREAMS_LIMIT">
+        <source>Parallel downloads</source>
+        <translation>Одновременных загрузок</translation>
+    </message>
+    <message id="OPTIONS_MIN_BITRATE">
+        <source>Minimum bitrate</source>
+        <translation>Минимальный битрейт</translation>
+    </message>
+    <message id="OPTIONS_SAVE_HISTORY">
+        <source>Keep the download list between runs</source>
+        <translation>Сохранять список загрузок между запусками</translation>
+    </message>
+    <message id="OPTIONS_AUTOPLAY">
+        <source>Play the next track automatically</source>
+        <translation>Автоматически включать следующий трек</translation>
+    </message>
+    <message id="OPTIONS_CORRECTOR">
+        <source>Let VK correct the search phrase</source>
+        <translation>Разрешить ВКонтакте исправлять поисковую фразу</translation>
+    </message>
+    <message id="OPTIONS_FULL_PATHS">
+        <source>Show full file paths</source>
+        <translation>Показывать полные пути к файлам</translation>
+    </message>
+    <message id="OPTIONS_DOUBLE_CLICK">
+        <source>Double click downloads instead of playing</source>
+        <translation>Двойной щелчок скачивает, а не включает трек</translation>
+    </message>
+    <message id="OPTIONS_CHECK_UPDATES">
+        <source>Check for updates at start</source>
+        <translation>Проверять обновления при запуске</translation>
+    </message>
+    <message id="OPTIONS_MY_MUSIC_ON_LOGIN">
+        <source>List my music after signing in</source>
+        <translation>Показывать мою музыку после входа</translation>
+    </message>
+    <message id="OPTIONS_GLOBAL_HOTKEYS">
+        <source>Global hot keys F7, F8, F9</source>
+        <translation>Глобальные горячие клавиши F7, F8, F9</translation>
+    </message>
+    <message id="OPTIONS_WEBSITE">
+        <source>Website</source>
+        <translation>Сайт</translation>
+    </message>
+    <message id="OPTIONS_DONE">
+        <source>Done</source>
+        <translation>Готово</translation>
+    </message>
+    <message id="HOTKEY_PREVIOUS">
+        <source>Previous track</source>
+        <translation>Предыдущий трек</translation>
+    </message>
+    <message id="HOTKEY_PLAY_PAUSE">
+        <source>Play or pause</source>
+        <translation>Воспроизведение или пауза</translation>
+    </message>
+    <message id="HOTKEY_NEXT">
+        <source>Next track</source>
+        <translation>Следующий трек</translation>
+    </message>
     <message id="TRAY_PLAY">
         <source>&amp;Play</source>
         <translation>&amp;Воспроизвести</translation>

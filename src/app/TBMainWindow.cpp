@@ -381,9 +381,12 @@ void TBMainWindow::wireSearch() {
         }
         const QLineEdit *field = m_searchBar->searchField();
         const QString sought = field->text().isEmpty() ? field->placeholderText() : field->text();
+        if (sought.isEmpty()) {
+            m_resultsTable->setEmptyText(tbText("PROCESS_SEARCH_EMPTY_TEXT"));
+            return;
+        }
         //% "Nothing found for “%@”"
-        m_resultsTable->setEmptyText(sought.isEmpty() ? tbText("PROCESS_SEARCH_EMPTY_TEXT")
-                                                      : tbFormat("EMPTY_RESULTS_NOTHING_FOUND", sought));
+        m_resultsTable->setEmptyText(tbFormat("EMPTY_RESULTS_NOTHING_FOUND", sought));
     });
     connect(m_search, &TBSearchController::searchFieldTextRequested, m_searchBar,
             &TBSearchBar::setSearchText);

@@ -131,9 +131,12 @@ bool TBHotKeys::bindPortal() {
         });
     }
     const bool sent =
-        m_portal->bind({{QStringLiteral("previous"), tr("Previous track"), QStringLiteral("F7")},
-                        {QStringLiteral("playpause"), tr("Play or pause"), QStringLiteral("F8")},
-                        {QStringLiteral("next"), tr("Next track"), QStringLiteral("F9")}});
+        //% "Previous track"
+        m_portal->bind({{QStringLiteral("previous"), qtTrId("HOTKEY_PREVIOUS"), QStringLiteral("F7")},
+                        //% "Play or pause"
+                        {QStringLiteral("playpause"), qtTrId("HOTKEY_PLAY_PAUSE"), QStringLiteral("F8")},
+                        //% "Next track"
+                        {QStringLiteral("next"), qtTrId("HOTKEY_NEXT"), QStringLiteral("F9")}});
     setStatus(sent ? Status::PortalPending : Status::PortalRefused);
     return sent;
 }

@@ -54,7 +54,8 @@ QString kbpsText(qint64 kbps) {
 
 TBOptionsWindow::TBOptionsWindow(QWidget *parent)
     : QDialog(parent), m_websiteUrl(TBConfiguration::shared().websiteUrl()) {
-    setWindowTitle(tr("Options"));
+    //% "Options"
+    setWindowTitle(qtTrId("OPTIONS_TITLE"));
     setWindowModality(Qt::WindowModal);
 
     m_avatarView = new QLabel(this);
@@ -66,14 +67,16 @@ TBOptionsWindow::TBOptionsWindow(QWidget *parent)
     QFont userFont = m_currentUser->font();
     userFont.setBold(true);
     m_currentUser->setFont(userFont);
-    m_logoutButton = new QPushButton(tr("Sign out"), this);
+    //% "Sign out"
+    m_logoutButton = new QPushButton(qtTrId("OPTIONS_SIGN_OUT"), this);
     auto *userRow = new QHBoxLayout;
     userRow->addWidget(m_avatarView);
     userRow->addWidget(m_currentUser, 1);
     userRow->addWidget(m_logoutButton);
 
     m_downloadsPathField = new TBPathField(this);
-    auto *chooseButton = new QPushButton(tr("Choose…"), this);
+    //% "Choose…"
+    auto *chooseButton = new QPushButton(qtTrId("OPTIONS_CHOOSE"), this);
     auto *pathRow = new QHBoxLayout;
     pathRow->addWidget(m_downloadsPathField, 1);
     pathRow->addWidget(chooseButton);
@@ -95,11 +98,16 @@ TBOptionsWindow::TBOptionsWindow(QWidget *parent)
     filterRow->addWidget(m_filterKbpsField);
 
     auto *form = new QFormLayout;
-    form->addRow(tr("Download folder"), pathRow);
-    form->addRow(tr("Tracks per search"), m_requestLimitField);
-    form->addRow(tr("Tracks of my music"), m_myMusicLimitField);
-    form->addRow(tr("Parallel downloads"), m_streamsLimitField);
-    form->addRow(tr("Minimum bitrate"), filterRow);
+    //% "Download folder"
+    form->addRow(qtTrId("OPTIONS_DOWNLOAD_FOLDER"), pathRow);
+    //% "Tracks per search"
+    form->addRow(qtTrId("OPTIONS_REQUEST_LIMIT"), m_requestLimitField);
+    //% "Tracks of my music"
+    form->addRow(qtTrId("OPTIONS_MY_MUSIC_LIMIT"), m_myMusicLimitField);
+    //% "Parallel downloads"
+    form->addRow(qtTrId("OPTIONS_STREAMS_LIMIT"), m_streamsLimitField);
+    //% "Minimum bitrate"
+    form->addRow(qtTrId("OPTIONS_MIN_BITRATE"), filterRow);
     m_loudnessTargetField = new QDoubleSpinBox(this);
     m_loudnessTargetField->setRange(TBSoundFilters::minimumLoudnessTarget,
                                     TBSoundFilters::maximumLoudnessTarget);
@@ -135,14 +143,22 @@ TBOptionsWindow::TBOptionsWindow(QWidget *parent)
         text->setBuddy(member);
         switches->addWidget(text, row, 1);
     };
-    addSwitch(m_saveHistoryCheckbox, tr("Keep the download list between runs"));
-    addSwitch(m_autoplayCheckbox, tr("Play the next track automatically"));
-    addSwitch(m_correctorCheckbox, tr("Let VK correct the search phrase"));
-    addSwitch(m_fullPathCheckbox, tr("Show full file paths"));
-    addSwitch(m_doubleClickCheckbox, tr("Double click downloads instead of playing"));
-    addSwitch(m_checkUpdatesCheckbox, tr("Check for updates at start"));
-    addSwitch(m_getMyMusicOnLogin, tr("List my music after signing in"));
-    addSwitch(m_globalHotKeys, tr("Global hot keys F7, F8, F9"));
+    //% "Keep the download list between runs"
+    addSwitch(m_saveHistoryCheckbox, qtTrId("OPTIONS_SAVE_HISTORY"));
+    //% "Play the next track automatically"
+    addSwitch(m_autoplayCheckbox, qtTrId("OPTIONS_AUTOPLAY"));
+    //% "Let VK correct the search phrase"
+    addSwitch(m_correctorCheckbox, qtTrId("OPTIONS_CORRECTOR"));
+    //% "Show full file paths"
+    addSwitch(m_fullPathCheckbox, qtTrId("OPTIONS_FULL_PATHS"));
+    //% "Double click downloads instead of playing"
+    addSwitch(m_doubleClickCheckbox, qtTrId("OPTIONS_DOUBLE_CLICK"));
+    //% "Check for updates at start"
+    addSwitch(m_checkUpdatesCheckbox, qtTrId("OPTIONS_CHECK_UPDATES"));
+    //% "List my music after signing in"
+    addSwitch(m_getMyMusicOnLogin, qtTrId("OPTIONS_MY_MUSIC_ON_LOGIN"));
+    //% "Global hot keys F7, F8, F9"
+    addSwitch(m_globalHotKeys, qtTrId("OPTIONS_GLOBAL_HOTKEYS"));
     m_hotKeysMessage = new QLabel(this);
     m_hotKeysMessage->setObjectName(QStringLiteral("hotKeysMessage"));
     m_hotKeysMessage->setWordWrap(true);
@@ -156,8 +172,10 @@ TBOptionsWindow::TBOptionsWindow(QWidget *parent)
 
     m_scrobbling = new TBScrobblingOptions(this);
 
-    auto *websiteButton = new QPushButton(tr("Website"), this);
-    m_doneButton = new QPushButton(tr("Done"), this);
+    //% "Website"
+    auto *websiteButton = new QPushButton(qtTrId("OPTIONS_WEBSITE"), this);
+    //% "Done"
+    m_doneButton = new QPushButton(qtTrId("OPTIONS_DONE"), this);
     m_doneButton->setDefault(true);
     //% "Cancel"
     m_cancelButton = new QPushButton(qtTrId("OPTIONS_CANCEL"), this);

@@ -13,8 +13,10 @@ TBShortcutsWindow::TBShortcutsWindow(QWidget *parent) : QDialog(parent) {
     m_table = new QTableWidget(0, 2, this);
     m_table->setObjectName(QStringLiteral("shortcutsTable"));
     //% "Action"
+    const QString action = qtTrId("SHORTCUTS_ACTION");
     //% "Keys"
-    m_table->setHorizontalHeaderLabels({qtTrId("SHORTCUTS_ACTION"), qtTrId("SHORTCUTS_KEYS")});
+    const QString keys = qtTrId("SHORTCUTS_KEYS");
+    m_table->setHorizontalHeaderLabels({action, keys});
     m_table->verticalHeader()->hide();
     m_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
