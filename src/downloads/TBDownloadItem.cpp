@@ -654,8 +654,9 @@ void TBDownloadItem::onFailed(const TBError &error) {
     if (m_delegate) {
         m_delegate->updateDownloadItem(this);
         m_delegate->updateDownloadsButtons();
-        if (passing) {
-            // Its stream is free for a waiting entry meanwhile.
+        if (passing && m_status == DownloadStatusPaused) {
+            // Its stream is free for a waiting entry meanwhile (one back in
+            // the queue would be started again at once).
             m_delegate->downloadCompleted();
         }
     }

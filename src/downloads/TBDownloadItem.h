@@ -93,9 +93,6 @@ public:
     // connection", "the server stopped sending", "the server answered 503",
     // else the words of the error's code or its description.
     static QString failureCause(const TBError &error);
-    // Waiting to try a failed transfer again (the entry shows as connecting
-    // and keeps its stream).
-    bool isWaitingToRetry() const { return m_retryTimer.isActive(); }
 
     // Asks for a stream and, when one is free and the network is up, begins
     // the transfer from byte 0 (an earlier transfer of this entry is dropped).

@@ -58,7 +58,6 @@ public:
     // (stalledError()); 0 waits for ever.
     static constexpr int DefaultStallTimeoutMs = 30000;
     void setStallTimeout(int milliseconds) { m_stallTimeoutMs = milliseconds > 0 ? milliseconds : 0; }
-    int stallTimeout() const { return m_stallTimeoutMs; }
     // The failure of a stalled transfer: a time-out whose description says so.
     static TBError stalledError();
     static bool isStall(const TBError &error);
