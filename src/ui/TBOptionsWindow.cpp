@@ -127,8 +127,10 @@ TBOptionsWindow::TBOptionsWindow(QWidget *parent)
     cacheRow->addWidget(m_trackCacheSizeField);
     cacheRow->addWidget(m_clearTrackCacheButton);
     cacheRow->addStretch(1);
+    // Below the switches, in a form of its own: the rows above keep their places.
+    auto *cacheForm = new QFormLayout;
     //% "Played tracks kept for offline"
-    form->addRow(qtTrId("OPTIONS_TRACK_CACHE"), cacheRow);
+    cacheForm->addRow(qtTrId("OPTIONS_TRACK_CACHE"), cacheRow);
 
     // Switches, tinted in this order.
     const QColor tint = pxColorWithHexValue(QStringLiteral("0099DC"));
@@ -190,6 +192,7 @@ TBOptionsWindow::TBOptionsWindow(QWidget *parent)
     layout->addLayout(userRow);
     layout->addLayout(form);
     layout->addLayout(switches);
+    layout->addLayout(cacheForm);
     layout->addWidget(m_scrobbling);
     layout->addLayout(buttons);
 

@@ -508,6 +508,10 @@ quit_app
     fail "the download list did not come back"
 
 step "killed mid-download: the next start shows it paused with its progress, and Start finishes it"
+# The tracks played so far were kept in the cache of played tracks, from which a download is a copy;
+# this step is about a transfer, so it starts without them.
+[ -n "$(find "$XDG_CACHE_HOME/tunebox/tracks" -name '*_*.mp3' 2>/dev/null)" ] || fail "no played track was kept"
+rm -rf "$XDG_CACHE_HOME/tunebox/tracks"
 start_app
 heads=$(head_count)
 search_for "Midnight"
