@@ -73,7 +73,8 @@ private:
     // when it did not get there.
     TBHlsDownloadOperation *startDrippingPastTwoSegments(Downloads &d, const TBAudioItemPtr &t);
 
-    TBSandbox m_sandbox; // --delivery mixed: even track ids are HLS
+    TBSandbox m_sandbox;   // --delivery mixed: even track ids are HLS
+    int m_expirations = 0; // of the segment and key addresses, told to the sandbox
     QHash<qint64, QJsonObject> m_items;
 };
 
@@ -325,6 +326,8 @@ void TestHlsDownloads::expiredAddressesAreFetchedAgain() {
         d.queue.clickDownloadsPauseButton();
     const int kept = operation->segmentsWritten();
     QVERIFY(m_sandbox.control({{"expire_hls_addresses", true}, {"clear_faults", true}}));
+    // Each expiry gives the addresses handed out from then on a new "t": 1, 2, ... in this sandbox's run.
+    const QString renewed = QString::number(++m_expirations);
     if (paused)
         d.queue.clickDownloadsStartButton();
     QTRY_COMPARE_WITH_TIMEOUT(item->status(), DownloadStatusCompleted, kTimeoutMs);
@@ -334,10 +337,19 @@ void TestHlsDownloads::expiredAddressesAreFetchedAgain() {
     QCOMPARE(m_sandbox.requests(folder + "/index.m3u8").size(), 2);
     for (int sequence = 1; sequence <= kept; ++sequence)
         QCOMPARE(m_sandbox.requests(folder + QStringLiteral("/seg-%1.ts").arg(sequence)).size(), 1);
-    // The segment after them was at last fetched from its new address.
-    const QList<QJsonObject> next = m_sandbox.requests(folder + QStringLiteral("/seg-%1.ts").arg(kept + 1));
-    QVERIFY(!next.isEmpty());
-    QCOMPARE(next.last().value("query").toObject().value("t").toString(), QString("1"));
+    // The segments after them came from the new addresses, except those whose answer was already on
+    // its way when the addresses expired (the server checks an address when the request comes).
+    int firstRenewed = 0;
+    for (int sequence = kept + 1; !firstRenewed; ++sequence) {
+        const QList<QJsonObject> requests =
+            m_sandbox.requests(folder + QStringLiteral("/seg-%1.ts").arg(sequence));
+        QVERIFY2(!requests.isEmpty(),
+                 qPrintable(QStringLiteral("seg-%1.ts was never asked for").arg(sequence)));
+        if (requests.last().value("query").toObject().value("t").toString() == renewed)
+            firstRenewed = sequence;
+    }
+    QVERIFY2(firstRenewed <= kept + 4,
+             qPrintable(QStringLiteral("first renewed segment: %1").arg(firstRenewed)));
 }
 
 // A segment whose connection drops half-way is fetched again by itself, after a short wait; the
