@@ -741,6 +741,26 @@
         <source>Done</source>
         <translation>Done</translation>
     </message>
+    <message id="RESULTS_MENU_PLAY">
+        <source>&amp;Play</source>
+        <translation>&amp;Play</translation>
+    </message>
+    <message id="RESULTS_MENU_DOWNLOAD">
+        <source>&amp;Download</source>
+        <translation>&amp;Download</translation>
+    </message>
+    <message id="RESULTS_MENU_ADD_TO_VK">
+        <source>&amp;Add to My Music</source>
+        <translation>&amp;Add to My Music</translation>
+    </message>
+    <message id="RESULTS_MENU_COPY_LINK">
+        <source>&amp;Copy Link to the Track</source>
+        <translation>&amp;Copy Link to the Track</translation>
+    </message>
+    <message id="RESULTS_MENU_SEARCH_ARTIST">
+        <source>&amp;Search for This Artist</source>
+        <translation>&amp;Search for This Artist</translation>
+    </message>
     <message id="HOTKEY_PREVIOUS">
         <source>Previous track</source>
         <translation>Previous track</translation>

@@ -741,6 +741,26 @@
         <source>Done</source>
         <translation>Готово</translation>
     </message>
+    <message id="RESULTS_MENU_PLAY">
+        <source>&amp;Play</source>
+        <translation>&amp;Воспроизвести</translation>
+    </message>
+    <message id="RESULTS_MENU_DOWNLOAD">
+        <source>&amp;Download</source>
+        <translation>&amp;Скачать</translation>
+    </message>
+    <message id="RESULTS_MENU_ADD_TO_VK">
+        <source>&amp;Add to My Music</source>
+        <translation>&amp;Добавить в мою музыку</translation>
+    </message>
+    <message id="RESULTS_MENU_COPY_LINK">
+        <source>&amp;Copy Link to the Track</source>
+        <translation>&amp;Копировать ссылку на трек</translation>
+    </message>
+    <message id="RESULTS_MENU_SEARCH_ARTIST">
+        <source>&amp;Search for This Artist</source>
+        <translation>&amp;Найти этого исполнителя</translation>
+    </message>
     <message id="HOTKEY_PREVIOUS">
         <source>Previous track</source>
         <translation>Предыдущий трек</translation>

@@ -3,6 +3,7 @@
 #include "account/TBCookieJar.h"
 #include "account/TBProfile.h"
 #include "account/TBSignIn.h"
+#include "app/TBResultsMenu.h"
 #include "app/TBWindowAccessibility.h"
 #include "app/TBWindowKeyboard.h"
 #include "core/TBAudioItem.h"
@@ -113,6 +114,7 @@ TBMainWindow::TBMainWindow(TBPlaybackEngine *engine, QWidget *parent)
     wirePlayer();
     wireDesktop();
     m_keyboard = new TBWindowKeyboard(this);
+    m_resultsMenu = new TBResultsMenu(this);
     TBWindowAccessibility::describe(this);
     resize(1100, 720);
     // Children go in the order they were added: the services (and with them

@@ -19,6 +19,7 @@ class QTableView;
 class QWidget;
 class TBAboutWindow;
 class TBAlertView;
+class TBResultsMenu;
 class TBAlternativeSearchView;
 class TBFileRevealer;
 class TBCookieJar;
@@ -122,6 +123,7 @@ public:
     TBResultsModel *resultsModel() const { return m_resultsModel; }
     TBPlayerPanel *playerPanel() const { return m_playerPanel; }
     TBWindowKeyboard *keyboard() const { return m_keyboard; }
+    TBResultsMenu *resultsMenu() const { return m_resultsMenu; }
 
     bool isUserLoggedIn() const;
     QString username() const;
@@ -228,6 +230,7 @@ private:
     TBAboutWindow *m_aboutWindow = nullptr;
     std::unique_ptr<TBTrackCache> m_trackCache;
     TBWindowKeyboard *m_keyboard = nullptr;
+    TBResultsMenu *m_resultsMenu = nullptr;
 
     TBPlayerPanel *m_playerPanel = nullptr;
     TBSearchBar *m_searchBar = nullptr;

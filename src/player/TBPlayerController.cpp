@@ -574,8 +574,11 @@ void TBPlayerController::clickPlayerDownload() {
 // --- account actions
 
 void TBPlayerController::clickPlayerAddToVK() {
+    addToVK(m_currentAudioItem);
+}
+
+void TBPlayerController::addToVK(const TBAudioItemPtr &track) {
     const Session signedIn = session();
-    const TBAudioItemPtr track = m_currentAudioItem;
     TBNetworkManager *network = m_services ? m_services->networkManager() : nullptr;
     if (signedIn.access_token.isEmpty() || signedIn.user_id.isEmpty() || !track || track->vkID().isEmpty() ||
         track->owner_id().isEmpty() || !network) {

@@ -132,6 +132,9 @@ public:
 
     // --- account actions
     void clickPlayerAddToVK();
+    // Adds a track to the user's VK audio (audio.add), as the panel's button
+    // does for the current one; the banner tells how it went.
+    void addToVK(const TBAudioItemPtr &track);
     void setBroadcast(bool flag);
     // At quit: switches broadcasting off and waits, for timeout at most, for
     // VK to answer the call that clears the status, since the run ends after

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/TBAudioItem.h"
+
+#include <QList>
+#include <QObject>
+
+class QAction;
+class QMenu;
+class TBMainWindow;
+
+// The context menu of the results table: by right click, the Menu key or
+// Shift+F10, over the selected rows (a right click on an unselected row
+// selects it first). Play plays the row under the cursor (else the first
+// selected one); Download and Add to my music act on every selected track;
+// Copy link puts the VK address of the track on the clipboard; Search for
+// this artist searches the artist's name.
+class TBResultsMenu : public QObject {
+    Q_OBJECT
+public:
+    explicit TBResultsMenu(TBMainWindow *window);
+
+    QMenu *menu() const { return m_menu; }
+    QAction *playAction() const { return m_play; }
+    QAction *downloadAction() const { return m_download; }
+    QAction *addToVKAction() const { return m_addToVK; }
+    QAction *copyLinkAction() const { return m_copyLink; }
+    QAction *searchArtistAction() const { return m_searchArtist; }
+
+    // The VK address of a track: https://<domain>/audio<owner>_<id>.
+    static QString trackLink(const QString &domain, const TBAudioItem &track);
+
+    // Sets the entries for the selection and shows the menu at a point of the viewport.
+    void popup(const QPoint &viewportPoint);
+    // The same at the row with the cursor (the Menu key, Shift+F10).
+    void popupAtCursorRow();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QList<TBAudioItemPtr> selectedTracks() const;
+    int playRow() const;
+    void updateEntries();
+
+    TBMainWindow *m_window = nullptr;
+    QMenu *m_menu = nullptr;
+    QAction *m_play = nullptr;
+    QAction *m_download = nullptr;
+    QAction *m_addToVK = nullptr;
+    QAction *m_copyLink = nullptr;
+    QAction *m_searchArtist = nullptr;
+};

@@ -1,0 +1,191 @@
+#include "TBFakePlaybackEngine.h"
+#include "TestEnv.h"
+#include "app/TBAppDelegate.h"
+#include "app/TBMainWindow.h"
+#include "app/TBResultsMenu.h"
+#include "core/TBAudioItem.h"
+#include "core/TBConfiguration.h"
+#include "core/TBSettings.h"
+#include "core/TBTranslations.h"
+#include "downloads/TBDownloadItem.h"
+#include "downloads/TBDownloadQueue.h"
+#include "player/TBPlayerController.h"
+#include "search/TBSearchController.h"
+#include "ui/TBResultsTableView.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+// The results table's context menu: how it opens and what each entry does
+// with the selected rows.
+class TestResultsMenu : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<TBMainWindow> m_window;
+    QList<TBAudioItemPtr> m_tracks;
+
+    TBResultsTableView *results() const { return m_window->resultsTableView(); }
+    TBResultsMenu *menu() const { return m_window->resultsMenu(); }
+
+    void select(const QList<int> &rows) {
+        results()->clearSelection();
+        for (int row : rows)
+            results()->selectionModel()->select(results()->model()->index(row, 0),
+                                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+
+    // What the window system sends on a right click.
+    void rightClick(const QPoint &point) {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, point, results()->viewport()->mapToGlobal(point));
+        QCoreApplication::sendEvent(results()->viewport(), &event);
+    }
+
+    void closeMenu() {
+        menu()->menu()->hide();
+        QTRY_VERIFY(!menu()->menu()->isVisible());
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        TestEnv::keepSettingsIn(m_dir.path());
+        TBAppDelegate::initialize();
+        TBTranslations::install(QLocale(QLocale::English));
+    }
+
+    void init() {
+        for (const QString &key : TBSettings::keys())
+            TBSettings::remove(key);
+        TBSettings::setValue(TBSettings::DownloadPathSecureBookmark, m_dir.path());
+        m_window = std::make_unique<TBMainWindow>(new TBFakePlaybackEngine);
+        m_window->setInternetAvailable(true);
+        m_tracks.clear();
+        for (int i = 0; i < 3; ++i) {
+            m_tracks.append(TBAudioItem::initWithArtist(
+                QStringLiteral("Artist %1").arg(i), QStringLiteral("Title %1").arg(i), 180, 320, 7200000,
+                QStringLiteral("http://127.0.0.1:1/audio/%1.mp3").arg(i), QString::number(100 + i), "7",
+                false));
+        }
+        m_window->searchController()->replaceResults(m_tracks);
+        m_window->resize(1000, 700);
+        m_window->show();
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    }
+
+    void cleanup() { m_window.reset(); }
+
+    void entriesHaveOneMarkedLetterEach() {
+        QSet<QChar> letters;
+        int entries = 0;
+        for (const QAction *action : menu()->menu()->actions()) {
+            if (action->isSeparator())
+                continue;
+            const QString text = action->text();
+            const qsizetype mark = text.indexOf(u'&');
+            QVERIFY2(mark >= 0 && mark + 1 < text.size(), qPrintable(text));
+            QVERIFY2(!letters.contains(text.at(mark + 1).toUpper()), qPrintable(text));
+            letters.insert(text.at(mark + 1).toUpper());
+            ++entries;
+        }
+        QCOMPARE(entries, 5);
+    }
+
+    void rightClickSelectsTheRowAndOpens() {
+        select({0});
+        const QPoint row2 = results()->visualRect(results()->model()->index(2, 1)).center();
+        rightClick(row2);
+        QTRY_VERIFY(menu()->menu()->isVisible());
+        QCOMPARE(results()->selectionModel()->selectedRows().size(), 1);
+        QCOMPARE(results()->selectionModel()->selectedRows().first().row(), 2);
+        closeMenu();
+        // A right click inside the selection keeps it whole.
+        select({0, 2});
+        rightClick(row2);
+        QTRY_VERIFY(menu()->menu()->isVisible());
+        QCOMPARE(results()->selectionModel()->selectedRows().size(), 2);
+        closeMenu();
+    }
+
+    void keysOpenIt_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Menu") << int(Qt::Key_Menu) << int(Qt::NoModifier);
+        QTest::newRow("Shift+F10") << int(Qt::Key_F10) << int(Qt::ShiftModifier);
+    }
+
+    void keysOpenIt() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        results()->setFocus();
+        QTRY_VERIFY(results()->hasFocus());
+        select({1});
+        results()->setCurrentIndex(results()->model()->index(1, 1));
+        QTest::keyClick(results(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTRY_VERIFY(menu()->menu()->isVisible());
+        QCOMPARE(results()->selectionModel()->selectedRows().size(), 1); // the selection stays
+        QVERIFY(menu()->playAction()->isEnabled());
+        closeMenu();
+    }
+
+    void downloadTakesEverySelectedTrack() {
+        select({0, 2});
+        menu()->popup(QPoint(1, 1));
+        menu()->downloadAction()->trigger();
+        QStringList ids;
+        for (const TBDownloadItem *item : m_window->downloadQueue()->downloads())
+            ids.append(item->vkID());
+        ids.sort();
+        QCOMPARE(ids, (QStringList{"100", "102"}));
+    }
+
+    void copyLinkPutsTheAddressesOnTheClipboard() {
+        select({1, 2});
+        menu()->popup(QPoint(1, 1));
+        menu()->copyLinkAction()->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 TBResultsMenu::trackLink(TBConfiguration::shared().vkDomain(), *m_tracks.at(1)) + "\n" +
+                     TBResultsMenu::trackLink(TBConfiguration::shared().vkDomain(), *m_tracks.at(2)));
+        QCOMPARE(TBResultsMenu::trackLink(QStringLiteral("vk.com"), *m_tracks.at(1)),
+                 QStringLiteral("https://vk.com/audio7_101"));
+    }
+
+    void playPlaysTheCursorRow() {
+        select({0, 2});
+        results()->setCurrentIndex(results()->model()->index(2, 1));
+        results()->selectionModel()->select(results()->model()->index(0, 0),
+                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        menu()->popup(QPoint(1, 1));
+        menu()->playAction()->trigger();
+        QTRY_COMPARE(m_window->playerController()->currentAudioItem(), m_tracks.at(2));
+    }
+
+    void entriesNeedASelection() {
+        results()->clearSelection();
+        menu()->popup(QPoint(1, 1));
+        for (QAction *action : {menu()->playAction(), menu()->downloadAction(), menu()->addToVKAction(),
+                                menu()->copyLinkAction(), menu()->searchArtistAction()})
+            QVERIFY2(!action->isEnabled(), qPrintable(action->text()));
+        closeMenu();
+        // Signed out, adding to my music cannot work.
+        select({0});
+        menu()->popup(QPoint(1, 1));
+        QVERIFY(menu()->downloadAction()->isEnabled());
+        QVERIFY(!menu()->addToVKAction()->isEnabled());
+        closeMenu();
+    }
+};
+
+QTEST_MAIN(TestResultsMenu)
+#include "tst_resultsmenu.moc"
