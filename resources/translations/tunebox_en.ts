@@ -761,6 +761,30 @@
         <source>&amp;Search for This Artist</source>
         <translation>&amp;Search for This Artist</translation>
     </message>
+    <message id="DOWNLOADS_MENU_START">
+        <source>&amp;Start</source>
+        <translation>&amp;Start</translation>
+    </message>
+    <message id="DOWNLOADS_MENU_PAUSE">
+        <source>&amp;Pause</source>
+        <translation>&amp;Pause</translation>
+    </message>
+    <message id="DOWNLOADS_MENU_REMOVE">
+        <source>&amp;Remove</source>
+        <translation>&amp;Remove</translation>
+    </message>
+    <message id="DOWNLOADS_MENU_SHOW_IN_FOLDER">
+        <source>Show in &amp;Folder</source>
+        <translation>Show in &amp;Folder</translation>
+    </message>
+    <message id="DOWNLOADS_MENU_OPEN">
+        <source>&amp;Open</source>
+        <translation>&amp;Open</translation>
+    </message>
+    <message id="DOWNLOADS_MENU_COPY_PATH">
+        <source>&amp;Copy Path</source>
+        <translation>&amp;Copy Path</translation>
+    </message>
     <message id="HOTKEY_PREVIOUS">
         <source>Previous track</source>
         <translation>Previous track</translation>

@@ -761,6 +761,30 @@
         <source>&amp;Search for This Artist</source>
         <translation>&amp;Найти этого исполнителя</translation>
     </message>
+    <message id="DOWNLOADS_MENU_START">
+        <source>&amp;Start</source>
+        <translation>&amp;Начать</translation>
+    </message>
+    <message id="DOWNLOADS_MENU_PAUSE">
+        <source>&amp;Pause</source>
+        <translation>&amp;Пауза</translation>
+    </message>
+    <message id="DOWNLOADS_MENU_REMOVE">
+        <source>&amp;Remove</source>
+        <translation>&amp;Удалить</translation>
+    </message>
+    <message id="DOWNLOADS_MENU_SHOW_IN_FOLDER">
+        <source>Show in &amp;Folder</source>
+        <translation>Показать в п&amp;апке</translation>
+    </message>
+    <message id="DOWNLOADS_MENU_OPEN">
+        <source>&amp;Open</source>
+        <translation>&amp;Открыть</translation>
+    </message>
+    <message id="DOWNLOADS_MENU_COPY_PATH">
+        <source>&amp;Copy Path</source>
+        <translation>&amp;Копировать путь</translation>
+    </message>
     <message id="HOTKEY_PREVIOUS">
         <source>Previous track</source>
         <translation>Предыдущий трек</translation>

@@ -3,6 +3,7 @@
 #include "account/TBCookieJar.h"
 #include "account/TBProfile.h"
 #include "account/TBSignIn.h"
+#include "app/TBDownloadsMenu.h"
 #include "app/TBResultsMenu.h"
 #include "app/TBWindowAccessibility.h"
 #include "app/TBWindowKeyboard.h"
@@ -115,6 +116,7 @@ TBMainWindow::TBMainWindow(TBPlaybackEngine *engine, QWidget *parent)
     wireDesktop();
     m_keyboard = new TBWindowKeyboard(this);
     m_resultsMenu = new TBResultsMenu(this);
+    m_downloadsMenu = new TBDownloadsMenu(this);
     TBWindowAccessibility::describe(this);
     resize(1100, 720);
     // Children go in the order they were added: the services (and with them
@@ -332,6 +334,10 @@ void TBMainWindow::showShortcuts() {
     m_shortcutsWindow->show();
     m_shortcutsWindow->raise();
     m_shortcutsWindow->activateWindow();
+}
+
+void TBMainWindow::showFileInFolder(const QString &filePath) {
+    m_fileRevealer->showItem(filePath);
 }
 
 void TBMainWindow::showAbout() {

@@ -20,6 +20,7 @@ class QWidget;
 class TBAboutWindow;
 class TBAlertView;
 class TBResultsMenu;
+class TBDownloadsMenu;
 class TBAlternativeSearchView;
 class TBFileRevealer;
 class TBCookieJar;
@@ -124,6 +125,9 @@ public:
     TBPlayerPanel *playerPanel() const { return m_playerPanel; }
     TBWindowKeyboard *keyboard() const { return m_keyboard; }
     TBResultsMenu *resultsMenu() const { return m_resultsMenu; }
+    TBDownloadsMenu *downloadsMenu() const { return m_downloadsMenu; }
+    // Opens the file manager on the file's folder with the file picked.
+    void showFileInFolder(const QString &filePath);
 
     bool isUserLoggedIn() const;
     QString username() const;
@@ -231,6 +235,7 @@ private:
     std::unique_ptr<TBTrackCache> m_trackCache;
     TBWindowKeyboard *m_keyboard = nullptr;
     TBResultsMenu *m_resultsMenu = nullptr;
+    TBDownloadsMenu *m_downloadsMenu = nullptr;
 
     TBPlayerPanel *m_playerPanel = nullptr;
     TBSearchBar *m_searchBar = nullptr;
