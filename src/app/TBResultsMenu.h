@@ -1,12 +1,11 @@
 #pragma once
 
+#include "app/TBTableMenu.h"
 #include "core/TBAudioItem.h"
 
 #include <QList>
-#include <QObject>
 
 class QAction;
-class QMenu;
 class TBMainWindow;
 
 // The context menu of the results table: by right click, the Menu key or
@@ -15,12 +14,11 @@ class TBMainWindow;
 // selected one); Download and Add to my music act on every selected track;
 // Copy link puts the VK address of the track on the clipboard; Search for
 // this artist searches the artist's name.
-class TBResultsMenu : public QObject {
+class TBResultsMenu : public TBTableMenu {
     Q_OBJECT
 public:
     explicit TBResultsMenu(TBMainWindow *window);
 
-    QMenu *menu() const { return m_menu; }
     QAction *playAction() const { return m_play; }
     QAction *downloadAction() const { return m_download; }
     QAction *addToVKAction() const { return m_addToVK; }
@@ -30,21 +28,14 @@ public:
     // The VK address of a track: https://<domain>/audio<owner>_<id>.
     static QString trackLink(const QString &domain, const TBAudioItem &track);
 
-    // Sets the entries for the selection and shows the menu at a point of the viewport.
-    void popup(const QPoint &viewportPoint);
-    // The same at the row with the cursor (the Menu key, Shift+F10).
-    void popupAtCursorRow();
-
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    void updateEntries() override;
 
 private:
     QList<TBAudioItemPtr> selectedTracks() const;
     int playRow() const;
-    void updateEntries();
 
     TBMainWindow *m_window = nullptr;
-    QMenu *m_menu = nullptr;
     QAction *m_play = nullptr;
     QAction *m_download = nullptr;
     QAction *m_addToVK = nullptr;
