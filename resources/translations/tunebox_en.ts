@@ -785,6 +785,22 @@
         <source>&amp;Copy Path</source>
         <translation>&amp;Copy Path</translation>
     </message>
+    <message id="STATUS_TRACKS">
+        <source>Tracks: %@</source>
+        <translation>Tracks: %@</translation>
+    </message>
+    <message id="STATUS_HIDDEN_BY_FILTER">
+        <source>hidden by the filter: %@</source>
+        <translation>hidden by the filter: %@</translation>
+    </message>
+    <message id="STATUS_HIDDEN_BY_RIGHTS">
+        <source>withheld by the rights holders: %@</source>
+        <translation>withheld by the rights holders: %@</translation>
+    </message>
+    <message id="STATUS_SIZES">
+        <source>Sizes: %@ of %@</source>
+        <translation>Sizes: %@ of %@</translation>
+    </message>
     <message id="HOTKEY_PREVIOUS">
         <source>Previous track</source>
         <translation>Previous track</translation>

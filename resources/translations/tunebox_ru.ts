@@ -785,6 +785,22 @@
         <source>&amp;Copy Path</source>
         <translation>&amp;Копировать путь</translation>
     </message>
+    <message id="STATUS_TRACKS">
+        <source>Tracks: %@</source>
+        <translation>Треков: %@</translation>
+    </message>
+    <message id="STATUS_HIDDEN_BY_FILTER">
+        <source>hidden by the filter: %@</source>
+        <translation>скрыто фильтром: %@</translation>
+    </message>
+    <message id="STATUS_HIDDEN_BY_RIGHTS">
+        <source>withheld by the rights holders: %@</source>
+        <translation>скрыто правообладателями: %@</translation>
+    </message>
+    <message id="STATUS_SIZES">
+        <source>Sizes: %@ of %@</source>
+        <translation>Размеры: %@ из %@</translation>
+    </message>
     <message id="HOTKEY_PREVIOUS">
         <source>Previous track</source>
         <translation>Предыдущий трек</translation>

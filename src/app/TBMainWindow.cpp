@@ -5,6 +5,7 @@
 #include "account/TBSignIn.h"
 #include "app/TBDownloadsMenu.h"
 #include "app/TBResultsMenu.h"
+#include "app/TBStatusLine.h"
 #include "app/TBWindowAccessibility.h"
 #include "app/TBWindowKeyboard.h"
 #include "core/TBAudioItem.h"
@@ -117,6 +118,7 @@ TBMainWindow::TBMainWindow(TBPlaybackEngine *engine, QWidget *parent)
     m_keyboard = new TBWindowKeyboard(this);
     m_resultsMenu = new TBResultsMenu(this);
     m_downloadsMenu = new TBDownloadsMenu(this);
+    m_statusLine = new TBStatusLine(this);
     TBWindowAccessibility::describe(this);
     resize(1100, 720);
     // Children go in the order they were added: the services (and with them

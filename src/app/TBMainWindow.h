@@ -20,6 +20,7 @@ class QWidget;
 class TBAboutWindow;
 class TBAlertView;
 class TBResultsMenu;
+class TBStatusLine;
 class TBDownloadsMenu;
 class TBAlternativeSearchView;
 class TBFileRevealer;
@@ -126,6 +127,7 @@ public:
     TBWindowKeyboard *keyboard() const { return m_keyboard; }
     TBResultsMenu *resultsMenu() const { return m_resultsMenu; }
     TBDownloadsMenu *downloadsMenu() const { return m_downloadsMenu; }
+    TBStatusLine *statusLine() const { return m_statusLine; }
     // Opens the file manager on the file's folder with the file picked.
     void showFileInFolder(const QString &filePath);
 
@@ -236,6 +238,7 @@ private:
     TBWindowKeyboard *m_keyboard = nullptr;
     TBResultsMenu *m_resultsMenu = nullptr;
     TBDownloadsMenu *m_downloadsMenu = nullptr;
+    TBStatusLine *m_statusLine = nullptr;
 
     TBPlayerPanel *m_playerPanel = nullptr;
     TBSearchBar *m_searchBar = nullptr;

@@ -1,0 +1,48 @@
+#include "app/TBStatusLine.h"
+
+#include "app/TBMainWindow.h"
+#include "core/TBAudioItem.h"
+#include "core/TBTranslations.h"
+#include "search/TBSearchController.h"
+
+#include <QLabel>
+#include <QLocale>
+#include <QStatusBar>
+
+#include <algorithm>
+
+TBStatusLine::TBStatusLine(TBMainWindow *window) : QObject(window), m_window(window) {
+    m_label = new QLabel(window->statusBar());
+    m_label->setObjectName(QStringLiteral("statusLine"));
+    window->statusBar()->addWidget(m_label, 1);
+    TBSearchController *search = window->searchController();
+    connect(search, &TBSearchController::resultsReloaded, this, &TBStatusLine::update);
+    connect(search, &TBSearchController::resultCellChanged, this, &TBStatusLine::update);
+    connect(search, &TBSearchController::probeFinished, this, &TBStatusLine::update);
+    update();
+}
+
+void TBStatusLine::update() {
+    const TBSearchController *search = m_window->searchController();
+    const QLocale locale(TBTranslations::installedLanguage());
+    const auto number = [&locale](qint64 n) { return locale.toString(n); };
+    const QList<TBAudioItemPtr> &results = search->results();
+    if (results.isEmpty() && search->filteredItems().isEmpty() && search->hiddenByCopyright() == 0) {
+        m_label->clear();
+        return;
+    }
+    //% "Tracks: %@"
+    QStringList parts{tbFormat("STATUS_TRACKS", number(results.size()))};
+    if (!search->filteredItems().isEmpty())
+        //% "hidden by the filter: %@"
+        parts.append(tbFormat("STATUS_HIDDEN_BY_FILTER", number(search->filteredItems().size())));
+    if (search->hiddenByCopyright() > 0)
+        //% "withheld by the rights holders: %@"
+        parts.append(tbFormat("STATUS_HIDDEN_BY_RIGHTS", number(search->hiddenByCopyright())));
+    const qint64 known = std::count_if(results.cbegin(), results.cend(),
+                                       [](const TBAudioItemPtr &track) { return track->size() > 0; });
+    if (known < results.size())
+        //% "Sizes: %@ of %@"
+        parts.append(tbFormat("STATUS_SIZES", number(known), number(results.size())));
+    m_label->setText(parts.join(QStringLiteral(" · ")));
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QObject>
+
+class QLabel;
+class TBMainWindow;
+
+// The window's status bar: how many tracks the results show, how many the
+// bitrate filter hides and the rights holders withhold, and while sizes are
+// being probed how many are known ("Sizes: 1,200 of 5,648"), numbers in the
+// window's language.
+class TBStatusLine : public QObject {
+    Q_OBJECT
+public:
+    explicit TBStatusLine(TBMainWindow *window);
+
+    QLabel *label() const { return m_label; }
+    // Recomputes the text from the search's lists.
+    void update();
+
+private:
+    TBMainWindow *m_window = nullptr;
+    QLabel *m_label = nullptr;
+};

@@ -1,0 +1,73 @@
+#include "TBFakePlaybackEngine.h"
+#include "TestEnv.h"
+#include "app/TBAppDelegate.h"
+#include "app/TBMainWindow.h"
+#include "app/TBStatusLine.h"
+#include "core/TBAudioItem.h"
+#include "core/TBTranslations.h"
+#include "search/TBSearchController.h"
+
+#include <QLabel>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+// The status bar: the tracks shown and, while sizes are probed, how many are known.
+class TestStatusLine : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    static QList<TBAudioItemPtr> tracks(int count, int sized) {
+        QList<TBAudioItemPtr> list;
+        for (int i = 0; i < count; ++i)
+            list.append(TBAudioItem::initWithArtist(
+                QStringLiteral("A"), QStringLiteral("T %1").arg(i), 180, 320, i < sized ? 7200000 : 0,
+                QStringLiteral("http://127.0.0.1:1/%1.mp3").arg(i), QString::number(i), "7", false));
+        return list;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        TestEnv::keepSettingsIn(m_dir.path());
+        TBAppDelegate::initialize();
+    }
+
+    void cleanup() { TBTranslations::install(QLocale(QLocale::English)); }
+
+    void countsAndProbing_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("sized");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("nothing") << "en" << 0 << 0 << "";
+        QTest::newRow("all sizes known") << "en" << 3 << 3 << "Tracks: 3";
+        QTest::newRow("probing") << "en" << 1300 << 1200 << "Tracks: 1,300 · Sizes: 1,200 of 1,300";
+        QTest::newRow("probing, Russian")
+            << "ru" << 1300 << 1200
+            << QString::fromUtf8("Треков: 1\u00a0300 · Размеры: 1\u00a0200 из 1\u00a0300");
+    }
+
+    void countsAndProbing() {
+        QFETCH(QString, language);
+        QFETCH(int, count);
+        QFETCH(int, sized);
+        QFETCH(QString, expected);
+        TBTranslations::install(QLocale(language));
+        TBMainWindow window(new TBFakePlaybackEngine);
+        window.searchController()->replaceResults(tracks(count, sized));
+        QCOMPARE(window.statusLine()->label()->text(), expected);
+        // A probe's answer is counted.
+        if (sized < count) {
+            window.searchController()->results().at(count - 1)->setSize(1000);
+            window.statusLine()->update();
+            QVERIFY(window.statusLine()->label()->text().contains(QLocale(language).toString(sized + 1)));
+        }
+    }
+};
+
+QTEST_MAIN(TestStatusLine)
+#include "tst_statusline.moc"
