@@ -72,8 +72,9 @@ bool isLoopbackHost(const QString &host) {
 enum class ClearText { Allowed, OnThisMachineOnly };
 
 // clearText: whether plain http may reach another machine. The API and the
-// sign-in pages carry the access token and the password: in clear they go
-// only to a stand-in on this machine (the sandbox).
+// sign-in pages carry the access token and the password, the scrobbling
+// services their session key or token: in clear they go only to a stand-in
+// on this machine (the sandbox).
 QUrl entryUrl(const QJsonObject &object, const QString &key, const QString &name, QString *error,
               ClearText clearText = ClearText::Allowed) {
     const QString text = entryText(object, key, name, error);
@@ -141,8 +142,9 @@ QString optionalEntryText(const QJsonObject &object, const QString &key, const Q
     return entryText(object, key, name, error);
 }
 
-QUrl optionalEntryUrl(const QJsonObject &object, const QString &key, const QString &name, QString *error) {
-    return object.contains(key) ? entryUrl(object, key, name, error) : QUrl();
+QUrl optionalEntryUrl(const QJsonObject &object, const QString &key, const QString &name, QString *error,
+                      ClearText clearText = ClearText::Allowed) {
+    return object.contains(key) ? entryUrl(object, key, name, error, clearText) : QUrl();
 }
 
 // An optional API account text: letters and digits, 1 to 64 of them.
@@ -226,10 +228,12 @@ QString TBConfiguration::loadFromData(const QByteArray &data, const QString &nam
         optionalAccountText(object, QStringLiteral("LASTFM_API_SECRET"), name, &error);
     if (!error.isEmpty())
         return error;
-    const QUrl lastFmBaseUrl = optionalEntryUrl(object, QStringLiteral("LASTFM_BASE_URL"), name, &error);
+    const QUrl lastFmBaseUrl = optionalEntryUrl(object, QStringLiteral("LASTFM_BASE_URL"), name, &error,
+                                                ClearText::OnThisMachineOnly);
     if (!error.isEmpty())
         return error;
-    QUrl lastFmAuthUrl = optionalEntryUrl(object, QStringLiteral("LASTFM_AUTH_URL"), name, &error);
+    QUrl lastFmAuthUrl = optionalEntryUrl(object, QStringLiteral("LASTFM_AUTH_URL"), name, &error,
+                                          ClearText::OnThisMachineOnly);
     if (!error.isEmpty())
         return error;
     const int lastFmEntries =
@@ -240,8 +244,8 @@ QString TBConfiguration::loadFromData(const QByteArray &data, const QString &nam
             .arg(name);
     if (lastFmAuthUrl.isEmpty() && !lastFmBaseUrl.isEmpty())
         lastFmAuthUrl = below(lastFmBaseUrl, QStringLiteral("/api/auth/"));
-    const QUrl listenBrainzBaseUrl =
-        optionalEntryUrl(object, QStringLiteral("LISTENBRAINZ_BASE_URL"), name, &error);
+    const QUrl listenBrainzBaseUrl = optionalEntryUrl(object, QStringLiteral("LISTENBRAINZ_BASE_URL"), name,
+                                                      &error, ClearText::OnThisMachineOnly);
     if (!error.isEmpty())
         return error;
 

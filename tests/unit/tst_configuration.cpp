@@ -199,6 +199,18 @@ void TestConfiguration::rejected_data() {
     QTest::newRow("last.fm secret empty") << QByteArray(lastFm).replace("\"s1\"", "\"\"") << "is empty";
     QTest::newRow("last.fm address ftp") << QByteArray(lastFm).replace("http://127.0.0.1:8082", "ftp://x")
                                          << "\"LASTFM_BASE_URL\" of the configuration file";
+    // The scrobbling services' session key and token travel with every call.
+    QTest::newRow("plain http last.fm elsewhere")
+        << QByteArray(lastFm).replace("http://127.0.0.1:8082", "http://ws.audioscrobbler.com")
+        << "\"LASTFM_BASE_URL\" of the configuration file \"bad.json\" " + clear;
+    QTest::newRow("plain http last.fm page elsewhere")
+        << QByteArray(lastFm).replace("\"EXTRA\"",
+                                      "\"LASTFM_AUTH_URL\": \"http://www.last.fm/api/auth/\", \"EXTRA\"")
+        << "\"LASTFM_AUTH_URL\" of the configuration file \"bad.json\" " + clear;
+    QTest::newRow("plain http listenbrainz elsewhere")
+        << QByteArray(kValid).replace("\"EXTRA\"",
+                                      "\"LISTENBRAINZ_BASE_URL\": \"http://api.listenbrainz.org\", \"EXTRA\"")
+        << "\"LISTENBRAINZ_BASE_URL\" of the configuration file \"bad.json\" " + clear;
     QTest::newRow("listenbrainz address not text")
         << QByteArray(kValid).replace("\"EXTRA\"", "\"LISTENBRAINZ_BASE_URL\": 5, \"EXTRA\"")
         << "\"LISTENBRAINZ_BASE_URL\" of the configuration file";
