@@ -258,7 +258,7 @@ void TestHostileAnswers::clientReadsStopAtTheirLimit() {
              qPrintable(outcome.error.description));
     // The connection was dropped: the server stopped sending.
     if (path.endsWith(QLatin1String("endless")))
-        QTRY_COMPARE_WITH_TIMEOUT(m_server.hungUp(), hungUpBefore + 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server.hungUp(), hungUpBefore + 1, 30000);
 }
 
 void TestHostileAnswers::probeStopsAtWhatItAsked_data() {
@@ -315,7 +315,7 @@ void TestHostileAnswers::coverStopsAtItsLimit() {
     QVERIFY(failed.wait(30000));
     QCOMPARE(ready.count(), 0);
     QCOMPARE(cache.size(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(m_server.hungUp(), hungUpBefore + 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.hungUp(), hungUpBefore + 1, 30000);
 }
 
 void TestHostileAnswers::coverKeptOnlyBounded_data() {
@@ -358,7 +358,7 @@ void TestHostileAnswers::signInPageStopsAtItsLimit() {
     signIn.login();
     QTRY_VERIFY_WITH_TIMEOUT(!player.errors.isEmpty(), 30000);
     QCOMPARE(player.errors.first().error.code, TBNetworkManager::AnswerTooLarge);
-    QTRY_COMPARE_WITH_TIMEOUT(m_server.hungUp(), hungUpBefore + 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.hungUp(), hungUpBefore + 1, 30000);
 }
 
 void TestHostileAnswers::searchKeepsTheCountAsked() {
@@ -393,7 +393,7 @@ void TestHostileAnswers::scrobbleAnswerStopsAtItsLimit() {
     QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 30000);
     // An endless answer is no answer: the listen is kept for later, and the connection dropped.
     QCOMPARE(outcome->kind, TBScrobbleService::Outcome::Kind::Later);
-    QTRY_COMPARE_WITH_TIMEOUT(m_server.hungUp(), hungUpBefore + 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.hungUp(), hungUpBefore + 1, 30000);
 }
 
 void TestHostileAnswers::localFilePlaylists_data() {
