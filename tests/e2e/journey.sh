@@ -133,7 +133,7 @@ quit_app() {
     APP_PID=""
 }
 
-# Coordinates inside the window (placed at 0,0, 1100x720).
+# Coordinates inside the window (placed at 0,0, 1100x720; the status bar takes its bottom 22 pixels).
 click() { xdotool mousemove "$1" "$2" click 1; }
 double_click() { xdotool mousemove "$1" "$2" click --repeat 2 --delay 80 1; }
 ROW1=152
@@ -145,12 +145,12 @@ NEXT_BUTTON="115 51"
 BROADCAST_BUTTON="954 51"
 ADD_BUTTON="1034 51"
 ROW_DOWNLOAD_X=44
-DOWNLOADS_ROW2=645
+DOWNLOADS_ROW2=635
 # The first row of the download list once the divider stands at 480 (step 13).
 DOWNLOADS_ROW1_LOWER_SPLIT=521
-START_BUTTON="49 702"
-PAUSE_BUTTON="135 702"
-SPLIT_DIVIDER_Y=588
+START_BUTTON="49 680"
+PAUSE_BUTTON="135 680"
+SPLIT_DIVIDER_Y=564
 
 head_count() { log_count '"method":"HEAD"'; }
 # probes_settle HEADS_BEFORE: waits until the search's size probes have begun
