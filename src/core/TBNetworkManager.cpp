@@ -22,6 +22,8 @@ namespace {
 const char *const kCancelledProperty = "tbCancelled";
 // Set on a reply stopped by its body limit: the limit.
 const char *const kTooLargeProperty = "tbTooLarge";
+// More than the largest chunk the access manager hands over at once.
+constexpr qint64 kReadHeadroom = 1024 * 1024;
 // The request attribute that carries a transfer's body limit.
 constexpr auto kBodyLimitAttribute = QNetworkRequest::Attribute(QNetworkRequest::User + 1);
 // What QNetworkAccessManager sends for a request that names no user agent.
@@ -300,6 +302,12 @@ void TBNetworkManager::limitBody(QNetworkReply *reply, qint64 maxBytes) {
         if (reply->bytesAvailable() > maxBytes)
             stop();
     });
+    // Without a read buffer of its own the HTTP thread reads on as fast as the
+    // server sends and queues it all for this thread: on a busy machine an
+    // endless answer grows by gigabytes before the check above runs. A buffer
+    // with room for the limit and one more chunk makes it wait instead, and
+    // the chunk that crosses the limit still fits, so the check sees it.
+    reply->setReadBufferSize(maxBytes + kReadHeadroom);
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, maxBytes, stop] {
         const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
         bool ok = false;
