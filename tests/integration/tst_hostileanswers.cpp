@@ -113,6 +113,11 @@ public:
             ++m_trackRequests;
             res.set_content(std::string(1000, 'x'), "audio/mpeg");
         });
+        // Every row leaves connections behind (endless answers the client gave up, kept-alive ones of
+        // its access manager): enough threads, and kept-alive connections let go soon, so that the next
+        // row's request is answered at once and a hang-up is seen while the row still waits for it.
+        m_server.new_task_queue = [] { return new httplib::ThreadPool(64); };
+        m_server.set_keep_alive_timeout(1);
         m_port = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
     }
