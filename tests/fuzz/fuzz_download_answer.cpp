@@ -32,7 +32,8 @@ struct Answer {
 // enumeration value that does not exist).
 QNetworkReply::NetworkError networkError(int number) {
     const QMetaEnum errors = QMetaEnum::fromType<QNetworkReply::NetworkError>();
-    return errors.valueToKey(number) ? QNetworkReply::NetworkError(number) : QNetworkReply::UnknownNetworkError;
+    return errors.valueToKey(number) ? QNetworkReply::NetworkError(number)
+                                     : QNetworkReply::UnknownNetworkError;
 }
 
 Answer parseAnswer(const QByteArray &text) {
