@@ -1,4 +1,5 @@
 #include "TBDownloadsTestPlayer.h"
+#include "TBUrlCatcher.h"
 
 #include "core/TBAudioItem.h"
 #include "core/TBSettings.h"
@@ -33,15 +34,6 @@ public Q_SLOTS:
         Q_UNUSED(startupId);
         shownUris += uris;
     }
-};
-
-// Catches what QDesktopServices would open.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public Q_SLOTS:
-    void open(const QUrl &url) { opened.append(url); }
 };
 
 // A queue with its table model and selection, fed with entries in given states.

@@ -1,4 +1,5 @@
 #include "TBFakePlaybackEngine.h"
+#include "TBUrlCatcher.h"
 #include "TestEnv.h"
 #include "app/TBAppDelegate.h"
 #include "app/TBDownloadsMenu.h"
@@ -23,15 +24,6 @@
 #include <QTest>
 
 #include <memory>
-
-// Receives the addresses QDesktopServices would open.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public Q_SLOTS:
-    void open(const QUrl &url) { opened.append(url); }
-};
 
 // The download table's context menu: how it opens and what each entry does
 // with the selected entries.

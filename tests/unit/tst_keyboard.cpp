@@ -1,5 +1,6 @@
 #include "TBFakePlaybackEngine.h"
 #include "TBPlayerTestSupport.h"
+#include "TBUrlCatcher.h"
 #include "TestEnv.h"
 #include "app/TBAppDelegate.h"
 #include "app/TBMainWindow.h"
@@ -50,15 +51,6 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
-
-// Receives the addresses QDesktopServices would hand to the browser.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public Q_SLOTS:
-    void open(const QUrl &url) { opened.append(url); }
-};
 
 // The main window from the keyboard: shortcuts, the Tab order, and the names
 // that assistive tools read.

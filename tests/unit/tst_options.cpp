@@ -1,3 +1,4 @@
+#include "TBUrlCatcher.h"
 #include "TestEnv.h"
 #include "core/TBDownloadsDirectory.h"
 #include "core/TBSettings.h"
@@ -20,15 +21,6 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
-
-// Receives the addresses QDesktopServices would hand to the browser.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public Q_SLOTS:
-    void open(const QUrl &url) { opened.append(url); }
-};
 
 class TestOptions : public QObject {
     Q_OBJECT

@@ -1,3 +1,4 @@
+#include "TBUrlCatcher.h"
 #include "core/TBTranslations.h"
 #include "ui/TBAlertView.h"
 #include "ui/TBUpdateChecker.h"
@@ -10,15 +11,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
-
-// Receives the addresses QDesktopServices would hand to the browser.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public Q_SLOTS:
-    void open(const QUrl &url) { opened.append(url); }
-};
 
 class TestUpdateCheck : public QObject {
     Q_OBJECT
