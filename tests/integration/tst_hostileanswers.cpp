@@ -100,10 +100,18 @@ public:
         m_server.Post("/method/audio.search", [this](const httplib::Request &, httplib::Response &res) {
             std::string items;
             for (int i = 1; i <= kListedTracks; ++i) {
-                items += (i > 1 ? "," : "") + std::string("{\"id\":") + std::to_string(i) +
-                         ",\"owner_id\":1,\"artist\":\"A\",\"title\":\"T\",\"duration\":100,\"url\":\"http://"
-                         "127.0.0.1:" +
-                         std::to_string(m_port) + "/audio/" + std::to_string(i) + ".mp3\"}";
+                // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on
+                // "literal" + std::string chains here.
+                if (i > 1)
+                    items += ',';
+                items += "{\"id\":";
+                items += std::to_string(i);
+                items += ",\"owner_id\":1,\"artist\":\"A\",\"title\":\"T\",\"duration\":100,\"url\":\"http://"
+                         "127.0.0.1:";
+                items += std::to_string(m_port);
+                items += "/audio/";
+                items += std::to_string(i);
+                items += ".mp3\"}";
             }
             res.set_content("{\"response\":{\"count\":" + std::to_string(kListedTracks) + ",\"items\":[" +
                                 items + "]}}",
