@@ -1,13 +1,11 @@
 #include "app/TBAppDelegate.h"
 
 #include "app/TBMainWindow.h"
+#include "core/TBSettingValue.h"
 #include "core/TBSettings.h"
 #include "downloads/TBDownloadQueue.h"
 #include "downloads/TBTrackCache.h"
 #include "platform/TBHotKeys.h"
-#include "player/TBPlayerController.h"
-#include "search/TBSearchController.h"
-#include "ui/TBDownloadsModel.h"
 #include "ui/TBOptionsWindow.h"
 #include "ui/TBSplitView.h"
 
@@ -30,6 +28,9 @@ TBAppDelegate::TBAppDelegate(TBMainWindow *window, QObject *parent) : QObject(pa
     connect(m_hotKeys, &TBHotKeys::playPause, window, &TBMainWindow::clickPlayerPlayPause);
     connect(m_hotKeys, &TBHotKeys::nextTrack, window, &TBMainWindow::clickPlayerNext);
     window->setHotKeysSwitch([this](bool on) { turnGlobalHotKeysTo(on); });
+    auto *globalHotKeys = new TBSettingValue<bool>(TBSettings::GlobalHotKeys, this);
+    connect(globalHotKeys, &TBLiveSetting::changed, this,
+            [this, globalHotKeys] { turnGlobalHotKeysTo(globalHotKeys->value()); });
 
     m_sheet = new TBOptionsWindow(window);
     // The hot keys are switched off as they go, after this delegate's own
@@ -98,16 +99,7 @@ void TBAppDelegate::activateSheet() {
 }
 
 void TBAppDelegate::closeSheet() {
-    const TBOptionsWindow::Changes changes = m_sheet->storeValues();
-    m_window->searchController()->settingsChanged();
-    m_window->playerController()->soundSettingsChanged();
-    m_window->trackCache()->setLimitBytes(TBTrackCache::limitFromSettings());
-    if (changes.fullPathsChanged) {
-        m_window->downloadsModel()->reloadFileColumn();
-    }
-    if (changes.hotKeysChanged) {
-        turnGlobalHotKeysTo(TBSettings::boolValue(TBSettings::GlobalHotKeys));
-    }
+    m_sheet->storeValues();
     m_sheet->hide();
     // Without a window manager nobody hands the keyboard back to the window
     // the sheet covered; ask for it, so typing goes on where it was.

@@ -14,6 +14,7 @@
 #include "core/TBErrorReporter.h"
 #include "core/TBNetworkManager.h"
 #include "core/TBServices.h"
+#include "core/TBSettingValue.h"
 #include "core/TBSettings.h"
 #include "core/TBTranslations.h"
 #include "downloads/TBDownloadItem.h"
@@ -547,6 +548,8 @@ void TBMainWindow::wirePlayer() {
     m_trackCache =
         std::make_unique<TBTrackCache>(TBTrackCache::defaultFolder(), TBTrackCache::limitFromSettings());
     m_player->setTrackCache(m_trackCache.get());
+    connect(new TBSettingValue<qint64>(TBSettings::TrackCacheSize, this), &TBLiveSetting::changed, this,
+            [this] { m_trackCache->setLimitBytes(TBTrackCache::limitFromSettings()); });
     m_downloads->setTrackCache(m_trackCache.get());
     m_player->setSessionProvider([this] { return session(); });
     m_player->setSelectedRow([this] {

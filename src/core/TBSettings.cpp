@@ -1,5 +1,7 @@
 #include "core/TBSettings.h"
 
+#include "core/TBLiveSetting.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -202,15 +204,35 @@ bool TBSettings::hasStoredValue(const QString &key) {
 }
 
 void TBSettings::setValue(const QString &key, const QVariant &value) {
-    QSettings store = makeStore();
-    keepStorePrivate(store);
-    store.setValue(key, value);
+    const bool followed = TBLiveSetting::isFollowed(key);
+    const QVariant before = followed ? TBSettings::value(key) : QVariant();
+    {
+        QSettings store = makeStore();
+        keepStorePrivate(store);
+        store.setValue(key, value);
+    }
+    if (followed && TBSettings::value(key) != before)
+        TBLiveSetting::noteChanged(key);
 }
 
 void TBSettings::remove(const QString &key) {
-    QSettings store = makeStore();
-    keepStorePrivate(store);
-    store.remove(key);
+    const bool followed = TBLiveSetting::isFollowed(key);
+    const QVariant before = followed ? TBSettings::value(key) : QVariant();
+    {
+        QSettings store = makeStore();
+        keepStorePrivate(store);
+        store.remove(key);
+    }
+    if (followed && TBSettings::value(key) != before)
+        TBLiveSetting::noteChanged(key);
+}
+
+TBSettings::Batch::Batch() {
+    TBLiveSetting::beginBatch();
+}
+
+TBSettings::Batch::~Batch() {
+    TBLiveSetting::endBatch();
 }
 
 bool TBSettings::boolValue(const QString &key) {

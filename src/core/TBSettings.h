@@ -97,6 +97,16 @@ public:
     static void setValue(const QString &key, const QVariant &value);
     // Removes the stored value; the registered default (if any) shows again.
     static void remove(const QString &key);
+    // Writes made while one is alive reach the live settings (TBLiveSetting)
+    // that follow them together when the outermost one ends: a live setting
+    // that follows several of the keys written is told once.
+    class Batch {
+    public:
+        Batch();
+        ~Batch();
+        Batch(const Batch &) = delete;
+        Batch &operator=(const Batch &) = delete;
+    };
 
     // Typed readings. Absent values read as false, 0, 0.0, "" and empty data.
     // boolValue accepts true/false, 1/0 and their texts.

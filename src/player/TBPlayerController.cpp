@@ -2,6 +2,7 @@
 
 #include "core/TBAudioItem.h"
 #include "core/TBErrorReporter.h"
+#include "core/TBLiveSetting.h"
 #include "core/TBNetworkManager.h"
 #include "core/TBServices.h"
 #include "core/TBSettings.h"
@@ -33,11 +34,16 @@ int toInt(qint64 value) {
 TBPlayerController::TBPlayerController(TBPlayer *player, TBServices *services, TBPlaybackEngine *engine,
                                        TBSearchController *search, QObject *parent)
     : QObject(parent), m_player(player), m_services(services), m_engine(engine),
-      m_cacheUpdateTimer(new QTimer(this)) {
+      m_cacheUpdateTimer(new QTimer(this)),
+      m_soundSettings(new TBLiveSetting({TBSettings::EvenLoudness, TBSettings::LoudnessTarget,
+                                         TBSettings::Equalizer, TBSettings::EqualizerPreamp,
+                                         TBSettings::EqualizerGains, TBSettings::AutoPlayNextTrack},
+                                        this)) {
     if (m_engine && !m_engine->parent())
         m_engine->setParent(this);
     m_cacheUpdateTimer->setInterval(defaultCacheUpdateInterval);
     connect(m_cacheUpdateTimer, &QTimer::timeout, this, &TBPlayerController::updateCachedProgress);
+    connect(m_soundSettings, &TBLiveSetting::changed, this, &TBPlayerController::soundSettingsChanged);
     if (search) {
         QPointer<TBSearchController> guarded(search);
         m_lists.results = [guarded] { return guarded ? guarded->results() : QList<TBAudioItemPtr>(); };
@@ -143,7 +149,11 @@ void TBPlayerController::storeToSettings() const {
 
 void TBPlayerController::setSoundFilters(const TBSoundFilters &filters) {
     m_soundFilters = filters.clamped();
-    m_soundFilters.store();
+    {
+        // These are the filters already in use: nothing to take back from the settings.
+        const QSignalBlocker ownWrite(m_soundSettings);
+        m_soundFilters.store();
+    }
     if (m_playerCreated)
         m_engine->setSoundFilters(m_soundFilters);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/TBAudioItemFwd.h"
+#include "core/TBLiveSetting.h"
 #include "core/TBNotice.h"
 #include "core/TBPlayer.h"
 #include "player/TBPlaybackItem.h"
@@ -93,8 +94,6 @@ public:
     // also to the playing track, and kept in the settings.
     const TBSoundFilters &soundFilters() const { return m_soundFilters; }
     void setSoundFilters(const TBSoundFilters &filters);
-    // Takes the filters from the settings again (after the options sheet).
-    void soundSettingsChanged();
 
     // --- playback
     // Starts the row's track, or toggles play and pause when it is the
@@ -171,6 +170,9 @@ private:
     bool currentItemFailed() const;
     void showAlert(const char *key, TBNotice::Kind kind);
     void emitState();
+    // The sound's settings or the automatic advance changed (in the options):
+    // the filters are taken from the settings again.
+    void soundSettingsChanged();
     void reloadRows(QList<int> rows);
 
     void playerStatusChanged(TBPlaybackItem::Status status);
@@ -202,6 +204,7 @@ private:
     // Items of earlier tracks, kept until the engine no longer holds them.
     QList<QPointer<TBPlaybackItem>> m_retiredItems;
     QTimer *m_cacheUpdateTimer = nullptr;
+    TBLiveSetting *m_soundSettings = nullptr;
     // The item made ahead for the next track (see prepareNextTrack).
     QPointer<TBPlaybackItem> m_nextItem;
     TBSoundFilters m_soundFilters;

@@ -34,6 +34,7 @@ TBSoundFilters TBSoundFilters::fromSettings() {
 
 void TBSoundFilters::store() const {
     const TBSoundFilters values = clamped();
+    const TBSettings::Batch together;
     TBSettings::setValue(TBSettings::EvenLoudness, values.loudnessOn);
     TBSettings::setValue(TBSettings::LoudnessTarget, values.loudnessTarget);
     TBSettings::setValue(TBSettings::Equalizer, values.equalizerOn);

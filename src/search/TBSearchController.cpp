@@ -6,6 +6,7 @@
 #include "core/TBNetworkManager.h"
 #include "core/TBPlayer.h"
 #include "core/TBServices.h"
+#include "core/TBSettingValue.h"
 #include "core/TBSettings.h"
 #include "core/TBTranslations.h"
 #include "hls/TBHlsProbe.h"
@@ -54,6 +55,8 @@ TBSearchController::TBSearchController(TBPlayer *player, TBServices *services, Q
           [this] {
               return m_results.mid(qMin<qsizetype>(m_visibleFirst, m_results.size()), m_visibleCount);
           }) {
+    connect(new TBSettingValue<qint64>(TBSettings::FilterKbps, this), &TBLiveSetting::changed, this,
+            &TBSearchController::settingsChanged);
     m_decoder.setErrorCheck([this](const QJsonObject &response) {
         return TBErrorReporter::checkResponseForError(response, m_services);
     });

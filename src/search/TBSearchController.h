@@ -139,11 +139,6 @@ public:
     // Recomputes the enabling of the button that downloads a selection.
     void updateAddListButton(const QList<int> &selectedRows);
 
-    // The stored minimum bitrate ("Filter Kbps") is read when a result list
-    // arrives and kept while its probes answer; call this after the settings
-    // have been changed (the options sheet closed) to read it again.
-    void settingsChanged();
-
 Q_SIGNALS:
     // Progress state: field disabled, toggle hidden and the icon turning
     // while true.
@@ -177,6 +172,10 @@ Q_SIGNALS:
     void sessionExpired();
 
 private:
+    // The stored minimum bitrate ("Filter Kbps") is read when a result list
+    // arrives and kept while its probes answer; when the stored one changes
+    // (the options sheet closed), it is read again.
+    void settingsChanged();
     // A request as sent, and what the search field shows for it.
     struct Request {
         QString method;

@@ -1,5 +1,6 @@
 #include "ui/TBDownloadsModel.h"
 
+#include "core/TBSettingValue.h"
 #include "core/TBSettings.h"
 #include "core/TBTranslations.h"
 #include "downloads/TBDownloadItem.h"
@@ -22,6 +23,8 @@ float megabytes(qint64 bytes) {
 
 TBDownloadsModel::TBDownloadsModel(TBDownloadQueue *queue, QObject *parent)
     : QAbstractTableModel(parent), m_queue(queue) {
+    connect(new TBSettingValue<bool>(TBSettings::UseFullPaths, this), &TBLiveSetting::changed, this,
+            &TBDownloadsModel::reloadFileColumn);
     connect(queue, &TBDownloadQueue::rowAboutToBeInserted, this,
             [this](int row) { beginInsertRows(QModelIndex(), row, row); });
     connect(queue, &TBDownloadQueue::rowInserted, this, [this](int) { endInsertRows(); });

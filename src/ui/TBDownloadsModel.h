@@ -49,9 +49,10 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
     TBDownloadItem *itemAt(int row) const;
+
+private:
     // Redraws the File column of every row ("Use Full Paths" changed).
     void reloadFileColumn();
 
-private:
     TBDownloadQueue *m_queue;
 };

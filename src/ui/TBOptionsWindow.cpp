@@ -272,12 +272,9 @@ void TBOptionsWindow::checkValues() {
     m_downloadsPathField->setFocus();
 }
 
-TBOptionsWindow::Changes TBOptionsWindow::storeValues() {
-    Changes changes;
-    changes.fullPathsChanged =
-        m_fullPathCheckbox->isChecked() != TBSettings::boolValue(TBSettings::UseFullPaths);
-    changes.hotKeysChanged = m_globalHotKeys->isChecked() != TBSettings::boolValue(TBSettings::GlobalHotKeys);
-
+void TBOptionsWindow::storeValues() {
+    // Whoever follows a setting that changed hears of it once, after all are stored.
+    const TBSettings::Batch together;
     TBSettings::setValue(TBSettings::DownloadPath, m_downloadsPathField->text());
     TBSettings::setValue(TBSettings::RequestLimit,
                          TBNumberFormatter::integerValue(m_requestLimitField->text()));
@@ -302,7 +299,6 @@ TBOptionsWindow::Changes TBOptionsWindow::storeValues() {
     sound.store();
     TBSettings::setValue(TBSettings::TrackCacheSize, m_trackCacheSizeField->value());
     TBSettings::synchronize();
-    return changes;
 }
 
 void TBOptionsWindow::choosePath() {

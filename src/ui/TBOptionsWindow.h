@@ -23,12 +23,6 @@ class TBToggleSwitch;
 class TBOptionsWindow : public QDialog {
     Q_OBJECT
 public:
-    // What differed from the stored values when the sheet was stored.
-    struct Changes {
-        bool fullPathsChanged = false;
-        bool hotKeysChanged = false;
-    };
-
     explicit TBOptionsWindow(QWidget *parent = nullptr);
 
     // The product website, opened by the website button at its root;
@@ -44,9 +38,9 @@ public:
     // The user line and the picture shown on each opening: an empty name
     // shows "UNKNOWN_USERNAME", a null picture the guest picture.
     void setUser(const QString &username, const QImage &avatar);
-    // Notes which switches differ from the store, then stores every value
-    // and flushes the store. Run checkValues() first.
-    Changes storeValues();
+    // Stores every value and flushes the store; the subsystems follow the
+    // settings that take effect at once (TBLiveSetting). Run checkValues() first.
+    void storeValues();
 
     // Paths chosen in the folder chooser are applied through here.
     void applyChosenFolder(const QString &path);

@@ -150,9 +150,8 @@ void TestDownloadsModel::fullPaths() {
     queue.setDownloads({item});
     const QModelIndex file = model.index(0, TBDownloadsModel::FileColumn);
     QCOMPARE(file.data().toString(), QString("Rock Pop - Song.mp3"));
-    TBSettings::setValue(TBSettings::UseFullPaths, true);
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
-    model.reloadFileColumn();
+    TBSettings::setValue(TBSettings::UseFullPaths, true);
     QCOMPARE(changed.size(), 1);
     QCOMPARE(changed.at(0).at(0).toModelIndex(), file);
     QCOMPARE(file.data().toString(), QString("/home/u/Music/Rock Pop - Song.mp3"));

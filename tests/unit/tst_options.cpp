@@ -1,6 +1,8 @@
 #include "TBUrlCatcher.h"
 #include "TestEnv.h"
 #include "core/TBDownloadsDirectory.h"
+#include "core/TBLiveSetting.h"
+#include "core/TBSettingValue.h"
 #include "core/TBSettings.h"
 #include "player/TBSoundFilters.h"
 #include "ui/TBImageUtils.h"
@@ -35,7 +37,7 @@ private Q_SLOTS:
     void storedValuesReadBackThroughGetters();
     void evenLoudnessAndItsTarget();
     void trackCacheSizeAndClear();
-    void changesAreNotedBeforeStoring();
+    void storingTellsTheFollowersOfWhatChanged();
     void switchesAreTinted();
     void unknownUserShowsPlaceholderAndGuest();
     void markupInTheUserNameIsShownAsText();
@@ -236,23 +238,36 @@ void TestOptions::trackCacheSizeAndClear() {
     TBSettings::remove(TBSettings::TrackCacheSize);
 }
 
-void TestOptions::changesAreNotedBeforeStoring() {
+void TestOptions::storingTellsTheFollowersOfWhatChanged() {
     TBOptionsWindow sheet;
     sheet.fillFromSettings();
-    TBOptionsWindow::Changes none = sheet.storeValues();
-    QVERIFY(!none.fullPathsChanged);
-    QVERIFY(!none.hotKeysChanged);
+    TBSettingValue<bool> fullPaths(TBSettings::UseFullPaths);
+    TBSettingValue<bool> hotKeys(TBSettings::GlobalHotKeys);
+    TBLiveSetting sound({TBSettings::EvenLoudness, TBSettings::LoudnessTarget});
+    QSignalSpy fullPathsChanged(&fullPaths, &TBLiveSetting::changed);
+    QSignalSpy hotKeysChanged(&hotKeys, &TBLiveSetting::changed);
+    QSignalSpy soundChanged(&sound, &TBLiveSetting::changed);
+    sheet.storeValues();
+    QCOMPARE(fullPathsChanged.size(), 0);
+    QCOMPARE(hotKeysChanged.size(), 0);
+    QCOMPARE(soundChanged.size(), 0);
 
     sheet.globalHotKeys()->click();
-    TBOptionsWindow::Changes hotKeys = sheet.storeValues();
-    QVERIFY(hotKeys.hotKeysChanged);
-    QVERIFY(!hotKeys.fullPathsChanged);
-    QVERIFY(!TBSettings::boolValue(TBSettings::GlobalHotKeys));
+    sheet.storeValues();
+    QCOMPARE(hotKeysChanged.size(), 1);
+    QCOMPARE(fullPathsChanged.size(), 0);
+    QVERIFY(!hotKeys.value());
 
     sheet.fullPathCheckbox()->click();
-    TBOptionsWindow::Changes paths = sheet.storeValues();
-    QVERIFY(paths.fullPathsChanged);
-    QVERIFY(!paths.hotKeysChanged);
+    sheet.storeValues();
+    QCOMPARE(fullPathsChanged.size(), 1);
+    QCOMPARE(hotKeysChanged.size(), 1);
+
+    // Two keys followed together are told of once.
+    sheet.evenLoudnessCheckbox()->click();
+    sheet.loudnessTargetField()->setValue(sheet.loudnessTargetField()->value() - 2);
+    sheet.storeValues();
+    QCOMPARE(soundChanged.size(), 1);
 }
 
 void TestOptions::switchesAreTinted() {

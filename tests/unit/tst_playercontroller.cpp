@@ -684,7 +684,6 @@ void TestPlayerController::nextTrackIsPreparedAhead() {
     }
     // Switching the advance off takes the prepared track back.
     TBSettings::setValue(TBSettings::AutoPlayNextTrack, false);
-    m_controller->soundSettingsChanged();
     QVERIFY(!m_engine->nextItem());
     TBSettings::remove(TBSettings::AutoPlayNextTrack);
 }

@@ -194,7 +194,6 @@ void TestResultsModel::filteredRowIsRemoved() {
 
     // A minimum changed in the options applies to the answers after it.
     TBSettings::setValue(TBSettings::FilterKbps, 0);
-    controller.settingsChanged();
     controller.didReceiveResponse(1920000, QStringLiteral("3")); // 64 kbps
     QCOMPARE(model.rowCount(), 3);
     QCOMPARE(controller.results().at(1)->kbps(), 64);
