@@ -4,6 +4,7 @@
 #include "core/TBNetworkManager.h"
 #include "core/TBServices.h"
 #include "core/TBTranslations.h"
+#include "ui/TBSheetKeeper.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -132,7 +133,7 @@ void TBUpdateChecker::offerUpdate(const QString &latestVersion) {
         if (alert->clickedButton() == download)
             QDesktopServices::openUrl(downloadPage);
     });
-    alert->open();
+    TBSheetKeeper::open(alert);
     Q_EMIT checkFinished(Result::UpdateOffered, latestVersion);
 }
 

@@ -55,7 +55,8 @@ public Q_SLOTS:
     void sayThanx();
 
 Q_SIGNALS:
-    // Each check ends with one of these, after its banner or alert is shown.
+    // Each check ends with one of these, after its banner or alert is shown
+    // (an alert that comes before the window waits for it to be shown).
     void checkFinished(TBUpdateChecker::Result result, const QString &latestVersion);
 
 public:
