@@ -5,6 +5,7 @@
 #include "TBSandboxErrors.h"
 #include "TBSandboxFileServer.h"
 #include "TBSandboxHlsServer.h"
+#include "TBSandboxPlaylistApi.h"
 #include "TBSandboxRequest.h"
 
 #include <QCryptographicHash>
@@ -36,7 +37,8 @@ bool parseRef(const QString &text, qint64 *ownerId, qint64 *id) {
 } // namespace
 
 TBSandboxApi::TBSandboxApi(TBSandboxCatalog *catalog, TBSandboxAuth *auth, const TBSandboxErrors *errors)
-    : m_catalog(catalog), m_auth(auth), m_errors(errors) {
+    : m_catalog(catalog), m_auth(auth), m_errors(errors),
+      m_playlists(std::make_unique<TBSandboxPlaylistApi>(catalog, this)) {
     m_methods = {
         {QStringLiteral("audio.get"), {true, &TBSandboxApi::audioGet}},
         {QStringLiteral("audio.search"), {true, &TBSandboxApi::audioSearch}},
@@ -50,6 +52,8 @@ TBSandboxApi::TBSandboxApi(TBSandboxCatalog *catalog, TBSandboxAuth *auth, const
         {QStringLiteral("audio.setBroadcast"), {true, &TBSandboxApi::audioSetBroadcast}},
     };
 }
+
+TBSandboxApi::~TBSandboxApi() = default;
 
 bool TBSandboxApi::handles(const QString &path) const {
     return path.startsWith(kPrefix);
@@ -68,7 +72,8 @@ TBSandboxReply TBSandboxApi::errorReply(int code, const TBSandboxRequest &reques
 TBSandboxReply TBSandboxApi::handle(const TBSandboxRequest &request) {
     const QString name = methodName(request.path);
     const auto entry = m_methods.constFind(name);
-    if (entry == m_methods.constEnd())
+    const bool playlistMethod = m_playlists->handles(name);
+    if (entry == m_methods.constEnd() && !playlistMethod)
         return errorReply(TBSandboxErrors::UnknownMethod, request);
     const QString token = request.value(QStringLiteral("access_token"));
     qint64 userId = 0;
@@ -77,7 +82,7 @@ TBSandboxReply TBSandboxApi::handle(const TBSandboxRequest &request) {
         if (!userId)
             return errorReply(TBSandboxErrors::AuthorizationFailed, request,
                               QStringLiteral("invalid access_token"));
-    } else if (entry->needsToken) {
+    } else if (playlistMethod || entry->needsToken) {
         return errorReply(TBSandboxErrors::AuthorizationFailed, request,
                           QStringLiteral("no access_token passed"));
     }
@@ -86,7 +91,8 @@ TBSandboxReply TBSandboxApi::handle(const TBSandboxRequest &request) {
                           QStringLiteral("v (version) is required"));
     if (name.startsWith(QLatin1String("audio.")) && !isAudioClient(request))
         return errorReply(TBSandboxErrors::UnknownMethod, request);
-    const Result result = (this->*(entry->method))(Call{request, userId});
+    const Call call{request, userId};
+    const Result result = playlistMethod ? m_playlists->call(name, call) : (this->*(entry->method))(call);
     if (result.error)
         return errorReply(result.error, request, result.detail);
     return TBSandboxReply::json(QJsonDocument(QJsonObject{{QStringLiteral("response"), result.response}}));
@@ -396,6 +402,8 @@ TBSandboxApi::Result TBSandboxApi::playlistTracks(const Call &call, const TBSand
     if (!number(call, QStringLiteral("playlist_id"), 0, 1, &playlistId) || playlistId == 0)
         return fail(TBSandboxErrors::InvalidParameter, QStringLiteral("playlist_id not integer"));
     const TBSandboxCatalog::Playlist *playlist = m_catalog->playlist(owner.id, playlistId);
+    if (!playlist && m_catalog->wasDeleted(owner.id, playlistId))
+        return fail(TBSandboxErrors::NotFound, QStringLiteral("the playlist was deleted"));
     if (!playlist)
         return fail(TBSandboxErrors::InvalidParameter, QStringLiteral("playlist_id is invalid"));
     // A playlist with a key refuses a missing or wrong one even to a friend of its owner.

@@ -10,11 +10,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <utility>
 
 class TBSandboxAuth;
 class TBSandboxErrors;
+class TBSandboxPlaylistApi;
 class TBSandboxRequest;
 
 // The VK API methods the client calls, at "/method/NAME" (POST form or GET query), answering
@@ -32,6 +34,7 @@ public:
     void setAudioClient(const QString &userAgent, const QString &minVersion);
 
     TBSandboxApi(TBSandboxCatalog *catalog, TBSandboxAuth *auth, const TBSandboxErrors *errors);
+    ~TBSandboxApi();
 
     void setBaseUrl(const QString &baseUrl) { m_baseUrl = baseUrl; }
     bool handles(const QString &path) const;
@@ -43,7 +46,6 @@ public:
     QJsonObject visits() const;
     void resetVisits() { m_visits.clear(); }
 
-private:
     struct Result {
         QJsonValue response;
         int error = 0;
@@ -53,6 +55,15 @@ private:
         const TBSandboxRequest &request;
         qint64 userId; // 0 when no token came
     };
+    static Result fail(int code, const QString &detail = {});
+    // Reads an integer parameter; false when it is present but not an integer of at least minimum.
+    static bool number(const Call &call, const QString &key, qint64 fallback, qint64 minimum, qint64 *out);
+    Result ownerError(qint64 ownerId) const;
+    QJsonObject trackJson(const TBSandboxCatalog::Track &track) const;
+    // The track's album as VK gives it, with "thumb" naming the cover in every size offered.
+    QJsonObject albumJson(const TBSandboxCatalog::Album &album) const;
+
+private:
     using Method = Result (TBSandboxApi::*)(const Call &);
     struct Entry {
         bool needsToken;
@@ -73,19 +84,12 @@ private:
     Result audioAdd(const Call &call);
     Result audioSetBroadcast(const Call &call);
 
-    static Result fail(int code, const QString &detail = {});
-    // Reads an integer parameter; false when it is present but not an integer of at least minimum.
-    static bool number(const Call &call, const QString &key, qint64 fallback, qint64 minimum, qint64 *out);
-    Result ownerError(qint64 ownerId) const;
     // Whether the request comes from a client that the audio methods answer.
     bool isAudioClient(const TBSandboxRequest &request) const;
     // {"count": all, "items": the delivered ones of [offset, offset + count)}; withheld ones are counted
     // but not delivered.
     QJsonObject page(const QList<const TBSandboxCatalog::Track *> &tracks, qint64 offset, qint64 count) const;
 
-    QJsonObject trackJson(const TBSandboxCatalog::Track &track) const;
-    // The track's album as VK gives it, with "thumb" naming the cover in every size offered.
-    QJsonObject albumJson(const TBSandboxCatalog::Album &album) const;
     QJsonObject postJson(const TBSandboxCatalog::Post &post, int copyDepth) const;
     QJsonObject userJson(const TBSandboxCatalog::Owner &user, const QStringList &fields) const;
     QJsonObject groupJson(const TBSandboxCatalog::Owner &group) const;
@@ -98,6 +102,7 @@ private:
     const TBSandboxErrors *m_errors;
     QString m_baseUrl;
     QHash<QString, Entry> m_methods;
+    std::unique_ptr<TBSandboxPlaylistApi> m_playlists;
     QHash<qint64, int> m_visits;
     QString m_audioUserAgent;
     std::optional<std::pair<qint64, qint64>> m_audioMinVersion;

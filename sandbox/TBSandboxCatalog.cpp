@@ -16,6 +16,8 @@ const QSet<int> kBitrates{32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 2
 // Twelve hours: long enough for a file of over a gigabyte at 320 kbps.
 constexpr int kMaxDuration = 12 * 3600;
 constexpr qint64 kGeneratedFirstId = 1000001;
+// The ids of followed copies, far above those of the catalogue's playlists.
+constexpr qint64 kFirstFollowId = 100001;
 // The built-in catalogue is about 120 kB; a file far larger is not a catalogue.
 constexpr qint64 kMaxFileSize = 16 * 1024 * 1024;
 
@@ -135,7 +137,11 @@ bool TBSandboxCatalog::load(const QString &path, QString *error) {
             Playlist playlist;
             playlist.id = l.value(QStringLiteral("id")).toInteger();
             playlist.title = l.value(QStringLiteral("title")).toString();
+            playlist.description = l.value(QStringLiteral("description")).toString();
             playlist.accessKey = l.value(QStringLiteral("access_key")).toString();
+            playlist.album = l.value(QStringLiteral("album")).toBool();
+            playlist.created = l.value(QStringLiteral("date")).toInteger(1700000000);
+            playlist.updated = playlist.created;
             if (playlist.id <= 0)
                 return fail(QStringLiteral("owner %1: every playlist needs a positive id").arg(ownerId));
             for (const QJsonValue &tv : l.value(QStringLiteral("tracks")).toArray()) {
@@ -149,6 +155,13 @@ bool TBSandboxCatalog::load(const QString &path, QString *error) {
                 playlist.tracks.append({refOwner, refId});
             }
             owner->playlists.append(playlist);
+        }
+        for (const QJsonValue &fv : o.value(QStringLiteral("follows")).toArray()) {
+            Follow follow;
+            if (!parseRef(fv.toString(), &follow.ownerId, &follow.playlistId))
+                return fail(QStringLiteral("owner %1: bad follow %2").arg(ownerId).arg(fv.toString()));
+            follow.ownId = kFirstFollowId + owner->follows.size();
+            owner->follows.append(follow);
         }
         for (const QJsonValue &pv : o.value(QStringLiteral("wall")).toArray()) {
             const QJsonObject p = pv.toObject();
@@ -229,6 +242,8 @@ bool TBSandboxCatalog::load(const QString &path, QString *error) {
         return fail(QStringLiteral("the catalogue's first entry must be a user with a login"));
     m_loadedOwners = m_owners;
     m_broadcasts.clear();
+    m_deletedPlaylists.clear();
+    m_deletedTracks.clear();
     reindex();
     return true;
 }
@@ -455,9 +470,105 @@ QPair<qint64, qint64> TBSandboxCatalog::broadcast(qint64 userId) const {
     return m_broadcasts.value(userId);
 }
 
+TBSandboxCatalog::Playlist *TBSandboxCatalog::editablePlaylist(qint64 ownerId, qint64 playlistId) {
+    const auto it = m_ownerIndex.constFind(ownerId);
+    if (it == m_ownerIndex.constEnd())
+        return nullptr;
+    // Through the non-const lists, so that they detach from the loaded catalogue that reset restores.
+    QList<Playlist> &lists = m_owners[*it].playlists;
+    const auto found = std::find_if(lists.begin(), lists.end(),
+                                    [playlistId](const Playlist &p) { return p.id == playlistId; });
+    return found == lists.end() ? nullptr : &*found;
+}
+
+qint64 TBSandboxCatalog::createPlaylist(qint64 ownerId, const QString &title, const QString &description,
+                                        qint64 now) {
+    const auto it = m_ownerIndex.constFind(ownerId);
+    if (it == m_ownerIndex.constEnd())
+        return 0;
+    Owner &o = m_owners[*it];
+    qint64 id = 1;
+    for (const Playlist &p : o.playlists)
+        id = std::max(id, p.id + 1);
+    // An id is never given twice in a run, even after its playlist was deleted.
+    for (const auto &gone : std::as_const(m_deletedPlaylists)) {
+        if (gone.first == ownerId)
+            id = std::max(id, gone.second + 1);
+    }
+    Playlist made;
+    made.id = id;
+    made.title = title;
+    made.description = description;
+    made.created = now;
+    made.updated = now;
+    o.playlists.prepend(made);
+    return id;
+}
+
+bool TBSandboxCatalog::deletePlaylist(qint64 ownerId, qint64 playlistId) {
+    const auto it = m_ownerIndex.constFind(ownerId);
+    if (it == m_ownerIndex.constEnd())
+        return false;
+    QList<Playlist> &lists = m_owners[*it].playlists;
+    const auto gone = std::find_if(lists.begin(), lists.end(),
+                                   [playlistId](const Playlist &p) { return p.id == playlistId; });
+    if (gone == lists.end())
+        return false;
+    lists.erase(gone);
+    m_deletedPlaylists.insert({ownerId, playlistId});
+    for (Owner &o : m_owners)
+        o.follows.removeIf(
+            [&](const Follow &f) { return f.ownerId == ownerId && f.playlistId == playlistId; });
+    return true;
+}
+
+bool TBSandboxCatalog::wasDeleted(qint64 ownerId, qint64 playlistId) const {
+    return m_deletedPlaylists.contains({ownerId, playlistId});
+}
+
+qint64 TBSandboxCatalog::follow(qint64 userId, qint64 ownerId, qint64 playlistId) {
+    const auto it = m_ownerIndex.constFind(userId);
+    if (it == m_ownerIndex.constEnd() || !playlist(ownerId, playlistId))
+        return 0;
+    Owner &user = m_owners[*it];
+    qint64 ownId = kFirstFollowId;
+    for (const Follow &f : user.follows) {
+        if (f.ownerId == ownerId && f.playlistId == playlistId)
+            return f.ownId;
+        ownId = std::max(ownId, f.ownId + 1);
+    }
+    user.follows.prepend({ownerId, playlistId, ownId});
+    return ownId;
+}
+
+bool TBSandboxCatalog::deleteTrack(qint64 ownerId, qint64 trackId) {
+    const auto at = m_trackIndex.constFind({ownerId, trackId});
+    if (at == m_trackIndex.constEnd())
+        return false;
+    QList<Track> &tracks = m_owners[at->first].tracks;
+    m_deletedTracks.insert({ownerId, trackId}, {tracks.at(at->second), at->second});
+    tracks.removeAt(at->second);
+    reindex();
+    return true;
+}
+
+const TBSandboxCatalog::Track *TBSandboxCatalog::restoreTrack(qint64 ownerId, qint64 trackId) {
+    const auto gone = m_deletedTracks.constFind({ownerId, trackId});
+    const auto it = m_ownerIndex.constFind(ownerId);
+    if (gone == m_deletedTracks.constEnd() || it == m_ownerIndex.constEnd())
+        return nullptr;
+    QList<Track> &tracks = m_owners[*it].tracks;
+    tracks.insert(std::min(gone->second, tracks.size()), gone->first);
+    m_deletedTracks.erase(gone);
+    reindex();
+    return track(ownerId, trackId);
+}
+
 void TBSandboxCatalog::reset() {
     m_owners = m_loadedOwners;
     m_broadcasts.clear();
+    m_deletedPlaylists.clear();
+    m_deletedTracks.clear();
     m_nextAddedId = 900001;
     reindex();
 }

@@ -53,12 +53,24 @@ public:
         QList<int> coverSizes;
     };
     // A playlist lists tracks of any owner. One with an access key is shown only to its owner and to
-    // whoever brings the key; one without follows its owner's privacy.
+    // whoever brings the key; one without follows its owner's privacy. An album is a playlist that its
+    // owner publishes as one (VK's playlist type 1).
     struct Playlist {
         qint64 id = 0;
         QString title;
+        QString description;
         QString accessKey;
+        bool album = false;
+        qint64 created = 0;
+        qint64 updated = 0;
         QList<QPair<qint64, qint64>> tracks; // (owner id, track id)
+    };
+    // A playlist of someone else that a user follows: it shows in the user's list of playlists under
+    // its own owner and id, and the user's copy has an id of the user's.
+    struct Follow {
+        qint64 ownerId = 0;
+        qint64 playlistId = 0;
+        qint64 ownId = 0;
     };
     struct Owner {
         qint64 id = 0; // negative for a community
@@ -75,8 +87,9 @@ public:
         bool audioPrivate = false; // only the owner and friends may list the tracks
         QList<Track> tracks;
         QList<Album> albums;
-        QList<Playlist> playlists;
-        QList<Post> wall; // in the catalogue's order; walls are served newest (highest id) first
+        QList<Playlist> playlists; // newest first
+        QList<Follow> follows;     // newest first
+        QList<Post> wall;          // in the catalogue's order; walls are served newest (highest id) first
         QList<QPair<qint64, qint64>> recommendations; // (owner id, track id)
     };
 
@@ -102,6 +115,20 @@ public:
     // "demo", "id1001", "club2001", "public2001": the owner id (negative for communities), or 0.
     qint64 resolveScreenName(const QString &name) const;
     bool canListTracks(qint64 viewerId, const Owner &owner) const;
+    // The playlist to change, or null.
+    Playlist *editablePlaylist(qint64 ownerId, qint64 playlistId);
+    // audio.createPlaylist: a new empty playlist at the top of the owner's; its id, or 0 for no owner.
+    qint64 createPlaylist(qint64 ownerId, const QString &title, const QString &description, qint64 now);
+    // audio.deletePlaylist: false when there is no such playlist. Its followers lose it too.
+    bool deletePlaylist(qint64 ownerId, qint64 playlistId);
+    // Whether the playlist existed in this run and was deleted.
+    bool wasDeleted(qint64 ownerId, qint64 playlistId) const;
+    // audio.followPlaylist: the user's copy's id (the earlier one when already followed), 0 for none.
+    qint64 follow(qint64 userId, qint64 ownerId, qint64 playlistId);
+    // audio.delete: takes the track out of its owner's list, kept for a restore; false when absent.
+    bool deleteTrack(qint64 ownerId, qint64 trackId);
+    // audio.restore: puts a deleted track back where it was; null when it was not deleted.
+    const Track *restoreTrack(qint64 ownerId, qint64 trackId);
     // Whether the viewer, bringing accessKey (empty for none), may list the playlist.
     bool canListPlaylist(qint64 viewerId, const Owner &owner, const Playlist &playlist,
                          const QString &accessKey) const;
@@ -136,4 +163,7 @@ private:
     QHash<QPair<qint64, qint64>, QPair<qsizetype, qsizetype>> m_postIndex;
     QHash<qint64, QPair<qint64, qint64>> m_broadcasts;
     qint64 m_nextAddedId = 900001;
+    // Playlists deleted in this run, and tracks deleted from their owners' lists with their places.
+    QSet<QPair<qint64, qint64>> m_deletedPlaylists;
+    QHash<QPair<qint64, qint64>, QPair<Track, qsizetype>> m_deletedTracks;
 };

@@ -16,6 +16,7 @@ public:
         InvalidRequest = 8,
         AccessDenied = 15,
         InvalidParameter = 100,
+        NotFound = 104,
         InvalidUserId = 113,
         InvalidAlbumId = 114,
         InvalidGroupId = 125,
