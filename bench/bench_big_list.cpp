@@ -42,8 +42,8 @@
 #include "core/TBSettings.h"
 #include "player/TBPlayerController.h"
 #include "search/TBAudioDecoder.h"
-#include "search/TBSearchController.h"
 #include "search/TBSearchPlanner.h"
+#include "search/TBSearchRequests.h"
 #include "ui/TBResultsModel.h"
 #include "ui/TBResultsTableView.h"
 
@@ -112,19 +112,19 @@ void say(const QString &line) {
 class WindowFollower : public QObject {
 public:
     explicit WindowFollower(TBMainWindow &window) : QObject(&window), m_window(window) {
-        TBSearchController *search = window.searchController();
-        connect(search, &TBSearchController::searchProcessChanged, this, [this](bool searching) {
+        TBSearchRequests *search = window.searchRequests();
+        connect(search, &TBSearchRequests::searchProcessChanged, this, [this](bool searching) {
             if (searching && !m_heapAtSearch)
                 m_heapAtSearch = heapInUse();
         });
         // Every listed track is probed once (no download holds one); each
         // search lists its tracks anew.
-        connect(search, &TBSearchController::searchFinished, this, [this, search](bool succeeded) {
-            if (!succeeded || search->unsortedResults().isEmpty())
+        connect(search, &TBSearchRequests::searchFinished, this, [this, search](bool succeeded) {
+            if (!succeeded || search->resultList()->unsortedResults().isEmpty())
                 fail("the search listed nothing");
-            m_probes += search->unsortedResults().size();
+            m_probes += search->resultList()->unsortedResults().size();
         });
-        connect(search, &TBSearchController::probeFinished, this, [this] {
+        connect(search->resultList(), &TBResultList::probeFinished, this, [this] {
             if (++m_answered == m_probes)
                 probed();
         });
@@ -142,10 +142,10 @@ private:
         TBResultsTableView *table = m_window.resultsTableView();
         table->viewport()->repaint();
         const TBResultsModel *model = m_window.resultsModel();
-        const qsizetype listed = m_window.searchController()->unsortedResults().size();
+        const qsizetype listed = m_window.resultList()->unsortedResults().size();
         if (model->rowCount() != listed)
             fail(QStringLiteral("the table shows %1 rows of %2").arg(model->rowCount()).arg(listed));
-        for (const TBAudioItemPtr &item : model->rows()) {
+        for (const TBAudioItemPtr &item : m_window.resultList()->results()) {
             if (item->size() <= 0 || item->kbps() <= 0)
                 fail(QStringLiteral("track %1 was not probed").arg(item->vkID()));
         }

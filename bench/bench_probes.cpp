@@ -22,7 +22,7 @@
 #include "core/TBNetworkManager.h"
 #include "core/TBPlayer.h"
 #include "core/TBSettings.h"
-#include "search/TBSearchController.h"
+#include "search/TBSearchRequests.h"
 #include "ui/TBAlertView.h"
 #include "ui/TBResultsModel.h"
 #include "ui/TBResultsTableView.h"
@@ -78,22 +78,22 @@ double firstScreenSizedMs(BenchPlayer &player, const QString &userId, const QStr
     player.setNetworkManager(&network);
     double ms = -1;
     {
-        TBSearchController search(&player, &player);
-        search.restoreSort();
-        search.setSessionProvider([&] { return TBSearchController::Session{true, userId, token}; });
-        TBResultsModel model(&search);
+        TBSearchRequests search(&player);
+        search.resultList()->restoreSort();
+        search.setSessionProvider([&] { return TBSearchRequests::Session{true, userId, token}; });
+        TBResultsModel model(search.resultList());
         TBResultsTableView view;
         view.setModel(&model);
         model.attachHeader(view.horizontalHeader());
         view.resize(900, 600);
         view.show();
         QObject::connect(&view, &TBResultsTableView::visibleRowsChanged, &search,
-                         &TBSearchController::setVisibleRows);
+                         &TBSearchRequests::setVisibleRows);
         search.setVisibleRows(view.firstVisibleRow(), view.visibleRowCount());
         QElapsedTimer timer;
         QEventLoop loop;
         const auto firstScreenSized = [&] {
-            const QList<TBAudioItemPtr> &rows = search.results();
+            const QList<TBAudioItemPtr> &rows = search.resultList()->results();
             const qsizetype end =
                 qMin<qsizetype>(rows.size(), view.firstVisibleRow() + view.visibleRowCount());
             for (qsizetype row = view.firstVisibleRow(); row < end; ++row) {
@@ -102,12 +102,12 @@ double firstScreenSizedMs(BenchPlayer &player, const QString &userId, const QStr
             }
             return end > 0;
         };
-        QObject::connect(&search, &TBSearchController::searchFinished, &loop, [&](bool ok) {
+        QObject::connect(&search, &TBSearchRequests::searchFinished, &loop, [&](bool ok) {
             timer.start();
-            if (!ok || search.results().size() < 5000)
+            if (!ok || search.resultList()->results().size() < 5000)
                 loop.quit();
         });
-        QObject::connect(&search, &TBSearchController::probeFinished, &loop, [&] {
+        QObject::connect(search.resultList(), &TBResultList::probeFinished, &loop, [&] {
             if (timer.isValid() && firstScreenSized()) {
                 ms = timer.nsecsElapsed() / 1e6;
                 loop.quit();
@@ -156,10 +156,10 @@ int main(int argc, char **argv) {
         TBSettings::setValue(TBSettings::SortDescriptorAscending, !sortedTable);
         TBNetworkManager network;
         player.setNetworkManager(&network);
-        TBSearchController search(&player, &player);
-        search.restoreSort();
-        search.setSessionProvider([&] { return TBSearchController::Session{true, userId, token}; });
-        TBResultsModel model(&search);
+        TBSearchRequests search(&player);
+        search.resultList()->restoreSort();
+        search.setSessionProvider([&] { return TBSearchRequests::Session{true, userId, token}; });
+        TBResultsModel model(search.resultList());
         QTableView view;
         if (sortedTable) {
             view.setModel(&model);
@@ -171,13 +171,13 @@ int main(int argc, char **argv) {
         int answered = 0;
         qsizetype expected = -1;
         QEventLoop loop;
-        QObject::connect(&search, &TBSearchController::searchFinished, &loop, [&](bool ok) {
+        QObject::connect(&search, &TBSearchRequests::searchFinished, &loop, [&](bool ok) {
             timer.start();
-            expected = ok ? search.unsortedResults().size() : 0;
+            expected = ok ? search.resultList()->unsortedResults().size() : 0;
             if (expected == 0)
                 loop.quit();
         });
-        QObject::connect(&search, &TBSearchController::probeFinished, &loop, [&] {
+        QObject::connect(search.resultList(), &TBResultList::probeFinished, &loop, [&] {
             if (++answered == expected)
                 loop.quit();
         });
@@ -185,7 +185,7 @@ int main(int argc, char **argv) {
         loop.exec();
         const double ms = timer.nsecsElapsed() / 1e6;
         urls.clear();
-        for (const TBAudioItemPtr &item : search.unsortedResults()) {
+        for (const TBAudioItemPtr &item : search.resultList()->unsortedResults()) {
             if (item->size() <= 0)
                 return -1;
             urls << item->url();

@@ -7,7 +7,7 @@
 
 #include "core/TBAudioItem.h"
 #include "core/TBSettings.h"
-#include "search/TBSearchController.h"
+#include "search/TBSearchRequests.h"
 #include "ui/TBResultsModel.h"
 #include "ui/TBResultsTableView.h"
 
@@ -24,14 +24,14 @@
 namespace {
 
 struct Table {
-    std::unique_ptr<TBSearchController> controller;
+    std::unique_ptr<TBSearchRequests> controller;
     std::unique_ptr<TBResultsModel> model;
     std::unique_ptr<TBResultsTableView> view;
 };
 
 Table makeTable(int tracks) {
     Table table;
-    table.controller = std::make_unique<TBSearchController>(nullptr, nullptr);
+    table.controller = std::make_unique<TBSearchRequests>(nullptr);
     QList<TBAudioItemPtr> items;
     items.reserve(tracks);
     for (int i = 0; i < tracks; ++i) {
@@ -43,8 +43,8 @@ Table makeTable(int tracks) {
             known ? 320 : 0, known ? 9600000 + i : 0, QStringLiteral("http://127.0.0.1:1/%1.mp3").arg(i),
             QString::number(i + 1), QStringLiteral("7"), false);
     }
-    table.controller->replaceResults(items);
-    table.model = std::make_unique<TBResultsModel>(table.controller.get());
+    table.controller->resultList()->replaceResults(items);
+    table.model = std::make_unique<TBResultsModel>(table.controller->resultList());
     table.view = std::make_unique<TBResultsTableView>();
     table.view->setModel(table.model.get());
     table.view->resize(900, 640);

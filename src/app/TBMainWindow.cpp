@@ -31,7 +31,8 @@
 #include "scrobble/TBScrobbleFollower.h"
 #include "scrobble/TBScrobbler.h"
 #include "search/TBCoverCache.h"
-#include "search/TBSearchController.h"
+#include "search/TBResultOrdering.h"
+#include "search/TBSearchRequests.h"
 #include "ui/TBAboutWindow.h"
 #include "ui/TBAlertView.h"
 #include "ui/TBAlternativeSearchView.h"
@@ -93,7 +94,7 @@ TBMainWindow::TBMainWindow(TBPlaybackEngine *engine, QWidget *parent)
     // Offline until the reachability watcher says otherwise.
     m_services = new TBServices(QUrl(), this);
     m_services->setInternetAvailable(false);
-    m_search = new TBSearchController(this, m_services, this);
+    m_search = new TBSearchRequests(m_services, this);
     m_downloads = new TBDownloadQueue(this, m_services, this);
     m_downloads->setDownloadsDirectory([] { return downloadsDirectory().toLocalFile(); });
     m_downloads->setMissingFolderCheck(&missingDownloadsFolder);
@@ -181,7 +182,7 @@ void TBMainWindow::buildInterface() {
 }
 
 QWidget *TBMainWindow::buildResultsPane() {
-    m_resultsModel = new TBResultsModel(m_search, this);
+    m_resultsModel = new TBResultsModel(m_search->resultList(), this);
     auto *table = new TBResultsTableView;
     m_resultsTable = table;
     m_resultsTable->setObjectName(QStringLiteral("resultsTableView"));
@@ -376,17 +377,19 @@ void TBMainWindow::wireSearch() {
     m_search->setSessionProvider([this] { return session(); });
     m_search->setLinkMarker(TBConfiguration::shared().vkDomain() + QLatin1Char('/'));
 
-    connect(m_searchBar, &TBSearchBar::searchRequested, m_search, &TBSearchController::startSearchWithPhrase);
+    connect(m_searchBar, &TBSearchBar::searchRequested, m_search, &TBSearchRequests::startSearchWithPhrase);
     connect(m_altSearchView, &TBAlternativeSearchView::clickMyMusic, m_search,
             [this] { m_search->startSearchWithPhrase(QStringLiteral("%mymusic%")); });
     connect(m_altSearchView, &TBAlternativeSearchView::clickRecommendations, m_search,
             [this] { m_search->startSearchWithPhrase(QStringLiteral("%recommend%")); });
-    connect(m_search, &TBSearchController::searchProcessChanged, m_searchBar, &TBSearchBar::setSearchProcess);
+    connect(m_search, &TBSearchRequests::searchProcessChanged, m_searchBar, &TBSearchBar::setSearchProcess);
     // An empty table says what was looked for; before any search, what to do.
-    connect(m_search, &TBSearchController::searchFinished, this, [this](bool succeeded) {
+    connect(m_search, &TBSearchRequests::searchFinished, this, [this](bool succeeded) {
         if (!succeeded)
             return;
-        if (!m_search->results().isEmpty()) {
+        if (!m_search->resultList()->results().isEmpty()) {
+            // A new list shows from its first row.
+            m_resultsTable->scrollToTop();
             m_resultsTable->setEmptyText(qtTrId("EMPTY_RESULTS"));
             return;
         }
@@ -399,21 +402,18 @@ void TBMainWindow::wireSearch() {
         //% "Nothing found for “%@”"
         m_resultsTable->setEmptyText(tbFormat("EMPTY_RESULTS_NOTHING_FOUND", sought));
     });
-    connect(m_search, &TBSearchController::searchFieldTextRequested, m_searchBar,
-            &TBSearchBar::setSearchText);
-    connect(m_search, &TBSearchController::searchFieldPlaceholderRequested, m_searchBar,
-            &TBSearchBar::setPlaceholder);
-    connect(m_search, &TBSearchController::scrollToFirstRowRequested, m_resultsTable,
-            [this] { m_resultsTable->scrollToTop(); });
-    connect(m_search, &TBSearchController::addListButtonEnabledChanged, m_addListButton,
-            &QWidget::setEnabled);
+    connect(m_search, &TBSearchRequests::phraseChanged, m_searchBar, &TBSearchBar::setSearchText);
+    connect(m_search, &TBSearchRequests::phraseCleared, m_searchBar, [this] {
+        m_searchBar->setSearchText(QString());
+        m_searchBar->setPlaceholder(QString());
+    });
 
     // The rows on screen are probed first.
     connect(m_resultsTable, &TBResultsTableView::visibleRowsChanged, m_search,
-            &TBSearchController::setVisibleRows);
+            &TBSearchRequests::setVisibleRows);
     m_search->setVisibleRows(m_resultsTable->firstVisibleRow(), m_resultsTable->visibleRowCount());
     connect(m_resultsTable, &QAbstractItemView::doubleClicked, m_search,
-            [this](const QModelIndex &index) { m_search->doubleClickOnResult(index.row()); });
+            [this](const QModelIndex &index) { activateResult(index.row()); });
     connect(m_resultsTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TBMainWindow::updateAddListButton);
     connect(m_resultsModel, &QAbstractItemModel::modelReset, this, &TBMainWindow::updateAddListButton);
@@ -431,9 +431,6 @@ void TBMainWindow::wireSearch() {
         m_downloads->clickDownloadTheList(selected);
         updateAddListButton();
     });
-    // The Alt key decides what a double click does: every key event of the
-    // application passes by eventFilter().
-    qApp->installEventFilter(this);
 }
 
 void TBMainWindow::updateAddListButton() {
@@ -441,7 +438,19 @@ void TBMainWindow::updateAddListButton() {
     for (const QModelIndex &index : m_resultsTable->selectionModel()->selectedRows()) {
         rows.append(index.row());
     }
-    m_search->updateAddListButton(rows);
+    m_addListButton->setEnabled(
+        TBResultOrdering::addListButtonEnabled(m_search->resultList()->results(), rows));
+}
+
+void TBMainWindow::activateResult(int row) {
+    const QList<TBAudioItemPtr> &results = m_search->resultList()->results();
+    const TBDoubleClickAction action = TBResultOrdering::doubleClickAction(
+        row, results.size(), TBSettings::integerValue(TBSettings::DownloadOnDoubleClick),
+        m_resultsTable->isAltHeld());
+    if (action == TBDoubleClickAction::Play)
+        playFromActionsCell(TBActionsCellRef{row, results.at(row)});
+    else if (action == TBDoubleClickAction::Download)
+        addDownloadFromAudioItem(results.at(row));
 }
 
 void TBMainWindow::askForMissingFolder(const QString &folder) {
@@ -477,7 +486,7 @@ void TBMainWindow::askForMissingFolder(const QString &folder) {
 
 void TBMainWindow::wireDownloads() {
     m_downloads->setSizeProbeHandler([this](const TBHeadResponse &response, const QString &vkID) {
-        m_search->didReceiveResponse(response.expectedContentLength, vkID);
+        m_search->resultList()->didReceiveResponse(response.expectedContentLength, vkID);
     });
     connect(m_downloads, &TBDownloadQueue::buttonsChanged, this,
             [this](const TBDownloadQueue::ButtonsState &s) {
@@ -520,7 +529,7 @@ void TBMainWindow::wireAccount() {
             m_searchBar->setPlaceholder(tbText("SEARCHFIELD_PLACEHOLDER_UNREACHABLE"));
     });
     // VK refused the token: sign in again, then the search repeats.
-    connect(m_search, &TBSearchController::sessionExpired, this, [this] {
+    connect(m_search, &TBSearchRequests::sessionExpired, this, [this] {
         m_searchBar->searchField()->setEnabled(false);
         m_searchBar->setPlaceholder(tbText("SEARCHFIELD_PLACEHOLDER_CONNECTING"));
         m_signIn->renewSession();
@@ -544,7 +553,7 @@ void TBMainWindow::wirePlayer() {
     if (!m_engine) {
         m_engine = new TBMpvEngine(this);
     }
-    m_player = new TBPlayerController(this, m_services, m_engine, m_search, this);
+    m_player = new TBPlayerController(this, m_services, m_engine, m_search->resultList(), this);
     m_trackCache =
         std::make_unique<TBTrackCache>(TBTrackCache::defaultFolder(), TBTrackCache::limitFromSettings());
     m_player->setTrackCache(m_trackCache.get());
@@ -557,14 +566,14 @@ void TBMainWindow::wirePlayer() {
         return rows.isEmpty() ? -1 : rows.constFirst().row();
     });
     m_playerPanel->attach(m_player);
-    connect(m_search, &TBSearchController::playerUiRefreshRequested, m_player,
+    connect(m_search->resultList(), &TBResultList::orderChanged, m_player,
             &TBPlayerController::updatePlayerUI);
     connect(m_downloads, &TBDownloadQueue::playerUIUpdateRequested, m_player,
             &TBPlayerController::updatePlayerUI);
     // The rows whose play/pause look changed (old and new current track).
     connect(m_player, &TBPlayerController::rowsChanged, m_resultsModel, [this](const QList<int> &rows) {
         for (int row : rows) {
-            m_resultsModel->refreshCell(row, QStringLiteral("Actions"));
+            m_resultsModel->refreshActionsCell(row);
         }
         m_resultsTable->reloadPlayState();
     });
@@ -696,8 +705,8 @@ void TBMainWindow::storePlayerState() {
     m_player->switchBroadcastOffAtQuit(quitBroadcastWait);
 }
 
-TBSearchController::Session TBMainWindow::session() const {
-    TBSearchController::Session session;
+TBSearchRequests::Session TBMainWindow::session() const {
+    TBSearchRequests::Session session;
     session.isUserLoggedIn = isUserLoggedIn();
     if (session.isUserLoggedIn) {
         session.user_id = m_signIn->userId();
@@ -758,7 +767,7 @@ void TBMainWindow::startUp() {
     m_updateChecker->setWebsiteUrl(configuration.websiteUrl());
     m_updateChecker->setOwnVersion(QApplication::applicationVersion());
 
-    m_search->restoreSort();
+    m_search->resultList()->restoreSort();
     m_player->restoreFromSettings();
 
     m_reachability->setServiceUrl(configuration.apiBaseUrl());
@@ -832,9 +841,9 @@ void TBMainWindow::updateDownloadItem(TBDownloadItem *item) {
 }
 
 void TBMainWindow::updateAudioItem(const TBAudioItemPtr &audioItem) {
-    const int row = int(m_search->results().indexOf(audioItem));
+    const int row = int(m_search->resultList()->results().indexOf(audioItem));
     if (row >= 0) {
-        m_resultsModel->refreshCell(row, QStringLiteral("Actions"));
+        m_resultsModel->refreshActionsCell(row);
     }
 }
 
@@ -904,10 +913,6 @@ void TBMainWindow::resizeEvent(QResizeEvent *event) {
 }
 
 bool TBMainWindow::eventFilter(QObject *watched, QEvent *event) {
-    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        m_search->flagsChanged(key->modifiers(), key->key());
-    }
     if (watched == m_splitView && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
         placeBanner();
     }

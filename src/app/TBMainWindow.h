@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/TBPlayer.h"
-#include "search/TBSearchController.h"
+#include "search/TBSearchRequests.h"
 #include "ui/TBShortcutsWindow.h"
 
 #include <QImage>
@@ -41,7 +41,6 @@ class TBResultsTableView;
 class TBScrobbleFollower;
 class TBScrobbler;
 class TBSearchBar;
-class TBSearchController;
 class TBServices;
 class TBSignIn;
 class TBSignInView;
@@ -81,6 +80,9 @@ public:
 
     // Whether this results row holds the current track.
     bool isCurrentAudioRow(int row) const;
+    // A double click or Return on a result row: plays or downloads by the
+    // setting and the Alt key.
+    void activateResult(int row);
 
     // The HTTP client, reachability and notices the subsystems share.
     TBServices *services() const { return m_services; }
@@ -90,7 +92,8 @@ public:
     void setInternetAvailable(bool available);
 
     // Subsystems, for the application controller and the tests.
-    TBSearchController *searchController() const { return m_search; }
+    TBSearchRequests *searchRequests() const { return m_search; }
+    TBResultList *resultList() const { return m_search->resultList(); }
     TBDownloadQueue *downloadQueue() const { return m_downloads; }
     TBPlayerController *playerController() const { return m_player; }
     TBSignIn *signIn() const { return m_signIn; }
@@ -198,7 +201,7 @@ private:
     void tellWindowWentToTray();
     void placeBanner();
     void windowResized();
-    TBSearchController::Session session() const;
+    TBSearchRequests::Session session() const;
     void signedIn();
     void sessionRenewed();
     void signedOut();
@@ -218,7 +221,7 @@ private:
     TBSignInView *m_signInView = nullptr;
     TBFileRevealer *m_fileRevealer = nullptr;
     TBProfile *m_profile = nullptr;
-    TBSearchController *m_search = nullptr;
+    TBSearchRequests *m_search = nullptr;
     TBDownloadQueue *m_downloads = nullptr;
     TBPlayerController *m_player = nullptr;
     TBMprisService *m_mpris = nullptr;

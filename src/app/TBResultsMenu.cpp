@@ -5,7 +5,8 @@
 #include "core/TBTranslations.h"
 #include "downloads/TBDownloadQueue.h"
 #include "player/TBPlayerController.h"
-#include "search/TBSearchController.h"
+#include "search/TBResultList.h"
+#include "search/TBSearchRequests.h"
 #include "ui/TBResultsTableView.h"
 
 #include <QAction>
@@ -23,7 +24,7 @@ TBResultsMenu::TBResultsMenu(TBMainWindow *window)
         const int row = playRow();
         if (row >= 0)
             m_window->playerController()->playFromActionsCell(
-                {row, m_window->searchController()->results().at(row)});
+                {row, m_window->resultList()->results().at(row)});
     });
     //% "&Download"
     m_download = menu()->addAction(qtTrId("RESULTS_MENU_DOWNLOAD"), this, [this] {
@@ -48,7 +49,7 @@ TBResultsMenu::TBResultsMenu(TBMainWindow *window)
     m_searchArtist = menu()->addAction(qtTrId("RESULTS_MENU_SEARCH_ARTIST"), this, [this] {
         const QList<TBAudioItemPtr> tracks = selectedTracks();
         if (!tracks.isEmpty())
-            m_window->searchController()->startSearchWithPhrase(tracks.first()->artist());
+            m_window->searchRequests()->startSearchWithPhrase(tracks.first()->artist());
     });
 }
 
@@ -57,7 +58,7 @@ QString TBResultsMenu::trackLink(const QString &domain, const TBAudioItem &track
 }
 
 QList<TBAudioItemPtr> TBResultsMenu::selectedTracks() const {
-    const QList<TBAudioItemPtr> &results = m_window->searchController()->results();
+    const QList<TBAudioItemPtr> &results = m_window->resultList()->results();
     QList<int> rows;
     for (const QModelIndex &index : m_window->resultsTableView()->selectionModel()->selectedRows())
         rows.append(index.row());

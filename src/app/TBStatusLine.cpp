@@ -3,7 +3,7 @@
 #include "app/TBMainWindow.h"
 #include "core/TBAudioItem.h"
 #include "core/TBTranslations.h"
-#include "search/TBSearchController.h"
+#include "search/TBResultList.h"
 
 #include <QLabel>
 #include <QLocale>
@@ -15,15 +15,15 @@ TBStatusLine::TBStatusLine(TBMainWindow *window) : QObject(window), m_window(win
     m_label = new QLabel(window->statusBar());
     m_label->setObjectName(QStringLiteral("statusLine"));
     window->statusBar()->addWidget(m_label, 1);
-    TBSearchController *search = window->searchController();
-    connect(search, &TBSearchController::resultsReloaded, this, &TBStatusLine::update);
-    connect(search, &TBSearchController::resultCellChanged, this, &TBStatusLine::update);
-    connect(search, &TBSearchController::probeFinished, this, &TBStatusLine::update);
+    TBResultList *list = window->resultList();
+    connect(list, &TBResultList::resultsChanged, this, &TBStatusLine::update);
+    connect(list, &QAbstractItemModel::dataChanged, this, &TBStatusLine::update);
+    connect(list, &TBResultList::probeFinished, this, &TBStatusLine::update);
     update();
 }
 
 void TBStatusLine::update() {
-    const TBSearchController *search = m_window->searchController();
+    const TBResultList *search = m_window->resultList();
     const QLocale locale(TBTranslations::installedLanguage());
     const auto number = [&locale](qint64 n) { return locale.toString(n); };
     const QList<TBAudioItemPtr> &results = search->results();

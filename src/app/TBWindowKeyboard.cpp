@@ -1,7 +1,6 @@
 #include "app/TBWindowKeyboard.h"
 
 #include "app/TBMainWindow.h"
-#include "search/TBSearchController.h"
 #include "ui/HoverButtonView.h"
 #include "ui/ImageSlider.h"
 #include "ui/TBAlternativeSearchView.h"
@@ -208,6 +207,6 @@ void TBWindowKeyboard::playSelectedResult() {
         }
     }
     if (row >= 0) {
-        m_window->searchController()->doubleClickOnResult(row);
+        m_window->activateResult(row);
     }
 }

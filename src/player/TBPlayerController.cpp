@@ -32,7 +32,7 @@ int toInt(qint64 value) {
 } // namespace
 
 TBPlayerController::TBPlayerController(TBPlayer *player, TBServices *services, TBPlaybackEngine *engine,
-                                       TBSearchController *search, QObject *parent)
+                                       TBResultList *results, QObject *parent)
     : QObject(parent), m_player(player), m_services(services), m_engine(engine),
       m_cacheUpdateTimer(new QTimer(this)),
       m_soundSettings(new TBLiveSetting({TBSettings::EvenLoudness, TBSettings::LoudnessTarget,
@@ -44,8 +44,8 @@ TBPlayerController::TBPlayerController(TBPlayer *player, TBServices *services, T
     m_cacheUpdateTimer->setInterval(defaultCacheUpdateInterval);
     connect(m_cacheUpdateTimer, &QTimer::timeout, this, &TBPlayerController::updateCachedProgress);
     connect(m_soundSettings, &TBLiveSetting::changed, this, &TBPlayerController::soundSettingsChanged);
-    if (search) {
-        QPointer<TBSearchController> guarded(search);
+    if (results) {
+        QPointer<TBResultList> guarded(results);
         m_lists.results = [guarded] { return guarded ? guarded->results() : QList<TBAudioItemPtr>(); };
         m_lists.shuffleResults = [guarded] {
             return guarded ? guarded->shuffleResults() : QList<TBAudioItemPtr>();

@@ -7,7 +7,8 @@
 #include "player/TBPlaybackItem.h"
 #include "player/TBPlayerUIState.h"
 #include "player/TBSoundFilters.h"
-#include "search/TBSearchController.h"
+#include "search/TBResultList.h"
+#include "search/TBSearchRequests.h"
 
 #include <QList>
 #include <QObject>
@@ -41,7 +42,7 @@ class TBTrackCache;
 class TBPlayerController : public QObject {
     Q_OBJECT
 public:
-    using Session = TBSearchController::Session;
+    using Session = TBSearchRequests::Session;
     using SessionProvider = std::function<Session()>;
     // The result lists the player walks through.
     struct Lists {
@@ -57,9 +58,9 @@ public:
     static inline const QString silentFile = QStringLiteral(":/silent.mp3");
 
     // The engine is adopted when it has no parent. The lists are taken from
-    // the search controller when one is given (else set them with setLists).
+    // the result list when one is given (else set them with setLists).
     TBPlayerController(TBPlayer *player, TBServices *services, TBPlaybackEngine *engine,
-                       TBSearchController *search = nullptr, QObject *parent = nullptr);
+                       TBResultList *results = nullptr, QObject *parent = nullptr);
     ~TBPlayerController() override;
 
     void setLists(Lists lists) { m_lists = std::move(lists); }

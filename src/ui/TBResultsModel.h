@@ -1,74 +1,44 @@
 #pragma once
 
 #include "core/TBAudioItemFwd.h"
-#include "search/TBResultOrdering.h"
+#include "search/TBResultList.h"
 
-#include <QAbstractTableModel>
-#include <QHash>
-#include <QList>
+#include <QIdentityProxyModel>
 #include <QPointer>
 
 class QHeaderView;
-class TBSearchController;
 
-// The results table's data: one row per track of the controller's `results`,
-// the columns "Actions", "Artist", "Title", "Duration", "Kbps" and "Size".
-// The model follows the controller's signals; the sort goes through the
-// controller (three-step cycle, stored in the settings).
-class TBResultsModel : public QAbstractTableModel {
+// The results table's view of a TBResultList: the duration, bitrate and size
+// written out, "?" in the unknown ones of the row under the pointer, and the
+// header that shows and changes the list's sort.
+class TBResultsModel : public QIdentityProxyModel {
     Q_OBJECT
 public:
-    enum Column {
-        ActionsColumn,
-        ArtistColumn,
-        TitleColumn,
-        DurationColumn,
-        KbpsColumn,
-        SizeColumn,
-        ColumnCount
-    };
+    explicit TBResultsModel(TBResultList *list, QObject *parent = nullptr);
 
-    explicit TBResultsModel(TBSearchController *controller, QObject *parent = nullptr);
-
-    // Column identifiers ("Actions", "Artist", ...), -1 / empty for others.
-    static QString columnIdentifier(int column);
-    static int columnForIdentifier(const QString &identifier);
-    // The TBAudioItem field a column sorts by; empty for "Actions".
-    static QString sortKey(int column);
-    static int columnForSortKey(const QString &key);
+    TBResultList *list() const { return m_list; }
 
     // The cell texts.
     static QString kbpsText(qint64 kbps, bool hovered);
     static QString sizeText(qint64 size, bool hovered);
 
     TBAudioItemPtr audioItem(int row) const;
-    const QList<TBAudioItemPtr> &rows() const { return m_rows; }
 
     // The row under the pointer, -1 for none: its unknown sizes and bitrates
     // read "?". Changing it refreshes the hover cells of both rows.
     int hoverRow() const { return m_hoverRow; }
     void setHoverRow(int row);
 
-    // Makes the header show and change the controller's sort: clicks go to
+    // The actions cell of a row changed its look (the playing track).
+    void refreshActionsCell(int row);
+
+    // Makes the header show and change the list's sort: clicks go to
     // clickSortColumn, the indicator follows sortChanged.
     void attachHeader(QHeaderView *header);
     // A click on a header section.
     void headerClicked(int section);
 
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-
-    // Takes the controller's results: some or all of the same tracks remove
-    // the rows of the others and move the rest (selection and persistent
-    // indexes follow their tracks), anything else resets the table.
-    void reload();
-    // Refreshes one cell of a row.
-    void refreshCell(int row, const QString &columnIdentifier);
-    // One track moved from row `from` to row `to` with a new size and
-    // bitrate: the rows move as in reload(), touching only those in between.
-    void moveResult(int from, int to);
 
 Q_SIGNALS:
     // The sort the header should show: a column and order, or -1 for none.
@@ -76,10 +46,9 @@ Q_SIGNALS:
 
 private:
     void applySort(const TBSort &sort);
-    // Removes the rows whose tracks are not among these.
-    void removeRowsNotIn(const QHash<const TBAudioItem *, int> &kept);
+    // A hover row the rows no longer reach is none.
+    void forgetLostHoverRow();
 
-    QPointer<TBSearchController> m_controller;
-    QList<TBAudioItemPtr> m_rows;
+    QPointer<TBResultList> m_list;
     int m_hoverRow = -1;
 };

@@ -1,20 +1,22 @@
 #include "ui/TBResultsTableView.h"
 
 #include "core/TBAudioItem.h"
+#include "search/TBResultOrdering.h"
 #include "ui/TBActionsCellDelegate.h"
 #include "ui/TBResultsModel.h"
 #include "ui/TBTableLook.h"
 #include "ui/TBTextCellDelegate.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSignalBlocker>
 
 namespace {
 
-const int kHoverColumns[] = {TBResultsModel::ActionsColumn, TBResultsModel::KbpsColumn,
-                             TBResultsModel::SizeColumn};
+const int kHoverColumns[] = {TBResultList::ActionsColumn, TBResultList::KbpsColumn, TBResultList::SizeColumn};
 
 } // namespace
 
@@ -24,10 +26,20 @@ TBResultsTableView::TBResultsTableView(QWidget *parent) : QTableView(parent) {
     m_textDelegate = new TBTextCellDelegate(this);
     m_actionsDelegate = new TBActionsCellDelegate([this](int row) { return actionsCell(row); }, this);
     setItemDelegate(m_textDelegate);
-    setItemDelegateForColumn(TBResultsModel::ActionsColumn, m_actionsDelegate);
+    setItemDelegateForColumn(TBResultList::ActionsColumn, m_actionsDelegate);
     // The pointer is followed over the rows whether or not a button is held.
     setMouseTracking(true);
     viewport()->setMouseTracking(true);
+    if (QCoreApplication *application = QCoreApplication::instance())
+        application->installEventFilter(this);
+}
+
+bool TBResultsTableView::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        m_altHeld = TBResultOrdering::altAfterKeyEvent(m_altHeld, key->modifiers(), key->key());
+    }
+    return QTableView::eventFilter(watched, event);
 }
 
 void TBResultsTableView::setCurrentRowTest(CurrentRowTest test) {
@@ -62,16 +74,16 @@ void TBResultsTableView::setModel(QAbstractItemModel *model) {
     };
 
     QHeaderView *header = horizontalHeader();
-    if (header->count() == TBResultsModel::ColumnCount) {
+    if (header->count() == TBResultList::ColumnCount) {
         header->setStretchLastSection(false);
-        header->setSectionResizeMode(TBResultsModel::ActionsColumn, QHeaderView::Fixed);
-        header->setSectionResizeMode(TBResultsModel::ArtistColumn, QHeaderView::Stretch);
-        header->setSectionResizeMode(TBResultsModel::TitleColumn, QHeaderView::Stretch);
-        setColumnWidth(TBResultsModel::ActionsColumn, TBActionsCell::kPreferredWidth);
+        header->setSectionResizeMode(TBResultList::ActionsColumn, QHeaderView::Fixed);
+        header->setSectionResizeMode(TBResultList::ArtistColumn, QHeaderView::Stretch);
+        header->setSectionResizeMode(TBResultList::TitleColumn, QHeaderView::Stretch);
+        setColumnWidth(TBResultList::ActionsColumn, TBActionsCell::kPreferredWidth);
         // Wider where the header's text needs it (Russian titles are longer).
-        TBTableLook::setColumnWidth(this, TBResultsModel::DurationColumn, 76);
-        TBTableLook::setColumnWidth(this, TBResultsModel::KbpsColumn, 84);
-        TBTableLook::setColumnWidth(this, TBResultsModel::SizeColumn, 84);
+        TBTableLook::setColumnWidth(this, TBResultList::DurationColumn, 76);
+        TBTableLook::setColumnWidth(this, TBResultList::KbpsColumn, 84);
+        TBTableLook::setColumnWidth(this, TBResultList::SizeColumn, 84);
     }
 }
 
@@ -93,7 +105,7 @@ TBActionsCell::Button TBResultsTableView::actionButtonAt(const QPoint &point, in
     const QModelIndex index = indexAt(point);
     if (row)
         *row = index.isValid() ? index.row() : -1;
-    if (!index.isValid() || index.column() != TBResultsModel::ActionsColumn)
+    if (!index.isValid() || index.column() != TBResultList::ActionsColumn)
         return TBActionsCell::NoButton;
     return actionsCell(index.row()).buttonAt(visualRect(index), point);
 }

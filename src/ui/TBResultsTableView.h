@@ -72,6 +72,9 @@ public:
     // how many rows the viewport's height holds.
     int firstVisibleRow() const;
     int visibleRowCount() const;
+    // Whether Alt is held, which makes a double click download instead of
+    // play: the table follows every key event of the application.
+    bool isAltHeld() const { return m_altHeld; }
     // What the table says while it has no rows.
     void setEmptyText(const QString &text);
     QString emptyText() const { return m_emptyText; }
@@ -99,6 +102,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QString m_emptyText;
@@ -125,4 +129,5 @@ private:
     // The button pressed and not yet released, with its row.
     TBActionsCell::Button m_pressedButton = TBActionsCell::NoButton;
     int m_pressedRow = -1;
+    bool m_altHeld = false;
 };

@@ -16,7 +16,7 @@
 #include "platform/TBMprisService.h"
 #include "player/TBNowPlayingCover.h"
 #include "player/TBPlayerController.h"
-#include "search/TBSearchController.h"
+#include "search/TBSearchRequests.h"
 #include "ui/TBPlayerPanel.h"
 #include "ui/TBTrayIcon.h"
 
@@ -406,7 +406,7 @@ void TestDesktop::makeWindow(bool withTray) {
     auto *engine = new TBFakePlaybackEngine;
     m_window = std::make_unique<TBMainWindow>(engine);
     m_window->setInternetAvailable(true);
-    m_window->searchController()->replaceResults(m_results);
+    m_window->resultList()->replaceResults(m_results);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     if (withTray)
@@ -496,7 +496,7 @@ void TestDesktop::windowShowsAndAnnouncesTheCover() {
     m_window = std::make_unique<TBMainWindow>(engine);
     m_window->services()->setNetworkManager(new TBNetworkManager(sandbox.baseUrl(), m_window.get()));
     m_window->setInternetAvailable(true);
-    m_window->searchController()->replaceResults(m_results);
+    m_window->resultList()->replaceResults(m_results);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     TBPlayerPanel *panel = m_window->playerPanel();

@@ -12,7 +12,7 @@
 #include "hls/TBHlsProbe.h"
 #include "scrobble/TBListenBrainzClient.h"
 #include "search/TBCoverCache.h"
-#include "search/TBSearchController.h"
+#include "search/TBSearchRequests.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -377,15 +377,15 @@ void TestHostileAnswers::signInPageStopsAtItsLimit() {
 void TestHostileAnswers::searchKeepsTheCountAsked() {
     // The search asks for the request limit's 300 tracks; the answer lists 2000.
     TBTestPlayer player(m_server.url(QString()));
-    TBSearchController search(&player, &player);
+    TBSearchRequests search(&player);
     search.setSessionProvider([] {
-        return TBSearchController::Session{true, QStringLiteral("1"), QStringLiteral("t")};
+        return TBSearchRequests::Session{true, QStringLiteral("1"), QStringLiteral("t")};
     });
-    QSignalSpy finished(&search, &TBSearchController::searchFinished);
-    QSignalSpy probes(&search, &TBSearchController::probeFinished);
+    QSignalSpy finished(&search, &TBSearchRequests::searchFinished);
+    QSignalSpy probes(search.resultList(), &TBResultList::probeFinished);
     search.startSearchWithPhrase(QStringLiteral("anything"));
     QVERIFY(finished.wait(20000));
-    QCOMPARE(search.results().size(), 300);
+    QCOMPARE(search.resultList()->results().size(), 300);
     // One probe for each kept track, none for the others.
     QTRY_COMPARE_WITH_TIMEOUT(probes.size(), 300, 30000);
     QCOMPARE(m_server.trackRequests(), 300);

@@ -13,7 +13,7 @@
 #include "player/TBMpvEngine.h"
 #include "player/TBPlayerController.h"
 #include "search/TBCoverCache.h"
-#include "search/TBSearchController.h"
+#include "search/TBSearchRequests.h"
 #include "ui/TBSignInView.h"
 
 #include <QFile>
@@ -135,14 +135,14 @@ bool TestIdentity::configure(const QJsonObject &extra) {
 }
 
 QList<TBAudioItemPtr> TestIdentity::search(TBTestPlayer *player, const QString &phrase) {
-    TBSearchController controller(player, player);
-    controller.setSessionProvider([this] { return TBSearchController::Session{true, m_userId, m_token}; });
-    QSignalSpy finished(&controller, &TBSearchController::searchFinished);
-    QSignalSpy probes(&controller, &TBSearchController::probeFinished);
+    TBSearchRequests controller(player);
+    controller.setSessionProvider([this] { return TBSearchRequests::Session{true, m_userId, m_token}; });
+    QSignalSpy finished(&controller, &TBSearchRequests::searchFinished);
+    QSignalSpy probes(controller.resultList(), &TBResultList::probeFinished);
     controller.startSearchWithPhrase(phrase);
     if (!finished.wait(kTimeoutMs))
         return {};
-    const QList<TBAudioItemPtr> results = controller.results();
+    const QList<TBAudioItemPtr> results = controller.resultList()->results();
     // Every listed track is probed before the controller goes.
     if (!QTest::qWaitFor([&] { return probes.size() >= results.size(); }, kTimeoutMs))
         return {};
@@ -235,7 +235,7 @@ void TestIdentity::everyRequestCarriesTheConfiguredIdentity() {
     engine->setAudioOutput(QStringLiteral("null"));
     TBPlayerController controller(&player, &player, engine);
     controller.setLists({[&results] { return results; }, [] { return QList<TBAudioItemPtr>(); }, [] {}});
-    controller.setSessionProvider([this] { return TBSearchController::Session{true, m_userId, m_token}; });
+    controller.setSessionProvider([this] { return TBSearchRequests::Session{true, m_userId, m_token}; });
     for (const auto &item : {*mp3, *hls}) {
         m_sandbox.clearLog();
         controller.playFromActionsCell({int(results.indexOf(item)), item});

@@ -13,7 +13,7 @@
 #include "core/TBSettings.h"
 #include "core/TBTranslations.h"
 #include "platform/TBMprisService.h"
-#include "search/TBSearchController.h"
+#include "search/TBSearchRequests.h"
 #include "ui/TBSearchBar.h"
 
 #include <QDBusMessage>
@@ -116,9 +116,8 @@ bool TestLinks::drop(const QMimeData &data) {
 int TestLinks::listed(QSignalSpy &finished) {
     if (finished.isEmpty() && !finished.wait(30000))
         return -1;
-    return finished.constFirst().constFirst().toBool()
-               ? int(m_window->searchController()->unsortedResults().size())
-               : -1;
+    return finished.constFirst().constFirst().toBool() ? int(m_window->resultList()->unsortedResults().size())
+                                                       : -1;
 }
 
 void TestLinks::droppedLinkIsOpened_data() {
@@ -133,7 +132,7 @@ void TestLinks::droppedLinkIsOpened_data() {
 void TestLinks::droppedLinkIsOpened() {
     QFETCH(QList<QUrl>, urls);
     QFETCH(QString, text);
-    QSignalSpy finished(m_window->searchController(), &TBSearchController::searchFinished);
+    QSignalSpy finished(m_window->searchRequests(), &TBSearchRequests::searchFinished);
     QVERIFY(drop(*mime(urls, text)));
     QCOMPARE(listed(finished), 12);
     QCOMPARE(m_window->searchBar()->searchField()->text(), kAlbumLink);
@@ -151,7 +150,7 @@ void TestLinks::droppedOtherAddressIsRefused_data() {
 void TestLinks::droppedOtherAddressIsRefused() {
     QFETCH(QList<QUrl>, urls);
     QFETCH(QString, text);
-    QSignalSpy started(m_window->searchController(), &TBSearchController::searchProcessChanged);
+    QSignalSpy started(m_window->searchRequests(), &TBSearchRequests::searchProcessChanged);
     QVERIFY(!drop(*mime(urls, text)));
     QCOMPARE(started.size(), 0);
     QCOMPARE(m_window->searchBar()->searchField()->text(), QString());
@@ -160,7 +159,7 @@ void TestLinks::droppedOtherAddressIsRefused() {
 void TestLinks::linkOpenedOverMpris() {
     QVERIFY(m_window->mprisService()->registerOn(m_bus.connect(QStringLiteral("tb-links-player"))));
     QDBusConnection client = m_bus.connect(QStringLiteral("tb-links-client"));
-    QSignalSpy finished(m_window->searchController(), &TBSearchController::searchFinished);
+    QSignalSpy finished(m_window->searchRequests(), &TBSearchRequests::searchFinished);
     QDBusMessage call =
         QDBusMessage::createMethodCall(TBMprisService::serviceName, TBMprisService::objectPath,
                                        TBMprisService::playerInterface, QStringLiteral("OpenUri"));

@@ -9,7 +9,7 @@
 // "page-rendered", "signed-in"); nothing of that is in the program.
 #include "app/TBMainWindow.h"
 #include "app/TBProgram.h"
-#include "search/TBSearchController.h"
+#include "search/TBSearchRequests.h"
 #include "ui/TBResultsModel.h"
 #include "ui/TBResultsTableView.h"
 #include "ui/TBSignInView.h"
@@ -54,13 +54,13 @@ class WindowFollower : public QObject {
     Q_OBJECT
 public:
     explicit WindowFollower(TBMainWindow &window) : QObject(&window), m_window(window) {
-        TBSearchController *search = window.searchController();
-        connect(search, &TBSearchController::searchFinished, this, [this, search](bool succeeded) {
-            m_expected = succeeded ? search->unsortedResults().size() : 0;
+        TBSearchRequests *search = window.searchRequests();
+        connect(search, &TBSearchRequests::searchFinished, this, [this, search](bool succeeded) {
+            m_expected = succeeded ? search->resultList()->unsortedResults().size() : 0;
             if (m_expected == 0)
                 TBChildProgram::say(QStringLiteral("probed: 0"));
         });
-        connect(search, &TBSearchController::probeFinished, this, [this] {
+        connect(search->resultList(), &TBResultList::probeFinished, this, [this] {
             if (++m_answered == m_expected) {
                 m_window.resultsTableView()->viewport()->repaint();
                 TBChildProgram::say(QStringLiteral("probed: %1").arg(m_window.resultsModel()->rowCount()));

@@ -137,7 +137,7 @@ void TestPlayback::makeController(const QString &pcmFile) {
     engine->setNetworkTimeout(5.0);
     m_controller = std::make_unique<TBPlayerController>(m_player.get(), m_player.get(), engine);
     m_controller->setLists({[this] { return m_results; }, [] { return QList<TBAudioItemPtr>(); }, [] {}});
-    m_controller->setSessionProvider([this] { return TBSearchController::Session{true, m_userId, m_token}; });
+    m_controller->setSessionProvider([this] { return TBSearchRequests::Session{true, m_userId, m_token}; });
     m_controller->setCacheUpdateInterval(std::chrono::milliseconds(20));
 }
 

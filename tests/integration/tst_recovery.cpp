@@ -8,7 +8,7 @@
 #include "core/TBConfiguration.h"
 #include "core/TBSettings.h"
 #include "core/TBTranslations.h"
-#include "search/TBSearchController.h"
+#include "search/TBSearchRequests.h"
 #include "ui/TBAlertView.h"
 #include "ui/TBSearchBar.h"
 #include "ui/TBSignInView.h"
@@ -142,19 +142,19 @@ void TestRecovery::refusedTokenSignsInAgainAndRepeats() {
 
     rememberSession();
     makeWindow();
-    TBSearchController *search = m_window->searchController();
+    TBSearchRequests *search = m_window->searchRequests();
     QSignalSpy signedIn(m_window->signIn(), &TBSignIn::signedIn);
     QSignalSpy renewed(m_window->signIn(), &TBSignIn::sessionRenewed);
     QSignalSpy shown(m_window->signIn(), &TBSignIn::webViewShown);
-    QSignalSpy finished(search, &TBSearchController::searchFinished);
+    QSignalSpy finished(search, &TBSearchRequests::searchFinished);
     m_window->startUp();
     // The remembered session lists my music.
     QVERIFY(finished.wait(30000));
     QCOMPARE(signedIn.count(), 1);
-    QVERIFY(!search->results().isEmpty());
+    QVERIFY(!search->resultList()->results().isEmpty());
     bool emptied = false;
-    connect(search, &TBSearchController::resultsReloaded, this,
-            [&emptied, search] { emptied = emptied || search->results().isEmpty(); });
+    connect(search->resultList(), &TBResultList::resultsChanged, this,
+            [&emptied, search] { emptied = emptied || search->resultList()->results().isEmpty(); });
 
     QJsonObject command{{"revoke_tokens", true}};
     if (sessionEnded)
@@ -185,7 +185,7 @@ void TestRecovery::refusedTokenSignsInAgainAndRepeats() {
     QCOMPARE(asked.size(), 2);
     QVERIFY(asked[0].value("form").toObject().value("access_token") !=
             asked[1].value("form").toObject().value("access_token"));
-    QVERIFY(!search->results().isEmpty());
+    QVERIFY(!search->resultList()->results().isEmpty());
     QVERIFY(!emptied);
     QVERIFY(searchField()->isEnabled());
     QCOMPARE(searchField()->text(), phrase == QLatin1String("Neon") ? phrase : QString());

@@ -1,3 +1,4 @@
+#include "TBModelRows.h"
 #include "TBSandbox.h"
 #include "TBTestPlayer.h"
 #include "TestEnv.h"
@@ -6,7 +7,7 @@
 #include "core/TBConfiguration.h"
 #include "core/TBNetworkManager.h"
 #include "core/TBSettings.h"
-#include "search/TBSearchController.h"
+#include "search/TBSearchRequests.h"
 #include "ui/TBAlertView.h"
 #include "ui/TBResultsModel.h"
 
@@ -72,15 +73,13 @@ QString ids(const QList<TBAudioItemPtr> &items) {
 class SearchRig {
 public:
     SearchRig(const QString &userId, const QString &token)
-        : search(&player, &player), finished(&search, &TBSearchController::searchFinished),
-          banners(&search, &TBSearchController::noticePosted),
-          progress(&search, &TBSearchController::searchProcessChanged),
-          probes(&search, &TBSearchController::probeFinished),
-          fieldTexts(&search, &TBSearchController::searchFieldTextRequested),
-          placeholders(&search, &TBSearchController::searchFieldPlaceholderRequested) {
-        search.setSessionProvider([userId, token] {
-            return TBSearchController::Session{true, userId, token};
-        });
+        : search(&player, &player), finished(&search, &TBSearchRequests::searchFinished),
+          banners(&search, &TBSearchRequests::noticePosted),
+          progress(&search, &TBSearchRequests::searchProcessChanged),
+          probes(search.resultList(), &TBResultList::probeFinished),
+          fieldTexts(&search, &TBSearchRequests::phraseChanged),
+          placeholders(&search, &TBSearchRequests::phraseCleared) {
+        search.setSessionProvider([userId, token] { return TBSearchRequests::Session{true, userId, token}; });
     }
 
     TBNotice banner(qsizetype i) const { return banners.at(i).at(0).value<TBNotice>(); }
@@ -88,7 +87,7 @@ public:
     QString lastBanner() const { return banners.isEmpty() ? QString() : bannerText(banners.size() - 1); }
 
     TBTestPlayer player;
-    TBSearchController search;
+    TBSearchRequests search;
     QSignalSpy finished;
     QSignalSpy banners;
     QSignalSpy progress;
@@ -170,15 +169,14 @@ void TestSearch::myMusicShowsReceivedAndWithheld() {
              formOf({"owner_id=" + m_userId, "offset=0", "count=300", "v=5.24"}));
     QVERIFY(token);
 
-    QCOMPARE(rig.search.results().size(), delivered);
-    QCOMPARE(rig.search.hiddenByCopyright(), 300 - delivered);
+    QCOMPARE(rig.search.resultList()->results().size(), delivered);
+    QCOMPARE(rig.search.resultList()->hiddenByCopyright(), 300 - delivered);
     QCOMPARE(rig.progress.size(), 2);
     QCOMPARE(rig.progress.at(0).at(0).toBool(), true);
     QCOMPARE(rig.progress.at(1).at(0).toBool(), false);
     // The own list empties the field and its placeholder.
-    QCOMPARE(rig.fieldTexts.size(), 1);
-    QCOMPARE(rig.fieldTexts.at(0).at(0).toString(), QString());
-    QCOMPARE(rig.placeholders.at(0).at(0).toString(), QString());
+    QCOMPARE(rig.fieldTexts.size(), 0);
+    QCOMPARE(rig.placeholders.size(), 1);
 
     QCOMPARE(rig.bannerText(0), qtTrId("PROCESS_SEARCH_MESSAGE_MYMUSIC"));
     QCOMPARE(rig.banner(0).autoHide, false);
@@ -213,7 +211,7 @@ void TestSearch::freePhraseIsSentUnchanged() {
     QVERIFY(token);
     QCOMPARE(rig.fieldTexts.at(0).at(0).toString(), QStringLiteral("rock roll live"));
     QCOMPARE(rig.placeholders.size(), 0);
-    QVERIFY(!rig.search.results().isEmpty());
+    QVERIFY(!rig.search.resultList()->results().isEmpty());
 }
 
 void TestSearch::links_data() {
@@ -285,9 +283,9 @@ void TestSearch::links() {
     }
     // Links leave the search field alone.
     QCOMPARE(rig.fieldTexts.size(), 0);
-    QCOMPARE(rig.search.results().isEmpty(), !filled);
+    QCOMPARE(rig.search.resultList()->results().isEmpty(), !filled);
     // Every listed track gets its size from its probe.
-    for (const TBAudioItemPtr &item : rig.search.results())
+    for (const TBAudioItemPtr &item : rig.search.resultList()->results())
         QTRY_VERIFY2(item->size() > 0, qPrintable(item->vkID()));
     if (expected.size() == 1 && expected[0][0].endsWith(QLatin1String("resolveScreenName"))) {
         // Nothing is listed in place of a page that does not exist.
@@ -359,7 +357,7 @@ void TestSearch::playlistLinks() {
     QCOMPARE(rig.fieldTexts.size(), 0);
 
     QStringList listed;
-    for (const TBAudioItemPtr &item : rig.search.results())
+    for (const TBAudioItemPtr &item : rig.search.resultList()->results())
         listed << item->owner_id() + u'_' + item->vkID();
     QCOMPARE(listed.join(u','), ids);
     if (error) {
@@ -367,7 +365,7 @@ void TestSearch::playlistLinks() {
         QCOMPARE(rig.lastBanner(), qtTrId("PROCESS_SEARCH_EMPTY_TEXT"));
         return;
     }
-    for (const TBAudioItemPtr &item : rig.search.results())
+    for (const TBAudioItemPtr &item : rig.search.resultList()->results())
         QTRY_VERIFY2(item->size() > 0, qPrintable(item->vkID()));
 }
 
@@ -394,7 +392,7 @@ void TestSearch::filterDropsSlowTracks() {
     SearchRig rig(m_userId, m_token);
     rig.search.startSearchWithPhrase(kCherTracks);
     QVERIFY(rig.finished.wait(20000));
-    const QList<TBAudioItemPtr> vkOrder = rig.search.unsortedResults();
+    const QList<TBAudioItemPtr> vkOrder = rig.search.resultList()->unsortedResults();
     QCOMPARE(vkOrder.size(), 12);
     QCOMPARE(rig.lastBanner(), qtTrId("Recieved:") + " 12");
     QTRY_COMPARE_WITH_TIMEOUT(rig.probes.size(), 12, 30000);
@@ -420,11 +418,11 @@ void TestSearch::filterDropsSlowTracks() {
     QVERIFY(timeOf(heads[0]).msecsTo(timeOf(heads[6])) >= 400);
 
     // 96, 96 and 64 kbps are gone, with a running count in the banner.
-    QCOMPARE(rig.search.results().size(), 9);
-    QCOMPARE(rig.search.unsortedResults().size(), 9);
-    QCOMPARE(rig.search.filteredItems().size(), 3);
-    QCOMPARE(rig.search.shuffleResults().size(), 12);
-    for (const TBAudioItemPtr &item : rig.search.results())
+    QCOMPARE(rig.search.resultList()->results().size(), 9);
+    QCOMPARE(rig.search.resultList()->unsortedResults().size(), 9);
+    QCOMPARE(rig.search.resultList()->filteredItems().size(), 3);
+    QCOMPARE(rig.search.resultList()->shuffleResults().size(), 12);
+    for (const TBAudioItemPtr &item : rig.search.resultList()->results())
         QVERIFY(item->kbps() >= 128);
     QStringList filterBanners;
     for (qsizetype i = 2; i < rig.banners.size(); ++i)
@@ -440,18 +438,18 @@ void TestSearch::kbpsSortMovesProbedRows() {
     TBSettings::setValue(TBSettings::SortDescriptorColumn, QStringLiteral("kbps"));
     TBSettings::setValue(TBSettings::SortDescriptorAscending, false);
     SearchRig rig(m_userId, m_token);
-    rig.search.restoreSort();
-    TBResultsModel model(&rig.search);
+    rig.search.resultList()->restoreSort();
+    TBResultsModel model(rig.search.resultList());
     QSignalSpy moved(&model, &QAbstractItemModel::layoutChanged);
 
     // After each answer the probed row stands where a fresh sort puts it.
     int checked = 0;
     QString failure;
-    connect(&rig.search, &TBSearchController::probeFinished, this, [&](const QString &vkID) {
-        const QList<TBAudioItemPtr> expected =
-            TBResultOrdering::sorted(rig.search.unsortedResults(), rig.search.sort());
-        if (ids(model.rows()) != ids(expected))
-            failure = QStringLiteral("after %1: %2 != %3").arg(vkID, ids(model.rows()), ids(expected));
+    connect(rig.search.resultList(), &TBResultList::probeFinished, this, [&](const QString &vkID) {
+        const QList<TBAudioItemPtr> expected = TBResultOrdering::sorted(
+            rig.search.resultList()->unsortedResults(), rig.search.resultList()->sort());
+        if (ids(modelRows(model)) != ids(expected))
+            failure = QStringLiteral("after %1: %2 != %3").arg(vkID, ids(modelRows(model)), ids(expected));
         ++checked;
     });
     rig.search.startSearchWithPhrase(kCherTracks);
@@ -463,22 +461,22 @@ void TestSearch::kbpsSortMovesProbedRows() {
     QVERIFY(moved.size() <= 12);
 
     // Descending bitrate, equal rates in VK's order.
-    const QList<TBAudioItemPtr> rows = model.rows();
+    const QList<TBAudioItemPtr> rows = modelRows(model);
     for (qsizetype i = 1; i < rows.size(); ++i) {
         QVERIFY(rows[i - 1]->kbps() >= rows[i]->kbps());
         if (rows[i - 1]->kbps() == rows[i]->kbps()) {
-            QVERIFY(rig.search.unsortedResults().indexOf(rows[i - 1]) <
-                    rig.search.unsortedResults().indexOf(rows[i]));
+            QVERIFY(rig.search.resultList()->unsortedResults().indexOf(rows[i - 1]) <
+                    rig.search.resultList()->unsortedResults().indexOf(rows[i]));
         }
     }
     QCOMPARE(rows.first()->kbps(), 320);
-    QCOMPARE(model.data(model.index(0, TBResultsModel::KbpsColumn)).toString(), QStringLiteral("320 kbps"));
+    QCOMPARE(model.data(model.index(0, TBResultList::KbpsColumn)).toString(), QStringLiteral("320 kbps"));
 }
 
 void TestSearch::headerClicksCycleAndStore() {
     TBSettings::setValue(TBSettings::FilterKbps, 0);
     SearchRig rig(m_userId, m_token);
-    TBResultsModel model(&rig.search);
+    TBResultsModel model(rig.search.resultList());
     QTableView view;
     view.setModel(&model);
     model.attachHeader(view.horizontalHeader());
@@ -488,33 +486,33 @@ void TestSearch::headerClicksCycleAndStore() {
 
     rig.search.startSearchWithPhrase(kCherTracks);
     QVERIFY(rig.finished.wait(20000));
-    const QList<TBAudioItemPtr> vk = rig.search.unsortedResults();
+    const QList<TBAudioItemPtr> vk = rig.search.resultList()->unsortedResults();
     QHeaderView *header = view.horizontalHeader();
     auto click = [header] {
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                          QPoint(header->sectionViewportPosition(TBResultsModel::DurationColumn) + 10,
-                                 header->height() / 2));
+        QTest::mouseClick(
+            header->viewport(), Qt::LeftButton, {},
+            QPoint(header->sectionViewportPosition(TBResultList::DurationColumn) + 10, header->height() / 2));
     };
 
     click();
-    QCOMPARE(ids(model.rows()), ids(TBResultOrdering::sorted(vk, TBSortDescriptor{"duration", true})));
+    QCOMPARE(ids(modelRows(model)), ids(TBResultOrdering::sorted(vk, TBSortDescriptor{"duration", true})));
     QCOMPARE(TBSettings::stringValue(TBSettings::SortDescriptorColumn), QStringLiteral("duration"));
     QCOMPARE(TBSettings::boolValue(TBSettings::SortDescriptorAscending), true);
     click();
-    QCOMPARE(ids(model.rows()), ids(TBResultOrdering::sorted(vk, TBSortDescriptor{"duration", false})));
+    QCOMPARE(ids(modelRows(model)), ids(TBResultOrdering::sorted(vk, TBSortDescriptor{"duration", false})));
     QCOMPARE(TBSettings::boolValue(TBSettings::SortDescriptorAscending), false);
-    QVERIFY(ids(model.rows()) != ids(vk));
+    QVERIFY(ids(modelRows(model)) != ids(vk));
     click();
-    QCOMPARE(ids(model.rows()), ids(vk));
+    QCOMPARE(ids(modelRows(model)), ids(vk));
     QCOMPARE(TBSettings::stringValue(TBSettings::SortDescriptorColumn), QStringLiteral("default"));
     QCOMPARE(TBSettings::boolValue(TBSettings::SortDescriptorAscending), true);
 
     // A new controller (a restart) takes the stored sort back.
     click();
     click();
-    TBSearchController restarted(&rig.player, &rig.player);
-    restarted.restoreSort();
-    QCOMPARE(restarted.sort(), TBSort(TBSortDescriptor{"duration", false}));
+    TBSearchRequests restarted(&rig.player, &rig.player);
+    restarted.resultList()->restoreSort();
+    QCOMPARE(restarted.resultList()->sort(), TBSort(TBSortDescriptor{"duration", false}));
 }
 
 void TestSearch::newSearchGoesAheadOfProbes() {
@@ -523,7 +521,7 @@ void TestSearch::newSearchGoesAheadOfProbes() {
     SearchRig rig(m_userId, m_token);
     rig.search.startSearchWithPhrase(kCherTracks);
     QVERIFY(rig.finished.wait(20000));
-    const QList<TBAudioItemPtr> firstList = rig.search.unsortedResults();
+    const QList<TBAudioItemPtr> firstList = rig.search.resultList()->unsortedResults();
     const qsizetype first = firstList.size();
     QVERIFY(rig.probes.size() < first);
 
@@ -544,8 +542,8 @@ void TestSearch::newSearchGoesAheadOfProbes() {
     }
     QVERIFY(searchAt > 0);
     QVERIFY(headsBefore < first);
-    QVERIFY(!rig.search.results().isEmpty());
-    QVERIFY(rig.search.unsortedResults() != firstList);
+    QVERIFY(!rig.search.resultList()->results().isEmpty());
+    QVERIFY(rig.search.resultList()->unsortedResults() != firstList);
     QTRY_VERIFY_WITH_TIMEOUT(rig.probes.size() >= first, 20000);
 }
 
@@ -557,7 +555,7 @@ void TestSearch::shownRowsProbedFirst() {
     QVERIFY(rig.finished.wait(20000));
     QTRY_COMPARE_WITH_TIMEOUT(rig.probes.size(), 12, 30000);
     QStringList paths;
-    for (const TBAudioItemPtr &item : rig.search.unsortedResults())
+    for (const TBAudioItemPtr &item : rig.search.resultList()->unsortedResults())
         paths << QUrl(item->url()).path();
     QCOMPARE(paths.size(), 12);
 
@@ -596,7 +594,7 @@ void TestSearch::offlineAndSignedOutSendNothing() {
     QCOMPARE(rig.player.errors[0].type, NetworkErrorType);
     QCOMPARE(rig.player.alertView()->text(), qtTrId("ALERT_CONNECTION_OFF"));
 
-    rig.search.setSessionProvider([] { return TBSearchController::Session{}; });
+    rig.search.setSessionProvider([] { return TBSearchRequests::Session{}; });
     rig.player.setInternetAvailable(true);
     rig.search.startSearchWithPhrase(QStringLiteral("anything"));
     QCOMPARE(rig.lastBanner(), qtTrId("ALERT_CONNECTION_VK_LOGGEDOUT"));
@@ -609,7 +607,7 @@ void TestSearch::transportFailureKeepsResults() {
     SearchRig rig(m_userId, m_token);
     rig.search.startSearchWithPhrase(QStringLiteral("Neon"));
     QVERIFY(rig.finished.wait(20000));
-    const QList<TBAudioItemPtr> before = rig.search.results();
+    const QList<TBAudioItemPtr> before = rig.search.resultList()->results();
     QVERIFY(!before.isEmpty());
 
     QVERIFY(m_sandbox.control(
@@ -617,7 +615,7 @@ void TestSearch::transportFailureKeepsResults() {
     rig.search.startSearchWithPhrase(QStringLiteral("Glass"));
     QVERIFY(rig.finished.wait(20000));
     QCOMPARE(rig.finished.last().at(0).toBool(), false);
-    QCOMPARE(rig.search.results(), before);
+    QCOMPARE(rig.search.resultList()->results(), before);
     QCOMPARE(rig.progress.last().at(0).toBool(), false);
     QCOMPARE(rig.player.errors.size(), 1);
     QCOMPARE(rig.player.errors[0].error.code, TBErrorCode::BadServerResponse);
@@ -641,7 +639,7 @@ void TestSearch::wallPostTellsTheCount() {
     SearchRig rig(m_userId, m_token);
     rig.search.startSearchWithPhrase(QStringLiteral("https://vk.com/wall") + TBSandbox::postWithAudio);
     QVERIFY(rig.finished.wait(20000));
-    QCOMPARE(rig.search.results().size(), 3);
+    QCOMPARE(rig.search.resultList()->results().size(), 3);
     QCOMPARE(rig.lastBanner(), qtTrId("Recieved:") + QStringLiteral(" 3"));
     QCOMPARE(rig.banner(rig.banners.size() - 1).kind, TBNotice::Kind::Information);
 }
@@ -650,15 +648,15 @@ void TestSearch::vkErrorEmptiesResults() {
     SearchRig rig(m_userId, m_token);
     rig.search.startSearchWithPhrase(kCherTracks);
     QVERIFY(rig.finished.wait(20000));
-    QVERIFY(!rig.search.results().isEmpty());
-    const qint64 hidden = rig.search.hiddenByCopyright();
+    QVERIFY(!rig.search.resultList()->results().isEmpty());
+    const qint64 hidden = rig.search.resultList()->hiddenByCopyright();
 
     QVERIFY(m_sandbox.control(
         {{"faults", QJsonArray{QJsonObject{{"path", "/method/audio.get"}, {"vk_error", 6}}}}}));
     rig.search.startSearchWithPhrase(QString());
     QVERIFY(rig.finished.wait(20000));
-    QVERIFY(rig.search.results().isEmpty());
-    QCOMPARE(rig.search.hiddenByCopyright(), hidden);
+    QVERIFY(rig.search.resultList()->results().isEmpty());
+    QCOMPARE(rig.search.resultList()->hiddenByCopyright(), hidden);
     QCOMPARE(rig.lastBanner(), qtTrId("PROCESS_SEARCH_EMPTY_TEXT"));
     QCOMPARE(TBAlertView::colorOf(rig.banner(rig.banners.size() - 1).kind), QColor(0xFF, 0x99, 0x00));
     QVERIFY(rig.player.errors.isEmpty());
@@ -673,7 +671,7 @@ void TestSearch::malformedAnswer() {
     QCOMPARE(rig.finished.last().at(0).toBool(), false);
     QCOMPARE(rig.player.errors.size(), 1);
     QCOMPARE(rig.player.errors[0].error.code, TBErrorCode::CannotParseResponse);
-    QVERIFY(rig.search.results().isEmpty());
+    QVERIFY(rig.search.resultList()->results().isEmpty());
     QCOMPARE(rig.progress.last().at(0).toBool(), false);
 }
 
@@ -695,9 +693,9 @@ void TestSearch::probeFailures() {
     QVERIFY(rig.finished.wait(20000));
     QTRY_COMPARE_WITH_TIMEOUT(rig.probes.size(), 12, 30000);
     // Nothing is dropped and nothing is known.
-    QCOMPARE(rig.search.results().size(), 12);
-    QVERIFY(rig.search.filteredItems().isEmpty());
-    for (const TBAudioItemPtr &item : rig.search.results()) {
+    QCOMPARE(rig.search.resultList()->results().size(), 12);
+    QVERIFY(rig.search.resultList()->filteredItems().isEmpty());
+    for (const TBAudioItemPtr &item : rig.search.resultList()->results()) {
         QCOMPARE(item->size(), size);
         QCOMPARE(item->kbps(), 0);
     }

@@ -10,7 +10,7 @@
 #include "app/TBMainWindow.h"
 #include "app/TBProgram.h"
 #include "player/TBPlayerController.h"
-#include "search/TBSearchController.h"
+#include "search/TBSearchRequests.h"
 #include "ui/TBSearchBar.h"
 
 #include "TBChildProgram.h"
@@ -44,16 +44,16 @@ class WindowFollower : public QObject {
     Q_OBJECT
 public:
     explicit WindowFollower(TBMainWindow &window) : QObject(&window) {
-        TBSearchController *search = window.searchController();
+        TBSearchRequests *search = window.searchRequests();
         TBPlayerController *player = window.playerController();
-        connect(search, &TBSearchController::searchFinished, this, [&window, search, player](bool succeeded) {
+        connect(search, &TBSearchRequests::searchFinished, this, [&window, search, player](bool succeeded) {
             if (!succeeded)
                 return;
             TBChildProgram::say(QStringLiteral("listed: %1 | %2")
-                                    .arg(search->unsortedResults().size())
+                                    .arg(search->resultList()->unsortedResults().size())
                                     .arg(window.searchBar()->searchField()->text()));
-            if (!player->currentAudioItem() && !search->results().isEmpty()) {
-                player->playAudioItem(0, search->results().constFirst());
+            if (!player->currentAudioItem() && !search->resultList()->results().isEmpty()) {
+                player->playAudioItem(0, search->resultList()->results().constFirst());
                 // Out of sight, as in the tray: a later start brings it back.
                 window.hide();
             }

@@ -6,7 +6,7 @@
 // nothing of that is in the program.
 #include "app/TBMainWindow.h"
 #include "app/TBProgram.h"
-#include "search/TBSearchController.h"
+#include "search/TBSearchRequests.h"
 
 #include "TBChildProgram.h"
 #include "TBPrivateBus.h"
@@ -30,10 +30,11 @@ const QString kSocket = QStringLiteral("wayland-tunebox-test");
 int runChild(int argc, char *argv[]) {
     return TBProgram::run(argc, argv, [](TBMainWindow &window) {
         TBChildProgram::say(QStringLiteral("platform: %1").arg(QGuiApplication::platformName()));
-        TBSearchController *search = window.searchController();
-        QObject::connect(search, &TBSearchController::searchFinished, &window, [search](bool succeeded) {
+        TBSearchRequests *search = window.searchRequests();
+        QObject::connect(search, &TBSearchRequests::searchFinished, &window, [search](bool succeeded) {
             if (succeeded)
-                TBChildProgram::say(QStringLiteral("listed: %1").arg(search->unsortedResults().size()));
+                TBChildProgram::say(
+                    QStringLiteral("listed: %1").arg(search->resultList()->unsortedResults().size()));
         });
         // Mapped: the compositor has shown the window's surface.
         auto *poll = new QTimer(&window);

@@ -5,7 +5,7 @@
 #include "core/TBAudioItem.h"
 #include "core/TBSettings.h"
 #include "core/TBTranslations.h"
-#include "search/TBSearchController.h"
+#include "search/TBSearchRequests.h"
 #include "ui/TBDownloadsTableView.h"
 #include "ui/TBResultsTableView.h"
 #include "ui/TBSearchBar.h"
@@ -41,8 +41,8 @@ class TestEmptyStates : public QObject {
     // A search answered with these tracks, for this phrase in the field.
     void answer(const QString &phrase, const QList<TBAudioItemPtr> &tracks) {
         m_window->searchBar()->searchField()->setText(phrase);
-        m_window->searchController()->replaceResults(tracks);
-        Q_EMIT m_window->searchController()->searchFinished(true);
+        m_window->resultList()->replaceResults(tracks);
+        Q_EMIT m_window->searchRequests()->searchFinished(true);
     }
 
     static QList<TBAudioItemPtr> oneTrack() {
@@ -109,7 +109,7 @@ private Q_SLOTS:
         answer(QStringLiteral("cher"), oneTrack());
         QCOMPARE(results()->emptyText(), hint);
         results()->setEmptyText(QString());
-        m_window->searchController()->replaceResults({});
+        m_window->resultList()->replaceResults({});
         QVERIFY(!showsText(results()));
     }
 
@@ -119,7 +119,7 @@ private Q_SLOTS:
         answer(QStringLiteral("zzqx"), {});
         const QString said = results()->emptyText();
         m_window->searchBar()->searchField()->setText(QStringLiteral("other"));
-        Q_EMIT m_window->searchController()->searchFinished(false);
+        Q_EMIT m_window->searchRequests()->searchFinished(false);
         QCOMPARE(results()->emptyText(), said);
     }
 };

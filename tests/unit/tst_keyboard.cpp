@@ -12,7 +12,7 @@
 #include "downloads/TBDownloadItem.h"
 #include "downloads/TBDownloadQueue.h"
 #include "player/TBPlayerController.h"
-#include "search/TBSearchController.h"
+#include "search/TBSearchRequests.h"
 #include "ui/HoverButtonView.h"
 #include "ui/ImageSlider.h"
 #include "ui/TBAboutWindow.h"
@@ -81,7 +81,7 @@ class TestKeyboard : public QObject {
                 QStringLiteral("http://127.0.0.1:1/audio/%1.mp3").arg(i), QString::number(100 + i), "7",
                 false));
         }
-        m_window->searchController()->replaceResults(m_tracks);
+        m_window->resultList()->replaceResults(m_tracks);
         m_window->show();
         m_window->activateWindow();
     }
@@ -391,7 +391,7 @@ private Q_SLOTS:
         results()->clearSelection();
         for (const int row : clicked) {
             const QRect cell =
-                results()->visualRect(results()->model()->index(row, TBResultsModel::ArtistColumn));
+                results()->visualRect(results()->model()->index(row, TBResultList::ArtistColumn));
             QTest::mouseClick(results()->viewport(), Qt::LeftButton, Qt::ControlModifier, cell.center());
         }
         QCOMPARE(results()->selectionModel()->selectedRows().size(), clicked.size());

@@ -86,7 +86,7 @@ private:
     QList<TBAudioItemPtr> m_results;
     QList<TBAudioItemPtr> m_shuffleResults;
     int m_remakes = 0;
-    TBSearchController::Session m_session;
+    TBSearchRequests::Session m_session;
 };
 
 void TestPlayerController::initTestCase() {

@@ -3,11 +3,12 @@
 // the table's rows follow by moves (never a reset), and a row's persistent
 // index follows its track. A burst of answers arriving within a frame is
 // applied at once and leaves the list as the same answers one by one do.
+#include "TBModelRows.h"
 #include "TestEnv.h"
 #include "core/TBAudioItem.h"
 #include "core/TBSettings.h"
 #include "search/TBResultOrdering.h"
-#include "search/TBSearchController.h"
+#include "search/TBSearchRequests.h"
 #include "ui/TBResultsModel.h"
 
 #include <QAbstractItemModelTester>
@@ -138,36 +139,38 @@ void TestProbedSort::addCases() {
 void TestProbedSort::answersKeepTheSort() {
     const Case row = fetchCase();
     const int filterKbps = int(TBSettings::integerValue(TBSettings::FilterKbps));
-    TBSearchController search(nullptr, nullptr);
-    search.restoreSort();
-    search.replaceResults(makeTracks(row.vkIDs, row.durations));
-    TBResultsModel model(&search);
+    TBSearchRequests search(nullptr);
+    search.resultList()->restoreSort();
+    search.resultList()->replaceResults(makeTracks(row.vkIDs, row.durations));
+    TBResultsModel model(search.resultList());
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
 
     for (const Answer &answer : row.answers) {
         // The track that the answer is for: the last row with the vkID.
         TBAudioItemPtr target;
-        for (const TBAudioItemPtr &item : search.results()) {
+        for (const TBAudioItemPtr &item : search.resultList()->results()) {
             if (item->vkID() == answer.first)
                 target = item;
         }
         // A row other than the target's, whose index must follow its track.
-        const qsizetype watchedRow = search.results().size() / 2;
-        const TBAudioItemPtr watched = search.results().value(watchedRow);
+        const qsizetype watchedRow = search.resultList()->results().size() / 2;
+        const TBAudioItemPtr watched = search.resultList()->results().value(watchedRow);
         const QPersistentModelIndex persistent = watched == target
                                                      ? QPersistentModelIndex()
                                                      : QPersistentModelIndex(model.index(int(watchedRow), 1));
 
-        search.didReceiveResponse(answer.second, answer.first);
+        search.resultList()->didReceiveResponse(answer.second, answer.first);
 
         if (target)
             QCOMPARE(target->size(), answer.second);
-        QCOMPARE(search.results(), TBResultOrdering::sorted(search.unsortedResults(), search.sort()));
-        QCOMPARE(model.rows(), search.results());
+        QCOMPARE(
+            search.resultList()->results(),
+            TBResultOrdering::sorted(search.resultList()->unsortedResults(), search.resultList()->sort()));
+        QCOMPARE(modelRows(model), search.resultList()->results());
         if (persistent.isValid())
             QCOMPARE(model.audioItem(persistent.row()), watched);
-        for (const TBAudioItemPtr &item : search.results())
+        for (const TBAudioItemPtr &item : search.resultList()->results())
             QVERIFY(item->size() <= 0 || item->kbps() >= filterKbps);
     }
     QCOMPARE(resets.size(), 0);
@@ -195,66 +198,68 @@ void TestProbedSort::burstIsAppliedOnce() {
     // must leave: rows, order, sizes, bitrates, filtered tracks and notices.
     const Case row = fetchCase();
     const QList<Answer> &answers = row.answers;
-    TBSearchController oneByOne(nullptr, nullptr);
-    oneByOne.restoreSort();
-    oneByOne.replaceResults(makeTracks(row.vkIDs, row.durations));
-    QSignalSpy oneByOneNotices(&oneByOne, &TBSearchController::noticePosted);
+    TBSearchRequests oneByOne(nullptr);
+    oneByOne.resultList()->restoreSort();
+    oneByOne.resultList()->replaceResults(makeTracks(row.vkIDs, row.durations));
+    QSignalSpy oneByOneNotices(&oneByOne, &TBSearchRequests::noticePosted);
     for (const Answer &answer : answers) {
         if (answer.second != kFailed)
-            oneByOne.didReceiveResponse(answer.second, answer.first);
+            oneByOne.resultList()->didReceiveResponse(answer.second, answer.first);
     }
 
-    TBSearchController search(nullptr, nullptr);
-    search.restoreSort();
-    search.replaceResults(makeTracks(row.vkIDs, row.durations));
-    TBResultsModel model(&search);
+    TBSearchRequests search(nullptr);
+    search.resultList()->restoreSort();
+    search.resultList()->replaceResults(makeTracks(row.vkIDs, row.durations));
+    TBResultsModel model(search.resultList());
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QTableView view;
     view.setModel(&model);
     // The last row is selected; the selection follows its track.
-    const TBAudioItemPtr selected = search.results().constLast();
-    view.selectRow(int(search.results().size()) - 1);
-    const QList<TBAudioItemPtr> before = search.results();
-    QSignalSpy notices(&search, &TBSearchController::noticePosted);
-    QSignalSpy finished(&search, &TBSearchController::probeFinished);
-    QSignalSpy reloads(&search, &TBSearchController::resultsReloaded);
-    QSignalSpy moves(&search, &TBSearchController::resultMoved);
+    const TBAudioItemPtr selected = search.resultList()->results().constLast();
+    view.selectRow(int(search.resultList()->results().size()) - 1);
+    const QList<TBAudioItemPtr> before = search.resultList()->results();
+    QSignalSpy notices(&search, &TBSearchRequests::noticePosted);
+    QSignalSpy finished(search.resultList(), &TBResultList::probeFinished);
+    QSignalSpy changes(search.resultList(), &TBResultList::resultsChanged);
     QSignalSpy layouts(&model, &QAbstractItemModel::layoutChanged);
     QSignalSpy removals(&model, &QAbstractItemModel::rowsRemoved);
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
 
     for (const Answer &answer : answers) {
-        search.probeAnswered(answer.first,
-                             answer.second == kFailed ? std::nullopt : std::optional<qint64>(answer.second));
+        search.resultList()->probeAnswered(
+            answer.first, answer.second == kFailed ? std::nullopt : std::optional<qint64>(answer.second));
     }
     // Kept until the frame ends.
-    QVERIFY(search.hasPendingProbeAnswers());
-    QCOMPARE(search.results(), before);
+    QVERIFY(search.resultList()->hasPendingProbeAnswers());
+    QCOMPARE(search.resultList()->results(), before);
     for (const TBAudioItemPtr &item : before)
         QCOMPARE(item->size(), 0);
     QCOMPARE(finished.size(), 0);
 
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), answers.size(), 10000);
-    QVERIFY(!search.hasPendingProbeAnswers());
+    QVERIFY(!search.resultList()->hasPendingProbeAnswers());
     for (qsizetype i = 0; i < answers.size(); ++i)
         QCOMPARE(finished.at(i).at(0).toString(), answers.at(i).first);
-    QCOMPARE(describe(search.results()), describe(oneByOne.results()));
-    QCOMPARE(describe(search.unsortedResults()), describe(oneByOne.unsortedResults()));
-    QCOMPARE(describe(search.filteredItems()), describe(oneByOne.filteredItems()));
+    QCOMPARE(describe(search.resultList()->results()), describe(oneByOne.resultList()->results()));
+    QCOMPARE(describe(search.resultList()->unsortedResults()),
+             describe(oneByOne.resultList()->unsortedResults()));
+    QCOMPARE(describe(search.resultList()->filteredItems()),
+             describe(oneByOne.resultList()->filteredItems()));
     QCOMPARE(noticeTexts(notices), noticeTexts(oneByOneNotices));
-    QCOMPARE(search.results(), TBResultOrdering::sorted(search.unsortedResults(), search.sort()));
-    QCOMPARE(model.rows(), search.results());
+    QCOMPARE(search.resultList()->results(),
+             TBResultOrdering::sorted(search.resultList()->unsortedResults(), search.resultList()->sort()));
+    QCOMPARE(modelRows(model), search.resultList()->results());
 
     // One change of the table for the whole burst, never a reset.
-    const bool listChanged = search.results() != before;
-    QCOMPARE(reloads.size() + moves.size(), listChanged ? 1 : 0);
+    const bool listChanged = search.resultList()->results() != before;
+    QCOMPARE(changes.size(), listChanged ? 1 : 0);
     QVERIFY(layouts.size() <= 1);
     QCOMPARE(resets.size(), 0);
-    const qsizetype dropped = before.size() - search.results().size();
+    const qsizetype dropped = before.size() - search.resultList()->results().size();
     QVERIFY(removals.size() <= dropped);
     if (dropped > 0)
         QVERIFY(!removals.isEmpty());
-    const qsizetype selectedRow = search.results().indexOf(selected);
+    const qsizetype selectedRow = search.resultList()->results().indexOf(selected);
     if (selectedRow >= 0) {
         QVERIFY(view.selectionModel()->isRowSelected(int(selectedRow), {}));
         QCOMPARE(view.selectionModel()->selectedRows().size(), 1);
@@ -267,21 +272,21 @@ void TestProbedSort::keptAnswersApplyBeforeTheSortChanges() {
     TBSettings::setValue(TBSettings::SortDescriptorColumn, QStringLiteral("kbps"));
     TBSettings::setValue(TBSettings::SortDescriptorAscending, false);
     TBSettings::setValue(TBSettings::FilterKbps, 128);
-    TBSearchController search(nullptr, nullptr);
-    search.restoreSort();
-    search.replaceResults(makeTracks({"1", "2", "3"}, {60, 60, 60}));
-    QSignalSpy finished(&search, &TBSearchController::probeFinished);
-    search.probeAnswered(QStringLiteral("3"), 2400000);
-    search.probeAnswered(QStringLiteral("1"), 480000); // 64 kbps: filtered
-    search.probeAnswered(QStringLiteral("2"), std::nullopt);
+    TBSearchRequests search(nullptr);
+    search.resultList()->restoreSort();
+    search.resultList()->replaceResults(makeTracks({"1", "2", "3"}, {60, 60, 60}));
+    QSignalSpy finished(search.resultList(), &TBResultList::probeFinished);
+    search.resultList()->probeAnswered(QStringLiteral("3"), 2400000);
+    search.resultList()->probeAnswered(QStringLiteral("1"), 480000); // 64 kbps: filtered
+    search.resultList()->probeAnswered(QStringLiteral("2"), std::nullopt);
     QCOMPARE(finished.size(), 0);
 
     // Descending bitrate, then no sort: VK's order.
-    search.clickSortColumn(QStringLiteral("kbps"));
+    search.resultList()->clickSortColumn(QStringLiteral("kbps"));
     QCOMPARE(finished.size(), 3);
-    QVERIFY(!search.hasPendingProbeAnswers());
-    QCOMPARE(describe(search.results()), QStringLiteral("A1 2 0 0,A2 3 2400000 320"));
-    QCOMPARE(describe(search.filteredItems()), QStringLiteral("A0 1 480000 0"));
+    QVERIFY(!search.resultList()->hasPendingProbeAnswers());
+    QCOMPARE(describe(search.resultList()->results()), QStringLiteral("A1 2 0 0,A2 3 2400000 320"));
+    QCOMPARE(describe(search.resultList()->filteredItems()), QStringLiteral("A0 1 480000 0"));
 }
 
 QTEST_MAIN(TestProbedSort)

@@ -10,7 +10,7 @@
 #include "downloads/TBDownloadItem.h"
 #include "downloads/TBDownloadQueue.h"
 #include "player/TBPlayerController.h"
-#include "search/TBSearchController.h"
+#include "search/TBSearchRequests.h"
 #include "ui/TBResultsTableView.h"
 
 #include <QAction>
@@ -76,7 +76,7 @@ private Q_SLOTS:
                 QStringLiteral("http://127.0.0.1:1/audio/%1.mp3").arg(i), QString::number(100 + i), "7",
                 false));
         }
-        m_window->searchController()->replaceResults(m_tracks);
+        m_window->resultList()->replaceResults(m_tracks);
         m_window->resize(1000, 700);
         m_window->show();
         m_window->activateWindow();

@@ -1,8 +1,9 @@
+#include "TBModelRows.h"
 #include "TestEnv.h"
 #include "core/TBAudioItem.h"
 #include "core/TBSettings.h"
 #include "core/TBTranslations.h"
-#include "search/TBSearchController.h"
+#include "search/TBSearchRequests.h"
 #include "ui/TBDownloadsModel.h"
 #include "ui/TBResultsModel.h"
 
@@ -94,42 +95,39 @@ void TestResultsModel::cellTexts() {
 }
 
 void TestResultsModel::durationColumn() {
-    TBSearchController controller(nullptr, nullptr);
-    TBResultsModel model(&controller);
+    TBSearchRequests controller(nullptr);
+    TBResultsModel model(controller.resultList());
     QAbstractItemModelTester tester(&model);
     QCOMPARE(model.rowCount(), 0);
-    QCOMPARE(model.data(model.index(0, TBResultsModel::DurationColumn)), QVariant());
+    QCOMPARE(model.data(model.index(0, TBResultList::DurationColumn)), QVariant());
 
-    controller.replaceResults(
+    controller.resultList()->replaceResults(
         {TBAudioItem::initWithArtist("Artist", "Title", 3725, 0, 0, {}, "1", "1", false),
          TBAudioItem::initWithArtist("b", "c", 125, 0, 0, {}, "2", "1", false)});
     QCOMPARE(model.rowCount(), 2);
     QCOMPARE(model.columnCount(), 6);
-    QCOMPARE(model.data(model.index(0, TBResultsModel::ArtistColumn)).toString(), QStringLiteral("Artist"));
-    QCOMPARE(model.data(model.index(0, TBResultsModel::TitleColumn)).toString(), QStringLiteral("Title"));
-    QCOMPARE(model.data(model.index(0, TBResultsModel::DurationColumn)).toString(),
-             QStringLiteral("1:02:05"));
-    QCOMPARE(model.data(model.index(1, TBResultsModel::DurationColumn)).toString(), QStringLiteral("02:05"));
-    QCOMPARE(model.data(model.index(0, TBResultsModel::ActionsColumn)), QVariant());
+    QCOMPARE(model.data(model.index(0, TBResultList::ArtistColumn)).toString(), QStringLiteral("Artist"));
+    QCOMPARE(model.data(model.index(0, TBResultList::TitleColumn)).toString(), QStringLiteral("Title"));
+    QCOMPARE(model.data(model.index(0, TBResultList::DurationColumn)).toString(), QStringLiteral("1:02:05"));
+    QCOMPARE(model.data(model.index(1, TBResultList::DurationColumn)).toString(), QStringLiteral("02:05"));
+    QCOMPARE(model.data(model.index(0, TBResultList::ActionsColumn)), QVariant());
 }
 
 void TestResultsModel::headerAndColumns() {
-    QCOMPARE(TBResultsModel::columnForIdentifier("Kbps"), int(TBResultsModel::KbpsColumn));
-    QCOMPARE(TBResultsModel::columnForIdentifier("Nope"), -1);
-    QCOMPARE(TBResultsModel::sortKey(TBResultsModel::SizeColumn), QStringLiteral("size"));
-    QCOMPARE(TBResultsModel::sortKey(TBResultsModel::ActionsColumn), QString());
-    QCOMPARE(TBResultsModel::columnForSortKey("duration"), int(TBResultsModel::DurationColumn));
-    QCOMPARE(TBResultsModel::columnForSortKey(""), -1);
+    QCOMPARE(TBResultList::sortKey(TBResultList::SizeColumn), QStringLiteral("size"));
+    QCOMPARE(TBResultList::sortKey(TBResultList::ActionsColumn), QString());
+    QCOMPARE(TBResultList::columnForSortKey("duration"), int(TBResultList::DurationColumn));
+    QCOMPARE(TBResultList::columnForSortKey(""), -1);
     // Headers are the user's language, never the identifiers.
-    TBResultsModel model(nullptr);
+    TBResultList list;
+    TBResultsModel model(&list);
     TBDownloadsModel downloads(nullptr);
     QVERIFY(TBTranslations::install(QLocale(QLocale::Russian)));
-    QCOMPARE(model.headerData(TBResultsModel::TitleColumn, Qt::Horizontal).toString(),
+    QCOMPARE(model.headerData(TBResultList::TitleColumn, Qt::Horizontal).toString(),
              QStringLiteral("Название"));
     QVERIFY(TBTranslations::install(QLocale(QLocale::English)));
-    QCOMPARE(model.headerData(TBResultsModel::TitleColumn, Qt::Horizontal).toString(),
-             QStringLiteral("Title"));
-    QCOMPARE(model.headerData(TBResultsModel::ActionsColumn, Qt::Horizontal), QVariant());
+    QCOMPARE(model.headerData(TBResultList::TitleColumn, Qt::Horizontal).toString(), QStringLiteral("Title"));
+    QCOMPARE(model.headerData(TBResultList::ActionsColumn, Qt::Horizontal), QVariant());
     QCOMPARE(downloads.headerData(TBDownloadsModel::DownloadBarColumn, Qt::Horizontal).toString(),
              QStringLiteral("Progress"));
     QCOMPARE(downloads.headerData(TBDownloadsModel::ColumnCount, Qt::Horizontal), QVariant());
@@ -139,90 +137,90 @@ void TestResultsModel::headerAndColumns() {
 void TestResultsModel::probedCellsRefresh() {
     // Unsorted: an answer refreshes the Size and then the Kbps cell of its row.
     TBSettings::setValue(TBSettings::FilterKbps, 0);
-    TBSearchController controller(nullptr, nullptr);
-    TBResultsModel model(&controller);
-    controller.replaceResults(tracks());
+    TBSearchRequests controller(nullptr);
+    TBResultsModel model(controller.resultList());
+    controller.resultList()->replaceResults(tracks());
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
     QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
 
-    controller.didReceiveResponse(9600000, QStringLiteral("3"));
+    controller.resultList()->didReceiveResponse(9600000, QStringLiteral("3"));
     QCOMPARE(changed.size(), 2);
-    QCOMPARE(changed.at(0).at(0).toModelIndex(), model.index(2, TBResultsModel::SizeColumn));
-    QCOMPARE(changed.at(1).at(0).toModelIndex(), model.index(2, TBResultsModel::KbpsColumn));
-    QCOMPARE(model.data(model.index(2, TBResultsModel::KbpsColumn)).toString(), QStringLiteral("320 kbps"));
-    QCOMPARE(model.data(model.index(2, TBResultsModel::SizeColumn)).toString(), QStringLiteral("9.16 Мб"));
+    QCOMPARE(changed.at(0).at(0).toModelIndex(), model.index(2, TBResultList::SizeColumn));
+    QCOMPARE(changed.at(1).at(0).toModelIndex(), model.index(2, TBResultList::KbpsColumn));
+    QCOMPARE(model.data(model.index(2, TBResultList::KbpsColumn)).toString(), QStringLiteral("320 kbps"));
+    QCOMPARE(model.data(model.index(2, TBResultList::SizeColumn)).toString(), QStringLiteral("9.16 Мб"));
     QCOMPARE(reset.size(), 0);
 
     // An answer for a track no longer in the list changes nothing.
-    controller.didReceiveResponse(9600000, QStringLiteral("99"));
+    controller.resultList()->didReceiveResponse(9600000, QStringLiteral("99"));
     QCOMPARE(changed.size(), 2);
 
     // Hovering shows "?" in the unknown cells of that row only.
     model.setHoverRow(1);
-    QCOMPARE(model.data(model.index(1, TBResultsModel::KbpsColumn)).toString(), QStringLiteral("?"));
-    QCOMPARE(model.data(model.index(0, TBResultsModel::KbpsColumn)).toString(), QString());
+    QCOMPARE(model.data(model.index(1, TBResultList::KbpsColumn)).toString(), QStringLiteral("?"));
+    QCOMPARE(model.data(model.index(0, TBResultList::KbpsColumn)).toString(), QString());
     model.setHoverRow(-1);
-    QCOMPARE(model.data(model.index(1, TBResultsModel::SizeColumn)).toString(), QString());
+    QCOMPARE(model.data(model.index(1, TBResultList::SizeColumn)).toString(), QString());
 }
 
 void TestResultsModel::filteredRowIsRemoved() {
     TBSettings::setValue(TBSettings::FilterKbps, 128);
-    TBSearchController controller(nullptr, nullptr);
-    TBResultsModel model(&controller);
+    TBSearchRequests controller(nullptr);
+    TBResultsModel model(controller.resultList());
     QAbstractItemModelTester tester(&model);
-    controller.replaceResults(tracks());
+    controller.resultList()->replaceResults(tracks());
     QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
-    QSignalSpy banners(&controller, &TBSearchController::noticePosted);
+    QSignalSpy banners(&controller, &TBSearchRequests::noticePosted);
 
-    controller.didReceiveResponse(2880000, QStringLiteral("2")); // 96 kbps
+    controller.resultList()->didReceiveResponse(2880000, QStringLiteral("2")); // 96 kbps
     QCOMPARE(removed.size(), 1);
     QCOMPARE(removed.at(0).at(1).toInt(), 1);
     QCOMPARE(model.rowCount(), 3);
-    QCOMPARE(controller.filteredItems().size(), 1);
-    QCOMPARE(controller.filteredItems().at(0)->kbps(), 0); // the rate is not kept
-    QCOMPARE(controller.unsortedResults().size(), 3);
-    QCOMPARE(controller.shuffleResults().size(), 4); // left as made for the search
+    QCOMPARE(controller.resultList()->filteredItems().size(), 1);
+    QCOMPARE(controller.resultList()->filteredItems().at(0)->kbps(), 0); // the rate is not kept
+    QCOMPARE(controller.resultList()->unsortedResults().size(), 3);
+    QCOMPARE(controller.resultList()->shuffleResults().size(), 4); // left as made for the search
     QCOMPARE(banners.size(), 1);
     QCOMPARE(banners.at(0).at(0).value<TBNotice>().text,
              qtTrId("PROCESS_SEARCH_FIN_TEXT") + " 3 (" + qtTrId("PROCESS_SEARCH_FIN_FILTER") + " 1)");
 
     // A missing length never filters.
-    controller.didReceiveResponse(-1, QStringLiteral("1"));
+    controller.resultList()->didReceiveResponse(-1, QStringLiteral("1"));
     QCOMPARE(model.rowCount(), 3);
-    QCOMPARE(controller.results().at(0)->size(), -1);
-    QCOMPARE(controller.results().at(0)->kbps(), 0);
+    QCOMPARE(controller.resultList()->results().at(0)->size(), -1);
+    QCOMPARE(controller.resultList()->results().at(0)->kbps(), 0);
 
     // A minimum changed in the options applies to the answers after it.
     TBSettings::setValue(TBSettings::FilterKbps, 0);
-    controller.didReceiveResponse(1920000, QStringLiteral("3")); // 64 kbps
+    controller.resultList()->didReceiveResponse(1920000, QStringLiteral("3")); // 64 kbps
     QCOMPARE(model.rowCount(), 3);
-    QCOMPARE(controller.results().at(1)->kbps(), 64);
+    QCOMPARE(controller.resultList()->results().at(1)->kbps(), 64);
 }
 
 void TestResultsModel::resortMovesRowsAndSelection() {
     TBSettings::setValue(TBSettings::FilterKbps, 0);
     TBSettings::setValue(TBSettings::SortDescriptorColumn, QStringLiteral("kbps"));
     TBSettings::setValue(TBSettings::SortDescriptorAscending, false);
-    TBSearchController controller(nullptr, nullptr);
-    controller.restoreSort();
-    TBResultsModel model(&controller);
+    TBSearchRequests controller(nullptr);
+    controller.resultList()->restoreSort();
+    TBResultsModel model(controller.resultList());
     QAbstractItemModelTester tester(&model);
-    controller.replaceResults(tracks());
+    controller.resultList()->replaceResults(tracks());
     QTableView view;
     view.setModel(&model);
     view.selectRow(3);
-    const QPersistentModelIndex fourth = model.index(3, TBResultsModel::ArtistColumn);
+    const QPersistentModelIndex fourth = model.index(3, TBResultList::ArtistColumn);
 
     // Track 4 probes to 320 kbps: with a descending bitrate sort it goes first.
-    controller.didReceiveResponse(9600000, QStringLiteral("4"));
+    controller.resultList()->didReceiveResponse(9600000, QStringLiteral("4"));
     QCOMPARE(model.audioItem(0)->vkID(), QStringLiteral("4"));
     QCOMPARE(fourth.row(), 0);
     QVERIFY(view.selectionModel()->isRowSelected(0, {}));
-    QCOMPARE(model.rows(), controller.results());
+    QCOMPARE(modelRows(model), controller.resultList()->results());
     // Track 2 at 128 kbps goes second; the unknown ones keep VK's order.
-    controller.didReceiveResponse(3840000, QStringLiteral("2"));
+    controller.resultList()->didReceiveResponse(3840000, QStringLiteral("2"));
     QStringList order;
-    for (const auto &item : model.rows())
+    for (const auto &item : modelRows(model))
         order << item->vkID();
     QCOMPARE(order.join(u','), QStringLiteral("4,2,1,3"));
 }
@@ -252,14 +250,14 @@ void TestResultsModel::answerAfterTheListWasEmptied() {
         TBSettings::setValue(TBSettings::SortDescriptorColumn, sortKey);
         TBSettings::setValue(TBSettings::SortDescriptorAscending, false);
     }
-    TBSearchController controller(nullptr, nullptr);
-    controller.restoreSort();
-    TBResultsModel model(&controller);
+    TBSearchRequests controller(nullptr);
+    controller.resultList()->restoreSort();
+    TBResultsModel model(controller.resultList());
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     const QList<TBAudioItemPtr> list = tracks();
-    controller.replaceResults(list);
+    controller.resultList()->replaceResults(list);
     // One answer while the list is shown: the rows are known by then.
-    controller.didReceiveResponse(9600000, QStringLiteral("1"));
+    controller.resultList()->didReceiveResponse(9600000, QStringLiteral("1"));
     QCOMPARE(model.rowCount(), 4);
 
     if (signIn)
@@ -267,32 +265,33 @@ void TestResultsModel::answerAfterTheListWasEmptied() {
     else
         controller.clearVisibleResults();
     QCOMPARE(model.rowCount(), 0);
-    QSignalSpy cells(&controller, &TBSearchController::resultCellChanged);
-    QSignalSpy moves(&controller, &TBSearchController::resultMoved);
-    QSignalSpy reloads(&controller, &TBSearchController::resultsReloaded);
-    QSignalSpy banners(&controller, &TBSearchController::noticePosted);
-    const qsizetype filtered = controller.filteredItems().size();
+    QSignalSpy cells(controller.resultList(), &QAbstractItemModel::dataChanged);
+    QSignalSpy moves(controller.resultList(), &QAbstractItemModel::layoutChanged);
+    QSignalSpy reloads(controller.resultList(), &TBResultList::resultsChanged);
+    QSignalSpy banners(&controller, &TBSearchRequests::noticePosted);
+    const qsizetype filtered = controller.resultList()->filteredItems().size();
 
     // 320 kbps and 96 kbps (below the filter where there is one).
-    controller.didReceiveResponse(9600000, QStringLiteral("4"));
-    controller.didReceiveResponse(2880000, QStringLiteral("3"));
-    QVERIFY(controller.results().isEmpty());
+    controller.resultList()->didReceiveResponse(9600000, QStringLiteral("4"));
+    controller.resultList()->didReceiveResponse(2880000, QStringLiteral("3"));
+    QVERIFY(controller.resultList()->results().isEmpty());
     QCOMPARE(model.rowCount(), 0);
     QCOMPARE(cells.size(), 0);
     QCOMPARE(moves.size(), 0);
     QCOMPARE(reloads.size(), 0);
     QCOMPARE(banners.size(), 0);
-    QCOMPARE(controller.filteredItems().size(), filtered);
+    QCOMPARE(controller.resultList()->filteredItems().size(), filtered);
     QCOMPARE(list.at(2)->size(), 0);
     QCOMPARE(list.at(3)->size(), 0);
 }
 
 void TestResultsModel::headerClicksCycle() {
-    TBSearchController controller(nullptr, nullptr);
-    TBResultsModel model(&controller);
-    controller.replaceResults({TBAudioItem::initWithArtist("a", "t", 200, 0, 0, {}, "1", "1", false),
-                               TBAudioItem::initWithArtist("b", "t", 100, 0, 0, {}, "2", "1", false),
-                               TBAudioItem::initWithArtist("c", "t", 300, 0, 0, {}, "3", "1", false)});
+    TBSearchRequests controller(nullptr);
+    TBResultsModel model(controller.resultList());
+    controller.resultList()->replaceResults(
+        {TBAudioItem::initWithArtist("a", "t", 200, 0, 0, {}, "1", "1", false),
+         TBAudioItem::initWithArtist("b", "t", 100, 0, 0, {}, "2", "1", false),
+         TBAudioItem::initWithArtist("c", "t", 300, 0, 0, {}, "3", "1", false)});
     QTableView view;
     view.setModel(&model);
     model.attachHeader(view.horizontalHeader());
@@ -307,11 +306,11 @@ void TestResultsModel::headerClicksCycle() {
     };
     auto order = [&model] {
         QStringList ids;
-        for (const auto &item : model.rows())
+        for (const auto &item : modelRows(model))
             ids << item->vkID();
         return ids.join(u',');
     };
-    const int duration = TBResultsModel::DurationColumn;
+    const int duration = TBResultList::DurationColumn;
 
     click(duration);
     QCOMPARE(order(), QStringLiteral("2,1,3"));
@@ -333,12 +332,12 @@ void TestResultsModel::headerClicksCycle() {
 
     // Another column sorts alone; the actions column sorts nothing.
     click(duration);
-    click(TBResultsModel::ArtistColumn);
+    click(TBResultList::ArtistColumn);
     QCOMPARE(TBSettings::stringValue(TBSettings::SortDescriptorColumn), QStringLiteral("artist"));
-    QCOMPARE(header->sortIndicatorSection(), int(TBResultsModel::ArtistColumn));
-    click(TBResultsModel::ActionsColumn);
+    QCOMPARE(header->sortIndicatorSection(), int(TBResultList::ArtistColumn));
+    click(TBResultList::ActionsColumn);
     QCOMPARE(TBSettings::stringValue(TBSettings::SortDescriptorColumn), QStringLiteral("artist"));
-    QCOMPARE(header->sortIndicatorSection(), int(TBResultsModel::ArtistColumn));
+    QCOMPARE(header->sortIndicatorSection(), int(TBResultList::ArtistColumn));
 }
 
 QTEST_MAIN(TestResultsModel)

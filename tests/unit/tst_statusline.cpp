@@ -5,7 +5,7 @@
 #include "app/TBStatusLine.h"
 #include "core/TBAudioItem.h"
 #include "core/TBTranslations.h"
-#include "search/TBSearchController.h"
+#include "search/TBSearchRequests.h"
 
 #include <QLabel>
 #include <QStandardPaths>
@@ -58,11 +58,11 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         TBTranslations::install(QLocale(language));
         TBMainWindow window(new TBFakePlaybackEngine);
-        window.searchController()->replaceResults(tracks(count, sized));
+        window.resultList()->replaceResults(tracks(count, sized));
         QCOMPARE(window.statusLine()->label()->text(), expected);
         // A probe's answer is counted.
         if (sized < count) {
-            window.searchController()->results().at(count - 1)->setSize(1000);
+            window.resultList()->results().at(count - 1)->setSize(1000);
             window.statusLine()->update();
             QVERIFY(window.statusLine()->label()->text().contains(QLocale(language).toString(sized + 1)));
         }

@@ -8,7 +8,7 @@
 #include "core/TBTranslations.h"
 #include "downloads/TBDownloadItem.h"
 #include "downloads/TBDownloadQueue.h"
-#include "search/TBSearchController.h"
+#include "search/TBSearchRequests.h"
 #include "ui/TBActionsCell.h"
 #include "ui/TBColor.h"
 #include "ui/TBDownloadCell.h"
@@ -96,8 +96,8 @@ QString hexOf(const QColor &color) {
     return color.isValid() ? color.name().mid(1).toUpper() : QString();
 }
 
-const QList<int> kHoverColumns = {TBResultsModel::ActionsColumn, TBResultsModel::KbpsColumn,
-                                  TBResultsModel::SizeColumn};
+const QList<int> kHoverColumns = {TBResultList::ActionsColumn, TBResultList::KbpsColumn,
+                                  TBResultList::SizeColumn};
 
 QList<Cell> hoverCells(int row) {
     QList<Cell> cells;
@@ -170,7 +170,7 @@ private:
     void makeResults(int count);
 
     QTemporaryDir m_dir;
-    std::unique_ptr<TBSearchController> m_controller;
+    std::unique_ptr<TBSearchRequests> m_controller;
     std::unique_ptr<TBResultsModel> m_model;
     std::unique_ptr<RecordingResultsView> m_view;
     int m_currentRow = -1;
@@ -197,7 +197,7 @@ void TestTables::init() {
 }
 
 void TestTables::makeResults(int count) {
-    m_controller = std::make_unique<TBSearchController>(nullptr, nullptr);
+    m_controller = std::make_unique<TBSearchRequests>(nullptr);
     QList<TBAudioItemPtr> items;
     for (int i = 0; i < count; ++i) {
         items << TBAudioItem::initWithArtist(QStringLiteral("Artist %1").arg(i),
@@ -205,8 +205,8 @@ void TestTables::makeResults(int count) {
                                              QStringLiteral("http://127.0.0.1:1/%1.mp3").arg(i),
                                              QString::number(i + 1), QStringLiteral("7"), false);
     }
-    m_controller->replaceResults(items);
-    m_model = std::make_unique<TBResultsModel>(m_controller.get());
+    m_controller->resultList()->replaceResults(items);
+    m_model = std::make_unique<TBResultsModel>(m_controller->resultList());
     m_view = std::make_unique<RecordingResultsView>();
     m_view->setModel(m_model.get());
     m_view->setCurrentRowTest([this](int row) { return row == m_currentRow; });
@@ -255,17 +255,17 @@ void TestTables::resultsColumnTexts() {
     item->setSize(size);
     if (hovered)
         moveMouse(m_view->viewport(),
-                  m_view->visualRect(m_model->index(1, TBResultsModel::TitleColumn)).center());
+                  m_view->visualRect(m_model->index(1, TBResultList::TitleColumn)).center());
     QCOMPARE(m_view->hoverRow(), hovered ? 1 : -1);
 
     auto text = [this](int column) { return m_view->model()->index(1, column).data().toString(); };
-    QCOMPARE(text(TBResultsModel::ArtistColumn), QStringLiteral("Artist 1"));
-    QCOMPARE(text(TBResultsModel::TitleColumn), QStringLiteral("Title 1"));
-    QTEST(text(TBResultsModel::DurationColumn), "durationText");
-    QTEST(text(TBResultsModel::KbpsColumn), "kbpsText");
-    QTEST(text(TBResultsModel::SizeColumn), "sizeText");
+    QCOMPARE(text(TBResultList::ArtistColumn), QStringLiteral("Artist 1"));
+    QCOMPARE(text(TBResultList::TitleColumn), QStringLiteral("Title 1"));
+    QTEST(text(TBResultList::DurationColumn), "durationText");
+    QTEST(text(TBResultList::KbpsColumn), "kbpsText");
+    QTEST(text(TBResultList::SizeColumn), "sizeText");
     // The neighbour row never shows the question marks.
-    QCOMPARE(m_view->model()->index(2, TBResultsModel::KbpsColumn).data().toString(), QString());
+    QCOMPARE(m_view->model()->index(2, TBResultList::KbpsColumn).data().toString(), QString());
 }
 
 void TestTables::actionsCellImages_data() {
@@ -306,7 +306,7 @@ void TestTables::actionsCellImages() {
         m_playing = m_model->audioItem(1);
     if (hovered)
         moveMouse(m_view->viewport(),
-                  m_view->visualRect(m_model->index(1, TBResultsModel::ArtistColumn)).center());
+                  m_view->visualRect(m_model->index(1, TBResultList::ArtistColumn)).center());
     QTEST(m_view->actionsCell(1).shownPlayImage(), "playImage");
     QTEST(m_view->actionsCell(1).shownDownloadImage(), "downloadImage");
 }
@@ -377,15 +377,15 @@ void TestTables::buttonClicks_data() {
     QTest::addColumn<bool>("downloading");
     QTest::addColumn<QString>("signal");
 
-    QTest::newRow("play") << int(TBResultsModel::ActionsColumn) << int(TBActionsCell::PlayButton) << false
+    QTest::newRow("play") << int(TBResultList::ActionsColumn) << int(TBActionsCell::PlayButton) << false
                           << false << "play";
-    QTest::newRow("pause") << int(TBResultsModel::ActionsColumn) << int(TBActionsCell::PlayButton) << true
+    QTest::newRow("pause") << int(TBResultList::ActionsColumn) << int(TBActionsCell::PlayButton) << true
                            << false << "pause";
-    QTest::newRow("download") << int(TBResultsModel::ActionsColumn) << int(TBActionsCell::DownloadButton)
+    QTest::newRow("download") << int(TBResultList::ActionsColumn) << int(TBActionsCell::DownloadButton)
                               << false << false << "download";
-    QTest::newRow("hidden download") << int(TBResultsModel::ActionsColumn)
-                                     << int(TBActionsCell::DownloadButton) << false << true << "";
-    QTest::newRow("text cell") << int(TBResultsModel::TitleColumn) << int(TBActionsCell::NoButton) << false
+    QTest::newRow("hidden download") << int(TBResultList::ActionsColumn) << int(TBActionsCell::DownloadButton)
+                                     << false << true << "";
+    QTest::newRow("text cell") << int(TBResultList::TitleColumn) << int(TBActionsCell::NoButton) << false
                                << false << "";
 }
 
@@ -438,7 +438,7 @@ void TestTables::buttonClicks() {
         // A button click leaves the selection alone.
         QVERIFY(!m_view->selectionModel()->isRowSelected(row, {}));
     }
-    if (column != TBResultsModel::ActionsColumn)
+    if (column != TBResultList::ActionsColumn)
         QVERIFY(m_view->selectionModel()->isRowSelected(row, {}));
 }
 
@@ -447,13 +447,13 @@ void TestTables::clickNeedsPressAndReleaseOnOneButton() {
     int clicks = 0;
     connect(m_view.get(), &TBResultsTableView::playButtonClicked, this, [&] { ++clicks; });
     connect(m_view.get(), &TBResultsTableView::downloadButtonClicked, this, [&] { ++clicks; });
-    const QRect rect = m_view->visualRect(m_model->index(1, TBResultsModel::ActionsColumn));
+    const QRect rect = m_view->visualRect(m_model->index(1, TBResultList::ActionsColumn));
     QTest::mousePress(m_view->viewport(), Qt::LeftButton, {}, TBActionsCell::playButtonRect(rect).center());
     QTest::mouseRelease(m_view->viewport(), Qt::LeftButton, {},
                         TBActionsCell::downloadButtonRect(rect).center());
     QCOMPARE(clicks, 0);
     // Pressed on row 1's play button, released on row 2's.
-    const QRect below = m_view->visualRect(m_model->index(2, TBResultsModel::ActionsColumn));
+    const QRect below = m_view->visualRect(m_model->index(2, TBResultList::ActionsColumn));
     QTest::mousePress(m_view->viewport(), Qt::LeftButton, {}, TBActionsCell::playButtonRect(rect).center());
     QTest::mouseRelease(m_view->viewport(), Qt::LeftButton, {},
                         TBActionsCell::playButtonRect(below).center());
@@ -466,7 +466,7 @@ void TestTables::hoverRedrawsOnlyHoverCells() {
     makeResults(8);
     QWidget *viewport = m_view->viewport();
     auto rowCentre = [this](int row) {
-        return m_view->visualRect(m_model->index(row, TBResultsModel::TitleColumn)).center();
+        return m_view->visualRect(m_model->index(row, TBResultList::TitleColumn)).center();
     };
 
     moveMouse(viewport, rowCentre(3));
@@ -496,7 +496,7 @@ void TestTables::hoverRepaintsNothingElse() {
     makeResults(8);
     QWidget *viewport = m_view->viewport();
     auto rowCentre = [this](int row) {
-        return m_view->visualRect(m_model->index(row, TBResultsModel::TitleColumn)).center();
+        return m_view->visualRect(m_model->index(row, TBResultList::TitleColumn)).center();
     };
     moveMouse(viewport, rowCentre(3));
     QCoreApplication::processEvents();
@@ -517,7 +517,7 @@ void TestTables::hoverFollowsScrolling() {
     makeResults(100);
     m_model->audioItem(2)->setKbps(256); // a known bitrate keeps its text
     QWidget *viewport = m_view->viewport();
-    const QPoint pointer = m_view->visualRect(m_model->index(2, TBResultsModel::TitleColumn)).center();
+    const QPoint pointer = m_view->visualRect(m_model->index(2, TBResultList::TitleColumn)).center();
     moveMouse(viewport, pointer);
     QCOMPARE(m_view->hoverRow(), 2);
     m_view->updatedRects.clear();
@@ -527,7 +527,7 @@ void TestTables::hoverFollowsScrolling() {
     QCOMPARE(m_view->rowAt(pointer.y()), 12);
     QCOMPARE(m_view->hoverRow(), 12);
     QCOMPARE(m_model->hoverRow(), 12);
-    QCOMPARE(m_model->index(12, TBResultsModel::KbpsColumn).data().toString(), QStringLiteral("?"));
+    QCOMPARE(m_model->index(12, TBResultList::KbpsColumn).data().toString(), QStringLiteral("?"));
     // Row 2 is out of sight; only the new row's cells are redrawn.
     QCOMPARE(m_view->updatedCells(), hoverCells(12));
     QCOMPARE(m_view->actionsCell(12).shownDownloadImage(), QStringLiteral("a_download@black"));
@@ -559,7 +559,7 @@ void TestTables::scrollingReportsShownRows() {
 void TestTables::hoverEndsOutsideAndOnLeave() {
     makeResults(8);
     QWidget *viewport = m_view->viewport();
-    const QPoint row4 = m_view->visualRect(m_model->index(4, TBResultsModel::TitleColumn)).center();
+    const QPoint row4 = m_view->visualRect(m_model->index(4, TBResultList::TitleColumn)).center();
     moveMouse(viewport, row4);
     m_view->updatedRects.clear();
 
@@ -568,7 +568,7 @@ void TestTables::hoverEndsOutsideAndOnLeave() {
     QCOMPARE(m_view->prevRow(), -1);
     QCOMPARE(m_model->hoverRow(), -1);
     QCOMPARE(m_view->updatedCells(), hoverCells(4));
-    QCOMPARE(m_model->index(4, TBResultsModel::SizeColumn).data().toString(), QString());
+    QCOMPARE(m_model->index(4, TBResultList::SizeColumn).data().toString(), QString());
 
     // Leaving again redraws nothing.
     m_view->updatedRects.clear();
@@ -627,7 +627,7 @@ void TestTables::rowLook() {
     QVERIFY(nearColor(image.pixel(image.width() / 2, m_view->rowViewportPosition(row + 1) + 2), Qt::white));
 
     // Text is black, selected or not: the darkest pixel of the artist's cell.
-    const QRect artist = m_view->visualRect(m_model->index(row, TBResultsModel::ArtistColumn));
+    const QRect artist = m_view->visualRect(m_model->index(row, TBResultList::ArtistColumn));
     int darkest = 255;
     for (int x = artist.left(); x <= artist.right(); ++x) {
         for (int yy = artist.top(); yy <= artist.bottom(); ++yy)

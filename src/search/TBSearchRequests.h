@@ -1,0 +1,139 @@
+#pragma once
+
+#include "core/TBAudioItemFwd.h"
+#include "core/TBError.h"
+#include "core/TBNotice.h"
+#include "search/TBAudioDecoder.h"
+#include "search/TBResultList.h"
+#include "search/TBSearchPlanner.h"
+#include "search/TBSizeProbeQueue.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class TBDownloadItem;
+class TBServices;
+
+// The search's requests, without widgets: turns a phrase into a VK request
+// (the planner), calls VK, decodes the answer into tracks and hands them to
+// its result list (resultList()), whose size probes it then sends.
+//
+// It uses the shared HTTP client, reachability and notices of TBServices and
+// has small seams: the signed-in session and the download list.
+class TBSearchRequests : public QObject {
+    Q_OBJECT
+public:
+    // The signed-in state that searches need.
+    struct Session {
+        bool isUserLoggedIn = false;
+        QString user_id;
+        QString access_token;
+    };
+    using SessionProvider = std::function<Session()>;
+    using DownloadList = std::function<QList<TBDownloadItem *>()>;
+
+    explicit TBSearchRequests(TBServices *services, QObject *parent = nullptr);
+
+    void setSessionProvider(SessionProvider provider) { m_session = std::move(provider); }
+    void setDownloadList(DownloadList downloads) { m_downloads = std::move(downloads); }
+    // The marker that makes a phrase a link; by default the configured VK
+    // domain followed by "/".
+    void setLinkMarker(const QString &marker) { m_linkMarker = marker; }
+    QString linkMarker() const;
+
+    // The tracks of the last list that arrived.
+    TBResultList *resultList() const { return m_results; }
+
+    // A new sign-in empties every result list; a sign-out only the visible
+    // one (the player may still be playing from the others). Either forgets
+    // the request to repeat.
+    void clearResults();
+    void clearVisibleResults();
+
+    // Plans and starts a search (the search field's Return, the panel's
+    // buttons, sign-in asking for "%mymusic%").
+    void startSearchWithPhrase(const QString &phrase);
+    // Sends one VK request and replaces the results with its tracks.
+    void startSearchMethod(const QString &method, const QMap<QString, QString> &parameters,
+                           const QString &searchMessage);
+    // Repeats the request that VK refused because the session had ended
+    // (sessionExpired), with the token of the new session. False when there
+    // is none to repeat.
+    bool repeatAfterSignIn();
+    // Forgets that request (a sign-out, another user signed in).
+    void dropRequestToRepeat() { m_toRepeat.reset(); }
+    bool hasRequestToRepeat() const { return m_toRepeat.has_value(); }
+    // Shows (true) or ends (false) the progress state: searchProcessChanged.
+    void setSearchProcess(bool flag);
+
+    // The rows of results that the table shows now: their tracks are probed
+    // before the others still waiting. A new list starts at row 0 with the
+    // same number of rows.
+    void setVisibleRows(int first, int count);
+
+Q_SIGNALS:
+    // Progress state: field disabled, toggle hidden and the icon turning
+    // while true.
+    void searchProcessChanged(bool searching);
+    // The phrase that stands for the request on its way, as the planner reads
+    // what was typed, or again for the list on screen when a search failed.
+    void phraseChanged(const QString &phrase);
+    // A request of no phrase (the user's own music, recommendations): the
+    // phrase and the hint in its place are both empty.
+    void phraseCleared();
+    // Every notice the search posts, as posted (for logs and tests).
+    void noticePosted(const TBNotice &notice);
+    // A search answer has been handled (success or failure).
+    void searchFinished(bool succeeded);
+    // VK refused a request because the session ended (its error 5). The
+    // lists stay as they are; the request is kept for repeatAfterSignIn().
+    void sessionExpired();
+
+private:
+    // A request as sent, and what the search field shows for it.
+    struct Request {
+        QString method;
+        QMap<QString, QString> parameters;
+        QString message;
+        QString fieldText;
+    };
+    // The tracks a request asks for ("count" of the audio methods), or -1
+    // when it names no number of tracks.
+    static qsizetype tracksAsked(const Request &request);
+
+    // The notice of a track dropped by the bitrate filter, with the counts.
+    void showFilteredNotice(qint64 shown);
+    TBSearchContext context() const;
+    void showAlert(const QString &text, TBNotice::Kind kind, bool autoHide);
+    void resolveScreenName(const TBSearchRequest &request);
+    // A search's answer as it came: decoded from its bytes, or parsed first.
+    void answerArrived(const Request &request, const QByteArray &body);
+    void searchSucceeded(const Request &request, const QJsonObject &answer);
+    // The decoded tracks of a search and the total VK reports.
+    void listArrived(const Request &request, const QList<TBAudioItemPtr> &items, qint64 total);
+    void searchFailed(const TBError &error);
+    void startSizeProbe(const TBSizeProbeQueue::Probe &probe);
+
+    TBServices *m_services = nullptr;
+    SessionProvider m_session;
+    DownloadList m_downloads;
+    QString m_linkMarker;
+    TBResultList *m_results = nullptr;
+    TBAudioDecoder m_decoder;
+    // The size probes waiting, sent in the client's track-file lane.
+    TBSizeProbeQueue m_probes;
+    int m_visibleFirst = 0;
+    int m_visibleCount = 0;
+
+    // What the search field shows for the request on its way, and for the
+    // list on screen (put back when a search fails).
+    QString m_requestFieldText;
+    std::optional<QString> m_shownFieldText;
+    std::optional<Request> m_toRepeat;
+};
