@@ -37,6 +37,7 @@
 #include "account/TBCookieJar.h"
 #include "app/TBMainWindow.h"
 #include "app/TBProgram.h"
+#include "application/TBApplication.h"
 #include "core/TBAudioItem.h"
 #include "core/TBConfiguration.h"
 #include "core/TBSettings.h"
@@ -112,7 +113,7 @@ void say(const QString &line) {
 class WindowFollower : public QObject {
 public:
     explicit WindowFollower(TBMainWindow &window) : QObject(&window), m_window(window) {
-        TBSearchRequests *search = window.searchRequests();
+        TBSearchRequests *search = window.application()->searchRequests();
         connect(search, &TBSearchRequests::searchProcessChanged, this, [this](bool searching) {
             if (searching && !m_heapAtSearch)
                 m_heapAtSearch = heapInUse();
@@ -128,7 +129,7 @@ public:
             if (++m_answered == m_probes)
                 probed();
         });
-        connect(window.playerController(), &TBPlayerController::uiStateChanged, this,
+        connect(window.application()->playerController(), &TBPlayerController::uiStateChanged, this,
                 [this](const TBPlayerUIState &state) {
                     if (m_playing || !state.playing || state.positionValue < 1)
                         return;
@@ -142,10 +143,10 @@ private:
         TBResultsTableView *table = m_window.resultsTableView();
         table->viewport()->repaint();
         const TBResultsModel *model = m_window.resultsModel();
-        const qsizetype listed = m_window.resultList()->unsortedResults().size();
+        const qsizetype listed = m_window.application()->resultList()->unsortedResults().size();
         if (model->rowCount() != listed)
             fail(QStringLiteral("the table shows %1 rows of %2").arg(model->rowCount()).arg(listed));
-        for (const TBAudioItemPtr &item : m_window.resultList()->results()) {
+        for (const TBAudioItemPtr &item : m_window.application()->resultList()->results()) {
             if (item->size() <= 0 || item->kbps() <= 0)
                 fail(QStringLiteral("track %1 was not probed").arg(item->vkID()));
         }
@@ -153,7 +154,7 @@ private:
         say(QStringLiteral("heap_growth: %1").arg(heapGrowthSince(*m_heapAtSearch)));
         const TBAudioItemPtr first = model->audioItem(0);
         say(QStringLiteral("url: %1").arg(first->url()));
-        m_window.playFromActionsCell(TBActionsCellRef{0, first});
+        m_window.application()->playFromActionsCell(TBActionsCellRef{0, first});
     }
 
     TBMainWindow &m_window;

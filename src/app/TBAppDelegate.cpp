@@ -1,11 +1,13 @@
 #include "app/TBAppDelegate.h"
 
 #include "app/TBMainWindow.h"
+#include "application/TBApplication.h"
 #include "core/TBSettingValue.h"
 #include "core/TBSettings.h"
 #include "downloads/TBDownloadQueue.h"
 #include "downloads/TBTrackCache.h"
 #include "platform/TBHotKeys.h"
+#include "player/TBPlayerController.h"
 #include "ui/TBOptionsWindow.h"
 #include "ui/TBSplitView.h"
 
@@ -24,9 +26,10 @@ TBAppDelegate::TBAppDelegate(TBMainWindow *window, QObject *parent) : QObject(pa
         auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
         return x11 ? x11->connection() : nullptr;
     });
-    connect(m_hotKeys, &TBHotKeys::previousTrack, window, &TBMainWindow::clickPlayerPrev);
-    connect(m_hotKeys, &TBHotKeys::playPause, window, &TBMainWindow::clickPlayerPlayPause);
-    connect(m_hotKeys, &TBHotKeys::nextTrack, window, &TBMainWindow::clickPlayerNext);
+    TBPlayerController *player = window->application()->playerController();
+    connect(m_hotKeys, &TBHotKeys::previousTrack, player, &TBPlayerController::clickPlayerPrev);
+    connect(m_hotKeys, &TBHotKeys::playPause, player, &TBPlayerController::clickPlayerPlayPause);
+    connect(m_hotKeys, &TBHotKeys::nextTrack, player, &TBPlayerController::clickPlayerNext);
     window->setHotKeysSwitch([this](bool on) { turnGlobalHotKeysTo(on); });
     auto *globalHotKeys = new TBSettingValue<bool>(TBSettings::GlobalHotKeys, this);
     connect(globalHotKeys, &TBLiveSetting::changed, this,
@@ -41,9 +44,9 @@ TBAppDelegate::TBAppDelegate(TBMainWindow *window, QObject *parent) : QObject(pa
     connect(m_sheet, &TBOptionsWindow::logoutRequested, this, &TBAppDelegate::logout);
     connect(m_sheet, &TBOptionsWindow::clearTrackCacheRequested, this, [this] {
         if (m_window)
-            m_window->trackCache()->clear();
+            m_window->application()->trackCache()->clear();
     });
-    m_sheet->setScrobbler(window->scrobbler());
+    m_sheet->setScrobbler(window->application()->scrobbler());
     connect(window, &TBMainWindow::optionsRequested, this, &TBAppDelegate::activateSheet);
 }
 
@@ -57,7 +60,7 @@ void TBAppDelegate::finishStartUp() {
 }
 
 void TBAppDelegate::restoreDownloadHistory() {
-    m_window->downloadQueue()->restoreStoredList();
+    m_window->application()->downloadQueue()->restoreStoredList();
 }
 
 void TBAppDelegate::restorePaneFrames() {
@@ -77,7 +80,7 @@ void TBAppDelegate::aboutToQuit() {
         return;
     }
     m_terminated = true;
-    m_window->storePlayerState();
+    m_window->application()->storePlayerState();
 
     TBSplitView *split = m_window->splitView();
     TBSettings::setJson(TBSettings::TopFrameRect, TBSplitView::rectToJson(split->resultsPane()->geometry()));
@@ -85,7 +88,7 @@ void TBAppDelegate::aboutToQuit() {
                         TBSplitView::rectToJson(split->downloadsPane()->geometry()));
     TBSettings::synchronize();
 
-    m_window->downloadQueue()->storeAtQuit();
+    m_window->application()->downloadQueue()->storeAtQuit();
     turnGlobalHotKeysTo(false);
 }
 
@@ -93,7 +96,7 @@ void TBAppDelegate::activateSheet() {
     if (!m_optionsMenuEnabled) {
         return;
     }
-    m_sheet->setUser(m_window->username(), m_window->avatar_50());
+    m_sheet->setUser(m_window->application()->username(), m_window->application()->avatar_50());
     m_sheet->open();
     m_optionsMenuEnabled = false;
 }
@@ -108,7 +111,7 @@ void TBAppDelegate::closeSheet() {
 }
 
 void TBAppDelegate::logout() {
-    m_window->logout();
+    m_window->application()->logout();
     closeSheet();
 }
 

@@ -1,7 +1,9 @@
 #include "app/TBCommandLine.h"
 
 #include "app/TBMainWindow.h"
+#include "application/TBApplication.h"
 #include "core/TBConfiguration.h"
+#include "player/TBPlayerController.h"
 
 #include <QCommandLineParser>
 #include <QUrl>
@@ -78,17 +80,17 @@ QStringList TBCommandLine::requests() const {
 
 void TBCommandLine::applyTo(TBMainWindow &window) const {
     if (!m_phrase.isEmpty())
-        window.searchFromOutside(m_phrase);
+        window.application()->searchFromOutside(m_phrase);
     for (const Command command : m_commands) {
         switch (command) {
         case Command::PlayPause:
-            window.clickPlayerPlayPause();
+            window.application()->playerController()->clickPlayerPlayPause();
             break;
         case Command::Next:
-            window.clickPlayerNext();
+            window.application()->playerController()->clickPlayerNext();
             break;
         case Command::Previous:
-            window.clickPlayerPrev();
+            window.application()->playerController()->clickPlayerPrev();
             break;
         }
     }

@@ -1,6 +1,7 @@
 #include "app/TBDownloadsMenu.h"
 
 #include "app/TBMainWindow.h"
+#include "application/TBApplication.h"
 #include "core/TBTranslations.h"
 #include "downloads/TBDownloadItem.h"
 #include "downloads/TBDownloadQueue.h"
@@ -20,7 +21,7 @@
 TBDownloadsMenu::TBDownloadsMenu(TBMainWindow *window)
     : TBTableMenu(window->downloadsTableView(), QStringLiteral("downloadsContextMenu"), window),
       m_window(window) {
-    TBDownloadQueue *queue = window->downloadQueue();
+    TBDownloadQueue *queue = window->application()->downloadQueue();
     //% "&Start"
     m_start =
         menu()->addAction(qtTrId("DOWNLOADS_MENU_START"), queue, &TBDownloadQueue::clickDownloadsStartButton);
@@ -35,7 +36,7 @@ TBDownloadsMenu::TBDownloadsMenu(TBMainWindow *window)
     m_showInFolder = menu()->addAction(qtTrId("DOWNLOADS_MENU_SHOW_IN_FOLDER"), this, [this] {
         const QStringList files = selectedFiles();
         if (!files.isEmpty())
-            m_window->showFileInFolder(files.first());
+            m_window->application()->showFileInFolder(files.first());
     });
     //% "&Open"
     m_open = menu()->addAction(qtTrId("DOWNLOADS_MENU_OPEN"), this, [this] {
@@ -50,7 +51,7 @@ TBDownloadsMenu::TBDownloadsMenu(TBMainWindow *window)
 }
 
 QStringList TBDownloadsMenu::selectedFiles() const {
-    const QList<TBDownloadItem *> &downloads = m_window->downloadQueue()->downloads();
+    const QList<TBDownloadItem *> &downloads = m_window->application()->downloadQueue()->downloads();
     QList<int> rows;
     for (const QModelIndex &index : m_window->downloadsTableView()->selectionModel()->selectedRows())
         rows.append(index.row());
@@ -67,7 +68,7 @@ QStringList TBDownloadsMenu::selectedFiles() const {
 }
 
 void TBDownloadsMenu::updateEntries() {
-    const TBDownloadQueue::ButtonsState buttons = m_window->downloadQueue()->buttonsState();
+    const TBDownloadQueue::ButtonsState buttons = m_window->application()->downloadQueue()->buttonsState();
     m_start->setEnabled(buttons.start);
     m_pause->setEnabled(buttons.pause);
     m_remove->setEnabled(buttons.remove);

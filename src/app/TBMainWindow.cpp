@@ -1,36 +1,24 @@
 #include "app/TBMainWindow.h"
 
-#include "account/TBCookieJar.h"
-#include "account/TBProfile.h"
 #include "account/TBSignIn.h"
 #include "app/TBDownloadsMenu.h"
 #include "app/TBResultsMenu.h"
 #include "app/TBStatusLine.h"
 #include "app/TBWindowAccessibility.h"
 #include "app/TBWindowKeyboard.h"
+#include "application/TBApplication.h"
 #include "core/TBAudioItem.h"
 #include "core/TBConfiguration.h"
-#include "core/TBDownloadsDirectory.h"
-#include "core/TBErrorReporter.h"
 #include "core/TBNetworkManager.h"
 #include "core/TBServices.h"
-#include "core/TBSettingValue.h"
 #include "core/TBSettings.h"
 #include "core/TBTranslations.h"
 #include "downloads/TBDownloadItem.h"
 #include "downloads/TBDownloadQueue.h"
-#include "downloads/TBTrackCache.h"
 #include "platform/TBDesktopNotifications.h"
-#include "platform/TBFileRevealer.h"
 #include "platform/TBMprisService.h"
-#include "platform/TBReachability.h"
-#include "platform/TBTrackNotifier.h"
-#include "player/TBMpvEngine.h"
 #include "player/TBNowPlayingCover.h"
 #include "player/TBPlayerController.h"
-#include "scrobble/TBScrobbleFollower.h"
-#include "scrobble/TBScrobbler.h"
-#include "search/TBCoverCache.h"
 #include "search/TBResultOrdering.h"
 #include "search/TBSearchRequests.h"
 #include "ui/TBAboutWindow.h"
@@ -86,30 +74,18 @@ QPushButton *makeDownloadsButton(const char *key, QWidget *parent) {
 } // namespace
 
 TBMainWindow::TBMainWindow(TBPlaybackEngine *engine, QWidget *parent)
-    : QMainWindow(parent), m_engine(engine) {
+    : QMainWindow(parent), m_app(new TBApplication(engine, this)) {
     setWindowTitle(QStringLiteral("Tunebox"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/tunebox.svg")));
     setMinimumSize(720, 480);
-
-    // Offline until the reachability watcher says otherwise.
-    m_services = new TBServices(QUrl(), this);
-    m_services->setInternetAvailable(false);
-    m_search = new TBSearchRequests(m_services, this);
-    m_downloads = new TBDownloadQueue(this, m_services, this);
-    m_downloads->setDownloadsDirectory([] { return downloadsDirectory().toLocalFile(); });
-    m_downloads->setMissingFolderCheck(&missingDownloadsFolder);
-    m_fileRevealer = new TBFileRevealer(this);
-    m_fileRevealer->setFolderOpener([](const QUrl &folder) { QDesktopServices::openUrl(folder); });
-    m_profile = new TBProfile(m_services, this);
-    m_reachability = new TBReachability(this);
-    m_updateChecker = new TBUpdateChecker(m_services, this, this);
+    connect(m_app, &TBApplication::urlOpeningRequested, this,
+            [](const QUrl &url) { QDesktopServices::openUrl(url); });
+    m_updateChecker = new TBUpdateChecker(m_app->services(), this, this);
 
     buildInterface();
     buildMenus();
 
-    m_cookieJar = new TBCookieJar(TBCookieJar::defaultFilePath());
-    m_signIn = new TBSignIn(m_services, m_cookieJar, this);
-    m_signInView = new TBSignInView(m_signIn, this);
+    m_signInView = new TBSignInView(m_app->signIn(), this);
     m_signInView->setCoveredWidget(m_splitView);
 
     wireSearch();
@@ -123,17 +99,17 @@ TBMainWindow::TBMainWindow(TBPlaybackEngine *engine, QWidget *parent)
     m_statusLine = new TBStatusLine(this);
     TBWindowAccessibility::describe(this);
     resize(1100, 720);
-    // Children go in the order they were added: the services (and with them
-    // the HTTP client, whose replies the transfers hold) go last.
-    m_services->setParent(nullptr);
-    m_services->setParent(this);
+    // Children go in the order they were added: the application (and with it
+    // the HTTP client, whose replies the transfers hold) goes after the panes.
+    m_app->setParent(nullptr);
+    m_app->setParent(this);
 }
 
 TBMainWindow::~TBMainWindow() {
     // Key events stop coming here before the search goes.
     qApp->removeEventFilter(this);
     // Transfers and API calls must not call back into a window being torn down.
-    m_services->networkManager()->cancelAll();
+    m_app->services()->networkManager()->cancelAll();
 }
 
 // ---------------------------------------------------------------- interface
@@ -176,28 +152,27 @@ void TBMainWindow::buildInterface() {
     // moves the tables.
     m_alertView = new TBAlertView(central);
     m_alertView->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_alertView->follow(m_services);
+    m_alertView->follow(m_app->services());
     placeBanner();
     m_splitView->installEventFilter(this);
 }
 
 QWidget *TBMainWindow::buildResultsPane() {
-    m_resultsModel = new TBResultsModel(m_search->resultList(), this);
+    m_resultsModel = new TBResultsModel(m_app->resultList(), this);
     auto *table = new TBResultsTableView;
     m_resultsTable = table;
     m_resultsTable->setObjectName(QStringLiteral("resultsTableView"));
     table->setModel(m_resultsModel);
-    table->setCurrentRowTest([this](int row) { return isCurrentAudioRow(row); });
+    table->setCurrentRowTest([this](int row) { return m_app->isCurrentAudioRow(row); });
     table->setPlayingTest([this](const TBAudioItem &item) {
-        const TBAudioItemPtr current = m_player ? m_player->currentAudioItem() : nullptr;
-        return current && m_player->isPlaying() && current->url() == item.url();
+        const TBAudioItemPtr current = m_app->playerController()->currentAudioItem();
+        return current && m_app->playerController()->isPlaying() && current->url() == item.url();
     });
-    connect(table, &TBResultsTableView::playButtonClicked, this,
-            [this](const TBActionsCellRef &cell) { playFromActionsCell(cell); });
-    connect(table, &TBResultsTableView::pauseButtonClicked, this,
-            [this](const TBActionsCellRef &) { stopMusic(); });
-    connect(table, &TBResultsTableView::downloadButtonClicked, this,
-            [this](const TBActionsCellRef &cell) { addDownloadFromAudioItem(cell.audioItem); });
+    connect(table, &TBResultsTableView::playButtonClicked, m_app, &TBApplication::playFromActionsCell);
+    connect(table, &TBResultsTableView::pauseButtonClicked, m_app,
+            [this](const TBActionsCellRef &) { m_app->stopMusic(); });
+    connect(table, &TBResultsTableView::downloadButtonClicked, m_app,
+            [this](const TBActionsCellRef &cell) { m_app->addDownloadFromAudioItem(cell.audioItem); });
     m_resultsModel->attachHeader(m_resultsTable->horizontalHeader());
     //% "Type a phrase or paste a VK link"
     table->setEmptyText(qtTrId("EMPTY_RESULTS"));
@@ -211,14 +186,14 @@ QWidget *TBMainWindow::buildDownloadsPane() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    m_downloadsModel = new TBDownloadsModel(m_downloads, this);
+    m_downloadsModel = new TBDownloadsModel(m_app->downloadQueue(), this);
     auto *downloadsTable = new TBDownloadsTableView(pane);
     m_downloadsTable = downloadsTable;
     m_downloadsTable->setObjectName(QStringLiteral("downloadsTableView"));
     downloadsTable->setModel(m_downloadsModel);
     //% "No downloads yet. Press the arrow on a track, or select tracks and press Download Selected."
     downloadsTable->setEmptyText(qtTrId("EMPTY_DOWNLOADS"));
-    m_downloads->setSelectionModel(m_downloadsTable->selectionModel());
+    m_app->downloadQueue()->setSelectionModel(m_downloadsTable->selectionModel());
     layout->addWidget(m_downloadsTable, 1);
 
     auto *buttons = new QWidget(pane);
@@ -258,14 +233,14 @@ void TBMainWindow::buildMenus() {
 
     QMenu *downloads = menuBar()->addMenu(tbText("MENU_DOWNLOADS"));
     downloads->setObjectName(QStringLiteral("downloadsMenu"));
-    QAction *startAll =
-        downloads->addAction(tbText("MENU_START_ALL"), m_downloads, &TBDownloadQueue::startAllDownloads);
-    QAction *pauseAll =
-        downloads->addAction(tbText("MENU_PAUSE_ALL"), m_downloads, &TBDownloadQueue::pauseAllDownloads);
-    QAction *removeAll =
-        downloads->addAction(tbText("MENU_REMOVE_ALL"), m_downloads, &TBDownloadQueue::removeAllDownloads);
+    QAction *startAll = downloads->addAction(tbText("MENU_START_ALL"), m_app->downloadQueue(),
+                                             &TBDownloadQueue::startAllDownloads);
+    QAction *pauseAll = downloads->addAction(tbText("MENU_PAUSE_ALL"), m_app->downloadQueue(),
+                                             &TBDownloadQueue::pauseAllDownloads);
+    QAction *removeAll = downloads->addAction(tbText("MENU_REMOVE_ALL"), m_app->downloadQueue(),
+                                              &TBDownloadQueue::removeAllDownloads);
     connect(downloads, &QMenu::aboutToShow, this, [this, startAll, pauseAll, removeAll] {
-        const bool enabled = m_downloads->downloadsMenuOperationsEnabled();
+        const bool enabled = m_app->downloadQueue()->downloadsMenuOperationsEnabled();
         startAll->setEnabled(enabled);
         pauseAll->setEnabled(enabled);
         removeAll->setEnabled(enabled);
@@ -340,10 +315,6 @@ void TBMainWindow::showShortcuts() {
     m_shortcutsWindow->activateWindow();
 }
 
-void TBMainWindow::showFileInFolder(const QString &filePath) {
-    m_fileRevealer->showItem(filePath);
-}
-
 void TBMainWindow::showAbout() {
     if (!m_aboutWindow)
         m_aboutWindow = new TBAboutWindow(TBConfiguration::shared().websiteUrl(), this);
@@ -357,14 +328,14 @@ void TBMainWindow::showEqualizer() {
         m_equalizer = new TBEqualizerWindow(this);
         connect(m_equalizer, &TBEqualizerWindow::filtersChanged, this, [this](const TBSoundFilters &chosen) {
             // The window moves the equalizer only; even loudness is the options'.
-            TBSoundFilters filters = m_player->soundFilters();
+            TBSoundFilters filters = m_app->playerController()->soundFilters();
             filters.equalizerOn = chosen.equalizerOn;
             filters.preamp = chosen.preamp;
             filters.gains = chosen.gains;
-            m_player->setSoundFilters(filters);
+            m_app->playerController()->setSoundFilters(filters);
         });
     }
-    m_equalizer->setFilters(m_player->soundFilters());
+    m_equalizer->setFilters(m_app->playerController()->soundFilters());
     m_equalizer->show();
     m_equalizer->raise();
     m_equalizer->activateWindow();
@@ -373,21 +344,19 @@ void TBMainWindow::showEqualizer() {
 // ---------------------------------------------------------------- wiring
 
 void TBMainWindow::wireSearch() {
-    m_search->setDownloadList([this] { return m_downloads->downloads(); });
-    m_search->setSessionProvider([this] { return session(); });
-    m_search->setLinkMarker(TBConfiguration::shared().vkDomain() + QLatin1Char('/'));
-
-    connect(m_searchBar, &TBSearchBar::searchRequested, m_search, &TBSearchRequests::startSearchWithPhrase);
-    connect(m_altSearchView, &TBAlternativeSearchView::clickMyMusic, m_search,
-            [this] { m_search->startSearchWithPhrase(QStringLiteral("%mymusic%")); });
-    connect(m_altSearchView, &TBAlternativeSearchView::clickRecommendations, m_search,
-            [this] { m_search->startSearchWithPhrase(QStringLiteral("%recommend%")); });
-    connect(m_search, &TBSearchRequests::searchProcessChanged, m_searchBar, &TBSearchBar::setSearchProcess);
+    connect(m_searchBar, &TBSearchBar::searchRequested, m_app->searchRequests(),
+            &TBSearchRequests::startSearchWithPhrase);
+    connect(m_altSearchView, &TBAlternativeSearchView::clickMyMusic, m_app->searchRequests(),
+            [this] { m_app->searchRequests()->startSearchWithPhrase(QStringLiteral("%mymusic%")); });
+    connect(m_altSearchView, &TBAlternativeSearchView::clickRecommendations, m_app->searchRequests(),
+            [this] { m_app->searchRequests()->startSearchWithPhrase(QStringLiteral("%recommend%")); });
+    connect(m_app->searchRequests(), &TBSearchRequests::searchProcessChanged, m_searchBar,
+            &TBSearchBar::setSearchProcess);
     // An empty table says what was looked for; before any search, what to do.
-    connect(m_search, &TBSearchRequests::searchFinished, this, [this](bool succeeded) {
+    connect(m_app->searchRequests(), &TBSearchRequests::searchFinished, this, [this](bool succeeded) {
         if (!succeeded)
             return;
-        if (!m_search->resultList()->results().isEmpty()) {
+        if (!m_app->resultList()->results().isEmpty()) {
             // A new list shows from its first row.
             m_resultsTable->scrollToTop();
             m_resultsTable->setEmptyText(qtTrId("EMPTY_RESULTS"));
@@ -402,22 +371,24 @@ void TBMainWindow::wireSearch() {
         //% "Nothing found for “%@”"
         m_resultsTable->setEmptyText(tbFormat("EMPTY_RESULTS_NOTHING_FOUND", sought));
     });
-    connect(m_search, &TBSearchRequests::phraseChanged, m_searchBar, &TBSearchBar::setSearchText);
-    connect(m_search, &TBSearchRequests::phraseCleared, m_searchBar, [this] {
+    connect(m_app->searchRequests(), &TBSearchRequests::phraseChanged, m_searchBar,
+            &TBSearchBar::setSearchText);
+    connect(m_app->searchRequests(), &TBSearchRequests::phraseCleared, m_searchBar, [this] {
         m_searchBar->setSearchText(QString());
         m_searchBar->setPlaceholder(QString());
     });
 
     // The rows on screen are probed first.
-    connect(m_resultsTable, &TBResultsTableView::visibleRowsChanged, m_search,
+    connect(m_resultsTable, &TBResultsTableView::visibleRowsChanged, m_app->searchRequests(),
             &TBSearchRequests::setVisibleRows);
-    m_search->setVisibleRows(m_resultsTable->firstVisibleRow(), m_resultsTable->visibleRowCount());
-    connect(m_resultsTable, &QAbstractItemView::doubleClicked, m_search,
+    m_app->searchRequests()->setVisibleRows(m_resultsTable->firstVisibleRow(),
+                                            m_resultsTable->visibleRowCount());
+    connect(m_resultsTable, &QAbstractItemView::doubleClicked, m_app->searchRequests(),
             [this](const QModelIndex &index) { activateResult(index.row()); });
     connect(m_resultsTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TBMainWindow::updateAddListButton);
     connect(m_resultsModel, &QAbstractItemModel::modelReset, this, &TBMainWindow::updateAddListButton);
-    connect(m_addListButton, &QPushButton::clicked, m_downloads, [this] {
+    connect(m_addListButton, &QPushButton::clicked, m_app->downloadQueue(), [this] {
         // The selection lists rows in the order they were picked: the
         // downloads are queued in the order of the list.
         QModelIndexList rows = m_resultsTable->selectionModel()->selectedRows();
@@ -428,7 +399,7 @@ void TBMainWindow::wireSearch() {
                 selected.append(item);
             }
         }
-        m_downloads->clickDownloadTheList(selected);
+        m_app->downloadQueue()->clickDownloadTheList(selected);
         updateAddListButton();
     });
 }
@@ -438,19 +409,18 @@ void TBMainWindow::updateAddListButton() {
     for (const QModelIndex &index : m_resultsTable->selectionModel()->selectedRows()) {
         rows.append(index.row());
     }
-    m_addListButton->setEnabled(
-        TBResultOrdering::addListButtonEnabled(m_search->resultList()->results(), rows));
+    m_addListButton->setEnabled(TBResultOrdering::addListButtonEnabled(m_app->resultList()->results(), rows));
 }
 
 void TBMainWindow::activateResult(int row) {
-    const QList<TBAudioItemPtr> &results = m_search->resultList()->results();
+    const QList<TBAudioItemPtr> &results = m_app->resultList()->results();
     const TBDoubleClickAction action = TBResultOrdering::doubleClickAction(
         row, results.size(), TBSettings::integerValue(TBSettings::DownloadOnDoubleClick),
         m_resultsTable->isAltHeld());
     if (action == TBDoubleClickAction::Play)
-        playFromActionsCell(TBActionsCellRef{row, results.at(row)});
+        m_app->playFromActionsCell(TBActionsCellRef{row, results.at(row)});
     else if (action == TBDoubleClickAction::Download)
-        addDownloadFromAudioItem(results.at(row));
+        m_app->addDownloadFromAudioItem(results.at(row));
 }
 
 void TBMainWindow::askForMissingFolder(const QString &folder) {
@@ -464,168 +434,138 @@ void TBMainWindow::askForMissingFolder(const QString &folder) {
     if (box.clickedButton() == create) {
         errno = 0;
         if (!QDir().mkpath(folder)) {
-            m_services->post(tbFormat("ALERT_DOWNLOADS_FOLDER_ERROR", QDir::toNativeSeparators(folder),
-                                      QString::fromLocal8Bit(std::strerror(errno))),
-                             TBNotice::Kind::Error, true);
-            m_downloads->dropHeldDownloads();
+            m_app->services()->post(tbFormat("ALERT_DOWNLOADS_FOLDER_ERROR", QDir::toNativeSeparators(folder),
+                                             QString::fromLocal8Bit(std::strerror(errno))),
+                                    TBNotice::Kind::Error, true);
+            m_app->downloadQueue()->dropHeldDownloads();
             return;
         }
     } else if (box.clickedButton() == choose) {
         const QString chosen = QFileDialog::getExistingDirectory(this, tbText("DOWNLOADS_FOLDER_CHOOSE"));
         if (chosen.isEmpty()) {
-            m_downloads->dropHeldDownloads();
+            m_app->downloadQueue()->dropHeldDownloads();
             return;
         }
         TBSettings::setValue(TBSettings::DownloadPathSecureBookmark, QDir::cleanPath(chosen));
     } else {
-        m_downloads->dropHeldDownloads();
+        m_app->downloadQueue()->dropHeldDownloads();
         return;
     }
-    m_downloads->continueHeldDownloads();
+    m_app->downloadQueue()->continueHeldDownloads();
 }
 
 void TBMainWindow::wireDownloads() {
-    m_downloads->setSizeProbeHandler([this](const TBHeadResponse &response, const QString &vkID) {
-        m_search->resultList()->didReceiveResponse(response.expectedContentLength, vkID);
-    });
-    connect(m_downloads, &TBDownloadQueue::buttonsChanged, this,
+    connect(m_app->downloadQueue(), &TBDownloadQueue::buttonsChanged, this,
             [this](const TBDownloadQueue::ButtonsState &s) {
                 m_downloadsStartButton->setEnabled(s.start);
                 m_downloadsPauseButton->setEnabled(s.pause);
                 m_downloadsRemoveButton->setEnabled(s.remove);
                 m_downloadsSelectAllButton->setEnabled(s.selectAll);
             });
-    connect(m_downloadsStartButton, &QPushButton::clicked, m_downloads,
+    connect(m_downloadsStartButton, &QPushButton::clicked, m_app->downloadQueue(),
             &TBDownloadQueue::clickDownloadsStartButton);
-    connect(m_downloadsPauseButton, &QPushButton::clicked, m_downloads,
+    connect(m_downloadsPauseButton, &QPushButton::clicked, m_app->downloadQueue(),
             &TBDownloadQueue::clickDownloadsPauseButton);
-    connect(m_downloadsRemoveButton, &QPushButton::clicked, m_downloads,
+    connect(m_downloadsRemoveButton, &QPushButton::clicked, m_app->downloadQueue(),
             &TBDownloadQueue::clickDownloadsRemoveButton);
-    connect(m_downloadsSelectAllButton, &QPushButton::clicked, m_downloads,
+    connect(m_downloadsSelectAllButton, &QPushButton::clicked, m_app->downloadQueue(),
             &TBDownloadQueue::clickDownloadsSelectAllButton);
-    connect(m_downloadsTable->selectionModel(), &QItemSelectionModel::selectionChanged, m_downloads,
-            &TBDownloadQueue::updateDownloadsButtons);
-    connect(m_downloadsTable, &QAbstractItemView::doubleClicked, m_downloads,
-            [this](const QModelIndex &index) { m_downloads->doubleClickOnDownload(index.row()); });
-    connect(m_downloads, &TBDownloadQueue::addListButtonUpdateRequested, this,
+    connect(m_downloadsTable->selectionModel(), &QItemSelectionModel::selectionChanged,
+            m_app->downloadQueue(), &TBDownloadQueue::updateDownloadsButtons);
+    connect(m_downloadsTable, &QAbstractItemView::doubleClicked, m_app->downloadQueue(),
+            [this](const QModelIndex &index) { m_app->downloadQueue()->doubleClickOnDownload(index.row()); });
+    connect(m_app->downloadQueue(), &TBDownloadQueue::addListButtonUpdateRequested, this,
             [this] { updateAddListButton(); });
-    connect(m_downloads, &TBDownloadQueue::scrollToTopRequested, m_downloadsTable,
+    connect(m_app->downloadQueue(), &TBDownloadQueue::scrollToTopRequested, m_downloadsTable,
             [this] { m_downloadsTable->scrollToTop(); });
-    connect(m_downloads, &TBDownloadQueue::fileRevealRequested, m_fileRevealer, &TBFileRevealer::showItem);
-    connect(m_downloads, &TBDownloadQueue::downloadsFolderMissing, this, &TBMainWindow::askForMissingFolder);
+    connect(m_app->downloadQueue(), &TBDownloadQueue::downloadsFolderMissing, this,
+            &TBMainWindow::askForMissingFolder);
 }
 
 void TBMainWindow::wireAccount() {
-    connect(m_signIn, &TBSignIn::signedIn, this, &TBMainWindow::signedIn);
-    connect(m_signIn, &TBSignIn::sessionRenewed, this, &TBMainWindow::sessionRenewed);
-    connect(m_signIn, &TBSignIn::signInFailed, this, [this] {
-        m_searchBar->searchField()->setEnabled(false);
-        m_searchBar->searchField()->clear();
-        m_searchBar->setPlaceholder(tbText("SEARCHFIELD_PLACEHOLDER_SIGN_IN"));
+    TBSignIn *signIn = m_app->signIn();
+    connect(m_app, &TBApplication::signedIn, this, &TBMainWindow::showSignedIn);
+    connect(m_app, &TBApplication::sessionRenewed, this, [this] {
+        m_searchBar->searchField()->setEnabled(true);
+        m_searchBar->setPlaceholder(tbText("SEARCHFIELD_PLACEHOLDER"));
     });
-    connect(m_signIn, &TBSignIn::signedOut, this, &TBMainWindow::signedOut);
-    connect(m_signIn, &TBSignIn::serviceUnreachable, this, [this] {
-        if (!isUserLoggedIn())
+    connect(signIn, &TBSignIn::signInFailed, this, &TBMainWindow::showSignedOut);
+    connect(m_app, &TBApplication::signedOut, this, &TBMainWindow::showSignedOut);
+    connect(signIn, &TBSignIn::serviceUnreachable, this, [this] {
+        if (!m_app->isUserLoggedIn())
             m_searchBar->setPlaceholder(tbText("SEARCHFIELD_PLACEHOLDER_UNREACHABLE"));
     });
-    // VK refused the token: sign in again, then the search repeats.
-    connect(m_search, &TBSearchRequests::sessionExpired, this, [this] {
+    connect(m_app, &TBApplication::sessionExpired, this, [this] {
         m_searchBar->searchField()->setEnabled(false);
         m_searchBar->setPlaceholder(tbText("SEARCHFIELD_PLACEHOLDER_CONNECTING"));
-        m_signIn->renewSession();
     });
-    connect(m_signIn, &TBSignIn::webViewShown, m_downloads, [this] {
-        m_downloads->setSignInPageShown(true);
-        m_downloads->updateDownloadsButtons();
-        if (!isUserLoggedIn())
+    connect(signIn, &TBSignIn::webViewShown, this, [this] {
+        if (!m_app->isUserLoggedIn())
             m_searchBar->setPlaceholder(tbText("SEARCHFIELD_PLACEHOLDER_SIGN_IN"));
         // The banner stays above the page (a denied sign-in, a session that ended).
         placeBanner();
     });
-    connect(m_signIn, &TBSignIn::webViewHidden, m_downloads, [this] {
-        m_downloads->setSignInPageShown(false);
-        m_downloads->updateDownloadsButtons();
-    });
-    connect(m_reachability, &TBReachability::reachabilityChanged, this, &TBMainWindow::setInternetAvailable);
+    connect(m_app, &TBApplication::outsideSearchStarted, m_searchBar, &TBSearchBar::setSearchText);
+}
+
+void TBMainWindow::showSignedIn() {
+    m_searchBar->searchField()->setEnabled(true);
+    m_searchBar->setPlaceholder(tbText("SEARCHFIELD_PLACEHOLDER"));
+    m_searchBar->searchField()->setFocus();
+}
+
+void TBMainWindow::showSignedOut() {
+    m_searchBar->searchField()->setEnabled(false);
+    m_searchBar->searchField()->clear();
+    m_searchBar->setPlaceholder(tbText("SEARCHFIELD_PLACEHOLDER_SIGN_IN"));
 }
 
 void TBMainWindow::wirePlayer() {
-    if (!m_engine) {
-        m_engine = new TBMpvEngine(this);
-    }
-    m_player = new TBPlayerController(this, m_services, m_engine, m_search->resultList(), this);
-    m_trackCache =
-        std::make_unique<TBTrackCache>(TBTrackCache::defaultFolder(), TBTrackCache::limitFromSettings());
-    m_player->setTrackCache(m_trackCache.get());
-    connect(new TBSettingValue<qint64>(TBSettings::TrackCacheSize, this), &TBLiveSetting::changed, this,
-            [this] { m_trackCache->setLimitBytes(TBTrackCache::limitFromSettings()); });
-    m_downloads->setTrackCache(m_trackCache.get());
-    m_player->setSessionProvider([this] { return session(); });
-    m_player->setSelectedRow([this] {
+    TBPlayerController *player = m_app->playerController();
+    player->setSelectedRow([this] {
         const QModelIndexList rows = m_resultsTable->selectionModel()->selectedRows();
         return rows.isEmpty() ? -1 : rows.constFirst().row();
     });
-    m_playerPanel->attach(m_player);
-    connect(m_search->resultList(), &TBResultList::orderChanged, m_player,
-            &TBPlayerController::updatePlayerUI);
-    connect(m_downloads, &TBDownloadQueue::playerUIUpdateRequested, m_player,
-            &TBPlayerController::updatePlayerUI);
+    m_playerPanel->attach(player);
     // The rows whose play/pause look changed (old and new current track).
-    connect(m_player, &TBPlayerController::rowsChanged, m_resultsModel, [this](const QList<int> &rows) {
+    connect(player, &TBPlayerController::rowsChanged, m_resultsModel, [this](const QList<int> &rows) {
         for (int row : rows) {
             m_resultsModel->refreshActionsCell(row);
         }
         m_resultsTable->reloadPlayState();
     });
+    // A download's state shows in its track's actions cell.
+    connect(m_app, &TBApplication::resultRowChanged, m_resultsModel,
+            [this](int row) { m_resultsModel->refreshActionsCell(row); });
     // The playing row's button shows pause or play: redraw when that flips,
     // not on every tick of the time fields.
-    connect(m_player, &TBPlayerController::uiStateChanged, m_resultsTable,
+    connect(player, &TBPlayerController::uiStateChanged, m_resultsTable,
             [this, playing = false](const TBPlayerUIState &state) mutable {
                 if (state.playing != playing) {
                     playing = state.playing;
                     m_resultsTable->reloadPlayState();
                 }
             });
-
-    // The desktop's media controls (MPRIS) drive the same player as the panel.
-    m_mpris = new TBMprisService(m_player, this);
-    connect(m_playerPanel, &TBPlayerPanel::positionChanged, m_mpris, &TBMprisService::positionJumped);
-    connect(m_mpris, &TBMprisService::quitRequested, this, &TBMainWindow::requestQuit);
-    connect(m_mpris, &TBMprisService::raiseRequested, this, &TBMainWindow::bringToFront);
-    connect(m_mpris, &TBMprisService::openUriRequested, this, &TBMainWindow::searchFromOutside);
-    m_mpris->registerOn();
+    connect(m_playerPanel, &TBPlayerPanel::positionChanged, m_app->mprisService(),
+            &TBMprisService::positionJumped);
+    connect(m_app, &TBApplication::quitRequested, this, &TBMainWindow::requestQuit);
+    connect(m_app, &TBApplication::raiseRequested, this, &TBMainWindow::bringToFront);
 }
 
 void TBMainWindow::wireDesktop() {
-    // The playing track's cover, fetched once into the cache folder through
-    // the shared client: the panel shows it, the desktop's media controls and
-    // each new track's notification carry it.
-    m_covers = new TBCoverCache([this] { return m_services->networkManager(); },
-                                TBCoverCache::defaultDirectory(), this);
-    m_nowPlayingCover = new TBNowPlayingCover(m_player, m_covers, this);
-    connect(m_nowPlayingCover, &TBNowPlayingCover::coverChanged, m_playerPanel, &TBPlayerPanel::setCoverFile);
-    m_mpris->setCover(m_nowPlayingCover);
-    m_notifications = new TBDesktopNotifications(QDBusConnection::sessionBus(), this);
-    m_trackNotifier = new TBTrackNotifier(m_player, m_nowPlayingCover, m_notifications, this);
-
-    // Scrobbling: its journal of listens not yet accepted is read and sent
-    // now; the Last.fm page where the user allows Tunebox opens in the browser.
-    m_scrobbler =
-        new TBScrobbler(m_services, TBConfiguration::shared(), TBScrobbleJournal::defaultPath(), this);
-    connect(m_scrobbler, &TBScrobbler::authorisationPageRequested, this,
-            [](const QUrl &page) { QDesktopServices::openUrl(page); });
-    m_scrobbleFollower = new TBScrobbleFollower(m_player, m_scrobbler, this);
-
+    connect(m_app->nowPlayingCover(), &TBNowPlayingCover::coverChanged, m_playerPanel,
+            &TBPlayerPanel::setCoverFile);
     // The tray icon drives the same player as the panel; it is shown at start-up.
     m_tray = new TBTrayIcon(this);
-    m_tray->attach(m_player);
+    m_tray->attach(m_app->playerController());
     connect(m_tray, &TBTrayIcon::showHideRequested, this, &TBMainWindow::toggleShown);
     connect(m_tray, &TBTrayIcon::quitRequested, this, &TBMainWindow::requestQuit);
     // The notice about the tray is given until one has reached the desktop.
-    connect(m_notifications, &TBDesktopNotifications::shown, this, [](const TBDesktopNotice &notice) {
-        if (notice.group == trayNoticeGroup)
-            TBSettings::setValue(TBSettings::TrayNoticeShown, true);
-    });
+    connect(m_app->desktopNotifications(), &TBDesktopNotifications::shown, this,
+            [](const TBDesktopNotice &notice) {
+                if (notice.group == trayNoticeGroup)
+                    TBSettings::setValue(TBSettings::TrayNoticeShown, true);
+            });
 }
 
 bool TBMainWindow::showTrayIcon() {
@@ -646,15 +586,6 @@ void TBMainWindow::bringToFront() {
     show();
     raise();
     activateWindow();
-}
-
-void TBMainWindow::searchFromOutside(const QString &phrase) {
-    if (!isUserLoggedIn()) {
-        m_pendingSearch = phrase;
-        return;
-    }
-    m_searchBar->setSearchText(phrase);
-    m_search->startSearchWithPhrase(phrase);
 }
 
 QString TBMainWindow::vkLinkIn(const QMimeData *data) {
@@ -681,7 +612,7 @@ void TBMainWindow::dropEvent(QDropEvent *event) {
     if (link.isEmpty())
         return;
     event->acceptProposedAction();
-    searchFromOutside(link);
+    m_app->searchFromOutside(link);
 }
 
 void TBMainWindow::toggleShown() {
@@ -694,55 +625,8 @@ void TBMainWindow::toggleShown() {
 void TBMainWindow::tellWindowWentToTray() {
     if (TBSettings::boolValue(TBSettings::TrayNoticeShown))
         return;
-    m_notifications->show(
+    m_app->desktopNotifications()->show(
         {tbText("NOTICE_TRAY_TITLE"), tbText("NOTICE_TRAY_BODY"), QString(), trayNoticeGroup});
-}
-
-void TBMainWindow::storePlayerState() {
-    m_player->storeToSettings();
-    // Switching the broadcast off clears the status that it set; the run
-    // ends after this, so the call is given a moment to be answered.
-    m_player->switchBroadcastOffAtQuit(quitBroadcastWait);
-}
-
-TBSearchRequests::Session TBMainWindow::session() const {
-    TBSearchRequests::Session session;
-    session.isUserLoggedIn = isUserLoggedIn();
-    if (session.isUserLoggedIn) {
-        session.user_id = m_signIn->userId();
-        session.access_token = m_signIn->accessToken();
-    }
-    return session;
-}
-
-void TBMainWindow::signedIn() {
-    m_searchBar->searchField()->setEnabled(true);
-    m_searchBar->setPlaceholder(tbText("SEARCHFIELD_PLACEHOLDER"));
-    m_search->clearResults();
-    m_searchBar->searchField()->setFocus();
-    m_profile->trackVisitor(m_signIn->accessToken());
-    m_profile->updateUsernameAndAvatar(m_signIn->userId());
-    if (!m_pendingSearch.isEmpty()) {
-        searchFromOutside(std::exchange(m_pendingSearch, QString()));
-    } else if (TBSettings::boolValue(TBSettings::GetMyMusicOnLogin)) {
-        m_search->startSearchWithPhrase(QStringLiteral("%mymusic%"));
-    }
-}
-
-void TBMainWindow::sessionRenewed() {
-    m_searchBar->searchField()->setEnabled(true);
-    m_searchBar->setPlaceholder(tbText("SEARCHFIELD_PLACEHOLDER"));
-    m_profile->trackVisitor(m_signIn->accessToken());
-    // What VK refused is asked again; the lists on screen stay meanwhile.
-    m_search->repeatAfterSignIn();
-}
-
-void TBMainWindow::signedOut() {
-    m_searchBar->searchField()->setEnabled(false);
-    m_searchBar->searchField()->clear();
-    m_searchBar->setPlaceholder(tbText("SEARCHFIELD_PLACEHOLDER_SIGN_IN"));
-    m_search->clearVisibleResults();
-    m_profile->updateUsernameAndAvatar(QString());
 }
 
 // ---------------------------------------------------------------- start-up
@@ -755,108 +639,17 @@ void TBMainWindow::startUp() {
     if (TBSettings::boolValue(TBSettings::GlobalHotKeys) && m_turnGlobalHotKeysTo) {
         m_turnGlobalHotKeysTo(true);
     }
-    if (isUserLoggedIn() || m_started) {
+    if (m_app->isUserLoggedIn() || m_app->isStarted()) {
         return;
     }
-    m_started = true;
-
     const TBConfiguration &configuration = TBConfiguration::shared();
-    m_signIn->setAppId(configuration.appId());
-    m_signIn->setOAuthBaseUrl(configuration.oauthBaseUrl());
-    m_signIn->setVkDomain(configuration.vkDomain());
     m_updateChecker->setWebsiteUrl(configuration.websiteUrl());
     m_updateChecker->setOwnVersion(QApplication::applicationVersion());
-
-    m_search->resultList()->restoreSort();
-    m_player->restoreFromSettings();
-
-    m_reachability->setServiceUrl(configuration.apiBaseUrl());
-    m_reachability->start();
     m_searchBar->setPlaceholder(tbText("SEARCHFIELD_PLACEHOLDER_CONNECTING"));
-    m_signIn->login();
+    m_app->startUp();
     if (TBSettings::boolValue(TBSettings::CheckUpdatesOnStart)) {
         m_updateChecker->checkUpdates(false);
     }
-}
-
-bool TBMainWindow::internetAvailable() const {
-    return m_services->internetAvailable();
-}
-
-void TBMainWindow::setInternetAvailable(bool available) {
-    m_services->setInternetAvailable(available);
-    if (available && !isUserLoggedIn() && m_started) {
-        m_signIn->login();
-    }
-}
-
-bool TBMainWindow::isUserLoggedIn() const {
-    return m_signIn && m_signIn->isUserLoggedIn();
-}
-
-QString TBMainWindow::username() const {
-    return m_profile->username();
-}
-
-QImage TBMainWindow::avatar_50() const {
-    return m_profile->avatar_50();
-}
-
-void TBMainWindow::logout() {
-    m_signIn->logout();
-}
-
-// ---------------------------------------------------------------- TBPlayer
-
-void TBMainWindow::playFromActionsCell(const TBActionsCellRef &cell) {
-    m_player->playFromActionsCell(cell);
-}
-
-void TBMainWindow::stopMusic() {
-    m_player->stopMusic();
-}
-
-void TBMainWindow::clickPlayerPrev() {
-    m_player->clickPlayerPrev();
-}
-
-void TBMainWindow::clickPlayerPlayPause() {
-    m_player->clickPlayerPlayPause();
-}
-
-void TBMainWindow::clickPlayerNext() {
-    m_player->clickPlayerNext();
-}
-
-bool TBMainWindow::isCurrentAudioRow(int row) const {
-    return m_player && m_player->isCurrentAudioRow(row);
-}
-
-void TBMainWindow::addDownloadFromAudioItem(const TBAudioItemPtr &audioItem) {
-    m_downloads->addDownloadFromAudioItem(audioItem);
-}
-
-void TBMainWindow::updateDownloadItem(TBDownloadItem *item) {
-    m_downloads->updateDownloadItem(item);
-}
-
-void TBMainWindow::updateAudioItem(const TBAudioItemPtr &audioItem) {
-    const int row = int(m_search->resultList()->results().indexOf(audioItem));
-    if (row >= 0) {
-        m_resultsModel->refreshActionsCell(row);
-    }
-}
-
-bool TBMainWindow::readyForStartDownload() {
-    return m_downloads->readyForStartDownload();
-}
-
-void TBMainWindow::downloadCompleted() {
-    m_downloads->downloadCompleted();
-}
-
-void TBMainWindow::updateDownloadsButtons() {
-    m_downloads->updateDownloadsButtons();
 }
 
 TBAlertView *TBMainWindow::alertView() const {

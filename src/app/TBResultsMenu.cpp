@@ -1,6 +1,7 @@
 #include "app/TBResultsMenu.h"
 
 #include "app/TBMainWindow.h"
+#include "application/TBApplication.h"
 #include "core/TBConfiguration.h"
 #include "core/TBTranslations.h"
 #include "downloads/TBDownloadQueue.h"
@@ -23,18 +24,18 @@ TBResultsMenu::TBResultsMenu(TBMainWindow *window)
     m_play = menu()->addAction(qtTrId("RESULTS_MENU_PLAY"), this, [this] {
         const int row = playRow();
         if (row >= 0)
-            m_window->playerController()->playFromActionsCell(
-                {row, m_window->resultList()->results().at(row)});
+            m_window->application()->playerController()->playFromActionsCell(
+                {row, m_window->application()->resultList()->results().at(row)});
     });
     //% "&Download"
     m_download = menu()->addAction(qtTrId("RESULTS_MENU_DOWNLOAD"), this, [this] {
         for (const TBAudioItemPtr &track : selectedTracks())
-            m_window->downloadQueue()->addDownloadFromAudioItem(track);
+            m_window->application()->downloadQueue()->addDownloadFromAudioItem(track);
     });
     //% "&Add to My Music"
     m_addToVK = menu()->addAction(qtTrId("RESULTS_MENU_ADD_TO_VK"), this, [this] {
         for (const TBAudioItemPtr &track : selectedTracks())
-            m_window->playerController()->addToVK(track);
+            m_window->application()->playerController()->addToVK(track);
     });
     menu()->addSeparator();
     //% "&Copy Link to the Track"
@@ -49,7 +50,7 @@ TBResultsMenu::TBResultsMenu(TBMainWindow *window)
     m_searchArtist = menu()->addAction(qtTrId("RESULTS_MENU_SEARCH_ARTIST"), this, [this] {
         const QList<TBAudioItemPtr> tracks = selectedTracks();
         if (!tracks.isEmpty())
-            m_window->searchRequests()->startSearchWithPhrase(tracks.first()->artist());
+            m_window->application()->searchRequests()->startSearchWithPhrase(tracks.first()->artist());
     });
 }
 
@@ -58,7 +59,7 @@ QString TBResultsMenu::trackLink(const QString &domain, const TBAudioItem &track
 }
 
 QList<TBAudioItemPtr> TBResultsMenu::selectedTracks() const {
-    const QList<TBAudioItemPtr> &results = m_window->resultList()->results();
+    const QList<TBAudioItemPtr> &results = m_window->application()->resultList()->results();
     QList<int> rows;
     for (const QModelIndex &index : m_window->resultsTableView()->selectionModel()->selectedRows())
         rows.append(index.row());
@@ -88,7 +89,7 @@ void TBResultsMenu::updateEntries() {
     const bool any = !tracks.isEmpty();
     m_play->setEnabled(any);
     m_download->setEnabled(any);
-    m_addToVK->setEnabled(any && m_window->isUserLoggedIn());
+    m_addToVK->setEnabled(any && m_window->application()->isUserLoggedIn());
     m_copyLink->setEnabled(any);
     m_searchArtist->setEnabled(any && !tracks.first()->artist().isEmpty());
 }

@@ -1,6 +1,7 @@
 #include "app/TBStatusLine.h"
 
 #include "app/TBMainWindow.h"
+#include "application/TBApplication.h"
 #include "core/TBAudioItem.h"
 #include "core/TBTranslations.h"
 #include "search/TBResultList.h"
@@ -15,7 +16,7 @@ TBStatusLine::TBStatusLine(TBMainWindow *window) : QObject(window), m_window(win
     m_label = new QLabel(window->statusBar());
     m_label->setObjectName(QStringLiteral("statusLine"));
     window->statusBar()->addWidget(m_label, 1);
-    TBResultList *list = window->resultList();
+    TBResultList *list = window->application()->resultList();
     connect(list, &TBResultList::resultsChanged, this, &TBStatusLine::update);
     connect(list, &QAbstractItemModel::dataChanged, this, &TBStatusLine::update);
     connect(list, &TBResultList::probeFinished, this, &TBStatusLine::update);
@@ -23,7 +24,7 @@ TBStatusLine::TBStatusLine(TBMainWindow *window) : QObject(window), m_window(win
 }
 
 void TBStatusLine::update() {
-    const TBResultList *search = m_window->resultList();
+    const TBResultList *search = m_window->application()->resultList();
     const QLocale locale(TBTranslations::installedLanguage());
     const auto number = [&locale](qint64 n) { return locale.toString(n); };
     const QList<TBAudioItemPtr> &results = search->results();

@@ -7,6 +7,7 @@
 #include "TestEnv.h"
 
 #include "app/TBMainWindow.h"
+#include "application/TBApplication.h"
 #include "core/TBAudioItem.h"
 #include "core/TBNetworkManager.h"
 #include "core/TBServices.h"
@@ -405,14 +406,14 @@ void TestDesktop::showHideAndQuitAreRequested() {
 void TestDesktop::makeWindow(bool withTray) {
     auto *engine = new TBFakePlaybackEngine;
     m_window = std::make_unique<TBMainWindow>(engine);
-    m_window->setInternetAvailable(true);
-    m_window->resultList()->replaceResults(m_results);
+    m_window->application()->setInternetAvailable(true);
+    m_window->application()->resultList()->replaceResults(m_results);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     if (withTray)
         QVERIFY(m_window->showTrayIcon());
-    m_window->playFromActionsCell({0, m_results[0]});
-    QVERIFY(TBPlayerTestSupport::becomesPlaying(m_window->playerController(), engine));
+    m_window->application()->playFromActionsCell({0, m_results[0]});
+    QVERIFY(TBPlayerTestSupport::becomesPlaying(m_window->application()->playerController(), engine));
 }
 
 void TestDesktop::expectNotices(int count) {
@@ -436,7 +437,7 @@ void TestDesktop::closedWindowGoesToTheTray() {
 
     QVERIFY(!window->close());
     QVERIFY(window->isHidden());
-    QVERIFY(window->playerController()->isPlaying());
+    QVERIFY(window->application()->playerController()->isPlaying());
     QCOMPARE(tray->showHideAction()->text(), tbText("TRAY_SHOW"));
     // The first time, the desktop is told where Tunebox went.
     expectNotices(1);
@@ -494,24 +495,26 @@ void TestDesktop::windowShowsAndAnnouncesTheCover() {
             sandbox.url(QStringLiteral("/covers/1001_50%1_300.png").arg(i + 1)).toString());
     auto *engine = new TBFakePlaybackEngine;
     m_window = std::make_unique<TBMainWindow>(engine);
-    m_window->services()->setNetworkManager(new TBNetworkManager(sandbox.baseUrl(), m_window.get()));
-    m_window->setInternetAvailable(true);
-    m_window->resultList()->replaceResults(m_results);
+    m_window->application()->services()->setNetworkManager(
+        new TBNetworkManager(sandbox.baseUrl(), m_window.get()));
+    m_window->application()->setInternetAvailable(true);
+    m_window->application()->resultList()->replaceResults(m_results);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     TBPlayerPanel *panel = m_window->playerPanel();
     QCOMPARE(panel->coverFile(), QString());
 
     for (int row : {0, 1, 2}) {
-        m_window->playFromActionsCell({row, m_results[row]});
-        QVERIFY(TBPlayerTestSupport::becomesPlaying(m_window->playerController(), engine));
+        m_window->application()->playFromActionsCell({row, m_results[row]});
+        QVERIFY(TBPlayerTestSupport::becomesPlaying(m_window->application()->playerController(), engine));
         // The notice comes once the cover is there (or at once without one).
         QTRY_COMPARE_WITH_TIMEOUT(m_notificationServer->calls.size(), row + 1, 20000);
         const TBNotificationServer::Call notice = m_notificationServer->calls.constLast();
         QCOMPARE(notice.summary, QStringLiteral("Title %1").arg(row));
         QCOMPARE(notice.body, QStringLiteral("Artist %1").arg(row));
-        const QString file = m_window->nowPlayingCover()->file();
-        const QVariant artUrl = m_window->mprisService()->metadata().value(QStringLiteral("mpris:artUrl"));
+        const QString file = m_window->application()->nowPlayingCover()->file();
+        const QVariant artUrl =
+            m_window->application()->mprisService()->metadata().value(QStringLiteral("mpris:artUrl"));
         if (row == 2) {
             // No cover: the icon, no address, no picture.
             QCOMPARE(file, QString());

@@ -9,6 +9,7 @@
 
 #include "account/TBSignIn.h"
 #include "app/TBMainWindow.h"
+#include "application/TBApplication.h"
 #include "core/TBConfiguration.h"
 #include "core/TBSettings.h"
 #include "core/TBTranslations.h"
@@ -77,13 +78,13 @@ void TestLinks::init() {
     m_window = std::make_unique<TBMainWindow>(new TBFakePlaybackEngine);
     // Signed in without my music, and the network reachable from then on.
     TBSettings::setValue(TBSettings::GetMyMusicOnLogin, false);
-    TBSignIn *signIn = m_window->signIn();
+    TBSignIn *signIn = m_window->application()->signIn();
     signIn->setOAuthBaseUrl(TBConfiguration::shared().oauthBaseUrl());
     QUrl redirect = TBConfiguration::shared().oauthBaseUrl().resolved(QUrl(QStringLiteral("/blank.html")));
     redirect.setFragment(QStringLiteral("access_token=%1&expires_in=0&user_id=%2").arg(m_token, m_userId));
     signIn->pageLoaded(redirect, redirect);
-    QVERIFY(m_window->isUserLoggedIn());
-    m_window->setInternetAvailable(true);
+    QVERIFY(m_window->application()->isUserLoggedIn());
+    m_window->application()->setInternetAvailable(true);
     m_window->show();
 }
 
@@ -116,8 +117,9 @@ bool TestLinks::drop(const QMimeData &data) {
 int TestLinks::listed(QSignalSpy &finished) {
     if (finished.isEmpty() && !finished.wait(30000))
         return -1;
-    return finished.constFirst().constFirst().toBool() ? int(m_window->resultList()->unsortedResults().size())
-                                                       : -1;
+    return finished.constFirst().constFirst().toBool()
+               ? int(m_window->application()->resultList()->unsortedResults().size())
+               : -1;
 }
 
 void TestLinks::droppedLinkIsOpened_data() {
@@ -132,7 +134,7 @@ void TestLinks::droppedLinkIsOpened_data() {
 void TestLinks::droppedLinkIsOpened() {
     QFETCH(QList<QUrl>, urls);
     QFETCH(QString, text);
-    QSignalSpy finished(m_window->searchRequests(), &TBSearchRequests::searchFinished);
+    QSignalSpy finished(m_window->application()->searchRequests(), &TBSearchRequests::searchFinished);
     QVERIFY(drop(*mime(urls, text)));
     QCOMPARE(listed(finished), 12);
     QCOMPARE(m_window->searchBar()->searchField()->text(), kAlbumLink);
@@ -150,16 +152,17 @@ void TestLinks::droppedOtherAddressIsRefused_data() {
 void TestLinks::droppedOtherAddressIsRefused() {
     QFETCH(QList<QUrl>, urls);
     QFETCH(QString, text);
-    QSignalSpy started(m_window->searchRequests(), &TBSearchRequests::searchProcessChanged);
+    QSignalSpy started(m_window->application()->searchRequests(), &TBSearchRequests::searchProcessChanged);
     QVERIFY(!drop(*mime(urls, text)));
     QCOMPARE(started.size(), 0);
     QCOMPARE(m_window->searchBar()->searchField()->text(), QString());
 }
 
 void TestLinks::linkOpenedOverMpris() {
-    QVERIFY(m_window->mprisService()->registerOn(m_bus.connect(QStringLiteral("tb-links-player"))));
+    QVERIFY(m_window->application()->mprisService()->registerOn(
+        m_bus.connect(QStringLiteral("tb-links-player"))));
     QDBusConnection client = m_bus.connect(QStringLiteral("tb-links-client"));
-    QSignalSpy finished(m_window->searchRequests(), &TBSearchRequests::searchFinished);
+    QSignalSpy finished(m_window->application()->searchRequests(), &TBSearchRequests::searchFinished);
     QDBusMessage call =
         QDBusMessage::createMethodCall(TBMprisService::serviceName, TBMprisService::objectPath,
                                        TBMprisService::playerInterface, QStringLiteral("OpenUri"));
@@ -168,7 +171,7 @@ void TestLinks::linkOpenedOverMpris() {
     QCOMPARE(client.call(call, QDBus::BlockWithGui, 10000).type(), QDBusMessage::ReplyMessage);
     QCOMPARE(listed(finished), 12);
     QCOMPARE(m_window->searchBar()->searchField()->text(), kAlbumLink);
-    m_window->mprisService()->unregister();
+    m_window->application()->mprisService()->unregister();
 }
 
 QTEST_MAIN(TestLinks)

@@ -7,6 +7,7 @@
 
 #include "account/TBCookieJar.h"
 #include "app/TBMainWindow.h"
+#include "application/TBApplication.h"
 #include "core/TBAudioItem.h"
 #include "core/TBNetworkManager.h"
 #include "core/TBSettings.h"
@@ -819,10 +820,10 @@ void TestMpris::secondInstanceTakesItsOwnName() {
 
 void TestMpris::windowCommands() {
     TBMainWindow window(new TBFakePlaybackEngine);
-    TBMprisService *service = window.mprisService();
+    TBMprisService *service = window.application()->mprisService();
     QVERIFY(service);
     // It follows the window's own player.
-    window.playerController()->volumeSliderChanged(25);
+    window.application()->playerController()->volumeSliderChanged(25);
     QCOMPARE(service->volume(), 0.25);
 
     window.showMinimized();

@@ -9,6 +9,7 @@
 // "page-rendered", "signed-in"); nothing of that is in the program.
 #include "app/TBMainWindow.h"
 #include "app/TBProgram.h"
+#include "application/TBApplication.h"
 #include "search/TBSearchRequests.h"
 #include "ui/TBResultsModel.h"
 #include "ui/TBResultsTableView.h"
@@ -54,7 +55,7 @@ class WindowFollower : public QObject {
     Q_OBJECT
 public:
     explicit WindowFollower(TBMainWindow &window) : QObject(&window), m_window(window) {
-        TBSearchRequests *search = window.searchRequests();
+        TBSearchRequests *search = window.application()->searchRequests();
         connect(search, &TBSearchRequests::searchFinished, this, [this, search](bool succeeded) {
             m_expected = succeeded ? search->resultList()->unsortedResults().size() : 0;
             if (m_expected == 0)
@@ -66,8 +67,8 @@ public:
                 TBChildProgram::say(QStringLiteral("probed: %1").arg(m_window.resultsModel()->rowCount()));
             }
         });
-        connect(window.signIn(), &TBSignIn::webViewShown, this, &WindowFollower::pageShown);
-        connect(window.signIn(), &TBSignIn::signedIn, this,
+        connect(window.application()->signIn(), &TBSignIn::webViewShown, this, &WindowFollower::pageShown);
+        connect(window.application()->signIn(), &TBSignIn::signedIn, this,
                 [] { TBChildProgram::say(QStringLiteral("signed-in")); });
     }
 

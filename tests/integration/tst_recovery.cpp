@@ -4,6 +4,7 @@
 #include "account/TBCookieJar.h"
 #include "account/TBSignIn.h"
 #include "app/TBMainWindow.h"
+#include "application/TBApplication.h"
 #include "core/TBAudioItem.h"
 #include "core/TBConfiguration.h"
 #include "core/TBSettings.h"
@@ -84,8 +85,8 @@ void TestRecovery::rememberSession() {
 void TestRecovery::makeWindow() {
     m_window = std::make_unique<TBMainWindow>(new TBFakePlaybackEngine);
     // The network counts as found from the start (the watcher reports later).
-    m_window->setInternetAvailable(true);
-    m_window->signIn()->setRetryIntervals(40, 160);
+    m_window->application()->setInternetAvailable(true);
+    m_window->application()->signIn()->setRetryIntervals(40, 160);
     m_window->signInView()->setFadeDuration(20);
     m_window->resize(1000, 700);
     m_window->show();
@@ -142,10 +143,10 @@ void TestRecovery::refusedTokenSignsInAgainAndRepeats() {
 
     rememberSession();
     makeWindow();
-    TBSearchRequests *search = m_window->searchRequests();
-    QSignalSpy signedIn(m_window->signIn(), &TBSignIn::signedIn);
-    QSignalSpy renewed(m_window->signIn(), &TBSignIn::sessionRenewed);
-    QSignalSpy shown(m_window->signIn(), &TBSignIn::webViewShown);
+    TBSearchRequests *search = m_window->application()->searchRequests();
+    QSignalSpy signedIn(m_window->application()->signIn(), &TBSignIn::signedIn);
+    QSignalSpy renewed(m_window->application()->signIn(), &TBSignIn::sessionRenewed);
+    QSignalSpy shown(m_window->application()->signIn(), &TBSignIn::webViewShown);
     QSignalSpy finished(search, &TBSearchRequests::searchFinished);
     m_window->startUp();
     // The remembered session lists my music.
@@ -195,8 +196,8 @@ void TestRecovery::serviceDownAtStartSignsInWhenItAnswers() {
     const QString port = QString::number(m_sandbox->baseUrl().port());
     m_sandbox->stop();
     makeWindow();
-    QSignalSpy unreachable(m_window->signIn(), &TBSignIn::serviceUnreachable);
-    QSignalSpy shown(m_window->signIn(), &TBSignIn::webViewShown);
+    QSignalSpy unreachable(m_window->application()->signIn(), &TBSignIn::serviceUnreachable);
+    QSignalSpy shown(m_window->application()->signIn(), &TBSignIn::webViewShown);
     QTest::ignoreMessage(QtInfoMsg,
                          QRegularExpression(QStringLiteral("^###NETWORK_ERROR: .*\\(code -1004\\)$")));
     QTest::ignoreMessage(QtInfoMsg,
@@ -226,13 +227,13 @@ void TestRecovery::serviceDownAtStartSignsInWhenItAnswers() {
     QVERIFY(shown.wait(30000));
     QVERIFY(!m_sandbox->requests(QStringLiteral("/authorize")).isEmpty());
     QCOMPARE(searchField()->placeholderText(), qtTrId("SEARCHFIELD_PLACEHOLDER_SIGN_IN"));
-    QVERIFY(!m_window->signIn()->isRetryPlanned());
+    QVERIFY(!m_window->application()->signIn()->isRetryPlanned());
 }
 
 void TestRecovery::deniedBannerStaysInSight() {
     makeWindow();
-    QSignalSpy shown(m_window->signIn(), &TBSignIn::webViewShown);
-    QSignalSpy failed(m_window->signIn(), &TBSignIn::signInFailed);
+    QSignalSpy shown(m_window->application()->signIn(), &TBSignIn::webViewShown);
+    QSignalSpy failed(m_window->application()->signIn(), &TBSignIn::signInFailed);
     m_window->startUp();
     QVERIFY(shown.wait(60000));
     QVERIFY(signInOnThePage("deny"));

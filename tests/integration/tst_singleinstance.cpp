@@ -9,6 +9,7 @@
 // starts the first row, as a click would, so the player commands have a track.
 #include "app/TBMainWindow.h"
 #include "app/TBProgram.h"
+#include "application/TBApplication.h"
 #include "player/TBPlayerController.h"
 #include "search/TBSearchRequests.h"
 #include "ui/TBSearchBar.h"
@@ -44,8 +45,8 @@ class WindowFollower : public QObject {
     Q_OBJECT
 public:
     explicit WindowFollower(TBMainWindow &window) : QObject(&window) {
-        TBSearchRequests *search = window.searchRequests();
-        TBPlayerController *player = window.playerController();
+        TBSearchRequests *search = window.application()->searchRequests();
+        TBPlayerController *player = window.application()->playerController();
         connect(search, &TBSearchRequests::searchFinished, this, [&window, search, player](bool succeeded) {
             if (!succeeded)
                 return;

@@ -6,6 +6,7 @@
 // nothing of that is in the program.
 #include "app/TBMainWindow.h"
 #include "app/TBProgram.h"
+#include "application/TBApplication.h"
 #include "search/TBSearchRequests.h"
 
 #include "TBChildProgram.h"
@@ -30,7 +31,7 @@ const QString kSocket = QStringLiteral("wayland-tunebox-test");
 int runChild(int argc, char *argv[]) {
     return TBProgram::run(argc, argv, [](TBMainWindow &window) {
         TBChildProgram::say(QStringLiteral("platform: %1").arg(QGuiApplication::platformName()));
-        TBSearchRequests *search = window.searchRequests();
+        TBSearchRequests *search = window.application()->searchRequests();
         QObject::connect(search, &TBSearchRequests::searchFinished, &window, [search](bool succeeded) {
             if (succeeded)
                 TBChildProgram::say(

@@ -2,6 +2,7 @@
 #include "TestEnv.h"
 #include "app/TBAppDelegate.h"
 #include "app/TBMainWindow.h"
+#include "application/TBApplication.h"
 #include "core/TBSettings.h"
 #include "core/TBTranslations.h"
 #include "downloads/TBDownloadItem.h"
@@ -74,7 +75,7 @@ private Q_SLOTS:
         TBAppDelegate delegate(&window);
         delegate.finishStartUp();
 
-        const QList<TBDownloadItem *> items = window.downloadQueue()->downloads();
+        const QList<TBDownloadItem *> items = window.application()->downloadQueue()->downloads();
         QCOMPARE(items.size(), 3);
         QCOMPARE(items[0]->status(), DownloadStatusCompleted);
         QCOMPARE(items[1]->status(), DownloadStatusFileNotFound);
@@ -103,7 +104,7 @@ private Q_SLOTS:
         TBMainWindow window(new TBFakePlaybackEngine);
         TBAppDelegate delegate(&window);
         delegate.finishStartUp();
-        const QList<TBDownloadItem *> items = window.downloadQueue()->downloads();
+        const QList<TBDownloadItem *> items = window.application()->downloadQueue()->downloads();
         QCOMPARE(items.size(), 1);
         QCOMPARE(items[0]->status(), DownloadStatusPaused);
         QCOMPARE(items[0]->sizeDownloaded(), 10);
@@ -126,7 +127,7 @@ private Q_SLOTS:
         TBMainWindow window(new TBFakePlaybackEngine);
         TBAppDelegate delegate(&window);
         delegate.finishStartUp();
-        QVERIFY(window.downloadQueue()->downloads().isEmpty());
+        QVERIFY(window.application()->downloadQueue()->downloads().isEmpty());
         QVERIFY(!QFile::exists(partial));
         // Only a partial file's name is ever removed.
         QVERIFY(QFile::exists(other));
@@ -140,7 +141,7 @@ private Q_SLOTS:
         TBMainWindow window(new TBFakePlaybackEngine);
         TBAppDelegate delegate(&window);
         delegate.finishStartUp();
-        QVERIFY(window.downloadQueue()->downloads().isEmpty());
+        QVERIFY(window.application()->downloadQueue()->downloads().isEmpty());
         delegate.aboutToQuit();
         QVERIFY(!TBSettings::hasStoredValue(TBSettings::DownloadsHistory));
     }
@@ -151,7 +152,7 @@ private Q_SLOTS:
         TBMainWindow window(new TBFakePlaybackEngine);
         TBAppDelegate delegate(&window);
         delegate.finishStartUp();
-        QVERIFY(window.downloadQueue()->downloads().isEmpty());
+        QVERIFY(window.application()->downloadQueue()->downloads().isEmpty());
         QCOMPARE(TBSettings::value(TBSettings::DownloadsHistory).toByteArray(),
                  QByteArray("not json at all"));
     }
@@ -161,9 +162,9 @@ private Q_SLOTS:
         TBSettings::setValue(TBSettings::Shuffle, true);
         TBMainWindow window(new TBFakePlaybackEngine);
         TBAppDelegate delegate(&window);
-        window.playerController()->restoreFromSettings();
+        window.application()->playerController()->restoreFromSettings();
         delegate.finishStartUp();
-        window.playerController()->volumeSliderChanged(55);
+        window.application()->playerController()->volumeSliderChanged(55);
         delegate.aboutToQuit();
 
         QCOMPARE(qRound(TBSettings::doubleValue(TBSettings::VolumeDefaultLevel) * 100), 55);

@@ -4,6 +4,7 @@
 #include "app/TBAppDelegate.h"
 #include "app/TBDownloadsMenu.h"
 #include "app/TBMainWindow.h"
+#include "application/TBApplication.h"
 #include "core/TBSettings.h"
 #include "core/TBTranslations.h"
 #include "downloads/TBDownloadItem.h"
@@ -61,7 +62,7 @@ private Q_SLOTS:
         for (const QString &key : TBSettings::keys())
             TBSettings::remove(key);
         m_window = std::make_unique<TBMainWindow>(new TBFakePlaybackEngine);
-        m_window->setInternetAvailable(true);
+        m_window->application()->setInternetAvailable(true);
         // Three completed entries; the second one's file is gone.
         QList<TBDownloadItem *> items;
         m_paths.clear();
@@ -79,7 +80,7 @@ private Q_SLOTS:
                                      {"vkID", QString::number(i)}};
             items.append(TBDownloadItem::initWithCoder(record));
         }
-        m_window->downloadQueue()->setDownloads(items);
+        m_window->application()->downloadQueue()->setDownloads(items);
         QFile::remove(m_paths.at(1));
         m_window->resize(1000, 700);
         m_window->show();
@@ -168,8 +169,8 @@ private Q_SLOTS:
         menu()->popup(QPoint(1, 1));
         QVERIFY(menu()->removeAction()->isEnabled());
         menu()->removeAction()->trigger();
-        QTRY_COMPARE(m_window->downloadQueue()->downloads().size(), 1);
-        QCOMPARE(m_window->downloadQueue()->downloads().first()->vkID(), QStringLiteral("1"));
+        QTRY_COMPARE(m_window->application()->downloadQueue()->downloads().size(), 1);
+        QCOMPARE(m_window->application()->downloadQueue()->downloads().first()->vkID(), QStringLiteral("1"));
     }
 };
 

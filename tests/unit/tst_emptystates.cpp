@@ -2,6 +2,7 @@
 #include "TestEnv.h"
 #include "app/TBAppDelegate.h"
 #include "app/TBMainWindow.h"
+#include "application/TBApplication.h"
 #include "core/TBAudioItem.h"
 #include "core/TBSettings.h"
 #include "core/TBTranslations.h"
@@ -41,8 +42,8 @@ class TestEmptyStates : public QObject {
     // A search answered with these tracks, for this phrase in the field.
     void answer(const QString &phrase, const QList<TBAudioItemPtr> &tracks) {
         m_window->searchBar()->searchField()->setText(phrase);
-        m_window->resultList()->replaceResults(tracks);
-        Q_EMIT m_window->searchRequests()->searchFinished(true);
+        m_window->application()->resultList()->replaceResults(tracks);
+        Q_EMIT m_window->application()->searchRequests()->searchFinished(true);
     }
 
     static QList<TBAudioItemPtr> oneTrack() {
@@ -109,7 +110,7 @@ private Q_SLOTS:
         answer(QStringLiteral("cher"), oneTrack());
         QCOMPARE(results()->emptyText(), hint);
         results()->setEmptyText(QString());
-        m_window->resultList()->replaceResults({});
+        m_window->application()->resultList()->replaceResults({});
         QVERIFY(!showsText(results()));
     }
 
@@ -119,7 +120,7 @@ private Q_SLOTS:
         answer(QStringLiteral("zzqx"), {});
         const QString said = results()->emptyText();
         m_window->searchBar()->searchField()->setText(QStringLiteral("other"));
-        Q_EMIT m_window->searchRequests()->searchFinished(false);
+        Q_EMIT m_window->application()->searchRequests()->searchFinished(false);
         QCOMPARE(results()->emptyText(), said);
     }
 };

@@ -5,6 +5,7 @@
 #include "app/TBAppDelegate.h"
 #include "app/TBMainWindow.h"
 #include "app/TBWindowKeyboard.h"
+#include "application/TBApplication.h"
 #include "core/TBAudioItem.h"
 #include "core/TBConfiguration.h"
 #include "core/TBSettings.h"
@@ -62,17 +63,17 @@ class TestKeyboard : public QObject {
     TBFakePlaybackEngine *m_engine = nullptr;
     QList<TBAudioItemPtr> m_tracks;
 
-    TBPlayerController *player() const { return m_window->playerController(); }
+    TBPlayerController *player() const { return m_window->application()->playerController(); }
     TBResultsTableView *results() const { return m_window->resultsTableView(); }
     QTableView *downloads() const { return m_window->downloadsTableView(); }
     QLineEdit *searchField() const { return m_window->searchBar()->searchField(); }
-    TBDownloadQueue *queue() const { return m_window->downloadQueue(); }
+    TBDownloadQueue *queue() const { return m_window->application()->downloadQueue(); }
     QWidget *widgetNamed(const QString &name) const { return m_window->findChild<QWidget *>(name); }
 
     void makeWindow() {
         m_engine = new TBFakePlaybackEngine;
         m_window = std::make_unique<TBMainWindow>(m_engine);
-        m_window->setInternetAvailable(true);
+        m_window->application()->setInternetAvailable(true);
         searchField()->setEnabled(true);
         m_tracks.clear();
         for (int i = 0; i < 3; ++i) {
@@ -81,7 +82,7 @@ class TestKeyboard : public QObject {
                 QStringLiteral("http://127.0.0.1:1/audio/%1.mp3").arg(i), QString::number(100 + i), "7",
                 false));
         }
-        m_window->resultList()->replaceResults(m_tracks);
+        m_window->application()->resultList()->replaceResults(m_tracks);
         m_window->show();
         m_window->activateWindow();
     }

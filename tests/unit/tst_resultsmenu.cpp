@@ -3,6 +3,7 @@
 #include "app/TBAppDelegate.h"
 #include "app/TBMainWindow.h"
 #include "app/TBResultsMenu.h"
+#include "application/TBApplication.h"
 #include "core/TBAudioItem.h"
 #include "core/TBConfiguration.h"
 #include "core/TBSettings.h"
@@ -68,7 +69,7 @@ private Q_SLOTS:
             TBSettings::remove(key);
         TBSettings::setValue(TBSettings::DownloadPathSecureBookmark, m_dir.path());
         m_window = std::make_unique<TBMainWindow>(new TBFakePlaybackEngine);
-        m_window->setInternetAvailable(true);
+        m_window->application()->setInternetAvailable(true);
         m_tracks.clear();
         for (int i = 0; i < 3; ++i) {
             m_tracks.append(TBAudioItem::initWithArtist(
@@ -76,7 +77,7 @@ private Q_SLOTS:
                 QStringLiteral("http://127.0.0.1:1/audio/%1.mp3").arg(i), QString::number(100 + i), "7",
                 false));
         }
-        m_window->resultList()->replaceResults(m_tracks);
+        m_window->application()->resultList()->replaceResults(m_tracks);
         m_window->resize(1000, 700);
         m_window->show();
         m_window->activateWindow();
@@ -144,7 +145,7 @@ private Q_SLOTS:
         menu()->popup(QPoint(1, 1));
         menu()->downloadAction()->trigger();
         QStringList ids;
-        for (const TBDownloadItem *item : m_window->downloadQueue()->downloads())
+        for (const TBDownloadItem *item : m_window->application()->downloadQueue()->downloads())
             ids.append(item->vkID());
         ids.sort();
         QCOMPARE(ids, (QStringList{"100", "102"}));
@@ -168,7 +169,7 @@ private Q_SLOTS:
                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
         menu()->popup(QPoint(1, 1));
         menu()->playAction()->trigger();
-        QTRY_COMPARE(m_window->playerController()->currentAudioItem(), m_tracks.at(2));
+        QTRY_COMPARE(m_window->application()->playerController()->currentAudioItem(), m_tracks.at(2));
     }
 
     void entriesNeedASelection() {

@@ -3,6 +3,7 @@
 #include "app/TBAppDelegate.h"
 #include "app/TBMainWindow.h"
 #include "app/TBStatusLine.h"
+#include "application/TBApplication.h"
 #include "core/TBAudioItem.h"
 #include "core/TBTranslations.h"
 #include "search/TBSearchRequests.h"
@@ -58,11 +59,11 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         TBTranslations::install(QLocale(language));
         TBMainWindow window(new TBFakePlaybackEngine);
-        window.resultList()->replaceResults(tracks(count, sized));
+        window.application()->resultList()->replaceResults(tracks(count, sized));
         QCOMPARE(window.statusLine()->label()->text(), expected);
         // A probe's answer is counted.
         if (sized < count) {
-            window.resultList()->results().at(count - 1)->setSize(1000);
+            window.application()->resultList()->results().at(count - 1)->setSize(1000);
             window.statusLine()->update();
             QVERIFY(window.statusLine()->label()->text().contains(QLocale(language).toString(sized + 1)));
         }
