@@ -51,11 +51,6 @@ int main(int argc, char **argv) {
     const QByteArray answer = audioGetAnswer(6000);
 
     TBAudioDecoder decoder;
-    decoder.setErrorCheck(
-        [](const QJsonObject &response) { return response.contains(QLatin1String("error")); });
-    decoder.setDownloadList([] { return QList<TBDownloadItem *>(); });
-    decoder.setQueueNarrowing([] {});
-    decoder.setSizeProbe([](const TBAudioItemPtr &) {});
 
     // Both sides once before measuring, and a check that the decoding is real.
     const auto warm = decoder.audioItemsFromJSON(QJsonDocument::fromJson(answer).object());

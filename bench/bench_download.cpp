@@ -65,13 +65,13 @@ QueueRun downloadWithQueue(const QUrl &url, qint64 size, const QString &folder) 
     Bench::StallMeter meter;
     TBAudioItemPtr track;
     QObject::connect(&queue, &TBDownloadQueue::rowChanged, &loop, [&] {
-        const TBDownloadItem *item = track ? track->downloadItem() : nullptr;
+        const TBDownloadItem *item = track ? queue.entryFor(*track) : nullptr;
         if (item && item->status() == DownloadStatusCompleted) {
             loop.quit();
         }
     });
     QObject::connect(&queue, &TBDownloadQueue::buttonsChanged, &loop, [&] {
-        const TBDownloadItem *item = track ? track->downloadItem() : nullptr;
+        const TBDownloadItem *item = track ? queue.entryFor(*track) : nullptr;
         if (item && item->status() == DownloadStatusInQueue) {
             fail("the download went back to the queue");
         }
@@ -79,7 +79,7 @@ QueueRun downloadWithQueue(const QUrl &url, qint64 size, const QString &folder) 
     QList<TBAudioItemPtr> tracks;
     meter.start();
     for (int copy = 0; copy < kCopies; ++copy) {
-        track = TBAudioItem::initWithArtist("Bench", QStringLiteral("Copy %1").arg(copy), kDuration, kKbps,
+        track = std::make_shared<TBAudioItem>("Bench", QStringLiteral("Copy %1").arg(copy), kDuration, kKbps,
                                             size, url.toString(), QString::number(copy), "1", false);
         tracks.append(track);
         queue.addDownloadFromAudioItem(track);
@@ -89,7 +89,7 @@ QueueRun downloadWithQueue(const QUrl &url, qint64 size, const QString &folder) 
     result.ms = meter.elapsedMs();
     result.longestGapMs = meter.longestGapMs();
     for (const TBAudioItemPtr &t : tracks) {
-        const TBDownloadItem *item = t->downloadItem();
+        const TBDownloadItem *item = queue.entryFor(*t);
         // The whole transfer arrived; the file is longer by the tag it then got.
         if (!item || item->sizeDownloaded() != size || QFileInfo(item->localPath()).size() <= size) {
             fail("a download is not whole or has no tag");

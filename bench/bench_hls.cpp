@@ -66,10 +66,10 @@ QueueRun downloadWithQueue(const QUrl &playlist, const QString &folder) {
     QEventLoop loop;
     Bench::StallMeter meter;
     const TBAudioItemPtr track =
-        TBAudioItem::initWithArtist("Bench", "Hls", kDuration, kKbps, qint64(kKbps) * 125 * kDuration,
+        std::make_shared<TBAudioItem>("Bench", "Hls", kDuration, kKbps, qint64(kKbps) * 125 * kDuration,
                                     playlist.toString(), "1", "1", false);
     QObject::connect(&queue, &TBDownloadQueue::rowChanged, &loop, [&] {
-        const TBDownloadItem *item = track->downloadItem();
+        const TBDownloadItem *item = queue.entryFor(*track);
         if (item && item->status() == DownloadStatusCompleted)
             loop.quit();
     });
@@ -79,7 +79,7 @@ QueueRun downloadWithQueue(const QUrl &playlist, const QString &folder) {
     QueueRun result;
     result.ms = meter.elapsedMs();
     result.longestGapMs = meter.longestGapMs();
-    const TBDownloadItem *item = track->downloadItem();
+    const TBDownloadItem *item = queue.entryFor(*track);
     result.bytes = item->sizeDownloaded();
     // The frames and the tag in front of them.
     if (result.bytes < qint64(kKbps) * 125 * kDuration || QFileInfo(item->localPath()).size() <= result.bytes)

@@ -167,7 +167,7 @@ int main(int argc, char **argv) {
     if (url.isEmpty())
         fail("the sandbox did not start");
     const TBAudioItemPtr track =
-        TBAudioItem::initWithArtist("Bench", "Stream", kDuration, kKbps, 0, url.toString(), "1", "1", false);
+        std::make_shared<TBAudioItem>("Bench", "Stream", kDuration, kKbps, 0, url.toString(), "1", "1", false);
 
     std::vector<double> mpvMs;
     std::vector<double> ourMs;

@@ -37,7 +37,7 @@ Table makeTable(int tracks) {
     for (int i = 0; i < tracks; ++i) {
         // Every third track still has an unknown size and bitrate.
         const bool known = i % 3 != 0;
-        items << TBAudioItem::initWithArtist(
+        items << std::make_shared<TBAudioItem>(
             QStringLiteral("Artist %1").arg(i),
             QStringLiteral("A rather long track title number %1 (remix)").arg(i), 120 + i % 400,
             known ? 320 : 0, known ? 9600000 + i : 0, QStringLiteral("http://127.0.0.1:1/%1.mp3").arg(i),

@@ -409,7 +409,9 @@ void TBMainWindow::updateAddListButton() {
     for (const QModelIndex &index : m_resultsTable->selectionModel()->selectedRows()) {
         rows.append(index.row());
     }
-    m_addListButton->setEnabled(TBResultOrdering::addListButtonEnabled(m_app->resultList()->results(), rows));
+    m_addListButton->setEnabled(TBResultOrdering::addListButtonEnabled(
+        m_app->resultList()->results(), rows,
+        [this](const TBAudioItem &track) { return m_app->downloadQueue()->entryFor(track) != nullptr; }));
 }
 
 void TBMainWindow::activateResult(int row) {
@@ -534,9 +536,6 @@ void TBMainWindow::wirePlayer() {
         }
         m_resultsTable->reloadPlayState();
     });
-    // A download's state shows in its track's actions cell.
-    connect(m_app, &TBApplication::resultRowChanged, m_resultsModel,
-            [this](int row) { m_resultsModel->refreshActionsCell(row); });
     // The playing row's button shows pause or play: redraw when that flips,
     // not on every tick of the time fields.
     connect(player, &TBPlayerController::uiStateChanged, m_resultsTable,

@@ -55,7 +55,7 @@ TBResultsMenu::TBResultsMenu(TBMainWindow *window)
 }
 
 QString TBResultsMenu::trackLink(const QString &domain, const TBAudioItem &track) {
-    return QStringLiteral("https://%1/audio%2_%3").arg(domain, track.owner_id(), track.vkID());
+    return QStringLiteral("https://%1/audio%2_%3").arg(domain, track.ownerId(), track.vkID());
 }
 
 QList<TBAudioItemPtr> TBResultsMenu::selectedTracks() const {

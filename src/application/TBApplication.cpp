@@ -62,7 +62,8 @@ TBApplication::~TBApplication() {
 }
 
 void TBApplication::wireSearch() {
-    m_search->setDownloadList([this] { return m_downloads->downloads(); });
+    m_search->setDownloads(m_downloads);
+    m_search->resultList()->setDownloads(m_downloads);
     m_search->setSessionProvider([this] { return session(); });
     m_search->setLinkMarker(TBConfiguration::shared().vkDomain() + QLatin1Char('/'));
     m_downloads->setSizeProbeHandler([this](const TBHeadResponse &response, const QString &vkID) {
@@ -102,6 +103,7 @@ void TBApplication::wirePlayer(TBPlaybackEngine *engine) {
     connect(new TBSettingValue<qint64>(TBSettings::TrackCacheSize, this), &TBLiveSetting::changed, this,
             [this] { m_trackCache->setLimitBytes(TBTrackCache::limitFromSettings()); });
     m_player->setSessionProvider([this] { return session(); });
+    m_player->setDownloadLookup([this](const TBAudioItem &track) { return m_downloads->entryFor(track); });
     connect(m_search->resultList(), &TBResultList::orderChanged, m_player,
             &TBPlayerController::updatePlayerUI);
     connect(m_downloads, &TBDownloadQueue::playerUIUpdateRequested, m_player,
@@ -256,9 +258,8 @@ void TBApplication::updateDownloadItem(TBDownloadItem *item) {
 }
 
 void TBApplication::updateAudioItem(const TBAudioItemPtr &audioItem) {
-    const int row = int(m_search->resultList()->results().indexOf(audioItem));
-    if (row >= 0)
-        Q_EMIT resultRowChanged(row);
+    if (audioItem)
+        m_search->resultList()->downloadChanged(*audioItem);
 }
 
 bool TBApplication::readyForStartDownload() {

@@ -110,8 +110,6 @@ Q_SIGNALS:
     void sessionExpired();
     // A search handed in from outside starts with this phrase.
     void outsideSearchStarted(const QString &phrase);
-    // A results row's actions cell shows another state of its download.
-    void resultRowChanged(int row);
     // An address for the desktop to open: the page where the user allows
     // scrobbling, or a file's folder when no file manager shows the file.
     void urlOpeningRequested(const QUrl &url);

@@ -2,27 +2,23 @@
 
 #include "core/TBAudioItemFwd.h"
 
-#include <QObject>
-#include <QPointer>
 #include <QString>
 
-class TBDownloadItem;
+#include <utility>
 
 // One VK track as the program knows it: what the results table shows, what
-// the player plays and what a download is made from. Result lists own the
-// records through TBAudioItemPtr; the link to the download made from the
-// track is non-owning and reads as absent once that download is released.
-// Downloads are a higher layer than the record, so the link is held as a
-// QObject and typed where it is read (callers include TBDownloadItem.h).
+// the player plays and what a download is made from. Result lists share the
+// records through TBAudioItemPtr. A record knows nothing of its download: the
+// download queue answers which entry is a track's (TBDownloadQueue::entryFor).
 class TBAudioItem {
 public:
     TBAudioItem() = default;
-
-    // Makes a new record filled from the arguments (texts given as
-    // temporaries are moved in, not copied).
-    static TBAudioItemPtr initWithArtist(QString artist, QString title, qint64 duration, qint64 kbps,
-                                         qint64 size, QString url, QString vkID, QString owner_id,
-                                         bool addedToVK);
+    // Texts given as temporaries are moved in, not copied.
+    TBAudioItem(QString artist, QString title, qint64 duration, qint64 kbps, qint64 size, QString url,
+                QString vkID, QString ownerId, bool addedToVK)
+        : m_artist(std::move(artist)), m_title(std::move(title)), m_duration(duration), m_size(size),
+          m_kbps(kbps), m_url(std::move(url)), m_vkID(std::move(vkID)), m_ownerId(std::move(ownerId)),
+          m_addedToVK(addedToVK) {}
 
     const QString &artist() const { return m_artist; }
     void setArtist(const QString &artist) { m_artist = artist; }
@@ -44,8 +40,8 @@ public:
     const QString &vkID() const { return m_vkID; }
     void setVkID(const QString &vkID) { m_vkID = vkID; }
     // Owner's id as decimal text; negative for a community.
-    const QString &owner_id() const { return m_owner_id; }
-    void setOwner_id(const QString &owner_id) { m_owner_id = owner_id; }
+    const QString &ownerId() const { return m_ownerId; }
+    void setOwnerId(const QString &ownerId) { m_ownerId = ownerId; }
     // Address of the album's cover picture (from album.thumb, in the size the
     // decoder chose), or empty when the track has none.
     const QString &coverUrl() const { return m_coverUrl; }
@@ -53,12 +49,6 @@ public:
     // Added to the signed-in user's own list during this run.
     bool addedToVK() const { return m_addedToVK; }
     void setAddedToVK(bool added) { m_addedToVK = added; }
-    // The download made from this track, or null.
-    template <typename Download = TBDownloadItem> Download *downloadItem() const {
-        return qobject_cast<Download *>(m_downloadItem.data());
-    }
-    bool hasDownloadItem() const { return !m_downloadItem.isNull(); }
-    void setDownloadItem(QObject *item) { m_downloadItem = item; }
 
 private:
     QString m_artist;
@@ -68,8 +58,7 @@ private:
     qint64 m_kbps = 0;
     QString m_url;
     QString m_vkID;
-    QString m_owner_id;
+    QString m_ownerId;
     QString m_coverUrl;
     bool m_addedToVK = false;
-    QPointer<QObject> m_downloadItem;
 };

@@ -98,7 +98,7 @@ void TBNetworkManager::setUserAgent(const QByteArray &userAgent) {
     m_givenUserAgent = userAgent;
 }
 
-void TBNetworkManager::setMaxConcurrentOperationCount(int count) {
+void TBNetworkManager::setRequestsAtOnce(int count) {
     m_maxConcurrent = qMax(1, count);
     startNext();
 }

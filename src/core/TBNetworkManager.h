@@ -38,7 +38,7 @@ struct TBHeadResponse {
 // of settable width.
 //
 // API calls, HEAD requests and plain GETs wait in the queue and start in the
-// order they were made, at most maxConcurrentOperationCount() at a time; file
+// order they were made, at most requestsAtOnce() at a time; file
 // transfers (startTransfer) start at once, outside the queue.
 //
 // HEAD requests and small GETs may instead go in the track-file lane: there
@@ -100,7 +100,7 @@ public:
     static constexpr qint64 DefaultBodyLimit = 32 * 1024 * 1024;
 
     // Width of the queue until told otherwise.
-    static constexpr int DefaultMaxConcurrentOperationCount = 6;
+    static constexpr int DefaultRequestsAtOnce = 6;
     // Requests of the track-file lane running at once to one host.
     static constexpr int TrackHostConnections = 6;
     // Where a HEAD or small GET waits: in the queue, or in its host's line of
@@ -134,8 +134,8 @@ public:
     void setUserAgent(const QByteArray &userAgent);
 
     // How many queued requests may run at the same time; at least 1.
-    int maxConcurrentOperationCount() const { return m_maxConcurrent; }
-    void setMaxConcurrentOperationCount(int count);
+    int requestsAtOnce() const { return m_maxConcurrent; }
+    void setRequestsAtOnce(int count);
     // Transfer time-out of queued requests in ms; 0 disables it.
     int requestTimeout() const { return m_requestTimeoutMs; }
     void setRequestTimeout(int ms) { m_requestTimeoutMs = qMax(0, ms); }
@@ -286,7 +286,7 @@ private:
 
     QNetworkAccessManager *m_manager = nullptr;
     QUrl m_apiBaseUrl;
-    int m_maxConcurrent = DefaultMaxConcurrentOperationCount;
+    int m_maxConcurrent = DefaultRequestsAtOnce;
     int m_requestTimeoutMs = DefaultRequestTimeoutMs;
     QString m_apiVersion;
     QByteArray m_userAgent;

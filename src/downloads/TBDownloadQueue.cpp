@@ -48,7 +48,7 @@ void TBDownloadQueue::setMissingFolderCheck(std::function<QString()> check) {
 void TBDownloadQueue::continueHeldDownloads() {
     const QList<TBAudioItemPtr> held = std::exchange(m_held, {});
     for (const TBAudioItemPtr &track : held) {
-        if (track && !track->downloadItem()) {
+        if (track && !entryFor(*track)) {
             addDownloadFromAudioItem(track);
         }
     }
@@ -86,6 +86,17 @@ QString TBDownloadQueue::downloadsDirectory() const {
 
 int TBDownloadQueue::streamsLimit() const {
     return TBSettings::streamsLimit();
+}
+
+TBDownloadItem *TBDownloadQueue::entryFor(const TBAudioItem &track) const {
+    TBDownloadItem *sameID = nullptr;
+    for (TBDownloadItem *entry : m_downloads) {
+        if (entry->audioItem().get() == &track)
+            return entry;
+        if (!sameID && !track.vkID().isEmpty() && entry->vkID() == track.vkID())
+            sameID = entry;
+    }
+    return sameID;
 }
 
 int TBDownloadQueue::rowOfItem(const TBDownloadItem *item) const {
@@ -365,7 +376,7 @@ void TBDownloadQueue::startDownloadItem(TBDownloadItem *item) {
     watch(item);
 
     const TBAudioItemPtr track = item->audioItem();
-    TBDownloadItem *old = track ? track->downloadItem() : nullptr;
+    TBDownloadItem *old = track ? entryFor(*track) : nullptr;
     item->setPath(QUrl::fromLocalFile(freeFilePath(item, old)));
     if (track) {
         const int oldRow = old ? rowOfItem(old) : -1;
@@ -376,7 +387,6 @@ void TBDownloadQueue::startDownloadItem(TBDownloadItem *item) {
             removeRow(oldRow);
             retire(old);
         }
-        track->setDownloadItem(item);
     }
 
     Q_EMIT rowAboutToBeInserted(0);
@@ -599,6 +609,7 @@ void TBDownloadQueue::clickDownloadsRemoveButton() {
         return;
     }
     QList<TBDownloadItem *> removed;
+    QList<TBAudioItemPtr> tracks;
     for (const int row : rows) {
         TBDownloadItem *item = m_downloads.at(row);
         if (item->operation()) {
@@ -607,19 +618,19 @@ void TBDownloadQueue::clickDownloadsRemoveButton() {
             item->cancelOperation();
             item->removeFile();
         }
-        const TBAudioItemPtr track = item->audioItem();
-        if (track) {
-            if (track->downloadItem() == item) {
-                track->setDownloadItem(nullptr);
-            }
-            if (m_player) {
-                m_player->updateAudioItem(track);
-            }
+        if (const TBAudioItemPtr track = item->audioItem()) {
+            tracks.append(track);
         }
         removed.append(item);
     }
     for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
         removeRow(*it);
+    }
+    // Out of the list: the tracks show no download any more.
+    for (const TBAudioItemPtr &track : std::as_const(tracks)) {
+        if (m_player) {
+            m_player->updateAudioItem(track);
+        }
     }
     for (TBDownloadItem *item : removed) {
         retire(item);
@@ -648,7 +659,7 @@ void TBDownloadQueue::clickDownloadTheList(const QList<TBAudioItemPtr> &selected
         return;
     }
     for (const TBAudioItemPtr &track : selectedResults) {
-        if (track && !track->downloadItem()) {
+        if (track && !entryFor(*track)) {
             addDownloadFromAudioItem(track);
         }
     }

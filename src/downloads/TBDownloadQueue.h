@@ -82,6 +82,11 @@ public:
     // --- the list ---
     const QList<TBDownloadItem *> &downloads() const { return m_downloads; }
     int rowOfItem(const TBDownloadItem *item) const;
+    // The entry for this track: the one made from this very record, else the
+    // first of the list with its vkID (a track found again by a later
+    // search); null for none. A track without a vkID has only the entry made
+    // from it.
+    TBDownloadItem *entryFor(const TBAudioItem &track) const;
     // Replaces the whole list (the history restore); takes ownership, sets
     // each entry's delegate, and deletes the previous entries.
     void setDownloads(const QList<TBDownloadItem *> &items);

@@ -35,7 +35,7 @@ qint64 TBTrackCache::limitFromSettings() {
 }
 
 QString TBTrackCache::keyOf(const TBAudioItem &track) {
-    const QString key = track.owner_id() + QLatin1Char('_') + track.vkID();
+    const QString key = track.ownerId() + QLatin1Char('_') + track.vkID();
     return validKey(key) ? key : QString();
 }
 

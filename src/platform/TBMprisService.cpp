@@ -102,7 +102,7 @@ QDBusObjectPath TBMprisService::trackId(const TBAudioItemPtr &track) {
         return QDBusObjectPath(noTrackPath);
     // VK's ids are decimal numbers, a community's owner id with a minus sign.
     static const QRegularExpression number(QStringLiteral("^-?[0-9]+$"));
-    const QString &owner = track->owner_id();
+    const QString &owner = track->ownerId();
     const QString &id = track->vkID();
     if (number.match(owner).hasMatch() && number.match(id).hasMatch() && !id.startsWith(u'-')) {
         QString ownerPart = owner;

@@ -209,7 +209,7 @@ void TBPlayerController::playFromActionsCell(const TBActionsCellRef &cell) {
     retireItem();
 
     const QUrl address = addressOf(track, true);
-    if (TBDownloadItem *download = track->downloadItem();
+    if (TBDownloadItem *download = m_downloadOf ? m_downloadOf(*track) : nullptr;
         download && download->status() == DownloadStatusCompleted &&
         (download->localPath().isEmpty() || !QFileInfo(download->localPath()).isFile()))
         download->resetWithNoFile();
@@ -236,7 +236,7 @@ void TBPlayerController::playFromActionsCell(const TBActionsCellRef &cell) {
 }
 
 QUrl TBPlayerController::addressOf(const TBAudioItemPtr &track, bool use) const {
-    if (TBDownloadItem *download = track->downloadItem();
+    if (TBDownloadItem *download = m_downloadOf ? m_downloadOf(*track) : nullptr;
         download && download->status() == DownloadStatusCompleted) {
         const QString file = download->localPath();
         if (!file.isEmpty() && QFileInfo(file).isFile())
@@ -513,8 +513,8 @@ void TBPlayerController::updatePlayerUI() {
         const double current = engine->currentTime();
         m_state.time1 = TBPlaybackMath::stringFromDuration(TBPlaybackMath::wholeSeconds(current));
         m_state.time2 = TBPlaybackMath::remainingTimeText(engine->currentItemDuration(), current);
-        m_state.downloadEnabled = m_currentAudioItem->downloadItem() == nullptr;
-        const bool ownTrack = m_currentAudioItem->owner_id() == session().user_id;
+        m_state.downloadEnabled = !m_downloadOf || !m_downloadOf(*m_currentAudioItem);
+        const bool ownTrack = m_currentAudioItem->ownerId() == session().user_id;
         m_state.addEnabled = !ownTrack && !m_currentAudioItem->addedToVK();
     } else {
         // Play starts the chosen or first result of a list on screen.
@@ -591,14 +591,14 @@ void TBPlayerController::addToVK(const TBAudioItemPtr &track) {
     const Session signedIn = session();
     TBNetworkManager *network = m_services ? m_services->networkManager() : nullptr;
     if (signedIn.access_token.isEmpty() || signedIn.user_id.isEmpty() || !track || track->vkID().isEmpty() ||
-        track->owner_id().isEmpty() || !network) {
+        track->ownerId().isEmpty() || !network) {
         showAlert("ALERT_ADDTOVK_FAILURE", TBNotice::Kind::Warning);
         return;
     }
 
     const QMap<QString, QString> parameters{
         {QStringLiteral("audio_id"), track->vkID()},
-        {QStringLiteral("owner_id"), track->owner_id()},
+        {QStringLiteral("owner_id"), track->ownerId()},
         {QStringLiteral("access_token"), signedIn.access_token},
     };
     network->callMethod(
@@ -629,9 +629,9 @@ void TBPlayerController::setBroadcast(bool flag) {
 bool TBPlayerController::updateStatusBroadcast() {
     // Broadcasting with no track (or one without its VK ids) clears the status.
     QString audio;
-    if (m_broadcast && m_currentAudioItem && !m_currentAudioItem->owner_id().isEmpty() &&
+    if (m_broadcast && m_currentAudioItem && !m_currentAudioItem->ownerId().isEmpty() &&
         !m_currentAudioItem->vkID().isEmpty())
-        audio = m_currentAudioItem->owner_id() + QLatin1Char('_') + m_currentAudioItem->vkID();
+        audio = m_currentAudioItem->ownerId() + QLatin1Char('_') + m_currentAudioItem->vkID();
 
     const Session signedIn = session();
     TBNetworkManager *network = m_services ? m_services->networkManager() : nullptr;

@@ -64,6 +64,11 @@ public:
     ~TBPlayerController() override;
 
     void setLists(Lists lists) { m_lists = std::move(lists); }
+    // The download entry of a track (TBDownloadQueue::entryFor), or null:
+    // a completed one plays from its file, and the panel offers no download
+    // of a track that has one.
+    using DownloadLookup = std::function<TBDownloadItem *(const TBAudioItem &track)>;
+    void setDownloadLookup(DownloadLookup lookup) { m_downloadOf = std::move(lookup); }
     void setSessionProvider(SessionProvider provider) { m_session = std::move(provider); }
     // The row of results chosen in the table, -1 for none: what play/pause
     // starts while no track has been played yet (else the first row).
@@ -195,6 +200,7 @@ private:
     int m_broadcastsUnanswered = 0;
     TBPlaybackEngine *m_engine = nullptr;
     Lists m_lists;
+    DownloadLookup m_downloadOf;
     SessionProvider m_session;
     std::function<int()> m_selectedRow;
 

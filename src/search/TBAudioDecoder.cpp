@@ -1,7 +1,6 @@
 #include "search/TBAudioDecoder.h"
 
 #include "core/TBAudioItem.h"
-#include "downloads/TBDownloadItem.h"
 
 #include <QJsonArray>
 
@@ -232,11 +231,6 @@ private:
     }
 };
 
-TBAudioDecoder::TBAudioDecoder(ErrorCheck errorCheck, DownloadList downloads, QueueNarrowing narrowQueue,
-                               SizeProbe sizeProbe)
-    : m_errorCheck(std::move(errorCheck)), m_downloads(std::move(downloads)),
-      m_narrowQueue(std::move(narrowQueue)), m_sizeProbe(std::move(sizeProbe)) {}
-
 qint32 TBAudioDecoder::int32Value(const QJsonValue &value) {
     if (!value.isDouble())
         return 0;
@@ -344,13 +338,11 @@ QString TBAudioDecoder::SharedTexts::takeNumber(qint64 number) {
     return text;
 }
 
-TBAudioItemPtr TBAudioDecoder::decodeItem(const QJsonObject &item, const QList<TBDownloadItem *> &downloads,
-                                          SharedTexts &texts) const {
-    return makeItem(fieldsOf(item), downloads, texts);
+TBAudioItemPtr TBAudioDecoder::decodeItem(const QJsonObject &item, SharedTexts &texts) {
+    return makeItem(fieldsOf(item), texts);
 }
 
-TBAudioItemPtr TBAudioDecoder::makeItem(Fields fields, const QList<TBDownloadItem *> &downloads,
-                                        SharedTexts &texts) const {
+TBAudioItemPtr TBAudioDecoder::makeItem(Fields fields, SharedTexts &texts) {
     QString &url = fields.url;
     const qsizetype query = url.indexOf(u'?');
     // An HLS playlist keeps its query: its "extra" is what lets the server hand out the playlist.
@@ -367,32 +359,20 @@ TBAudioItemPtr TBAudioDecoder::makeItem(Fields fields, const QList<TBDownloadIte
         fields.coverUrl = texts.take(std::move(fields.coverUrl));
     }
     TBAudioItemPtr audio =
-        TBAudioItem::initWithArtist(std::move(fields.artist), std::move(fields.title), fields.duration, 0, 0,
+        std::make_shared<TBAudioItem>(std::move(fields.artist), std::move(fields.title), fields.duration, 0, 0,
                                     std::move(url), std::move(fields.vkID), std::move(fields.ownerId), false);
     if (fields.hasAlbum)
         audio->setCoverUrl(fields.coverUrl);
-
-    // Records without an id are never linked: an absent id names no track.
-    if (!audio->vkID().isEmpty()) {
-        for (TBDownloadItem *download : downloads) {
-            if (download && download->vkID() == audio->vkID()) {
-                audio->setDownloadItem(download);
-                download->setAudioItem(audio);
-                break;
-            }
-        }
-    }
     return audio;
 }
 
-TBAudioItemPtr TBAudioDecoder::audioItemFromJSONItem(const QJsonObject &item) const {
+TBAudioItemPtr TBAudioDecoder::audioItemFromJSONItem(const QJsonObject &item) {
     SharedTexts texts;
-    return decodeItem(item, m_downloads ? m_downloads() : QList<TBDownloadItem *>(), texts);
+    return decodeItem(item, texts);
 }
 
-void TBAudioDecoder::appendAudioAttachments(const QJsonValue &attachments,
-                                            const QList<TBDownloadItem *> &downloads, SharedTexts &texts,
-                                            QList<TBAudioItemPtr> &out) const {
+void TBAudioDecoder::appendAudioAttachments(const QJsonValue &attachments, SharedTexts &texts,
+                                            QList<TBAudioItemPtr> &out) {
     const QJsonArray list = attachments.toArray();
     for (const QJsonValue &entry : list) {
         const QJsonObject attachment = entry.toObject();
@@ -400,21 +380,21 @@ void TBAudioDecoder::appendAudioAttachments(const QJsonValue &attachments,
             continue;
         const QJsonValue audio = attachment.value(kAudio);
         if (audio.isObject())
-            out.append(decodeItem(audio.toObject(), downloads, texts));
+            out.append(decodeItem(audio.toObject(), texts));
     }
 }
 
-QList<TBAudioItemPtr> TBAudioDecoder::audioItemsFromJSON(const QJsonObject &response,
-                                                         qsizetype maximumItems) const {
-    if (m_errorCheck && m_errorCheck(response))
-        return {};
-
+QList<TBAudioItemPtr> TBAudioDecoder::audioItemsFromJSON(const QJsonObject &response, qsizetype maximumItems,
+                                                         bool *listed) {
+    if (listed)
+        *listed = false;
     const QJsonObject body = response.value(kResponse).toObject();
     const QJsonValue items = body.value(kItems);
     if (!items.isArray())
         return {};
+    if (listed)
+        *listed = true;
 
-    const QList<TBDownloadItem *> downloads = m_downloads ? m_downloads() : QList<TBDownloadItem *>();
     const QJsonArray elements = items.toArray();
     QList<TBAudioItemPtr> result;
     result.reserve(maximumItems >= 0 ? qMin(elements.size(), maximumItems) : elements.size());
@@ -426,16 +406,16 @@ QList<TBAudioItemPtr> TBAudioDecoder::audioItemsFromJSON(const QJsonObject &resp
             continue;
         const QJsonObject object = element.toObject();
         if (object.contains(kDuration)) {
-            result.append(decodeItem(object, downloads, texts));
+            result.append(decodeItem(object, texts));
         } else if (object.contains(kPostType)) {
-            appendAudioAttachments(object.value(kAttachments), downloads, texts, result);
+            appendAudioAttachments(object.value(kAttachments), texts, result);
             const QJsonArray shared = object.value(kCopyHistory).toArray();
             for (const QJsonValue &post : shared)
-                appendAudioAttachments(post.toObject().value(kAttachments), downloads, texts, result);
+                appendAudioAttachments(post.toObject().value(kAttachments), texts, result);
         }
     }
 
-    finishList(result, maximumItems);
+    cutList(result, maximumItems);
     return result;
 }
 
@@ -443,26 +423,13 @@ bool TBAudioDecoder::full(const QList<TBAudioItemPtr> &items, qsizetype maximumI
     return maximumItems >= 0 && items.size() >= maximumItems;
 }
 
-void TBAudioDecoder::finishList(QList<TBAudioItemPtr> &items, qsizetype maximumItems) const {
-    // A post's attachments may have gone past the count.
+void TBAudioDecoder::cutList(QList<TBAudioItemPtr> &items, qsizetype maximumItems) {
     if (maximumItems >= 0 && items.size() > maximumItems)
         items.resize(maximumItems);
-    if (m_narrowQueue)
-        m_narrowQueue();
-
-    for (const TBAudioItemPtr &item : items) {
-        if (TBDownloadItem *download = item->downloadItem()) {
-            item->setSize(download->size());
-            item->setKbps(download->kbps());
-        } else if (m_sizeProbe) {
-            m_sizeProbe(item);
-        }
-    }
 }
 
-void TBAudioDecoder::appendAudioAttachments(simdjson::dom::element attachments,
-                                            const QList<TBDownloadItem *> &downloads, SharedTexts &texts,
-                                            QList<TBAudioItemPtr> &out) const {
+void TBAudioDecoder::appendAudioAttachments(simdjson::dom::element attachments, SharedTexts &texts,
+                                            QList<TBAudioItemPtr> &out) {
     simdjson::dom::array list;
     if (attachments.get_array().get(list) != simdjson::SUCCESS)
         return;
@@ -476,12 +443,12 @@ void TBAudioDecoder::appendAudioAttachments(simdjson::dom::element attachments,
         Element audio;
         simdjson::dom::object audioObject;
         if (lastEntry(attachment, "audio", &audio) && objectOf(audio, &audioObject))
-            out.append(makeItem(FastPath::fieldsOf(audioObject, texts), downloads, texts));
+            out.append(makeItem(FastPath::fieldsOf(audioObject, texts), texts));
     }
 }
 
 bool TBAudioDecoder::audioItemsFromAnswer(const QByteArray &answer, QList<TBAudioItemPtr> *items,
-                                          qint32 *totalCount, qsizetype maximumItems) const {
+                                          qint32 *totalCount, qsizetype maximumItems, bool *listed) {
     // A parser of its own: its buffers, as large as the answer, go with it.
     simdjson::dom::parser parser;
     Element root;
@@ -501,6 +468,8 @@ bool TBAudioDecoder::audioItemsFromAnswer(const QByteArray &answer, QList<TBAudi
     }
     items->clear();
     *totalCount = 0;
+    if (listed)
+        *listed = false;
     simdjson::dom::object body;
     if (!hasResponse || !objectOf(response, &body))
         return true;
@@ -511,8 +480,9 @@ bool TBAudioDecoder::audioItemsFromAnswer(const QByteArray &answer, QList<TBAudi
     simdjson::dom::array elements;
     if (!lastEntry(body, "items", &list) || list.get_array().get(elements) != simdjson::SUCCESS)
         return true;
+    if (listed)
+        *listed = true;
 
-    const QList<TBDownloadItem *> downloads = m_downloads ? m_downloads() : QList<TBDownloadItem *>();
     QList<TBAudioItemPtr> result;
     const qsizetype expected =
         maximumItems >= 0 ? qMin(qsizetype(elements.size()), maximumItems) : qsizetype(elements.size());
@@ -546,22 +516,22 @@ bool TBAudioDecoder::audioItemsFromAnswer(const QByteArray &answer, QList<TBAudi
             }
         }
         if (isAudio) {
-            result.append(makeItem(FastPath::fieldsOf(object, texts), downloads, texts));
+            result.append(makeItem(FastPath::fieldsOf(object, texts), texts));
         } else if (isPost) {
             if (hasAttachments)
-                appendAudioAttachments(attachments, downloads, texts, result);
+                appendAudioAttachments(attachments, texts, result);
             simdjson::dom::array posts;
             if (hasShared && shared.get_array().get(posts) == simdjson::SUCCESS) {
                 for (const Element post : posts) {
                     simdjson::dom::object postObject;
                     Element postAttachments;
                     if (objectOf(post, &postObject) && lastEntry(postObject, "attachments", &postAttachments))
-                        appendAudioAttachments(postAttachments, downloads, texts, result);
+                        appendAudioAttachments(postAttachments, texts, result);
                 }
             }
         }
     }
-    finishList(result, maximumItems);
+    cutList(result, maximumItems);
     *items = std::move(result);
     return true;
 }

@@ -10,25 +10,17 @@
 #include <QSet>
 #include <QString>
 
-#include <functional>
 #include <string_view>
 
-class TBDownloadItem;
 namespace simdjson::dom {
 class element;
 }
 
 // Turns VK's parsed answers into track records: audio lists, wall posts with
 // their audio attachments and the posts they share, a list's total count and
-// the owner id behind a screen name. It links each new record to a download
-// of the same track and asks for a size probe for every other record.
-//
-// Its collaborators are given as callables, so it needs no window:
-// - the error check reports (and shows) an error carried by the answer;
-// - the download list is read on every decoding, in its order;
-// - the queue narrowing sets the shared HTTP client to one request at a time;
-// - the size probe is started for every new record that has no download.
-// Any of them may be left unset: no error, no downloads, nothing done.
+// the owner id behind a screen name. Decoding is JSON in, tracks and counts
+// out: it reports nothing, looks at no download and starts nothing. VK's JSON
+// names ("owner_id", "album", ...) stop here.
 //
 // Values that are absent or of the wrong kind never fail the decoding:
 // - a whole number (duration, count) must be a JSON number within the 32-bit
@@ -53,35 +45,21 @@ class element;
 // who then parses it the usual way.
 class TBAudioDecoder {
 public:
-    using ErrorCheck = std::function<bool(const QJsonObject &response)>;
-    using DownloadList = std::function<QList<TBDownloadItem *>()>;
-    using QueueNarrowing = std::function<void()>;
-    using SizeProbe = std::function<void(const TBAudioItemPtr &item)>;
-
-    TBAudioDecoder() = default;
-    TBAudioDecoder(ErrorCheck errorCheck, DownloadList downloads, QueueNarrowing narrowQueue,
-                   SizeProbe sizeProbe);
-
-    void setErrorCheck(ErrorCheck errorCheck) { m_errorCheck = std::move(errorCheck); }
-    void setDownloadList(DownloadList downloads) { m_downloads = std::move(downloads); }
-    void setQueueNarrowing(QueueNarrowing narrowQueue) { m_narrowQueue = std::move(narrowQueue); }
-    void setSizeProbe(SizeProbe sizeProbe) { m_sizeProbe = std::move(sizeProbe); }
-
     // An audio or wall answer in, new records out (possibly none), at most
     // maximumItems of them (the first ones; -1: all): an answer holding more
-    // tracks than were asked for is cut there before anything is probed.
-    // Records linked to a download take its size and bitrate; the others are
-    // probed.
-    QList<TBAudioItemPtr> audioItemsFromJSON(const QJsonObject &response, qsizetype maximumItems = -1) const;
+    // tracks than were asked for is cut there. An answer that carries an
+    // "error" is the caller's to check first. `listed`, when given, tells
+    // whether the answer held a list of items at all (it may be empty).
+    static QList<TBAudioItemPtr> audioItemsFromJSON(const QJsonObject &response, qsizetype maximumItems = -1,
+                                                    bool *listed = nullptr);
     // The same from the answer's bytes, with its total count (see
     // audioItemsTotalCountFromJSON). False, and nothing done, for an answer
     // that simdjson does not take as a JSON object or that has an "error":
     // parse it then, and take audioItemsFromJSON.
-    bool audioItemsFromAnswer(const QByteArray &answer, QList<TBAudioItemPtr> *items, qint32 *totalCount,
-                              qsizetype maximumItems = -1) const;
-    // One VK audio object in, one new record out, linked to the first download
-    // of the list with the same vkID (that download's back-link moves to it).
-    TBAudioItemPtr audioItemFromJSONItem(const QJsonObject &item) const;
+    static bool audioItemsFromAnswer(const QByteArray &answer, QList<TBAudioItemPtr> *items, qint32 *totalCount,
+                                     qsizetype maximumItems = -1, bool *listed = nullptr);
+    // One VK audio object in, one new record out.
+    static TBAudioItemPtr audioItemFromJSONItem(const QJsonObject &item);
     // The total count VK reports for the requested list; 0 when absent.
     static qint32 audioItemsTotalCountFromJSON(const QJsonObject &response);
     // The owner id behind a "utils.resolveScreenName" answer: the user's
@@ -145,23 +123,15 @@ private:
     };
 
     static Fields fieldsOf(const QJsonObject &item);
-    TBAudioItemPtr decodeItem(const QJsonObject &item, const QList<TBDownloadItem *> &downloads,
-                              SharedTexts &texts) const;
-    TBAudioItemPtr makeItem(Fields fields, const QList<TBDownloadItem *> &downloads,
-                            SharedTexts &texts) const;
-    // The queue narrowing and the downloads' sizes or the probes of a decoded list.
-    // Cuts the list to maximumItems (-1: no limit), narrows the queue and
-    // starts the probes.
-    void finishList(QList<TBAudioItemPtr> &items, qsizetype maximumItems) const;
+    static TBAudioItemPtr decodeItem(const QJsonObject &item, SharedTexts &texts);
+    static TBAudioItemPtr makeItem(Fields fields, SharedTexts &texts);
+    // Cuts a decoded list to maximumItems (-1: no limit): a post's
+    // attachments may have gone past it.
+    static void cutList(QList<TBAudioItemPtr> &items, qsizetype maximumItems);
     static bool full(const QList<TBAudioItemPtr> &items, qsizetype maximumItems);
-    void appendAudioAttachments(const QJsonValue &attachments, const QList<TBDownloadItem *> &downloads,
-                                SharedTexts &texts, QList<TBAudioItemPtr> &out) const;
+    static void appendAudioAttachments(const QJsonValue &attachments, SharedTexts &texts,
+                                       QList<TBAudioItemPtr> &out);
     class FastPath;
-    void appendAudioAttachments(simdjson::dom::element attachments, const QList<TBDownloadItem *> &downloads,
-                                SharedTexts &texts, QList<TBAudioItemPtr> &out) const;
-
-    ErrorCheck m_errorCheck;
-    DownloadList m_downloads;
-    QueueNarrowing m_narrowQueue;
-    SizeProbe m_sizeProbe;
+    static void appendAudioAttachments(simdjson::dom::element attachments, SharedTexts &texts,
+                                       QList<TBAudioItemPtr> &out);
 };

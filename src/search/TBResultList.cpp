@@ -4,6 +4,8 @@
 #include "core/TBSettingValue.h"
 #include "core/TBSettings.h"
 #include "core/TBTranslations.h"
+#include "downloads/TBDownloadItem.h"
+#include "downloads/TBDownloadQueue.h"
 #include "search/TBBitrate.h"
 
 #include <QPointer>
@@ -68,6 +70,10 @@ QVariant TBResultList::data(const QModelIndex &index, int role) const {
         return track->size();
     case KbpsRole:
         return track->kbps();
+    case DownloadStateRole: {
+        const TBDownloadItem *entry = m_downloads ? m_downloads->entryFor(*track) : nullptr;
+        return entry ? QVariant::fromValue(quint64(entry->status())) : QVariant();
+    }
     case Qt::DisplayRole:
         break;
     default:
@@ -164,6 +170,16 @@ void TBResultList::removeRowsNotIn(const QHash<const TBAudioItem *, int> &kept) 
         m_results.remove(first, last - first + 1);
         endRemoveRows();
         last = first - 1;
+    }
+}
+
+void TBResultList::downloadChanged(const TBAudioItem &track) {
+    for (int row = 0; row < m_results.size(); ++row) {
+        const TBAudioItem &shown = *m_results.at(row);
+        if (&shown == &track || (!track.vkID().isEmpty() && shown.vkID() == track.vkID())) {
+            const QModelIndex cell = index(row, ActionsColumn);
+            Q_EMIT dataChanged(cell, cell, {DownloadStateRole});
+        }
     }
 }
 

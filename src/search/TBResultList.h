@@ -13,6 +13,8 @@
 #include <optional>
 #include <vector>
 
+class TBDownloadQueue;
+
 // The tracks of a search as a table: one row per track of `results`, in the
 // columns of Column, with the roles of Role. Views show it as it is: the
 // artist and title as texts, the duration (seconds), bitrate and size as
@@ -47,6 +49,9 @@ public:
         // -1 when the server did not tell.
         SizeRole,
         KbpsRole,
+        // The state of the track's download entry (a DownloadStatus), none
+        // when it has none.
+        DownloadStateRole,
     };
 
     explicit TBResultList(QObject *parent = nullptr);
@@ -56,6 +61,12 @@ public:
     static int columnForSortKey(const QString &key);
 
     TBAudioItemPtr audioItem(int row) const;
+    // The download queue that answers which entry is a track's; none: no
+    // track has a download.
+    void setDownloads(const TBDownloadQueue *downloads) { m_downloads = downloads; }
+    // The download entry of this track changed (made, started, removed, its
+    // file found missing): the rows of the track show it.
+    void downloadChanged(const TBAudioItem &track);
     const QList<TBAudioItemPtr> &results() const { return m_results; }
     const QList<TBAudioItemPtr> &unsortedResults() const { return m_unsortedResults; }
     const QList<TBAudioItemPtr> &shuffleResults() const { return m_shuffleResults; }
@@ -164,6 +175,7 @@ private:
     qsizetype lastRowOf(const QString &vkID);
     qint64 filterKbps();
 
+    const TBDownloadQueue *m_downloads = nullptr;
     QList<TBAudioItemPtr> m_results;
     QList<TBAudioItemPtr> m_unsortedResults;
     QList<TBAudioItemPtr> m_shuffleResults;

@@ -82,8 +82,8 @@ bool TBResultOrdering::altAfterKeyEvent(bool altPressed, Qt::KeyboardModifiers m
     return altPressed;
 }
 
-bool TBResultOrdering::addListButtonEnabled(const QList<TBAudioItemPtr> &results,
-                                            const QList<int> &selectedRows) {
+bool TBResultOrdering::addListButtonEnabled(const QList<TBAudioItemPtr> &results, const QList<int> &selectedRows,
+                                            const HasDownload &hasDownload) {
     QSet<int> rows;
     for (int row : selectedRows) {
         if (row >= 0 && row < results.size())
@@ -93,7 +93,7 @@ bool TBResultOrdering::addListButtonEnabled(const QList<TBAudioItemPtr> &results
         return false;
     qsizetype withoutDownload = rows.size();
     for (int row : std::as_const(rows)) {
-        if (results.at(row) && results.at(row)->hasDownloadItem())
+        if (results.at(row) && hasDownload && hasDownload(*results.at(row)))
             --withoutDownload;
     }
     return withoutDownload > 1;

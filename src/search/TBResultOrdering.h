@@ -6,6 +6,7 @@
 #include <QRandomGenerator>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <random>
 
@@ -68,7 +69,9 @@ public:
 
     // Enabled exactly when at least two selected tracks have no download yet.
     // Rows outside `results` count as no selection.
-    static bool addListButtonEnabled(const QList<TBAudioItemPtr> &results, const QList<int> &selectedRows);
+    using HasDownload = std::function<bool(const TBAudioItem &track)>;
+    static bool addListButtonEnabled(const QList<TBAudioItemPtr> &results, const QList<int> &selectedRows,
+                                     const HasDownload &hasDownload);
 };
 
 template <typename T> void TBResultOrdering::shuffle(QList<T> &list, QRandomGenerator &generator) {

@@ -7,6 +7,8 @@
 #include "core/TBServices.h"
 #include "core/TBSettings.h"
 #include "core/TBTranslations.h"
+#include "downloads/TBDownloadItem.h"
+#include "downloads/TBDownloadQueue.h"
 #include "hls/TBHlsProbe.h"
 #include "search/TBSearchSummary.h"
 
@@ -49,15 +51,6 @@ TBSearchRequests::TBSearchRequests(TBServices *services, QObject *parent)
               const QList<TBAudioItemPtr> &rows = m_results->results();
               return rows.mid(qMin<qsizetype>(m_visibleFirst, rows.size()), m_visibleCount);
           }) {
-    m_decoder.setErrorCheck([this](const QJsonObject &response) {
-        return TBErrorReporter::checkResponseForError(response, m_services);
-    });
-    m_decoder.setDownloadList([this] { return m_downloads ? m_downloads() : QList<TBDownloadItem *>(); });
-    m_decoder.setQueueNarrowing([this] {
-        if (TBNetworkManager *network = m_services ? m_services->networkManager() : nullptr)
-            network->setMaxConcurrentOperationCount(1);
-    });
-    m_decoder.setSizeProbe([this](const TBAudioItemPtr &item) { m_probes.enqueue(item); });
     connect(m_results, &TBResultList::trackFiltered, this, &TBSearchRequests::showFilteredNotice);
 }
 
@@ -149,8 +142,31 @@ void TBSearchRequests::searchSucceeded(const Request &request, const QJsonObject
         Q_EMIT sessionExpired();
         return;
     }
-    const QList<TBAudioItemPtr> items = m_decoder.audioItemsFromJSON(answer, tracksAsked(request));
+    // An error VK answered with is reported, and lists nothing.
+    if (TBErrorReporter::checkResponseForError(answer, m_services)) {
+        listArrived(request, {}, TBAudioDecoder::audioItemsTotalCountFromJSON(answer));
+        return;
+    }
+    bool listed = false;
+    const QList<TBAudioItemPtr> items = TBAudioDecoder::audioItemsFromJSON(answer, tracksAsked(request), &listed);
+    if (listed)
+        prepareProbes(items);
     listArrived(request, items, TBAudioDecoder::audioItemsTotalCountFromJSON(answer));
+}
+
+void TBSearchRequests::prepareProbes(const QList<TBAudioItemPtr> &items) {
+    // From the first list on, the shared client sends one request at a time.
+    if (TBNetworkManager *network = m_services ? m_services->networkManager() : nullptr)
+        network->setRequestsAtOnce(1);
+    for (const TBAudioItemPtr &item : items) {
+        // A track already downloaded has its size; the others are probed.
+        if (const TBDownloadItem *download = m_downloads ? m_downloads->entryFor(*item) : nullptr) {
+            item->setSize(download->size());
+            item->setKbps(download->kbps());
+        } else {
+            m_probes.enqueue(item);
+        }
+    }
 }
 
 qsizetype TBSearchRequests::tracksAsked(const Request &request) {
@@ -164,7 +180,10 @@ qsizetype TBSearchRequests::tracksAsked(const Request &request) {
 void TBSearchRequests::answerArrived(const Request &request, const QByteArray &body) {
     QList<TBAudioItemPtr> items;
     qint32 total = 0;
-    if (m_decoder.audioItemsFromAnswer(body, &items, &total, tracksAsked(request))) {
+    bool listed = false;
+    if (TBAudioDecoder::audioItemsFromAnswer(body, &items, &total, tracksAsked(request), &listed)) {
+        if (listed)
+            prepareProbes(items);
         listArrived(request, items, total);
         return;
     }

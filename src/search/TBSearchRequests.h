@@ -17,7 +17,7 @@
 #include <functional>
 #include <optional>
 
-class TBDownloadItem;
+class TBDownloadQueue;
 class TBServices;
 
 // The search's requests, without widgets: turns a phrase into a VK request
@@ -36,12 +36,13 @@ public:
         QString access_token;
     };
     using SessionProvider = std::function<Session()>;
-    using DownloadList = std::function<QList<TBDownloadItem *>()>;
 
     explicit TBSearchRequests(TBServices *services, QObject *parent = nullptr);
 
     void setSessionProvider(SessionProvider provider) { m_session = std::move(provider); }
-    void setDownloadList(DownloadList downloads) { m_downloads = std::move(downloads); }
+    // The download queue whose entries give their tracks a size without a
+    // probe; none: every track is probed.
+    void setDownloads(const TBDownloadQueue *downloads) { m_downloads = downloads; }
     // The marker that makes a phrase a link; by default the configured VK
     // domain followed by "/".
     void setLinkMarker(const QString &marker) { m_linkMarker = marker; }
@@ -118,14 +119,16 @@ private:
     // The decoded tracks of a search and the total VK reports.
     void listArrived(const Request &request, const QList<TBAudioItemPtr> &items, qint64 total);
     void searchFailed(const TBError &error);
+    // The steps after a list was decoded: the shared client narrowed to one
+    // request at a time, each track given its download's size or a probe.
+    void prepareProbes(const QList<TBAudioItemPtr> &items);
     void startSizeProbe(const TBSizeProbeQueue::Probe &probe);
 
     TBServices *m_services = nullptr;
     SessionProvider m_session;
-    DownloadList m_downloads;
+    const TBDownloadQueue *m_downloads = nullptr;
     QString m_linkMarker;
     TBResultList *m_results = nullptr;
-    TBAudioDecoder m_decoder;
     // The size probes waiting, sent in the client's track-file lane.
     TBSizeProbeQueue m_probes;
     int m_visibleFirst = 0;

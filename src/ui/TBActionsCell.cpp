@@ -1,10 +1,10 @@
 #include "ui/TBActionsCell.h"
 
 #include "core/TBAudioItem.h"
-#include "downloads/TBDownloadItem.h"
 
-TBActionsCell::TBActionsCell(const TBAudioItemPtr &audioItem, bool play, bool hovered, bool current)
-    : m_audioItem(audioItem), m_play(play), m_hovered(hovered), m_current(current) {}
+TBActionsCell::TBActionsCell(const TBAudioItemPtr &audioItem, bool play, bool hovered, bool current,
+                             std::optional<DownloadStatus> download)
+    : m_audioItem(audioItem), m_play(play), m_hovered(hovered), m_current(current), m_download(download) {}
 
 QString TBActionsCell::playImage() const {
     return m_play ? QStringLiteral("a_pause@gray") : QStringLiteral("a_play@gray");
@@ -23,12 +23,11 @@ QString TBActionsCell::shownDownloadImage() const {
 }
 
 bool TBActionsCell::downloadButtonHidden() const {
-    return downloadButtonHiddenFor(m_audioItem.get());
+    return downloadButtonHiddenFor(m_download);
 }
 
-bool TBActionsCell::downloadButtonHiddenFor(const TBAudioItem *audioItem) {
-    const TBDownloadItem *download = audioItem ? audioItem->downloadItem() : nullptr;
-    return download && download->status() != DownloadStatusFileNotFound;
+bool TBActionsCell::downloadButtonHiddenFor(std::optional<DownloadStatus> download) {
+    return download && *download != DownloadStatusFileNotFound;
 }
 
 QRect TBActionsCell::playButtonRect(const QRect &cell) {

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "core/TBAudioItemFwd.h"
+#include "downloads/TBDownloadItem.h"
 
 #include <QPoint>
 #include <QRect>
 #include <QString>
+
+#include <optional>
 
 class TBAudioItem;
 
@@ -30,8 +33,10 @@ public:
     TBActionsCell() = default;
     // The cell of a track. play: the track is the current one and the player
     // runs; hovered: the pointer is over the row; current: the row holds the
-    // current track.
-    TBActionsCell(const TBAudioItemPtr &audioItem, bool play, bool hovered, bool current);
+    // current track; download: the state of the track's download entry, none
+    // when it has none.
+    TBActionsCell(const TBAudioItemPtr &audioItem, bool play, bool hovered, bool current,
+                  std::optional<DownloadStatus> download = std::nullopt);
 
     const TBAudioItemPtr &audioItem() const { return m_audioItem; }
     bool play() const { return m_play; }
@@ -50,8 +55,8 @@ public:
     QString shownDownloadImage() const;
     bool downloadButtonHidden() const;
     // Hidden while the track has a download entry in any state but File not
-    // found; shown for a missing track too.
-    static bool downloadButtonHiddenFor(const TBAudioItem *audioItem);
+    // found; shown when it has none.
+    static bool downloadButtonHiddenFor(std::optional<DownloadStatus> download);
 
     // Where the buttons sit in a cell's rectangle: vertically centred, the
     // play button first.
@@ -66,4 +71,5 @@ private:
     bool m_play = false;
     bool m_hovered = false;
     bool m_current = false;
+    std::optional<DownloadStatus> m_download;
 };

@@ -98,7 +98,9 @@ TBActionsCell TBResultsTableView::actionsCell(int row) const {
         return TBActionsCell();
     const bool play = m_isPlaying && m_isPlaying(*item);
     const bool current = m_isCurrentRow && m_isCurrentRow(row);
-    return TBActionsCell(item, play, row == m_hoverRow, current);
+    const QVariant download = results->index(row, TBResultList::ActionsColumn).data(TBResultList::DownloadStateRole);
+    return TBActionsCell(item, play, row == m_hoverRow, current,
+                         download.isValid() ? std::optional(DownloadStatus(download.toULongLong())) : std::nullopt);
 }
 
 TBActionsCell::Button TBResultsTableView::actionButtonAt(const QPoint &point, int *row) const {

@@ -3,7 +3,7 @@
 // track lists, wall posts, totals and resolved screen names into records,
 // with the file names their downloads would get.
 //
-// The decoding from the body's bytes (simdjson) gives the same records, probes
+// The decoding from the body's bytes (simdjson) gives the same records, list
 // and total as Qt's parse whenever it takes the answer.
 //
 // Input: the answer's body, then optionally "%%" and its Content-Type
@@ -48,41 +48,21 @@ void checkFileName(const TBAudioItemPtr &item) {
                              "a file name has no separator or control character", name);
 }
 
-// What the program does with an answer that reached it as a JSON object.
+// What the program does with an answer that reached it as a JSON object: an
+// answer with an error is reported and lists nothing; any other is decoded.
 void decode(const QJsonObject &answer) {
-    // Two entries of the download list, for the linking of new records.
-    TBDownloadItem first;
-    first.setVkID(QStringLiteral("10001"));
-    first.setSize(5000);
-    TBDownloadItem second;
-    second.setVkID(QStringLiteral("-7"));
-    QList<TBAudioItemPtr> probed;
-    int narrowed = 0;
-    TBAudioDecoder decoder(
-        [](const QJsonObject &response) { return TBErrorReporter::checkResponseForError(response, nullptr); },
-        [&first, &second] {
-            return QList<TBDownloadItem *>{&first, nullptr, &second};
-        },
-        [&narrowed] { ++narrowed; }, [&probed](const TBAudioItemPtr &item) { probed.append(item); });
-
-    const bool isError = TBErrorReporter::checkResponseForError(answer, nullptr);
-    const QList<TBAudioItemPtr> items = decoder.audioItemsFromJSON(answer);
-    if (isError)
-        FuzzSupport::require(items.isEmpty() && narrowed == 0, "an error answer gives no records");
-    int linked = 0;
-    for (const TBAudioItemPtr &item : items) {
-        FuzzSupport::require(item != nullptr, "every record exists");
-        FuzzSupport::require(!item->url().contains(u'?'), "a record's address has no query", item->url());
-        FuzzSupport::require(isIdText(item->vkID()) && isIdText(item->owner_id()), "ids are decimal texts",
-                             item->vkID() + u' ' + item->owner_id());
-        if (TBDownloadItem *download = item->downloadItem()) {
-            FuzzSupport::require(download->vkID() == item->vkID() && item->size() == download->size(),
-                                 "a record is linked to the download of its own track");
-            ++linked;
+    if (!TBErrorReporter::checkResponseForError(answer, nullptr)) {
+        bool listed = false;
+        const QList<TBAudioItemPtr> items = TBAudioDecoder::audioItemsFromJSON(answer, -1, &listed);
+        FuzzSupport::require(listed || items.isEmpty(), "records come from a list");
+        for (const TBAudioItemPtr &item : items) {
+            FuzzSupport::require(item != nullptr, "every record exists");
+            FuzzSupport::require(!item->url().contains(u'?'), "a record's address has no query", item->url());
+            FuzzSupport::require(isIdText(item->vkID()) && isIdText(item->ownerId()), "ids are decimal texts",
+                                 item->vkID() + u' ' + item->ownerId());
+            checkFileName(item);
         }
-        checkFileName(item);
     }
-    FuzzSupport::require(linked + probed.size() == items.size(), "every other record is probed");
 
     (void)TBAudioDecoder::audioItemsTotalCountFromJSON(answer);
     const QString owner = TBAudioDecoder::vkIdFromJSON(answer);
@@ -91,7 +71,7 @@ void decode(const QJsonObject &answer) {
     const QJsonObject response = answer.value(QStringLiteral("response")).toObject();
     for (const QJsonValue &element : response.value(QStringLiteral("items")).toArray()) {
         if (element.isObject())
-            checkFileName(decoder.audioItemFromJSONItem(element.toObject()));
+            checkFileName(TBAudioDecoder::audioItemFromJSONItem(element.toObject()));
     }
 }
 
@@ -99,7 +79,7 @@ QStringList described(const QList<TBAudioItemPtr> &items) {
     QStringList out;
     for (const TBAudioItemPtr &item : items) {
         out << QStringList{item->artist(),  item->title(), QString::number(item->duration()),
-                           item->url(),     item->vkID(),  item->owner_id(),
+                           item->url(),     item->vkID(),  item->ownerId(),
                            item->coverUrl()}
                    .join(u'|');
     }
@@ -108,29 +88,19 @@ QStringList described(const QList<TBAudioItemPtr> &items) {
 
 // The same answer decoded from its bytes and from Qt's parse of them.
 void decodeBytes(const QByteArray &body, const QJsonDocument &document) {
-    QStringList probedFast;
-    QStringList probedParsed;
-    int narrowedFast = 0;
-    int narrowedParsed = 0;
-    const TBAudioDecoder fast(
-        nullptr, nullptr, [&narrowedFast] { ++narrowedFast; },
-        [&probedFast](const TBAudioItemPtr &item) { probedFast << item->vkID(); });
-    const TBAudioDecoder parsed(
-        nullptr, nullptr, [&narrowedParsed] { ++narrowedParsed; },
-        [&probedParsed](const TBAudioItemPtr &item) { probedParsed << item->vkID(); });
     QList<TBAudioItemPtr> items;
     qint32 total = 0;
-    if (!fast.audioItemsFromAnswer(body, &items, &total)) {
-        FuzzSupport::require(items.isEmpty() && narrowedFast == 0 && probedFast.isEmpty(),
-                             "an answer left to the caller is not decoded");
+    bool listedFast = false;
+    if (!TBAudioDecoder::audioItemsFromAnswer(body, &items, &total, -1, &listedFast)) {
+        FuzzSupport::require(items.isEmpty() && !listedFast, "an answer left to the caller is not decoded");
         return;
     }
     FuzzSupport::require(document.isObject() && !document.object().contains(QStringLiteral("error")),
                          "what is decoded from its bytes is an object without an error");
-    const QList<TBAudioItemPtr> expected = parsed.audioItemsFromJSON(document.object());
+    bool listedParsed = false;
+    const QList<TBAudioItemPtr> expected = TBAudioDecoder::audioItemsFromJSON(document.object(), -1, &listedParsed);
     FuzzSupport::require(described(items) == described(expected), "the bytes decode to the parsed records");
-    FuzzSupport::require(probedFast == probedParsed && narrowedFast == narrowedParsed,
-                         "the bytes' records are probed as the parsed ones");
+    FuzzSupport::require(listedFast == listedParsed, "the bytes hold a list where the parsed answer does");
     FuzzSupport::require(total == TBAudioDecoder::audioItemsTotalCountFromJSON(document.object()),
                          "the bytes' total is the parsed one");
 }

@@ -106,7 +106,7 @@ void TestCoverCache::requestsMadeMeanwhileShareOneFetch() {
 
 void TestCoverCache::goesThroughTheClientsQueue() {
     // One request at a time, and an API call ahead of the cover that the sandbox holds for a while.
-    m_client->setMaxConcurrentOperationCount(1);
+    m_client->setRequestsAtOnce(1);
     QVERIFY(
         m_sandbox.control({{"faults", QJsonArray{QJsonObject{{"path", "/method/*"}, {"delay_ms", 1500}}}}}));
     bool apiDone = false;

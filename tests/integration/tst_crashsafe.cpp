@@ -258,10 +258,10 @@ void TestCrashSafe::killedMidHls() {
     // The same file as one download without a kill.
     Downloads whole(m_sandbox.baseUrl());
     const TBAudioItemPtr again =
-        TBAudioItem::initWithArtist("Kill", "Segments", 187, 96, 2244000, playlist, "10012", "1001", false);
+        std::make_shared<TBAudioItem>("Kill", "Segments", 187, 96, 2244000, playlist, "10012", "1001", false);
     whole.queue.addDownloadFromAudioItem(again);
-    QTRY_COMPARE_WITH_TIMEOUT(again->downloadItem()->status(), DownloadStatusCompleted, kTimeoutMs);
-    QVERIFY(readFile(target) == readFile(again->downloadItem()->localPath()));
+    QTRY_COMPARE_WITH_TIMEOUT(whole.queue.entryFor(*again)->status(), DownloadStatusCompleted, kTimeoutMs);
+    QVERIFY(readFile(target) == readFile(whole.queue.entryFor(*again)->localPath()));
 }
 
 // With one stream, the second track waits in the queue when the program is killed. The next run
@@ -320,7 +320,7 @@ void TestCrashSafe::fullDiskPausesAndResumes() {
     const QByteArray expected = m_sandbox.fetch("GET", url).body;
     QVERIFY(expected.size() > 4 * 1024 * 1024);
     m_sandbox.clearLog();
-    queue.addDownloadFromAudioItem(TBAudioItem::initWithArtist("Full", "Disk", 187, 320, expected.size(),
+    queue.addDownloadFromAudioItem(std::make_shared<TBAudioItem>("Full", "Disk", 187, 320, expected.size(),
                                                                url.toString(), "7", "1", false));
     TBDownloadItem *item = queue.downloads().first();
 
@@ -370,7 +370,7 @@ void TestCrashSafe::fullDiskDuringTheTags() {
 
     Downloads d(m_sandbox.baseUrl());
     d.folder = folder;
-    d.queue.addDownloadFromAudioItem(TBAudioItem::initWithArtist("Full", "Tags", 187, 320, expected.size(),
+    d.queue.addDownloadFromAudioItem(std::make_shared<TBAudioItem>("Full", "Tags", 187, 320, expected.size(),
                                                                  url.toString(), "8", "1", false));
     TBDownloadItem *item = d.queue.downloads().first();
     QTRY_COMPARE_WITH_TIMEOUT(item->status(), DownloadStatusPaused, kTimeoutMs);

@@ -118,7 +118,7 @@ private Q_SLOTS:
 
 private:
     TBAudioItemPtr track(const QUrl &url, const QString &title, qint64 size) {
-        return TBAudioItem::initWithArtist("Retry", title, 187, 320, size, url.toString(), title, "1", false);
+        return std::make_shared<TBAudioItem>("Retry", title, 187, 320, size, url.toString(), title, "1", false);
     }
 
     TBSandbox m_sandbox;
@@ -162,7 +162,7 @@ void TestDownloadRetries::goesOnFromTheBytesOnDisk() {
     Downloads d(m_sandbox.baseUrl());
     const TBAudioItemPtr t = track(url, "Again", whole.body.size());
     d.queue.addDownloadFromAudioItem(t);
-    TBDownloadItem *item = t->downloadItem();
+    TBDownloadItem *item = d.queue.entryFor(*t);
     QTRY_COMPARE_WITH_TIMEOUT(item->status(), DownloadStatusCompleted, kTimeoutMs);
     QVERIFY(d.player.errors.isEmpty());
     QVERIFY(!d.player.alertView()->isShown());
@@ -191,7 +191,7 @@ void TestDownloadRetries::stallTimesOutAndGoesOn() {
     Downloads d(m_sandbox.baseUrl());
     const TBAudioItemPtr t = track(server.url(), "Stalled", file.size());
     d.queue.addDownloadFromAudioItem(t);
-    TBDownloadItem *item = t->downloadItem();
+    TBDownloadItem *item = d.queue.entryFor(*t);
     QTRY_COMPARE_WITH_TIMEOUT(item->sizeDownloaded(), qint64(300000), kTimeoutMs);
     QCOMPARE(item->status(), DownloadStatusDownloading);
     QTRY_COMPARE_WITH_TIMEOUT(item->status(), DownloadStatusCompleted, kTimeoutMs);
@@ -240,7 +240,7 @@ void TestDownloadRetries::pausesWithTheCauseOnceTheTriesAreUsedUp() {
     Downloads d(m_sandbox.baseUrl());
     const TBAudioItemPtr t = track(server.url(), "Paused", file.size());
     d.queue.addDownloadFromAudioItem(t);
-    TBDownloadItem *item = t->downloadItem();
+    TBDownloadItem *item = d.queue.entryFor(*t);
     QTRY_COMPARE_WITH_TIMEOUT(item->status(), DownloadStatusPaused, kTimeoutMs);
     // The first GET and one per wait (Qt itself sends a request again once when a connection closes
     // before any answer).
@@ -285,7 +285,7 @@ void TestDownloadRetries::rangeOfAnotherVersionRestartsFromZero() {
     Downloads d(m_sandbox.baseUrl());
     const TBAudioItemPtr t = track(server.url(), "Changed", first.size());
     d.queue.addDownloadFromAudioItem(t);
-    TBDownloadItem *item = t->downloadItem();
+    TBDownloadItem *item = d.queue.entryFor(*t);
     QTRY_COMPARE_WITH_TIMEOUT(item->status(), DownloadStatusCompleted, kTimeoutMs);
     QCOMPARE(server.requests.size(), 3);
     QCOMPARE(rangeStart(server.requests.at(1)), qint64(300000));

@@ -246,7 +246,7 @@ TBAudioItemPtr TestDownloads::track(const QString &path, const QString &artist, 
         m_sandbox.clearLog();
     }
     static int id = 0;
-    return TBAudioItem::initWithArtist(artist, title, 187, 320, size, url.toString(), QString::number(++id),
+    return std::make_shared<TBAudioItem>(artist, title, 187, 320, size, url.toString(), QString::number(++id),
                                        "1", false);
 }
 
@@ -271,7 +271,7 @@ void TestDownloads::wholeFile() {
     d.queue.addDownloadFromAudioItem(t);
     QCOMPARE(d.queue.downloads().size(), 1);
     TBDownloadItem *item = d.queue.downloads().first();
-    QCOMPARE(t->downloadItem(), item);
+    QCOMPARE(d.queue.entryFor(*t), item);
     QCOMPARE(item->status(), DownloadStatusConnecting);
     QCOMPARE(d.statusTextOf(item), QString("Connecting..."));
     QTRY_COMPARE_WITH_TIMEOUT(item->status(), DownloadStatusCompleted, kTimeoutMs);
@@ -339,7 +339,7 @@ void TestDownloads::streamLimitTwoWithFiveTracks() {
         QString line;
         int active = 0;
         for (const TBAudioItemPtr &t : tracks) {
-            const TBDownloadItem *item = t->downloadItem();
+            const TBDownloadItem *item = d.queue.entryFor(*t);
             const DownloadStatus status = item ? item->status() : DownloadStatusConnecting;
             line += item ? QString("CQDPFN").at(int(status)) : QChar('-');
             // Transfers really under way.
@@ -368,12 +368,12 @@ void TestDownloads::streamLimitTwoWithFiveTracks() {
     for (int row = 0; row < 5; ++row) {
         QCOMPARE(d.model.index(row, TBDownloadsModel::DownloadBarColumn).data().toString(),
                  expectedTexts.at(row));
-        QCOMPARE(d.queue.downloads().at(row), tracks.at(4 - row)->downloadItem());
+        QCOMPARE(d.queue.downloads().at(row), d.queue.entryFor(*tracks.at(4 - row)));
     }
     QCOMPARE(timeline.last(), QString("CCQQQ"));
 
     for (const TBAudioItemPtr &t : tracks) {
-        QTRY_COMPARE_WITH_TIMEOUT(t->downloadItem()->status(), DownloadStatusCompleted, kTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(d.queue.entryFor(*t)->status(), DownloadStatusCompleted, kTimeoutMs);
     }
     qInfo().noquote() << "statuses in the order added (C connecting, Q queued, D downloading, F completed):"
                       << timeline.join(" ");
@@ -412,7 +412,7 @@ void TestDownloads::streamLimitTwoWithFiveTracks() {
         QCOMPARE(timeline.at(firstStart - 1).mid(waiting), QString(5 - waiting, 'Q'));
     }
     for (const TBAudioItemPtr &t : tracks) {
-        QVERIFY(transferred(t->downloadItem()->localPath()) == served(trackPath(t)));
+        QVERIFY(transferred(d.queue.entryFor(*t)->localPath()) == served(trackPath(t)));
     }
 }
 
@@ -427,7 +427,7 @@ void TestDownloads::partialFileUntilComplete() {
     older.close();
     const TBAudioItemPtr t = track("/audio/1002_20003.mp3", "Part", "Of It");
     d.queue.addDownloadFromAudioItem(t);
-    TBDownloadItem *item = t->downloadItem();
+    TBDownloadItem *item = d.queue.entryFor(*t);
     QTRY_VERIFY_WITH_TIMEOUT(item->sizeDownloaded() >= 256 * 1024, kTimeoutMs);
     QCOMPARE(QDir(d.folder).entryList(QDir::Files, QDir::Name),
              QStringList({"Part - Of It.mp3", "Part - Of It.mp3.part"}));
@@ -511,7 +511,7 @@ void TestDownloads::rangeThatDoesNotContinueTheFile() {
     LyingRangeServer server;
     QVERIFY(server.listen());
     Downloads d(m_sandbox.baseUrl());
-    const TBAudioItemPtr t = TBAudioItem::initWithArtist("Lying", "Range", 10, 320, server.body.size(),
+    const TBAudioItemPtr t = std::make_shared<TBAudioItem>("Lying", "Range", 10, 320, server.body.size(),
                                                          server.url().toString(), "9", "1", false);
     // Its body is no mp3: the completed file cannot take the tags, says so
     // once and stays as it came.
@@ -618,8 +618,8 @@ void TestDownloads::failures() {
 
     d.queue.addDownloadFromAudioItem(t);
     d.queue.addDownloadFromAudioItem(waiting);
-    TBDownloadItem *item = t->downloadItem();
-    TBDownloadItem *second = waiting->downloadItem();
+    TBDownloadItem *item = d.queue.entryFor(*t);
+    TBDownloadItem *second = d.queue.entryFor(*waiting);
     QCOMPARE(second->status(), DownloadStatusInQueue);
     QTRY_COMPARE_WITH_TIMEOUT(item->status(), DownloadStatusInQueue, kTimeoutMs);
 
@@ -700,9 +700,9 @@ void TestDownloads::nonAudioBodyNeverCompletes() {
     QVERIFY(server.listen());
     Downloads d(m_sandbox.baseUrl());
     const TBAudioItemPtr t =
-        TBAudioItem::initWithArtist("Not", "Audio", 10, 320, 379, server.url().toString(), "77", "1", false);
+        std::make_shared<TBAudioItem>("Not", "Audio", 10, 320, 379, server.url().toString(), "77", "1", false);
     d.queue.addDownloadFromAudioItem(t);
-    TBDownloadItem *item = t->downloadItem();
+    TBDownloadItem *item = d.queue.entryFor(*t);
     QVERIFY(item);
     QTRY_COMPARE_WITH_TIMEOUT(d.player.errors.size(), 1, kTimeoutMs);
     QCOMPARE(item->status(), DownloadStatusInQueue);
@@ -718,12 +718,12 @@ void TestDownloads::askingAgainStopsTheOldTransfer() {
     Downloads d(m_sandbox.baseUrl());
     const TBAudioItemPtr t = track("/audio/1002_20003.mp3", "Twice", "Asked");
     d.queue.addDownloadFromAudioItem(t);
-    QPointer<TBDownloadItem> old = t->downloadItem();
+    QPointer<TBDownloadItem> old = d.queue.entryFor(*t);
     QTRY_VERIFY_WITH_TIMEOUT(old->sizeDownloaded() >= 512 * 1024, kTimeoutMs);
 
     d.queue.addDownloadFromAudioItem(t);
     QCOMPARE(d.queue.downloads().size(), 1);
-    TBDownloadItem *fresh = t->downloadItem();
+    TBDownloadItem *fresh = d.queue.entryFor(*t);
     // Its own file, not a numbered one.
     QCOMPARE(fresh->localPath(), QDir(d.folder).filePath("Twice - Asked.mp3"));
     QVERIFY(fresh != old);
@@ -744,19 +744,19 @@ void TestDownloads::sameNameTracksGetNumberedFiles() {
     for (const TBAudioItemPtr &t : {first, second, third})
         d.queue.addDownloadFromAudioItem(t);
     const QDir folder(d.folder);
-    QCOMPARE(first->downloadItem()->localPath(), folder.filePath("Neon Ferry - Midnight Skyline.mp3"));
-    QCOMPARE(second->downloadItem()->localPath(), folder.filePath("Neon Ferry - Midnight Skyline (2).mp3"));
-    QCOMPARE(third->downloadItem()->localPath(), folder.filePath("Neon Ferry - Midnight Skyline (3).mp3"));
+    QCOMPARE(d.queue.entryFor(*first)->localPath(), folder.filePath("Neon Ferry - Midnight Skyline.mp3"));
+    QCOMPARE(d.queue.entryFor(*second)->localPath(), folder.filePath("Neon Ferry - Midnight Skyline (2).mp3"));
+    QCOMPARE(d.queue.entryFor(*third)->localPath(), folder.filePath("Neon Ferry - Midnight Skyline (3).mp3"));
     for (const TBAudioItemPtr &t : {first, second, third})
-        QTRY_COMPARE_WITH_TIMEOUT(t->downloadItem()->status(), DownloadStatusCompleted, kTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(d.queue.entryFor(*t)->status(), DownloadStatusCompleted, kTimeoutMs);
     // Each file whole, each its own track's.
     for (const TBAudioItemPtr &t : {first, second, third})
-        QVERIFY(transferred(t->downloadItem()->localPath()) == served(trackPath(t)));
+        QVERIFY(transferred(d.queue.entryFor(*t)->localPath()) == served(trackPath(t)));
 
     // The same track again replaces its own file, under the name it got.
     d.queue.addDownloadFromAudioItem(second);
-    QCOMPARE(second->downloadItem()->localPath(), folder.filePath("Neon Ferry - Midnight Skyline (2).mp3"));
-    QTRY_COMPARE_WITH_TIMEOUT(second->downloadItem()->status(), DownloadStatusCompleted, kTimeoutMs);
+    QCOMPARE(d.queue.entryFor(*second)->localPath(), folder.filePath("Neon Ferry - Midnight Skyline (2).mp3"));
+    QTRY_COMPARE_WITH_TIMEOUT(d.queue.entryFor(*second)->status(), DownloadStatusCompleted, kTimeoutMs);
     QCOMPARE(folder.entryList(QDir::Files).size(), 3);
 
     // The record keeps the name: the stored list, and the file shown.
@@ -773,7 +773,7 @@ void TestDownloads::sameNameTracksGetNumberedFiles() {
              (QStringList{"Neon Ferry - Midnight Skyline (2).mp3", "Neon Ferry - Midnight Skyline (3).mp3",
                           "Neon Ferry - Midnight Skyline.mp3"}));
     QSignalSpy revealed(&d.queue, &TBDownloadQueue::fileRevealRequested);
-    d.queue.doubleClickOnDownload(d.queue.rowOfItem(third->downloadItem()));
+    d.queue.doubleClickOnDownload(d.queue.rowOfItem(d.queue.entryFor(*third)));
     QCOMPARE(revealed.size(), 1);
     QCOMPARE(revealed.at(0).at(0).toString(), folder.filePath("Neon Ferry - Midnight Skyline (3).mp3"));
 }
@@ -782,16 +782,16 @@ void TestDownloads::removeDeletesOnlyPartialFiles() {
     Downloads d(m_sandbox.baseUrl());
     const TBAudioItemPtr done = track("/audio/1004_40003.mp3", "Done", "Track");
     d.queue.addDownloadFromAudioItem(done);
-    QTRY_COMPARE_WITH_TIMEOUT(done->downloadItem()->status(), DownloadStatusCompleted, kTimeoutMs);
-    const QString doneFile = done->downloadItem()->localPath();
+    QTRY_COMPARE_WITH_TIMEOUT(d.queue.entryFor(*done)->status(), DownloadStatusCompleted, kTimeoutMs);
+    const QString doneFile = d.queue.entryFor(*done)->localPath();
 
     QVERIFY(m_sandbox.control({{"faults", QJsonArray{rule({{"drip_bps", 1000000}}, 0)}}}));
     const TBAudioItemPtr running = track("/audio/1002_20003.mp3", "Running", "Track");
     const TBAudioItemPtr paused = track("/audio/1002_20006.mp3", "Paused", "Track");
     d.queue.addDownloadFromAudioItem(running);
     d.queue.addDownloadFromAudioItem(paused);
-    TBDownloadItem *r = running->downloadItem();
-    TBDownloadItem *p = paused->downloadItem();
+    TBDownloadItem *r = d.queue.entryFor(*running);
+    TBDownloadItem *p = d.queue.entryFor(*paused);
     QTRY_VERIFY_WITH_TIMEOUT(r->sizeDownloaded() > 0 && p->sizeDownloaded() > 0, kTimeoutMs);
     d.selectItems({p});
     d.queue.clickDownloadsPauseButton();
@@ -806,7 +806,7 @@ void TestDownloads::removeDeletesOnlyPartialFiles() {
     QVERIFY(!QFileInfo::exists(pausedFile));
     QVERIFY(transferred(doneFile) == served(trackPath(done)));
     for (const TBAudioItemPtr &t : {done, running, paused}) {
-        QVERIFY(!t->downloadItem());
+        QVERIFY(!d.queue.entryFor(*t));
         QVERIFY(d.player.updatedAudioItems.contains(t));
     }
 }
@@ -819,8 +819,8 @@ void TestDownloads::offlineStartAndResume() {
     const TBAudioItemPtr second = track("/audio/1002_20004.mp3", "Second", "Track");
     d.queue.addDownloadFromAudioItem(first);
     d.queue.addDownloadFromAudioItem(second);
-    TBDownloadItem *a = first->downloadItem();
-    TBDownloadItem *b = second->downloadItem();
+    TBDownloadItem *a = d.queue.entryFor(*first);
+    TBDownloadItem *b = d.queue.entryFor(*second);
     QTRY_VERIFY_WITH_TIMEOUT(a->sizeDownloaded() > 0, kTimeoutMs);
     d.selectItems({a});
     d.queue.clickDownloadsPauseButton();
@@ -862,19 +862,19 @@ void TestDownloads::historyAcrossRestart() {
         d.folder = folder.path();
         const TBAudioItemPtr done = track("/audio/1004_40003.mp3", "Done", "Track");
         d.queue.addDownloadFromAudioItem(done);
-        QTRY_COMPARE_WITH_TIMEOUT(done->downloadItem()->status(), DownloadStatusCompleted, kTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(d.queue.entryFor(*done)->status(), DownloadStatusCompleted, kTimeoutMs);
         QVERIFY(m_sandbox.control({{"faults", QJsonArray{rule({{"drip_bps", 1000000}})}}}));
         const TBAudioItemPtr paused = track("/audio/1002_20003.mp3", "Paused", "Track");
         const TBAudioItemPtr queued = track("/audio/1002_20004.mp3", "Queued", "Track");
         d.queue.addDownloadFromAudioItem(paused);
         d.queue.addDownloadFromAudioItem(queued);
-        QTRY_VERIFY_WITH_TIMEOUT(paused->downloadItem()->sizeDownloaded() > 0, kTimeoutMs);
-        d.selectItems({paused->downloadItem()});
+        QTRY_VERIFY_WITH_TIMEOUT(d.queue.entryFor(*paused)->sizeDownloaded() > 0, kTimeoutMs);
+        d.selectItems({d.queue.entryFor(*paused)});
         d.queue.clickDownloadsPauseButton();
-        QCOMPARE(queued->downloadItem()->status(), DownloadStatusInQueue);
-        doneFile = done->downloadItem()->localPath();
-        pausedFile = paused->downloadItem()->localPath();
-        queuedFile = queued->downloadItem()->localPath();
+        QCOMPARE(d.queue.entryFor(*queued)->status(), DownloadStatusInQueue);
+        doneFile = d.queue.entryFor(*done)->localPath();
+        pausedFile = d.queue.entryFor(*paused)->localPath();
+        queuedFile = d.queue.entryFor(*queued)->localPath();
         doneBytes = readFile(doneFile);
 
         // Quit: the list is stored, unfinished files go.
@@ -990,7 +990,7 @@ void TestDownloads::quitWhileTagsAreWritten() {
         const TBAudioItemPtr t = track("/audio/1004_40003.mp3", "Quit", "While Tagging");
         expected = served(trackPath(t));
         d.queue.addDownloadFromAudioItem(t);
-        TBDownloadItem *item = t->downloadItem();
+        TBDownloadItem *item = d.queue.entryFor(*t);
         QTRY_COMPARE_WITH_TIMEOUT(held.entered(), 1, kTimeoutMs);
         file = item->localPath();
         // The application quits while the tags are still being written.
@@ -1014,12 +1014,12 @@ void TestDownloads::sameTrackAgainWhileTagsAreWritten() {
     Downloads d(m_sandbox.baseUrl());
     const TBAudioItemPtr t = track("/audio/1004_40003.mp3", "Again", "While Tagging");
     d.queue.addDownloadFromAudioItem(t);
-    QPointer<TBDownloadItem> old = t->downloadItem();
+    QPointer<TBDownloadItem> old = d.queue.entryFor(*t);
     QTRY_COMPARE_WITH_TIMEOUT(held.entered(), 1, kTimeoutMs);
     m_sandbox.clearLog();
 
     d.queue.addDownloadFromAudioItem(t);
-    TBDownloadItem *fresh = t->downloadItem();
+    TBDownloadItem *fresh = d.queue.entryFor(*t);
     QVERIFY(fresh != old);
     QCOMPARE(d.queue.downloads(), QList<TBDownloadItem *>{fresh});
     // One writer at a time: the new transfer waits for the tags to be written.
@@ -1063,9 +1063,9 @@ void TestDownloads::missingChosenFolderAsksFirst() {
     d.queue.continueHeldDownloads();
     QCOMPARE(d.queue.downloads().size(), 2);
     QCOMPARE(d.queue.heldDownloadCount(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(first->downloadItem()->status(), DownloadStatusCompleted, kTimeoutMs);
-    QTRY_COMPARE_WITH_TIMEOUT(second->downloadItem()->status(), DownloadStatusCompleted, kTimeoutMs);
-    QCOMPARE(QFileInfo(first->downloadItem()->localPath()).absolutePath(), chosen);
+    QTRY_COMPARE_WITH_TIMEOUT(d.queue.entryFor(*first)->status(), DownloadStatusCompleted, kTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(d.queue.entryFor(*second)->status(), DownloadStatusCompleted, kTimeoutMs);
+    QCOMPARE(QFileInfo(d.queue.entryFor(*first)->localPath()).absolutePath(), chosen);
     QCOMPARE(QDir(chosen).entryList(QDir::Files), QStringList({"Missing - One.mp3", "Missing - Two.mp3"}));
 
     // Dropped instead: the next ask comes again, nothing is made.
@@ -1075,7 +1075,7 @@ void TestDownloads::missingChosenFolderAsksFirst() {
     QCOMPARE(asked.size(), 2);
     d.queue.dropHeldDownloads();
     QCOMPARE(d.queue.heldDownloadCount(), 0);
-    QVERIFY(!third->downloadItem());
+    QVERIFY(!d.queue.entryFor(*third));
 }
 
 QTEST_MAIN(TestDownloads)

@@ -303,7 +303,7 @@ void TestHeadClient::keptAliveInOrder() {
     QFETCH(bool, withBody);
     FileServer server;
     TBNetworkManager manager(server.url(QString()));
-    manager.setMaxConcurrentOperationCount(1);
+    manager.setRequestsAtOnce(1);
     QStringList answered;
     for (int i = 0; i < 20; ++i) {
         const QString name = QStringLiteral("t%1").arg(i);
@@ -606,7 +606,7 @@ void TestHeadClient::smallGetCutShort() {
 void TestHeadClient::cancelAndDestroy() {
     FileServer server;
     auto *manager = new TBNetworkManager(server.url(QString()));
-    manager->setMaxConcurrentOperationCount(1);
+    manager->setRequestsAtOnce(1);
     auto *context = new QObject;
     Outcome gone, waiting, cancelled, queued, destroyed;
     head(*manager, server.url(QStringLiteral("/hold")), context, &gone);
@@ -647,7 +647,7 @@ void TestHeadClient::cancelAndDestroy() {
 void TestHeadClient::handlerDestroysManager() {
     FileServer server;
     auto *manager = new TBNetworkManager(server.url(QString()));
-    manager->setMaxConcurrentOperationCount(1);
+    manager->setRequestsAtOnce(1);
     bool called = false;
     Outcome second;
     manager->head(

@@ -114,7 +114,7 @@ TBAudioItemPtr TestHlsDownloads::track(qint64 id, const QString &artist, const Q
     // The address as the decoder keeps it: a file's without its query, a playlist's with it.
     if (!url.contains(".m3u8"))
         url = url.left(url.indexOf('?'));
-    return TBAudioItem::initWithArtist(artist, title, item.value("duration").toInt(), 0, 0, url,
+    return std::make_shared<TBAudioItem>(artist, title, item.value("duration").toInt(), 0, 0, url,
                                        QString::number(id), "1001", false);
 }
 
@@ -125,7 +125,7 @@ TBHlsDownloadOperation *TestHlsDownloads::startDrippingPastTwoSegments(Downloads
         return nullptr;
     m_sandbox.clearLog();
     d.queue.addDownloadFromAudioItem(t);
-    TBDownloadItem *item = t->downloadItem();
+    TBDownloadItem *item = d.queue.entryFor(*t);
     if (!item ||
         !QTest::qWaitFor([item] { return item->operation() && item->operation()->isRunning(); }, kTimeoutMs))
         return nullptr;
@@ -246,8 +246,8 @@ void TestHlsDownloads::downloadEqualsFfmpegCopy() {
     Downloads d(m_sandbox.baseUrl());
     // Its size is not known yet: the queue probes it first.
     d.queue.addDownloadFromAudioItem(t);
-    QTRY_VERIFY_WITH_TIMEOUT(t->downloadItem(), kTimeoutMs);
-    TBDownloadItem *item = t->downloadItem();
+    QTRY_VERIFY_WITH_TIMEOUT(d.queue.entryFor(*t), kTimeoutMs);
+    TBDownloadItem *item = d.queue.entryFor(*t);
     QTRY_COMPARE_WITH_TIMEOUT(item->status(), DownloadStatusCompleted, kTimeoutMs);
     QCOMPARE(item->localPath(), QDir(d.folder).filePath("Hls Artist - Title.mp3"));
     const QByteArray file = readFile(item->localPath());
@@ -273,7 +273,7 @@ void TestHlsDownloads::pauseAndResumeAcrossSegments() {
     Downloads d(m_sandbox.baseUrl());
     TBHlsDownloadOperation *operation = startDrippingPastTwoSegments(d, t);
     QVERIFY(operation);
-    TBDownloadItem *item = t->downloadItem();
+    TBDownloadItem *item = d.queue.entryFor(*t);
     d.selectItems({item});
     d.queue.clickDownloadsPauseButton();
     QCOMPARE(item->status(), DownloadStatusPaused);
@@ -320,7 +320,7 @@ void TestHlsDownloads::expiredAddressesAreFetchedAgain() {
     Downloads d(m_sandbox.baseUrl());
     TBHlsDownloadOperation *operation = startDrippingPastTwoSegments(d, t);
     QVERIFY(operation);
-    TBDownloadItem *item = t->downloadItem();
+    TBDownloadItem *item = d.queue.entryFor(*t);
     d.selectItems({item});
     if (paused)
         d.queue.clickDownloadsPauseButton();
@@ -364,7 +364,7 @@ void TestHlsDownloads::droppedSegmentIsFetchedAgainByItself() {
     m_sandbox.clearLog();
     Downloads d(m_sandbox.baseUrl());
     d.queue.addDownloadFromAudioItem(t);
-    TBDownloadItem *item = t->downloadItem();
+    TBDownloadItem *item = d.queue.entryFor(*t);
     QVERIFY(item);
     QTRY_COMPARE_WITH_TIMEOUT(item->status(), DownloadStatusCompleted, kTimeoutMs);
     QVERIFY(d.player.errors.isEmpty());
@@ -405,7 +405,7 @@ void TestHlsDownloads::failures() {
     Downloads d(m_sandbox.baseUrl());
     const QString target = QDir(d.folder).filePath("Fail - Hls.mp3");
     d.queue.addDownloadFromAudioItem(t);
-    TBDownloadItem *item = t->downloadItem();
+    TBDownloadItem *item = d.queue.entryFor(*t);
     QVERIFY(item);
     QTRY_COMPARE_WITH_TIMEOUT(item->status(), DownloadStatusInQueue, kTimeoutMs);
     QCOMPARE(item->sizeDownloaded(), 0);
@@ -439,7 +439,7 @@ void TestHlsDownloads::missingFolderShowsThePathBanner() {
     const TBAudioItemPtr t = track(10002, "No", "Folder");
     t->setSize(528000);
     d.queue.addDownloadFromAudioItem(t);
-    TBDownloadItem *item = t->downloadItem();
+    TBDownloadItem *item = d.queue.entryFor(*t);
     QVERIFY(item);
     QTRY_COMPARE_WITH_TIMEOUT(item->status(), DownloadStatusInQueue, kTimeoutMs);
     // The folder and the cause, as for any download.
@@ -459,12 +459,12 @@ void TestHlsDownloads::mixedListDownloadsBoth() {
     const TBAudioItemPtr hls = track(10004, "Segmented", "Hls");
     d.queue.addDownloadFromAudioItem(mp3);
     d.queue.addDownloadFromAudioItem(hls);
-    QTRY_COMPARE_WITH_TIMEOUT(mp3->downloadItem() && hls->downloadItem(), true, kTimeoutMs);
-    QTRY_COMPARE_WITH_TIMEOUT(mp3->downloadItem()->status(), DownloadStatusCompleted, kTimeoutMs);
-    QTRY_COMPARE_WITH_TIMEOUT(hls->downloadItem()->status(), DownloadStatusCompleted, kTimeoutMs);
-    QVERIFY(TBTagProbe::afterTag(readFile(mp3->downloadItem()->localPath())) ==
+    QTRY_COMPARE_WITH_TIMEOUT(d.queue.entryFor(*mp3) && d.queue.entryFor(*hls), true, kTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(d.queue.entryFor(*mp3)->status(), DownloadStatusCompleted, kTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(d.queue.entryFor(*hls)->status(), DownloadStatusCompleted, kTimeoutMs);
+    QVERIFY(TBTagProbe::afterTag(readFile(d.queue.entryFor(*mp3)->localPath())) ==
             m_sandbox.fetch("GET", QUrl(mp3->url())).body);
-    QVERIFY(TBTagProbe::afterTag(readFile(hls->downloadItem()->localPath())) ==
+    QVERIFY(TBTagProbe::afterTag(readFile(d.queue.entryFor(*hls)->localPath())) ==
             ffmpegMp3Copy(QUrl(hls->url())));
     // The history keeps the playlist's address, query and all, like any other download.
     const QJsonArray history = TBDownloadItem::encodeHistory(d.queue.downloads());

@@ -400,7 +400,7 @@ void TestMpris::playPauseAndStatus() {
 }
 
 void TestMpris::metadataOfTheCurrentTrack() {
-    const TBAudioItemPtr track = TBAudioItem::initWithArtist(
+    const TBAudioItemPtr track = std::make_shared<TBAudioItem>(
         QStringLiteral("Кино & Co."), QStringLiteral("Группа крови (1988) — «Live» #1"), 285, 320, 0,
         QStringLiteral("http://127.0.0.1:9/audio/k.mp3"), QStringLiteral("456"), QStringLiteral("-2002"),
         false);
@@ -429,7 +429,7 @@ void TestMpris::metadataOfTheCurrentTrack() {
 
 void TestMpris::metadataHoldsNoControlCharacters() {
     // A terminal that prints the metadata (playerctl) would obey these.
-    m_results = {TBAudioItem::initWithArtist(QStringLiteral("Art\aist\x1b]0;owned\x07"),
+    m_results = {std::make_shared<TBAudioItem>(QStringLiteral("Art\aist\x1b]0;owned\x07"),
                                              QStringLiteral("Title\x1b[2J\r\nInjected line"), 180, 320, 0,
                                              QStringLiteral("http://127.0.0.1:9/audio/c.mp3"),
                                              QStringLiteral("7"), QStringLiteral("2002"), false)};
@@ -770,7 +770,7 @@ void TestMpris::trackIds() {
     QFETCH(QString, expected);
 
     auto track = [&](const QString &url) {
-        return TBAudioItem::initWithArtist(QStringLiteral("A"), QStringLiteral("T"), 10, 0, 0, url, id, owner,
+        return std::make_shared<TBAudioItem>(QStringLiteral("A"), QStringLiteral("T"), 10, 0, 0, url, id, owner,
                                            false);
     };
     const QString path = TBMprisService::trackId(track(QStringLiteral("http://h/1.mp3"))).path();

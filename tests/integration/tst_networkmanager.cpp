@@ -534,7 +534,7 @@ void TestNetworkManager::headWithoutLength() {
 
 void TestNetworkManager::widthOneSerialisesInOrder() {
     TBNetworkManager manager(m_server->url());
-    manager.setMaxConcurrentOperationCount(1);
+    manager.setRequestsAtOnce(1);
     QStringList finished;
     const auto onHead = [&finished](const QString &name) {
         return [&finished, name](const TBHeadResponse &) { finished << name; };
@@ -565,7 +565,7 @@ void TestNetworkManager::widerQueueRunsInParallel() {
     // The counterpart of the test above: the server does see parallel
     // requests when the queue allows them.
     TBNetworkManager manager(m_server->url());
-    manager.setMaxConcurrentOperationCount(3);
+    manager.setRequestsAtOnce(3);
     QList<Outcome *> outcomes;
     for (int i = 0; i < 3; ++i)
         outcomes << call(manager, QStringLiteral("slow"));
@@ -578,7 +578,7 @@ void TestNetworkManager::trackFileLaneSixPerHost() {
     // track-file lane sends six requests to a host at once all the same, and
     // a request to another host does not wait behind them.
     TBNetworkManager manager(m_server->url());
-    manager.setMaxConcurrentOperationCount(1);
+    manager.setRequestsAtOnce(1);
     Outcome *held = call(manager, QStringLiteral("hold"));
     Outcome *queued = call(manager, QStringLiteral("echo"));
     int answered = 0;
@@ -614,7 +614,7 @@ void TestNetworkManager::trackFileLaneSixPerHost() {
 
 void TestNetworkManager::transferBypassesQueue() {
     TBNetworkManager manager(m_server->url());
-    manager.setMaxConcurrentOperationCount(1);
+    manager.setRequestsAtOnce(1);
     Outcome *held = call(manager, QStringLiteral("hold"));
     QTRY_COMPARE(m_server->requests().size(), size_t(1));
     QNetworkReply *reply =
@@ -635,7 +635,7 @@ void TestNetworkManager::transferBypassesQueue() {
 
 void TestNetworkManager::destroyedContext() {
     TBNetworkManager manager(m_server->url());
-    manager.setMaxConcurrentOperationCount(1);
+    manager.setRequestsAtOnce(1);
     auto *running = new QObject;
     auto *waiting = new QObject;
     Outcome *first = call(manager, QStringLiteral("hold"), {}, running);
@@ -655,7 +655,7 @@ void TestNetworkManager::destroyedContext() {
 
 void TestNetworkManager::cancelAll() {
     TBNetworkManager manager(m_server->url());
-    manager.setMaxConcurrentOperationCount(1);
+    manager.setRequestsAtOnce(1);
     Outcome *held = call(manager, QStringLiteral("hold"));
     Outcome *queued = call(manager, QStringLiteral("queued"));
     QTRY_COMPARE(m_server->requests().size(), size_t(1));

@@ -115,7 +115,7 @@ void TestPlayback::cleanup() {
 }
 
 TBAudioItemPtr TestPlayback::track(qint64 owner, qint64 id, qint64 duration) const {
-    return TBAudioItem::initWithArtist(
+    return std::make_shared<TBAudioItem>(
         QStringLiteral("Artist %1").arg(id), QStringLiteral("Title %1").arg(id), duration, 128, 0,
         m_sandbox.url(QStringLiteral("/audio/%1_%2.mp3").arg(owner).arg(id)).toString(), QString::number(id),
         QString::number(owner), false);
@@ -123,7 +123,7 @@ TBAudioItemPtr TestPlayback::track(qint64 owner, qint64 id, qint64 duration) con
 
 TBAudioItemPtr TestPlayback::hlsTrack(qint64 id, qint64 duration) {
     const QString url = m_hlsSandbox.demoTrackUrl(id);
-    return TBAudioItem::initWithArtist(QStringLiteral("Artist %1").arg(id),
+    return std::make_shared<TBAudioItem>(QStringLiteral("Artist %1").arg(id),
                                        QStringLiteral("Title %1").arg(id), duration, 0, 0, url,
                                        QString::number(id), QStringLiteral("1001"), false);
 }

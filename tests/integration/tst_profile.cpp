@@ -134,7 +134,7 @@ void TestProfile::pictureThatCannotBeReadLeavesNoPicture() {
 void TestProfile::lateAnswerAfterSignOutIsDropped() {
     // One request at a time, and the first answer held back a little: the
     // answer for the old user arrives after the sign-out and a new sign-in.
-    m_player->networkManager()->setMaxConcurrentOperationCount(1);
+    m_player->networkManager()->setRequestsAtOnce(1);
     QVERIFY(m_sandbox->control(
         {{QStringLiteral("faults"),
           QJsonArray{QJsonObject{{QStringLiteral("path"), QStringLiteral("/method/users.get")},

@@ -191,7 +191,7 @@ void TestSearch::myMusicShowsReceivedAndWithheld() {
     QCOMPARE(rig.player.alertView()->text(), received);
 
     // The queue is narrowed and every track is probed, one HEAD each.
-    QCOMPARE(rig.player.networkManager()->maxConcurrentOperationCount(), 1);
+    QCOMPARE(rig.player.networkManager()->requestsAtOnce(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(rig.probes.size(), int(delivered), 30000);
 }
 
@@ -358,7 +358,7 @@ void TestSearch::playlistLinks() {
 
     QStringList listed;
     for (const TBAudioItemPtr &item : rig.search.resultList()->results())
-        listed << item->owner_id() + u'_' + item->vkID();
+        listed << item->ownerId() + u'_' + item->vkID();
     QCOMPARE(listed.join(u','), ids);
     if (error) {
         // Refused: nothing is listed.

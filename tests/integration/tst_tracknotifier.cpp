@@ -258,9 +258,9 @@ void TestTrackNotifier::nowPlayingCoverFollowsTheTrack() {
 }
 
 void TestTrackNotifier::noticeHoldsNoControlCharacters() {
-    m_results[2] = TBAudioItem::initWithArtist(
+    m_results[2] = std::make_shared<TBAudioItem>(
         QStringLiteral("Bell\a\x1b[5mArtist"), QStringLiteral("Line\r\nbreak\x7f"), 180, 320, 0,
-        m_results[2]->url(), m_results[2]->vkID(), m_results[2]->owner_id(), false);
+        m_results[2]->url(), m_results[2]->vkID(), m_results[2]->ownerId(), false);
     startRow(2);
     expectCalls(1);
     QCOMPARE(m_server->calls.at(0).summary, QStringLiteral("Line break"));

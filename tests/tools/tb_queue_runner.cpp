@@ -96,7 +96,7 @@ int main(int argc, char *argv[]) {
             return 2;
         }
         queue.addDownloadFromAudioItem(
-            TBAudioItem::initWithArtist(parts.at(1), parts.at(2), 187, 320, parts.at(3).toLongLong(),
+            std::make_shared<TBAudioItem>(parts.at(1), parts.at(2), 187, 320, parts.at(3).toLongLong(),
                                         parts.at(0), QString::number(++added), QStringLiteral("1"), false));
     }
     if (parser.isSet(startAll)) {

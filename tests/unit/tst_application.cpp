@@ -63,11 +63,11 @@ private Q_SLOTS:
         const auto first = std::make_shared<TBAudioItem>();
         const auto second = std::make_shared<TBAudioItem>();
         m_app->resultList()->replaceResults({first, second});
-        QSignalSpy changed(m_app.get(), &TBApplication::resultRowChanged);
+        QSignalSpy changed(m_app->resultList(), &QAbstractItemModel::dataChanged);
         m_app->updateAudioItem(second);
         m_app->updateAudioItem(std::make_shared<TBAudioItem>());
         QCOMPARE(changed.size(), 1);
-        QCOMPARE(changed.at(0).at(0).toInt(), 1);
+        QCOMPARE(changed.at(0).at(0).toModelIndex().row(), 1);
     }
 
     void theCacheOfPlayedTracksFollowsItsSize() {

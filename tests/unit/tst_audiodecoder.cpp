@@ -1,5 +1,4 @@
 #include "core/TBAudioItem.h"
-#include "downloads/TBDownloadItem.h"
 #include "search/TBAudioDecoder.h"
 
 #include <QJsonArray>
@@ -43,34 +42,31 @@ QStringList ids(const QList<TBAudioItemPtr> &items) {
     return out;
 }
 
-// A decoder whose collaborators record what they were asked.
+// Decodings as the search's requests make them: the lists that reached their
+// items (after which the requests narrow the client and probe) and the tracks
+// of those lists, which are probed.
 struct Fixture {
-    QList<TBDownloadItem *> downloads;
-    std::vector<std::unique_ptr<TBDownloadItem>> owned;
-    QList<QJsonObject> checked;
-    bool reportError = false;
-    int narrowed = 0;
+    int listed = 0;
     QStringList probed;
-    TBAudioDecoder decoder;
 
-    Fixture() {
-        decoder.setErrorCheck([this](const QJsonObject &response) {
-            checked << response;
-            return reportError;
-        });
-        decoder.setDownloadList([this] { return downloads; });
-        decoder.setQueueNarrowing([this] { ++narrowed; });
-        decoder.setSizeProbe([this](const TBAudioItemPtr &item) { probed << item->vkID(); });
+    QList<TBAudioItemPtr> decode(const QJsonObject &answer, qsizetype maximumItems = -1) {
+        bool hasList = false;
+        const QList<TBAudioItemPtr> items = TBAudioDecoder::audioItemsFromJSON(answer, maximumItems, &hasList);
+        note(hasList, items);
+        return items;
     }
-
-    TBDownloadItem *addDownload(const QString &vkID, qint64 size, qint64 kbps) {
-        owned.push_back(std::make_unique<TBDownloadItem>());
-        TBDownloadItem *d = owned.back().get();
-        d->setVkID(vkID);
-        d->setSize(size);
-        d->setKbps(kbps);
-        downloads << d;
-        return d;
+    bool decode(const QByteArray &answer, QList<TBAudioItemPtr> *items, qint32 *count,
+                qsizetype maximumItems = -1) {
+        bool hasList = false;
+        const bool took = TBAudioDecoder::audioItemsFromAnswer(answer, items, count, maximumItems, &hasList);
+        note(hasList, *items);
+        return took;
+    }
+    void note(bool hasList, const QList<TBAudioItemPtr> &items) {
+        if (!hasList)
+            return;
+        ++listed;
+        probed << ids(items);
     }
 };
 
@@ -86,13 +82,10 @@ private Q_SLOTS:
     void answerShapes_data();
     void answerShapes();
     void errorAnswerGivesEmptyList();
-    void linksToExistingDownload();
-    void linkReadsAbsentAfterDownloadIsReleased();
     void totalCount_data();
     void totalCount();
     void vkId_data();
     void vkId();
-    void worksWithoutCollaborators();
     void coverOfTheAlbum_data();
     void coverOfTheAlbum();
     void tracksShareTheirCommonTexts();
@@ -105,7 +98,7 @@ private Q_SLOTS:
 void TestAudioDecoder::decodesAudioList() {
     Fixture f;
     const QJsonObject answer = parse(listAnswer(audio(11) + "," + audio(12) + "," + audio(13)));
-    const QList<TBAudioItemPtr> items = f.decoder.audioItemsFromJSON(answer);
+    const QList<TBAudioItemPtr> items = f.decode(answer);
 
     QCOMPARE(ids(items), QStringList({"11", "12", "13"}));
     const TBAudioItem &first = *items.first();
@@ -113,20 +106,17 @@ void TestAudioDecoder::decodesAudioList() {
     QCOMPARE(first.title(), QString("T11"));
     QCOMPARE(first.duration(), qint64(200));
     QCOMPARE(first.url(), QString("http://cs1/11.mp3"));
-    QCOMPARE(first.owner_id(), QString("-7"));
+    QCOMPARE(first.ownerId(), QString("-7"));
     QCOMPARE(first.size(), qint64(0));
     QCOMPARE(first.kbps(), qint64(0));
     QCOMPARE(first.addedToVK(), false);
-    QVERIFY(!first.downloadItem());
 
-    QCOMPARE(f.checked.size(), 1);
-    QCOMPARE(f.checked.first(), answer);
-    QCOMPARE(f.narrowed, 1);
+    QCOMPARE(f.listed, 1);
     QCOMPARE(f.probed, QStringList({"11", "12", "13"}));
 
-    // Narrowing happens on every decoding that reaches the items, even an empty list.
-    QVERIFY(f.decoder.audioItemsFromJSON(parse(listAnswer(""))).isEmpty());
-    QCOMPARE(f.narrowed, 2);
+    // Every decoding that reaches the items is a list, even an empty one.
+    QVERIFY(f.decode(parse(listAnswer(""))).isEmpty());
+    QCOMPARE(f.listed, 2);
 }
 
 void TestAudioDecoder::readsFieldsOfOneItem_data() {
@@ -241,18 +231,17 @@ void TestAudioDecoder::readsFieldsOfOneItem() {
     const QJsonObject object = parse(json);
     QVERIFY2(!object.isEmpty() || json == "{}", "row must be valid JSON");
 
-    const TBAudioItemPtr item = f.decoder.audioItemFromJSONItem(object);
+    const TBAudioItemPtr item = TBAudioDecoder::audioItemFromJSONItem(object);
     QVERIFY(item);
     QTEST(item->duration(), "duration");
     QTEST(item->vkID(), "vkID");
-    QTEST(item->owner_id(), "ownerId");
+    QTEST(item->ownerId(), "ownerId");
     QTEST(item->url(), "url");
     QTEST(item->artist(), "artist");
     QCOMPARE(item->size(), qint64(0));
     QCOMPARE(item->kbps(), qint64(0));
     QVERIFY(!item->addedToVK());
     QVERIFY(item->coverUrl().isEmpty()); // none of these has an album
-    QVERIFY(f.probed.isEmpty());         // one item alone starts no probe
 }
 
 void TestAudioDecoder::decodesWallPostWithSharedPost() {
@@ -265,7 +254,7 @@ void TestAudioDecoder::decodesWallPostWithSharedPost() {
                             audio(2) + R"(}],
         "copy_history":[{"id":901,"post_type":"post","attachments":[{"type":"audio","audio":)" +
                             audio(3) + "}]}]}";
-    const QList<TBAudioItemPtr> items = f.decoder.audioItemsFromJSON(parse(listAnswer(post)));
+    const QList<TBAudioItemPtr> items = f.decode(parse(listAnswer(post)));
     QCOMPARE(ids(items), QStringList({"1", "2", "3"}));
     QCOMPARE(items.at(2)->url(), QString("http://cs1/3.mp3"));
     QCOMPARE(f.probed, QStringList({"1", "2", "3"}));
@@ -304,66 +293,24 @@ void TestAudioDecoder::answerShapes() {
     QFETCH(QStringList, expected);
     QFETCH(bool, narrowed);
     Fixture f;
-    const QList<TBAudioItemPtr> items = f.decoder.audioItemsFromJSON(parse(answer));
+    const QList<TBAudioItemPtr> items = f.decode(parse(answer));
     QCOMPARE(ids(items), expected);
-    QCOMPARE(f.narrowed, narrowed ? 1 : 0);
+    QCOMPARE(f.listed, narrowed ? 1 : 0);
     QCOMPARE(f.probed, expected);
 }
 
 void TestAudioDecoder::errorAnswerGivesEmptyList() {
+    // An answer carrying an error is left to the caller, who reports it.
     Fixture f;
-    f.reportError = true;
-    const QJsonObject answer = parse(R"({"error":{"error_code":5,"error_msg":"User authorization failed"},
-                                         "response":{"items":[)" +
-                                     audio(1) + "]}}");
-    QVERIFY(f.decoder.audioItemsFromJSON(answer).isEmpty());
-    QCOMPARE(f.checked.size(), 1);
-    QCOMPARE(f.checked.first(), answer);
-    QCOMPARE(f.narrowed, 0);
+    const QByteArray answer = R"({"error":{"error_code":5,"error_msg":"User authorization failed"},
+                                  "response":{"items":[)" +
+                              audio(1) + "]}}";
+    QList<TBAudioItemPtr> items;
+    qint32 count = -1;
+    QVERIFY(!f.decode(answer, &items, &count));
+    QVERIFY(items.isEmpty());
+    QCOMPARE(f.listed, 0);
     QVERIFY(f.probed.isEmpty());
-}
-
-void TestAudioDecoder::linksToExistingDownload() {
-    Fixture f;
-    f.addDownload("", 1, 1); // a download without an id matches nothing
-    TBDownloadItem *first = f.addDownload("12", 5'000'000, 320);
-    TBDownloadItem *second = f.addDownload("12", 7, 64); // later duplicates are not reached
-    const QList<TBAudioItemPtr> items = f.decoder.audioItemsFromJSON(
-        parse(listAnswer(audio(11) + "," + audio(12) + "," + audio(13) + ",{\"duration\":3}")));
-    QCOMPARE(ids(items), QStringList({"11", "12", "13", ""}));
-
-    const TBAudioItemPtr linked = items.at(1);
-    QCOMPARE(linked->downloadItem(), first);
-    QCOMPARE(first->audioItem(), linked);
-    QCOMPARE(linked->size(), qint64(5'000'000));
-    QCOMPARE(linked->kbps(), qint64(320));
-    QVERIFY(!second->audioItem());
-    QVERIFY(!items.at(3)->downloadItem());
-    QCOMPARE(f.probed, QStringList({"11", "13", ""}));
-
-    // A later record of the same track takes the back-link over.
-    const TBAudioItemPtr again = f.decoder.audioItemFromJSONItem(parse(audio(12)));
-    QCOMPARE(again->downloadItem(), first);
-    QCOMPARE(first->audioItem(), again);
-    QCOMPARE(linked->downloadItem(), first);
-    QCOMPARE(again->size(), qint64(0)); // sizes are copied by the list decoding only
-}
-
-void TestAudioDecoder::linkReadsAbsentAfterDownloadIsReleased() {
-    Fixture f;
-    f.addDownload("12", 10, 32);
-    TBAudioItemPtr item = f.decoder.audioItemFromJSONItem(parse(audio(12)));
-    QVERIFY(item->downloadItem());
-    QVERIFY(f.downloads.first()->audioItem());
-
-    f.downloads.clear();
-    f.owned.clear();
-    QVERIFY(!item->downloadItem());
-
-    Fixture g;
-    TBDownloadItem *download = g.addDownload("12", 10, 32);
-    g.decoder.audioItemFromJSONItem(parse(audio(12))); // the record is dropped at once
-    QVERIFY(!download->audioItem());
 }
 
 void TestAudioDecoder::totalCount_data() {
@@ -404,13 +351,6 @@ void TestAudioDecoder::vkId_data() {
 void TestAudioDecoder::vkId() {
     QFETCH(QByteArray, answer);
     QTEST(TBAudioDecoder::vkIdFromJSON(parse(answer)), "id");
-}
-
-void TestAudioDecoder::worksWithoutCollaborators() {
-    TBAudioDecoder decoder;
-    const QList<TBAudioItemPtr> items =
-        decoder.audioItemsFromJSON(parse(listAnswer(audio(1) + "," + audio(2))));
-    QCOMPARE(ids(items), QStringList({"1", "2"}));
 }
 
 void TestAudioDecoder::coverOfTheAlbum_data() {
@@ -470,19 +410,19 @@ void TestAudioDecoder::tracksShareTheirCommonTexts() {
         R"(}],"copy_history":[{"id":901,"post_type":"post","attachments":[{"type":"audio","audio":)" + b +
         "}]}]}";
     Fixture f;
-    const QList<TBAudioItemPtr> items = f.decoder.audioItemsFromJSON(parse(listAnswer(post + "," + c)));
+    const QList<TBAudioItemPtr> items = f.decode(parse(listAnswer(post + "," + c)));
     QCOMPARE(ids(items), QStringList({"1", "2", "3"}));
     const TBAudioItem &one = *items.at(0);
     const TBAudioItem &two = *items.at(1);
     const TBAudioItem &three = *items.at(2);
     QCOMPARE(two.artist(), QString("Same"));
-    QCOMPARE(two.owner_id(), QString("7"));
+    QCOMPARE(two.ownerId(), QString("7"));
     QCOMPARE(two.coverUrl(), QString("http://covers/1.jpg"));
     QCOMPARE(three.artist(), QString("Other"));
-    QCOMPARE(three.owner_id(), QString("8"));
+    QCOMPARE(three.ownerId(), QString("8"));
     QVERIFY(three.coverUrl().isEmpty());
     QCOMPARE(one.artist().constData(), two.artist().constData());
-    QCOMPARE(one.owner_id().constData(), two.owner_id().constData());
+    QCOMPARE(one.ownerId().constData(), two.ownerId().constData());
     QCOMPARE(one.coverUrl().constData(), two.coverUrl().constData());
     QVERIFY(one.title().constData() != two.title().constData());
     QVERIFY(one.artist().constData() != three.artist().constData());
@@ -499,7 +439,7 @@ QStringList described(const QList<TBAudioItemPtr> &items) {
                            QString::number(item->duration()),
                            item->url(),
                            item->vkID(),
-                           item->owner_id(),
+                           item->ownerId(),
                            item->coverUrl(),
                            QString::number(item->size()),
                            QString::number(item->kbps())}
@@ -615,16 +555,14 @@ void TestAudioDecoder::bytesDecodeAsParsed() {
     QFETCH(int, taken);
     Fixture fast;
     Fixture parsed;
-    fast.addDownload("12", 5'000'000, 320);
-    parsed.addDownload("12", 5'000'000, 320);
     QList<TBAudioItemPtr> items;
     qint32 count = -1;
-    const bool took = fast.decoder.audioItemsFromAnswer(answer, &items, &count);
+    const bool took = fast.decode(answer, &items, &count);
     if (taken >= 0)
         QCOMPARE(took, taken == 1);
     if (!took) {
         QVERIFY(items.isEmpty());
-        QCOMPARE(fast.narrowed, 0);
+        QCOMPARE(fast.listed, 0);
         QVERIFY(fast.probed.isEmpty());
         return;
     }
@@ -632,15 +570,11 @@ void TestAudioDecoder::bytesDecodeAsParsed() {
     const QJsonDocument document = QJsonDocument::fromJson(answer, &error);
     QVERIFY2(error.error == QJsonParseError::NoError && document.isObject(),
              "Qt takes every answer that simdjson takes");
-    const QList<TBAudioItemPtr> expected = parsed.decoder.audioItemsFromJSON(document.object());
+    const QList<TBAudioItemPtr> expected = parsed.decode(document.object());
     QCOMPARE(described(items), described(expected));
     QCOMPARE(fast.probed, parsed.probed);
-    QCOMPARE(fast.narrowed, parsed.narrowed);
+    QCOMPARE(fast.listed, parsed.listed);
     QCOMPARE(count, TBAudioDecoder::audioItemsTotalCountFromJSON(document.object()));
-    // The error check is the caller's, on the answers left to it.
-    QVERIFY(fast.checked.isEmpty());
-    for (qsizetype i = 0; i < items.size(); ++i)
-        QCOMPARE(items.at(i)->downloadItem() != nullptr, expected.at(i)->downloadItem() != nullptr);
 }
 
 void TestAudioDecoder::keepsAtMostTheTracksAsked_data() {
@@ -672,9 +606,9 @@ void TestAudioDecoder::keepsAtMostTheTracksAsked() {
     QList<TBAudioItemPtr> items;
     if (fromBytes) {
         qint32 total = 0;
-        QVERIFY(f.decoder.audioItemsFromAnswer(answer, &items, &total, maximum));
+        QVERIFY(f.decode(answer, &items, &total, maximum));
     } else {
-        items = f.decoder.audioItemsFromJSON(parse(answer), maximum);
+        items = f.decode(parse(answer), maximum);
     }
     QCOMPARE(ids(items), kept);
     // Only the kept tracks are probed.

@@ -154,7 +154,7 @@ void TestDownloadItem::fileNameFitsTheFileSystem() {
 }
 
 void TestDownloadItem::initWithAudioItem() {
-    const TBAudioItemPtr track = TBAudioItem::initWithArtist("Rock/Pop", "Song?", 245, 320, 9800000,
+    const TBAudioItemPtr track = std::make_shared<TBAudioItem>("Rock/Pop", "Song?", 245, 320, 9800000,
                                                              "http://host/a.mp3", "456", "-12", false);
     std::unique_ptr<TBDownloadItem> item(TBDownloadItem::initWithAudioItem(track, "/music/in"));
     QVERIFY(item);
@@ -170,8 +170,6 @@ void TestDownloadItem::initWithAudioItem() {
     QVERIFY(!item->operation());
     QVERIFY(!item->delegate());
     QCOMPARE(item->audioItem(), track);
-    // The track's back-link is the queue's to set.
-    QVERIFY(!track->downloadItem());
 }
 
 void TestDownloadItem::initWithNullTrack() {
@@ -188,7 +186,7 @@ void TestDownloadItem::recordRoundTrip() {
     item.setUrl("https://cs1.example/p/a.mp3");
     item.setStatus(DownloadStatusPaused);
     item.setSizeDownloaded(1048576);
-    const TBAudioItemPtr track = TBAudioItem::initWithArtist("a", "b", 1, 0, 0, "u", "456239017", "1", false);
+    const TBAudioItemPtr track = std::make_shared<TBAudioItem>("a", "b", 1, 0, 0, "u", "456239017", "1", false);
     item.setAudioItem(track);
 
     // Through the stored text, as the settings keep it.
@@ -353,7 +351,7 @@ void TestDownloadItem::resumeWithoutTransferOnlyLogs() {
 }
 
 void TestDownloadItem::resumeStateRecord() {
-    const TBAudioItemPtr track = TBAudioItem::initWithArtist("Ärtist", "Title \"1\"", 245, 320, 9800000,
+    const TBAudioItemPtr track = std::make_shared<TBAudioItem>("Ärtist", "Title \"1\"", 245, 320, 9800000,
                                                              "http://h/a.mp3", "5", "1", false);
     std::unique_ptr<TBDownloadItem> made(TBDownloadItem::initWithAudioItem(track, "/home/u/Music"));
     TBDownloadItem &item = *made;

@@ -85,6 +85,7 @@ private Q_SLOTS:
     void removeKeepsFinishedFiles();
     void removeWithoutSelectionDoesNothing();
     void newEntryReplacesTheTracksOldOne();
+    void entryForTrack();
     void offlineAddMakesNoEntry();
     void updateDownloadItem();
     void doubleClickIgnoresOtherStates_data();
@@ -215,7 +216,7 @@ void TestDownloadQueue::removeKeepsFinishedFiles() {
     QTemporaryDir dir;
     QueueFixture f;
     f.fill({4, 1});
-    const TBAudioItemPtr track = TBAudioItem::initWithArtist("a", "b", 1, 0, 5, "u", "7", "1", false);
+    const TBAudioItemPtr track = std::make_shared<TBAudioItem>("a", "b", 1, 0, 5, "u", "7", "1", false);
     for (int row = 0; row < 2; ++row) {
         const QString file = dir.filePath(QStringLiteral("%1.mp3").arg(row));
         QFile f0(file);
@@ -223,7 +224,6 @@ void TestDownloadQueue::removeKeepsFinishedFiles() {
         f.at(row)->setPath(QUrl::fromLocalFile(file));
     }
     f.at(0)->setAudioItem(track);
-    track->setDownloadItem(f.at(0));
     f.select({0, 1});
     QSignalSpy removed(&f.queue, &TBDownloadQueue::rowRemoved);
     QSignalSpy playerUI(&f.queue, &TBDownloadQueue::playerUIUpdateRequested);
@@ -234,7 +234,7 @@ void TestDownloadQueue::removeKeepsFinishedFiles() {
     // A completed file and a never-started entry's file both stay.
     QVERIFY(QFile::exists(dir.filePath("0.mp3")));
     QVERIFY(QFile::exists(dir.filePath("1.mp3")));
-    QVERIFY(!track->downloadItem());
+    QVERIFY(!f.queue.entryFor(*track));
     QVERIFY(f.player.updatedAudioItems.contains(track));
 }
 
@@ -253,10 +253,9 @@ void TestDownloadQueue::newEntryReplacesTheTracksOldOne() {
     QueueFixture f;
     f.fill({2, 4});
     const TBAudioItemPtr track =
-        TBAudioItem::initWithArtist("A", "T", 1, 0, 9, "http://x/a.mp3", "7", "1", false);
+        std::make_shared<TBAudioItem>("A", "T", 1, 0, 9, "http://x/a.mp3", "7", "1", false);
     QPointer<TBDownloadItem> old = f.at(1);
     old->setAudioItem(track);
-    track->setDownloadItem(old);
 
     QSignalSpy inserted(&f.queue, &TBDownloadQueue::rowInserted);
     QSignalSpy removed(&f.queue, &TBDownloadQueue::rowRemoved);
@@ -270,18 +269,42 @@ void TestDownloadQueue::newEntryReplacesTheTracksOldOne() {
     QCOMPARE(f.queue.downloads().size(), 2);
     TBDownloadItem *entry = f.at(0);
     QVERIFY(entry != old);
-    QCOMPARE(track->downloadItem(), entry);
+    QCOMPARE(f.queue.entryFor(*track), entry);
     QCOMPARE(entry->status(), DownloadStatusInQueue);
     QCOMPARE(entry->delegate(), static_cast<TBPlayer *>(&f.player));
     QCOMPARE(f.model.rowCount(), 2);
     QTRY_VERIFY(!old);
 }
 
+void TestDownloadQueue::entryForTrack() {
+    QueueFixture f;
+    const auto track = [](const QString &vkID) {
+        return std::make_shared<TBAudioItem>("A", "T", 1, 0, 0, "http://x/a.mp3", vkID, "1", false);
+    };
+    QVERIFY(!f.queue.entryFor(*track("12")));
+    f.fill({4, 4, 4, 4});
+    f.at(0)->setVkID(QString()); // an entry without an id matches no id
+    f.at(1)->setVkID("12");
+    f.at(2)->setVkID("12"); // later entries of the same id are not reached
+    f.at(3)->setVkID("13");
+    QCOMPARE(f.queue.entryFor(*track("12")), f.at(1));
+    QCOMPARE(f.queue.entryFor(*track("13")), f.at(3));
+    QVERIFY(!f.queue.entryFor(*track("14")));
+    QVERIFY(!f.queue.entryFor(*track(QString())));
+    // The entry made from a record is that record's, whatever its id.
+    const TBAudioItemPtr made = track("12");
+    f.at(2)->setAudioItem(made);
+    QCOMPARE(f.queue.entryFor(*made), f.at(2));
+    const TBAudioItemPtr withoutID = track(QString());
+    f.at(0)->setAudioItem(withoutID);
+    QCOMPARE(f.queue.entryFor(*withoutID), f.at(0));
+}
+
 void TestDownloadQueue::offlineAddMakesNoEntry() {
     QueueFixture f;
     f.player.setInternetAvailable(false);
     const TBAudioItemPtr track =
-        TBAudioItem::initWithArtist("A", "T", 1, 0, 9, "http://x/a.mp3", "7", "1", false);
+        std::make_shared<TBAudioItem>("A", "T", 1, 0, 9, "http://x/a.mp3", "7", "1", false);
     f.queue.addDownloadFromAudioItem(track);
     QVERIFY(f.queue.downloads().isEmpty());
     QCOMPARE(f.player.errors.size(), 1);
@@ -336,7 +359,7 @@ void TestDownloadQueue::doubleClickIgnoresOtherStates() {
 void TestDownloadQueue::doubleClickOnMissingFile() {
     QueueFixture f;
     f.fill({4});
-    const TBAudioItemPtr track = TBAudioItem::initWithArtist("A", "T", 1, 0, 9, "u", "7", "1", false);
+    const TBAudioItemPtr track = std::make_shared<TBAudioItem>("A", "T", 1, 0, 9, "u", "7", "1", false);
     f.at(0)->setAudioItem(track);
     f.at(0)->setSizeDownloaded(9);
     QSignalSpy buttons(&f.queue, &TBDownloadQueue::buttonsChanged);

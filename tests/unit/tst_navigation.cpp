@@ -74,7 +74,7 @@ private:
 };
 
 static TBAudioItemPtr track(int number) {
-    return TBAudioItem::initWithArtist(QStringLiteral("Artist %1").arg(number), QStringLiteral("Title"), 200,
+    return std::make_shared<TBAudioItem>(QStringLiteral("Artist %1").arg(number), QStringLiteral("Title"), 200,
                                        0, 0, QStringLiteral("https://cs1.example/audio/%1.mp3").arg(number),
                                        QString::number(number), QStringLiteral("1"), false);
 }
@@ -119,11 +119,11 @@ void TestNavigation::currentAudioRow() {
     QFETCH(qint64, row);
     QList<TBAudioItemPtr> results;
     for (const QString &address : addresses)
-        results.append(TBAudioItem::initWithArtist({}, {}, 0, 0, 0, address, {}, {}, false));
+        results.append(std::make_shared<TBAudioItem>(QString(), QString(), 0, 0, 0, address, QString(), QString(), false));
     // The current track is a record of its own: rows are matched by address.
     const TBAudioItemPtr item = current.isNull()
                                     ? TBAudioItemPtr()
-                                    : TBAudioItem::initWithArtist({}, {}, 0, 0, 0, current, {}, {}, false);
+                                    : std::make_shared<TBAudioItem>(QString(), QString(), 0, 0, 0, current, QString(), QString(), false);
     QCOMPARE(TBTrackNavigator::currentAudioRow(results, item), row);
     QCOMPARE(TBTrackNavigator(results, {}, item, false).currentAudioRow(), row);
 }

@@ -1,5 +1,4 @@
 #include "core/TBAudioItem.h"
-#include "downloads/TBDownloadItem.h"
 #include "search/TBResultOrdering.h"
 
 #include <QTest>
@@ -12,7 +11,7 @@ Q_DECLARE_METATYPE(TBDoubleClickAction)
 namespace {
 
 TBAudioItemPtr track(const QString &artist, qint64 kbps, const QString &vkID) {
-    return TBAudioItem::initWithArtist(artist, QStringLiteral("t") + vkID, 100, kbps, kbps * 1000, QString(),
+    return std::make_shared<TBAudioItem>(artist, QStringLiteral("t") + vkID, 100, kbps, kbps * 1000, QString(),
                                        vkID, QStringLiteral("1"), false);
 }
 
@@ -211,10 +210,10 @@ void TestOrdering::addListButton_data() {
 void TestOrdering::addListButton() {
     QFETCH(QList<int>, selected);
     QFETCH(bool, enabled);
-    TBDownloadItem download;
     const QList<TBAudioItemPtr> results{track("a", 0, "1"), track("b", 0, "2"), track("c", 0, "3")};
-    results[1]->setDownloadItem(&download);
-    QCOMPARE(TBResultOrdering::addListButtonEnabled(results, selected), enabled);
+    // The second track has a download.
+    const auto hasDownload = [&results](const TBAudioItem &t) { return &t == results[1].get(); };
+    QCOMPARE(TBResultOrdering::addListButtonEnabled(results, selected, hasDownload), enabled);
 }
 
 QTEST_APPLESS_MAIN(TestOrdering)

@@ -87,6 +87,8 @@ private:
     QList<TBAudioItemPtr> m_shuffleResults;
     int m_remakes = 0;
     TBSearchRequests::Session m_session;
+    // The download entries of tracks, as the queue would answer for them.
+    QHash<const TBAudioItem *, QPointer<TBDownloadItem>> m_downloads;
 };
 
 void TestPlayerController::initTestCase() {
@@ -103,6 +105,9 @@ void TestPlayerController::init() {
         {[this] { return m_results; }, [this] { return m_shuffleResults; }, [this] { ++m_remakes; }});
     m_session = {true, userId, QStringLiteral("token")};
     m_controller->setSessionProvider([this] { return m_session; });
+    m_downloads.clear();
+    m_controller->setDownloadLookup(
+        [this](const TBAudioItem &track) { return m_downloads.value(&track).data(); });
     m_controller->setCacheUpdateInterval(std::chrono::milliseconds(5));
     m_results.clear();
     m_shuffleResults.clear();
@@ -208,7 +213,7 @@ void TestPlayerController::panelRules() {
     makeResults(count);
     m_shuffleResults = m_results;
     const TBAudioItemPtr track = row < 0 ? makeTrack(99, owner) : m_results.at(row);
-    track->setOwner_id(owner);
+    track->setOwnerId(owner);
     track->setAddedToVK(added);
     m_controller->clickShuffle(shuffle);
     m_controller->playFromActionsCell({row, track});
@@ -237,7 +242,7 @@ void TestPlayerController::downloadButtonFollowsTheDownload() {
 
     // The queue makes the entry and refreshes the panel.
     auto *download = new TBDownloadItem;
-    m_results.at(1)->setDownloadItem(download);
+    m_downloads.insert(m_results.at(1).get(), download);
     m_controller->updatePlayerUI();
     QVERIFY(!m_controller->state().downloadEnabled);
     delete download;
@@ -312,7 +317,7 @@ void TestPlayerController::offlineStartChangesNothing() {
     auto download = std::make_unique<TBDownloadItem>();
     download->setPath(QUrl::fromLocalFile(file));
     download->setStatus(DownloadStatusCompleted);
-    m_results.at(2)->setDownloadItem(download.get());
+    m_downloads.insert(m_results.at(2).get(), download.get());
 
     m_player->setInternetAvailable(false);
     m_controller->playFromActionsCell(cell(2));
@@ -344,7 +349,7 @@ void TestPlayerController::localFile() {
     download->setPath(QUrl::fromLocalFile(file));
     download->setStatus(DownloadStatusCompleted);
     download->setSizeDownloaded(1000);
-    m_results.at(1)->setDownloadItem(download.get());
+    m_downloads.insert(m_results.at(1).get(), download.get());
 
     startRow(1);
     const QUrl expected = fileExists ? QUrl::fromLocalFile(file) : QUrl(m_results.at(1)->url());

@@ -32,7 +32,7 @@ constexpr qint64 kFailed = std::numeric_limits<qint64>::min();
 QList<TBAudioItemPtr> makeTracks(const QStringList &vkIDs, const QList<int> &durations) {
     QList<TBAudioItemPtr> tracks;
     for (qsizetype i = 0; i < vkIDs.size(); ++i) {
-        tracks << TBAudioItem::initWithArtist(
+        tracks << std::make_shared<TBAudioItem>(
             QStringLiteral("A%1").arg(i), QStringLiteral("T%1").arg(i), durations.at(i), 0, 0,
             QStringLiteral("http://127.0.0.1:1/%1.mp3").arg(i), vkIDs.at(i), QStringLiteral("7"), false);
     }

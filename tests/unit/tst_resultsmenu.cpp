@@ -72,7 +72,7 @@ private Q_SLOTS:
         m_window->application()->setInternetAvailable(true);
         m_tracks.clear();
         for (int i = 0; i < 3; ++i) {
-            m_tracks.append(TBAudioItem::initWithArtist(
+            m_tracks.append(std::make_shared<TBAudioItem>(
                 QStringLiteral("Artist %1").arg(i), QStringLiteral("Title %1").arg(i), 180, 320, 7200000,
                 QStringLiteral("http://127.0.0.1:1/audio/%1.mp3").arg(i), QString::number(100 + i), "7",
                 false));

@@ -55,7 +55,7 @@ void TestResultsModel::init() {
 QList<TBAudioItemPtr> TestResultsModel::tracks() {
     QList<TBAudioItemPtr> list;
     for (int i = 1; i <= 4; ++i) {
-        list << TBAudioItem::initWithArtist(QStringLiteral("A%1").arg(i), QStringLiteral("T%1").arg(i), 240,
+        list << std::make_shared<TBAudioItem>(QStringLiteral("A%1").arg(i), QStringLiteral("T%1").arg(i), 240,
                                             0, 0, QStringLiteral("http://127.0.0.1:1/a%1.mp3").arg(i),
                                             QString::number(i), QStringLiteral("7"), false);
     }
@@ -102,8 +102,8 @@ void TestResultsModel::durationColumn() {
     QCOMPARE(model.data(model.index(0, TBResultList::DurationColumn)), QVariant());
 
     controller.resultList()->replaceResults(
-        {TBAudioItem::initWithArtist("Artist", "Title", 3725, 0, 0, {}, "1", "1", false),
-         TBAudioItem::initWithArtist("b", "c", 125, 0, 0, {}, "2", "1", false)});
+        {std::make_shared<TBAudioItem>("Artist", "Title", 3725, 0, 0, QString(), "1", "1", false),
+         std::make_shared<TBAudioItem>("b", "c", 125, 0, 0, QString(), "2", "1", false)});
     QCOMPARE(model.rowCount(), 2);
     QCOMPARE(model.columnCount(), 6);
     QCOMPARE(model.data(model.index(0, TBResultList::ArtistColumn)).toString(), QStringLiteral("Artist"));
@@ -289,9 +289,9 @@ void TestResultsModel::headerClicksCycle() {
     TBSearchRequests controller(nullptr);
     TBResultsModel model(controller.resultList());
     controller.resultList()->replaceResults(
-        {TBAudioItem::initWithArtist("a", "t", 200, 0, 0, {}, "1", "1", false),
-         TBAudioItem::initWithArtist("b", "t", 100, 0, 0, {}, "2", "1", false),
-         TBAudioItem::initWithArtist("c", "t", 300, 0, 0, {}, "3", "1", false)});
+        {std::make_shared<TBAudioItem>("a", "t", 200, 0, 0, QString(), "1", "1", false),
+         std::make_shared<TBAudioItem>("b", "t", 100, 0, 0, QString(), "2", "1", false),
+         std::make_shared<TBAudioItem>("c", "t", 300, 0, 0, QString(), "3", "1", false)});
     QTableView view;
     view.setModel(&model);
     model.attachHeader(view.horizontalHeader());

@@ -6,7 +6,7 @@
 namespace {
 
 TBAudioItemPtr track(int id, const QString &host = QStringLiteral("cs1.example")) {
-    return TBAudioItem::initWithArtist(QStringLiteral("A"), QStringLiteral("T"), 200, 0, 0,
+    return std::make_shared<TBAudioItem>(QStringLiteral("A"), QStringLiteral("T"), 200, 0, 0,
                                        QStringLiteral("https://%1/%2.mp3").arg(host).arg(id),
                                        QString::number(id), QStringLiteral("-7"), false);
 }

@@ -24,7 +24,7 @@ class TestStatusLine : public QObject {
     static QList<TBAudioItemPtr> tracks(int count, int sized) {
         QList<TBAudioItemPtr> list;
         for (int i = 0; i < count; ++i)
-            list.append(TBAudioItem::initWithArtist(
+            list.append(std::make_shared<TBAudioItem>(
                 QStringLiteral("A"), QStringLiteral("T %1").arg(i), 180, 320, i < sized ? 7200000 : 0,
                 QStringLiteral("http://127.0.0.1:1/%1.mp3").arg(i), QString::number(i), "7", false));
         return list;

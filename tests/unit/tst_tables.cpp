@@ -168,8 +168,12 @@ private:
     // A results view of n tracks, shown and laid out; track i has artist
     // "Artist i", unknown size and bitrate unless given.
     void makeResults(int count);
+    // An entry of the download list made from this track.
+    void addDownload(const TBAudioItemPtr &track, DownloadStatus status);
 
     QTemporaryDir m_dir;
+    TBTestPlayer m_player;
+    std::unique_ptr<TBDownloadQueue> m_downloads;
     std::unique_ptr<TBSearchRequests> m_controller;
     std::unique_ptr<TBResultsModel> m_model;
     std::unique_ptr<RecordingResultsView> m_view;
@@ -192,15 +196,25 @@ void TestTables::init() {
     m_view.reset();
     m_model.reset();
     m_controller.reset();
+    m_downloads.reset();
     m_currentRow = -1;
     m_playing.reset();
 }
 
+void TestTables::addDownload(const TBAudioItemPtr &track, DownloadStatus status) {
+    auto *download = new TBDownloadItem;
+    download->setStatus(status);
+    download->setAudioItem(track);
+    m_downloads->setDownloads(m_downloads->downloads() + QList<TBDownloadItem *>{download});
+}
+
 void TestTables::makeResults(int count) {
+    m_downloads = std::make_unique<TBDownloadQueue>(&m_player, &m_player);
     m_controller = std::make_unique<TBSearchRequests>(nullptr);
+    m_controller->resultList()->setDownloads(m_downloads.get());
     QList<TBAudioItemPtr> items;
     for (int i = 0; i < count; ++i) {
-        items << TBAudioItem::initWithArtist(QStringLiteral("Artist %1").arg(i),
+        items << std::make_shared<TBAudioItem>(QStringLiteral("Artist %1").arg(i),
                                              QStringLiteral("Title %1").arg(i), 200 + i, 0, 0,
                                              QStringLiteral("http://127.0.0.1:1/%1.mp3").arg(i),
                                              QString::number(i + 1), QStringLiteral("7"), false);
@@ -294,7 +308,7 @@ void TestTables::actionsCellImages() {
     QFETCH(bool, play);
     QFETCH(bool, hovered);
     QFETCH(bool, current);
-    const TBActionsCell cell(TBAudioItem::initWithArtist("a", "t", 1, 0, 0, "u", "1", "1", false), play,
+    const TBActionsCell cell(std::make_shared<TBAudioItem>("a", "t", 1, 0, 0, "u", "1", "1", false), play,
                              hovered, current);
     QTEST(cell.shownPlayImage(), "playImage");
     QTEST(cell.shownDownloadImage(), "downloadImage");
@@ -326,13 +340,10 @@ void TestTables::downloadButtonHidden_data() {
 void TestTables::downloadButtonHidden() {
     QFETCH(int, status);
     QFETCH(bool, hidden);
-    const TBAudioItemPtr item = TBAudioItem::initWithArtist("a", "t", 1, 0, 0, "u", "1", "1", false);
-    auto *download = new TBDownloadItem;
-    if (status >= 0) {
-        download->setStatus(DownloadStatus(status));
-        item->setDownloadItem(download);
-    }
-    const TBActionsCell cell(item, false, false, false);
+    makeResults(1);
+    if (status >= 0)
+        addDownload(m_model->audioItem(0), DownloadStatus(status));
+    const TBActionsCell cell = m_view->actionsCell(0);
     QCOMPARE(cell.downloadButtonHidden(), hidden);
     // No download button to press where it would be.
     const QRect rect(0, 0, TBActionsCell::kPreferredWidth, 28);
@@ -340,9 +351,9 @@ void TestTables::downloadButtonHidden() {
              hidden ? TBActionsCell::NoButton : TBActionsCell::DownloadButton);
 
     // Removing the entry brings the button back.
-    delete download;
-    QVERIFY(!cell.downloadButtonHidden());
-    QVERIFY(!TBActionsCell::downloadButtonHiddenFor(nullptr));
+    m_downloads->setDownloads({});
+    QVERIFY(!m_view->actionsCell(0).downloadButtonHidden());
+    QVERIFY(!TBActionsCell::downloadButtonHiddenFor(std::nullopt));
 }
 
 void TestTables::buttonHitTesting_data() {
@@ -365,7 +376,7 @@ void TestTables::buttonHitTesting_data() {
 void TestTables::buttonHitTesting() {
     QFETCH(QPoint, point);
     QFETCH(int, button);
-    const TBActionsCell cell(TBAudioItem::initWithArtist("a", "t", 1, 0, 0, "u", "1", "1", false), false,
+    const TBActionsCell cell(std::make_shared<TBAudioItem>("a", "t", 1, 0, 0, "u", "1", "1", false), false,
                              false, false);
     QCOMPARE(int(cell.buttonAt(QRect(0, 100, 64, 28), point)), button);
 }
@@ -403,11 +414,8 @@ void TestTables::buttonClicks() {
         m_playing = item;
         m_currentRow = row;
     }
-    TBDownloadItem download;
-    if (downloading) {
-        download.setStatus(DownloadStatusDownloading);
-        item->setDownloadItem(&download);
-    }
+    if (downloading)
+        addDownload(item, DownloadStatusDownloading);
     QList<QPair<QString, TBActionsCellRef>> emitted;
     connect(m_view.get(), &TBResultsTableView::playButtonClicked, this, [&](const TBActionsCellRef &cell) {
         emitted.append({QStringLiteral("play"), cell});

@@ -66,7 +66,7 @@ void TestTrackCache::keyOfTrack() {
     QFETCH(QString, id);
     QFETCH(QString, key);
     const TBAudioItemPtr track =
-        TBAudioItem::initWithArtist("A", "T", 10, 128, 0, "http://h/a.mp3", id, owner, false);
+        std::make_shared<TBAudioItem>("A", "T", 10, 128, 0, "http://h/a.mp3", id, owner, false);
     QCOMPARE(TBTrackCache::keyOf(*track), key);
 }
 
