@@ -80,7 +80,7 @@ QueueRun downloadWithQueue(const QUrl &url, qint64 size, const QString &folder) 
     meter.start();
     for (int copy = 0; copy < kCopies; ++copy) {
         track = std::make_shared<TBAudioItem>("Bench", QStringLiteral("Copy %1").arg(copy), kDuration, kKbps,
-                                            size, url.toString(), QString::number(copy), "1", false);
+                                              size, url.toString(), QString::number(copy), "1", false);
         tracks.append(track);
         queue.addDownloadFromAudioItem(track);
         loop.exec();

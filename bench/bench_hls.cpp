@@ -67,7 +67,7 @@ QueueRun downloadWithQueue(const QUrl &playlist, const QString &folder) {
     Bench::StallMeter meter;
     const TBAudioItemPtr track =
         std::make_shared<TBAudioItem>("Bench", "Hls", kDuration, kKbps, qint64(kKbps) * 125 * kDuration,
-                                    playlist.toString(), "1", "1", false);
+                                      playlist.toString(), "1", "1", false);
     QObject::connect(&queue, &TBDownloadQueue::rowChanged, &loop, [&] {
         const TBDownloadItem *item = queue.entryFor(*track);
         if (item && item->status() == DownloadStatusCompleted)

@@ -239,7 +239,7 @@ TBAudioItemPtr sandboxTrack(const QString &base, int id, bool hls) {
         url = QStringLiteral("%1/hls/1_%2/index.m3u8?extra=%3").arg(base).arg(id).arg(extra);
     }
     return std::make_shared<TBAudioItem>("Bench", QStringLiteral("Tone %1").arg(id), 4 + id, 128, 0, url,
-                                       QString::number(id), "1", false);
+                                         QString::number(id), "1", false);
 }
 
 } // namespace

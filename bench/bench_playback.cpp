@@ -166,8 +166,8 @@ int main(int argc, char **argv) {
     const QUrl url = Bench::startOneTrackSandbox(sandbox, work.path(), "Stream", kDuration, kKbps);
     if (url.isEmpty())
         fail("the sandbox did not start");
-    const TBAudioItemPtr track =
-        std::make_shared<TBAudioItem>("Bench", "Stream", kDuration, kKbps, 0, url.toString(), "1", "1", false);
+    const TBAudioItemPtr track = std::make_shared<TBAudioItem>("Bench", "Stream", kDuration, kKbps, 0,
+                                                               url.toString(), "1", "1", false);
 
     std::vector<double> mpvMs;
     std::vector<double> ourMs;

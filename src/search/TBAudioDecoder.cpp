@@ -358,9 +358,9 @@ TBAudioItemPtr TBAudioDecoder::makeItem(Fields fields, SharedTexts &texts) {
         fields.ownerId = texts.take(std::move(fields.ownerId));
         fields.coverUrl = texts.take(std::move(fields.coverUrl));
     }
-    TBAudioItemPtr audio =
-        std::make_shared<TBAudioItem>(std::move(fields.artist), std::move(fields.title), fields.duration, 0, 0,
-                                    std::move(url), std::move(fields.vkID), std::move(fields.ownerId), false);
+    TBAudioItemPtr audio = std::make_shared<TBAudioItem>(
+        std::move(fields.artist), std::move(fields.title), fields.duration, 0, 0, std::move(url),
+        std::move(fields.vkID), std::move(fields.ownerId), false);
     if (fields.hasAlbum)
         audio->setCoverUrl(fields.coverUrl);
     return audio;

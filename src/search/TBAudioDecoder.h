@@ -56,8 +56,8 @@ public:
     // audioItemsTotalCountFromJSON). False, and nothing done, for an answer
     // that simdjson does not take as a JSON object or that has an "error":
     // parse it then, and take audioItemsFromJSON.
-    static bool audioItemsFromAnswer(const QByteArray &answer, QList<TBAudioItemPtr> *items, qint32 *totalCount,
-                                     qsizetype maximumItems = -1, bool *listed = nullptr);
+    static bool audioItemsFromAnswer(const QByteArray &answer, QList<TBAudioItemPtr> *items,
+                                     qint32 *totalCount, qsizetype maximumItems = -1, bool *listed = nullptr);
     // One VK audio object in, one new record out.
     static TBAudioItemPtr audioItemFromJSONItem(const QJsonObject &item);
     // The total count VK reports for the requested list; 0 when absent.

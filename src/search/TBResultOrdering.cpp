@@ -82,8 +82,8 @@ bool TBResultOrdering::altAfterKeyEvent(bool altPressed, Qt::KeyboardModifiers m
     return altPressed;
 }
 
-bool TBResultOrdering::addListButtonEnabled(const QList<TBAudioItemPtr> &results, const QList<int> &selectedRows,
-                                            const HasDownload &hasDownload) {
+bool TBResultOrdering::addListButtonEnabled(const QList<TBAudioItemPtr> &results,
+                                            const QList<int> &selectedRows, const HasDownload &hasDownload) {
     QSet<int> rows;
     for (int row : selectedRows) {
         if (row >= 0 && row < results.size())

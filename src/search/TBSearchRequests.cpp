@@ -148,7 +148,8 @@ void TBSearchRequests::searchSucceeded(const Request &request, const QJsonObject
         return;
     }
     bool listed = false;
-    const QList<TBAudioItemPtr> items = TBAudioDecoder::audioItemsFromJSON(answer, tracksAsked(request), &listed);
+    const QList<TBAudioItemPtr> items =
+        TBAudioDecoder::audioItemsFromJSON(answer, tracksAsked(request), &listed);
     if (listed)
         prepareProbes(items);
     listArrived(request, items, TBAudioDecoder::audioItemsTotalCountFromJSON(answer));

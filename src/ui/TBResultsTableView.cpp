@@ -98,9 +98,11 @@ TBActionsCell TBResultsTableView::actionsCell(int row) const {
         return TBActionsCell();
     const bool play = m_isPlaying && m_isPlaying(*item);
     const bool current = m_isCurrentRow && m_isCurrentRow(row);
-    const QVariant download = results->index(row, TBResultList::ActionsColumn).data(TBResultList::DownloadStateRole);
+    const QVariant download =
+        results->index(row, TBResultList::ActionsColumn).data(TBResultList::DownloadStateRole);
     return TBActionsCell(item, play, row == m_hoverRow, current,
-                         download.isValid() ? std::optional(DownloadStatus(download.toULongLong())) : std::nullopt);
+                         download.isValid() ? std::optional(DownloadStatus(download.toULongLong()))
+                                            : std::nullopt);
 }
 
 TBActionsCell::Button TBResultsTableView::actionButtonAt(const QPoint &point, int *row) const {

@@ -14,9 +14,9 @@ namespace TBPlayerTestSupport {
 
 // Track n: "Artist n" - "Title n", 3 minutes at 320 kbps, size not yet known.
 inline TBAudioItemPtr makeTrack(int n, const QString &owner = QStringLiteral("2002")) {
-    return std::make_shared<TBAudioItem>(QStringLiteral("Artist %1").arg(n), QStringLiteral("Title %1").arg(n),
-                                       180, 320, 0, QStringLiteral("http://127.0.0.1:9/audio/%1.mp3").arg(n),
-                                       QString::number(100 + n), owner, false);
+    return std::make_shared<TBAudioItem>(
+        QStringLiteral("Artist %1").arg(n), QStringLiteral("Title %1").arg(n), 180, 320, 0,
+        QStringLiteral("http://127.0.0.1:9/audio/%1.mp3").arg(n), QString::number(100 + n), owner, false);
 }
 
 // After a track was asked to play: waits until the engine holds the

@@ -98,7 +98,8 @@ void decodeBytes(const QByteArray &body, const QJsonDocument &document) {
     FuzzSupport::require(document.isObject() && !document.object().contains(QStringLiteral("error")),
                          "what is decoded from its bytes is an object without an error");
     bool listedParsed = false;
-    const QList<TBAudioItemPtr> expected = TBAudioDecoder::audioItemsFromJSON(document.object(), -1, &listedParsed);
+    const QList<TBAudioItemPtr> expected =
+        TBAudioDecoder::audioItemsFromJSON(document.object(), -1, &listedParsed);
     FuzzSupport::require(described(items) == described(expected), "the bytes decode to the parsed records");
     FuzzSupport::require(listedFast == listedParsed, "the bytes hold a list where the parsed answer does");
     FuzzSupport::require(total == TBAudioDecoder::audioItemsTotalCountFromJSON(document.object()),

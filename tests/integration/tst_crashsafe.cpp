@@ -321,7 +321,7 @@ void TestCrashSafe::fullDiskPausesAndResumes() {
     QVERIFY(expected.size() > 4 * 1024 * 1024);
     m_sandbox.clearLog();
     queue.addDownloadFromAudioItem(std::make_shared<TBAudioItem>("Full", "Disk", 187, 320, expected.size(),
-                                                               url.toString(), "7", "1", false));
+                                                                 url.toString(), "7", "1", false));
     TBDownloadItem *item = queue.downloads().first();
 
     // The disk fills: the entry pauses with what it has, and says where and why.
@@ -371,7 +371,7 @@ void TestCrashSafe::fullDiskDuringTheTags() {
     Downloads d(m_sandbox.baseUrl());
     d.folder = folder;
     d.queue.addDownloadFromAudioItem(std::make_shared<TBAudioItem>("Full", "Tags", 187, 320, expected.size(),
-                                                                 url.toString(), "8", "1", false));
+                                                                   url.toString(), "8", "1", false));
     TBDownloadItem *item = d.queue.downloads().first();
     QTRY_COMPARE_WITH_TIMEOUT(item->status(), DownloadStatusPaused, kTimeoutMs);
     QCOMPARE(d.player.alertView()->text(),

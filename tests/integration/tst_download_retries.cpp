@@ -118,7 +118,8 @@ private Q_SLOTS:
 
 private:
     TBAudioItemPtr track(const QUrl &url, const QString &title, qint64 size) {
-        return std::make_shared<TBAudioItem>("Retry", title, 187, 320, size, url.toString(), title, "1", false);
+        return std::make_shared<TBAudioItem>("Retry", title, 187, 320, size, url.toString(), title, "1",
+                                             false);
     }
 
     TBSandbox m_sandbox;

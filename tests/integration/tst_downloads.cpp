@@ -247,7 +247,7 @@ TBAudioItemPtr TestDownloads::track(const QString &path, const QString &artist, 
     }
     static int id = 0;
     return std::make_shared<TBAudioItem>(artist, title, 187, 320, size, url.toString(), QString::number(++id),
-                                       "1", false);
+                                         "1", false);
 }
 
 QByteArray TestDownloads::served(const QString &path) {
@@ -512,7 +512,7 @@ void TestDownloads::rangeThatDoesNotContinueTheFile() {
     QVERIFY(server.listen());
     Downloads d(m_sandbox.baseUrl());
     const TBAudioItemPtr t = std::make_shared<TBAudioItem>("Lying", "Range", 10, 320, server.body.size(),
-                                                         server.url().toString(), "9", "1", false);
+                                                           server.url().toString(), "9", "1", false);
     // Its body is no mp3: the completed file cannot take the tags, says so
     // once and stays as it came.
     QTest::ignoreMessage(QtWarningMsg,
@@ -699,8 +699,8 @@ void TestDownloads::nonAudioBodyNeverCompletes() {
     server.body = body;
     QVERIFY(server.listen());
     Downloads d(m_sandbox.baseUrl());
-    const TBAudioItemPtr t =
-        std::make_shared<TBAudioItem>("Not", "Audio", 10, 320, 379, server.url().toString(), "77", "1", false);
+    const TBAudioItemPtr t = std::make_shared<TBAudioItem>("Not", "Audio", 10, 320, 379,
+                                                           server.url().toString(), "77", "1", false);
     d.queue.addDownloadFromAudioItem(t);
     TBDownloadItem *item = d.queue.entryFor(*t);
     QVERIFY(item);
@@ -745,7 +745,8 @@ void TestDownloads::sameNameTracksGetNumberedFiles() {
         d.queue.addDownloadFromAudioItem(t);
     const QDir folder(d.folder);
     QCOMPARE(d.queue.entryFor(*first)->localPath(), folder.filePath("Neon Ferry - Midnight Skyline.mp3"));
-    QCOMPARE(d.queue.entryFor(*second)->localPath(), folder.filePath("Neon Ferry - Midnight Skyline (2).mp3"));
+    QCOMPARE(d.queue.entryFor(*second)->localPath(),
+             folder.filePath("Neon Ferry - Midnight Skyline (2).mp3"));
     QCOMPARE(d.queue.entryFor(*third)->localPath(), folder.filePath("Neon Ferry - Midnight Skyline (3).mp3"));
     for (const TBAudioItemPtr &t : {first, second, third})
         QTRY_COMPARE_WITH_TIMEOUT(d.queue.entryFor(*t)->status(), DownloadStatusCompleted, kTimeoutMs);
@@ -755,7 +756,8 @@ void TestDownloads::sameNameTracksGetNumberedFiles() {
 
     // The same track again replaces its own file, under the name it got.
     d.queue.addDownloadFromAudioItem(second);
-    QCOMPARE(d.queue.entryFor(*second)->localPath(), folder.filePath("Neon Ferry - Midnight Skyline (2).mp3"));
+    QCOMPARE(d.queue.entryFor(*second)->localPath(),
+             folder.filePath("Neon Ferry - Midnight Skyline (2).mp3"));
     QTRY_COMPARE_WITH_TIMEOUT(d.queue.entryFor(*second)->status(), DownloadStatusCompleted, kTimeoutMs);
     QCOMPARE(folder.entryList(QDir::Files).size(), 3);
 

@@ -115,7 +115,7 @@ TBAudioItemPtr TestHlsDownloads::track(qint64 id, const QString &artist, const Q
     if (!url.contains(".m3u8"))
         url = url.left(url.indexOf('?'));
     return std::make_shared<TBAudioItem>(artist, title, item.value("duration").toInt(), 0, 0, url,
-                                       QString::number(id), "1001", false);
+                                         QString::number(id), "1001", false);
 }
 
 TBHlsDownloadOperation *TestHlsDownloads::startDrippingPastTwoSegments(Downloads &d,

@@ -430,9 +430,9 @@ void TestMpris::metadataOfTheCurrentTrack() {
 void TestMpris::metadataHoldsNoControlCharacters() {
     // A terminal that prints the metadata (playerctl) would obey these.
     m_results = {std::make_shared<TBAudioItem>(QStringLiteral("Art\aist\x1b]0;owned\x07"),
-                                             QStringLiteral("Title\x1b[2J\r\nInjected line"), 180, 320, 0,
-                                             QStringLiteral("http://127.0.0.1:9/audio/c.mp3"),
-                                             QStringLiteral("7"), QStringLiteral("2002"), false)};
+                                               QStringLiteral("Title\x1b[2J\r\nInjected line"), 180, 320, 0,
+                                               QStringLiteral("http://127.0.0.1:9/audio/c.mp3"),
+                                               QStringLiteral("7"), QStringLiteral("2002"), false)};
     startRow(0);
     const QVariantMap metadata =
         property(TBMprisService::playerInterface, QStringLiteral("Metadata")).toMap();
@@ -770,8 +770,8 @@ void TestMpris::trackIds() {
     QFETCH(QString, expected);
 
     auto track = [&](const QString &url) {
-        return std::make_shared<TBAudioItem>(QStringLiteral("A"), QStringLiteral("T"), 10, 0, 0, url, id, owner,
-                                           false);
+        return std::make_shared<TBAudioItem>(QStringLiteral("A"), QStringLiteral("T"), 10, 0, 0, url, id,
+                                             owner, false);
     };
     const QString path = TBMprisService::trackId(track(QStringLiteral("http://h/1.mp3"))).path();
     static const QRegularExpression safe(QStringLiteral("^/org/tunebox/track/[A-Za-z0-9_]+$"));

@@ -93,17 +93,17 @@ void TestOfflineCache::cleanup() {
 }
 
 TBAudioItemPtr TestOfflineCache::mp3Track(qint64 id, qint64 duration) const {
-    return std::make_shared<TBAudioItem>(QStringLiteral("Artist %1").arg(id),
-                                       QStringLiteral("Title %1").arg(id), duration, 128, 0,
-                                       m_sandbox.url(QStringLiteral("/audio/1001_%1.mp3").arg(id)).toString(),
-                                       QString::number(id), "1001", false);
+    return std::make_shared<TBAudioItem>(
+        QStringLiteral("Artist %1").arg(id), QStringLiteral("Title %1").arg(id), duration, 128, 0,
+        m_sandbox.url(QStringLiteral("/audio/1001_%1.mp3").arg(id)).toString(), QString::number(id), "1001",
+        false);
 }
 
 TBAudioItemPtr TestOfflineCache::hlsTrack(qint64 id, qint64 duration) {
     const QString url = m_hlsSandbox.demoTrackUrl(id);
     return std::make_shared<TBAudioItem>(QStringLiteral("Artist %1").arg(id),
-                                       QStringLiteral("Title %1").arg(id), duration, 0, 0, url,
-                                       QString::number(id), "1001", false);
+                                         QStringLiteral("Title %1").arg(id), duration, 0, 0, url,
+                                         QString::number(id), "1001", false);
 }
 
 void TestOfflineCache::makePlayer(qint64 limitBytes) {

@@ -124,8 +124,8 @@ TBAudioItemPtr TestPlayback::track(qint64 owner, qint64 id, qint64 duration) con
 TBAudioItemPtr TestPlayback::hlsTrack(qint64 id, qint64 duration) {
     const QString url = m_hlsSandbox.demoTrackUrl(id);
     return std::make_shared<TBAudioItem>(QStringLiteral("Artist %1").arg(id),
-                                       QStringLiteral("Title %1").arg(id), duration, 0, 0, url,
-                                       QString::number(id), QStringLiteral("1001"), false);
+                                         QStringLiteral("Title %1").arg(id), duration, 0, 0, url,
+                                         QString::number(id), QStringLiteral("1001"), false);
 }
 
 void TestPlayback::makeController(const QString &pcmFile) {

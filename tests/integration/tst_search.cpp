@@ -7,6 +7,8 @@
 #include "core/TBConfiguration.h"
 #include "core/TBNetworkManager.h"
 #include "core/TBSettings.h"
+#include "downloads/TBDownloadItem.h"
+#include "downloads/TBDownloadQueue.h"
 #include "search/TBSearchRequests.h"
 #include "ui/TBAlertView.h"
 #include "ui/TBResultsModel.h"
@@ -110,6 +112,7 @@ private Q_SLOTS:
     void playlistLinks_data();
     void playlistLinks();
     void filterDropsSlowTracks();
+    void downloadedTracksAreNotProbed();
     void kbpsSortMovesProbedRows();
     void headerClicksCycleAndStore();
     void newSearchGoesAheadOfProbes();
@@ -380,6 +383,41 @@ void TestSearch::emptyLinkSendsNothing() {
     QVERIFY(rig.finished.wait(20000));
     const QList<QJsonObject> log = m_sandbox.requests();
     QCOMPARE(log.first().value("path").toString(), QStringLiteral("/method/audio.getRecommendations"));
+}
+
+void TestSearch::downloadedTracksAreNotProbed() {
+    // The first search tells the tracks' ids.
+    QStringList vkIDs;
+    {
+        SearchRig first(m_userId, m_token);
+        first.search.startSearchWithPhrase(kCherTracks);
+        QVERIFY(first.finished.wait(20000));
+        for (const TBAudioItemPtr &item : first.search.resultList()->unsortedResults())
+            vkIDs << item->vkID();
+        QTRY_COMPARE_WITH_TIMEOUT(first.probes.size(), vkIDs.size(), 30000);
+    }
+    QCOMPARE(vkIDs.size(), 12);
+    m_sandbox.clearLog();
+
+    // The third track is in the download list: it takes the entry's size and
+    // bitrate, and only the others are probed.
+    SearchRig rig(m_userId, m_token);
+    TBDownloadQueue queue(&rig.player, &rig.player);
+    auto *entry = new TBDownloadItem;
+    entry->setVkID(vkIDs.at(2));
+    entry->setSize(5'000'000);
+    entry->setKbps(320);
+    queue.setDownloads({entry});
+    rig.search.setDownloads(&queue);
+    rig.search.startSearchWithPhrase(kCherTracks);
+    QVERIFY(rig.finished.wait(20000));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.probes.size(), 11, 30000);
+    const TBAudioItemPtr downloaded = rig.search.resultList()->unsortedResults().at(2);
+    QCOMPARE(downloaded->vkID(), vkIDs.at(2));
+    QCOMPARE(downloaded->size(), qint64(5'000'000));
+    QCOMPARE(downloaded->kbps(), qint64(320));
+    QVERIFY(!rig.probes.contains(QVariantList{vkIDs.at(2)}));
+    QCOMPARE(requestsWith(m_sandbox.requests(), QStringLiteral("HEAD")).size(), 11);
 }
 
 void TestSearch::filterDropsSlowTracks() {

@@ -97,7 +97,7 @@ int main(int argc, char *argv[]) {
         }
         queue.addDownloadFromAudioItem(
             std::make_shared<TBAudioItem>(parts.at(1), parts.at(2), 187, 320, parts.at(3).toLongLong(),
-                                        parts.at(0), QString::number(++added), QStringLiteral("1"), false));
+                                          parts.at(0), QString::number(++added), QStringLiteral("1"), false));
     }
     if (parser.isSet(startAll)) {
         queue.startAllDownloads();

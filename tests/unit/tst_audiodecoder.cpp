@@ -51,7 +51,8 @@ struct Fixture {
 
     QList<TBAudioItemPtr> decode(const QJsonObject &answer, qsizetype maximumItems = -1) {
         bool hasList = false;
-        const QList<TBAudioItemPtr> items = TBAudioDecoder::audioItemsFromJSON(answer, maximumItems, &hasList);
+        const QList<TBAudioItemPtr> items =
+            TBAudioDecoder::audioItemsFromJSON(answer, maximumItems, &hasList);
         note(hasList, items);
         return items;
     }

@@ -155,7 +155,7 @@ void TestDownloadItem::fileNameFitsTheFileSystem() {
 
 void TestDownloadItem::initWithAudioItem() {
     const TBAudioItemPtr track = std::make_shared<TBAudioItem>("Rock/Pop", "Song?", 245, 320, 9800000,
-                                                             "http://host/a.mp3", "456", "-12", false);
+                                                               "http://host/a.mp3", "456", "-12", false);
     std::unique_ptr<TBDownloadItem> item(TBDownloadItem::initWithAudioItem(track, "/music/in"));
     QVERIFY(item);
     QCOMPARE(item->path(), QUrl::fromLocalFile("/music/in/Rock Pop - Song.mp3"));
@@ -186,7 +186,8 @@ void TestDownloadItem::recordRoundTrip() {
     item.setUrl("https://cs1.example/p/a.mp3");
     item.setStatus(DownloadStatusPaused);
     item.setSizeDownloaded(1048576);
-    const TBAudioItemPtr track = std::make_shared<TBAudioItem>("a", "b", 1, 0, 0, "u", "456239017", "1", false);
+    const TBAudioItemPtr track =
+        std::make_shared<TBAudioItem>("a", "b", 1, 0, 0, "u", "456239017", "1", false);
     item.setAudioItem(track);
 
     // Through the stored text, as the settings keep it.
@@ -352,7 +353,7 @@ void TestDownloadItem::resumeWithoutTransferOnlyLogs() {
 
 void TestDownloadItem::resumeStateRecord() {
     const TBAudioItemPtr track = std::make_shared<TBAudioItem>("Ärtist", "Title \"1\"", 245, 320, 9800000,
-                                                             "http://h/a.mp3", "5", "1", false);
+                                                               "http://h/a.mp3", "5", "1", false);
     std::unique_ptr<TBDownloadItem> made(TBDownloadItem::initWithAudioItem(track, "/home/u/Music"));
     TBDownloadItem &item = *made;
     item.setStatus(DownloadStatusDownloading);

@@ -48,8 +48,8 @@ class TestEmptyStates : public QObject {
 
     static QList<TBAudioItemPtr> oneTrack() {
         return {std::make_shared<TBAudioItem>(QStringLiteral("Artist"), QStringLiteral("Title"), 180, 320,
-                                            7200000, QStringLiteral("http://127.0.0.1:1/audio/1.mp3"),
-                                            QStringLiteral("1"), "7", false)};
+                                              7200000, QStringLiteral("http://127.0.0.1:1/audio/1.mp3"),
+                                              QStringLiteral("1"), "7", false)};
     }
 
     // Whether the viewport shows anything but its background.

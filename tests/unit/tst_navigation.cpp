@@ -74,9 +74,10 @@ private:
 };
 
 static TBAudioItemPtr track(int number) {
-    return std::make_shared<TBAudioItem>(QStringLiteral("Artist %1").arg(number), QStringLiteral("Title"), 200,
-                                       0, 0, QStringLiteral("https://cs1.example/audio/%1.mp3").arg(number),
-                                       QString::number(number), QStringLiteral("1"), false);
+    return std::make_shared<TBAudioItem>(QStringLiteral("Artist %1").arg(number), QStringLiteral("Title"),
+                                         200, 0, 0,
+                                         QStringLiteral("https://cs1.example/audio/%1.mp3").arg(number),
+                                         QString::number(number), QStringLiteral("1"), false);
 }
 
 TBTrackNavigator TestNavigation::navigator(int count, int current, bool shuffle,
@@ -119,11 +120,13 @@ void TestNavigation::currentAudioRow() {
     QFETCH(qint64, row);
     QList<TBAudioItemPtr> results;
     for (const QString &address : addresses)
-        results.append(std::make_shared<TBAudioItem>(QString(), QString(), 0, 0, 0, address, QString(), QString(), false));
+        results.append(std::make_shared<TBAudioItem>(QString(), QString(), 0, 0, 0, address, QString(),
+                                                     QString(), false));
     // The current track is a record of its own: rows are matched by address.
     const TBAudioItemPtr item = current.isNull()
                                     ? TBAudioItemPtr()
-                                    : std::make_shared<TBAudioItem>(QString(), QString(), 0, 0, 0, current, QString(), QString(), false);
+                                    : std::make_shared<TBAudioItem>(QString(), QString(), 0, 0, 0, current,
+                                                                    QString(), QString(), false);
     QCOMPARE(TBTrackNavigator::currentAudioRow(results, item), row);
     QCOMPARE(TBTrackNavigator(results, {}, item, false).currentAudioRow(), row);
 }

@@ -11,8 +11,8 @@ Q_DECLARE_METATYPE(TBDoubleClickAction)
 namespace {
 
 TBAudioItemPtr track(const QString &artist, qint64 kbps, const QString &vkID) {
-    return std::make_shared<TBAudioItem>(artist, QStringLiteral("t") + vkID, 100, kbps, kbps * 1000, QString(),
-                                       vkID, QStringLiteral("1"), false);
+    return std::make_shared<TBAudioItem>(artist, QStringLiteral("t") + vkID, 100, kbps, kbps * 1000,
+                                         QString(), vkID, QStringLiteral("1"), false);
 }
 
 QString ids(const QList<TBAudioItemPtr> &items) {

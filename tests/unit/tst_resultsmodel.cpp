@@ -56,8 +56,8 @@ QList<TBAudioItemPtr> TestResultsModel::tracks() {
     QList<TBAudioItemPtr> list;
     for (int i = 1; i <= 4; ++i) {
         list << std::make_shared<TBAudioItem>(QStringLiteral("A%1").arg(i), QStringLiteral("T%1").arg(i), 240,
-                                            0, 0, QStringLiteral("http://127.0.0.1:1/a%1.mp3").arg(i),
-                                            QString::number(i), QStringLiteral("7"), false);
+                                              0, 0, QStringLiteral("http://127.0.0.1:1/a%1.mp3").arg(i),
+                                              QString::number(i), QStringLiteral("7"), false);
     }
     return list;
 }

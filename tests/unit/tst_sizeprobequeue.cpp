@@ -7,8 +7,8 @@ namespace {
 
 TBAudioItemPtr track(int id, const QString &host = QStringLiteral("cs1.example")) {
     return std::make_shared<TBAudioItem>(QStringLiteral("A"), QStringLiteral("T"), 200, 0, 0,
-                                       QStringLiteral("https://%1/%2.mp3").arg(host).arg(id),
-                                       QString::number(id), QStringLiteral("-7"), false);
+                                         QStringLiteral("https://%1/%2.mp3").arg(host).arg(id),
+                                         QString::number(id), QStringLiteral("-7"), false);
 }
 
 // A host's requests as a client would count them: each sent probe is one

@@ -215,9 +215,9 @@ void TestTables::makeResults(int count) {
     QList<TBAudioItemPtr> items;
     for (int i = 0; i < count; ++i) {
         items << std::make_shared<TBAudioItem>(QStringLiteral("Artist %1").arg(i),
-                                             QStringLiteral("Title %1").arg(i), 200 + i, 0, 0,
-                                             QStringLiteral("http://127.0.0.1:1/%1.mp3").arg(i),
-                                             QString::number(i + 1), QStringLiteral("7"), false);
+                                               QStringLiteral("Title %1").arg(i), 200 + i, 0, 0,
+                                               QStringLiteral("http://127.0.0.1:1/%1.mp3").arg(i),
+                                               QString::number(i + 1), QStringLiteral("7"), false);
     }
     m_controller->resultList()->replaceResults(items);
     m_model = std::make_unique<TBResultsModel>(m_controller->resultList());
