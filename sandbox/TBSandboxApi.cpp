@@ -41,6 +41,7 @@ TBSandboxApi::TBSandboxApi(TBSandboxCatalog *catalog, TBSandboxAuth *auth, const
       m_playlists(std::make_unique<TBSandboxPlaylistApi>(catalog, this)) {
     m_methods = {
         {QStringLiteral("audio.get"), {true, &TBSandboxApi::audioGet}},
+        {QStringLiteral("audio.getById"), {true, &TBSandboxApi::audioGetById}},
         {QStringLiteral("audio.search"), {true, &TBSandboxApi::audioSearch}},
         {QStringLiteral("audio.getRecommendations"), {true, &TBSandboxApi::audioGetRecommendations}},
         {QStringLiteral("wall.get"), {false, &TBSandboxApi::wallGet}},
@@ -393,6 +394,28 @@ TBSandboxApi::Result TBSandboxApi::audioGet(const Call &call) {
     }
     Result result;
     result.response = page(tracks, offset, std::min(count, kMaxTracks));
+    return result;
+}
+
+TBSandboxApi::Result TBSandboxApi::audioGetById(const Call &call) {
+    const QString audios = call.request.value(QStringLiteral("audios"));
+    if (audios.trimmed().isEmpty())
+        return fail(TBSandboxErrors::InvalidParameter, QStringLiteral("audios is undefined"));
+    // As VK: an array of the tracks found, in the order asked, each
+    // "<owner_id>_<id>" (an access key may follow after another "_").
+    QJsonArray items;
+    const QStringList refs = audios.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < std::min<qsizetype>(refs.size(), 100); ++i) {
+        const QStringList parts = refs.at(i).trimmed().split(QLatin1Char('_'));
+        qint64 ownerId = 0;
+        qint64 id = 0;
+        if (parts.size() < 2 || !parseRef(parts.at(0) + QLatin1Char('_') + parts.at(1), &ownerId, &id))
+            continue;
+        if (const TBSandboxCatalog::Track *track = m_catalog->track(ownerId, id); track && !track->withheld)
+            items.append(trackJson(*track));
+    }
+    Result result;
+    result.response = items;
     return result;
 }
 

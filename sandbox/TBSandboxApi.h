@@ -71,6 +71,7 @@ private:
     };
 
     Result audioGet(const Call &call);
+    Result audioGetById(const Call &call);
     // audio.get with "playlist_id" (and "access_key" where the playlist has one).
     Result playlistTracks(const Call &call, const TBSandboxCatalog::Owner &owner, qint64 offset,
                           qint64 count);

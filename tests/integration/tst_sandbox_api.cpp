@@ -95,6 +95,7 @@ private Q_SLOTS:
     void trackVisitor();
     void audioAdd();
     void setBroadcast();
+    void getById();
     void badInput_data();
     void badInput();
 
@@ -131,6 +132,7 @@ void TestSandboxApi::tokenChecks_data() {
     QTest::newRow("audio.getRecommendations") << "audio.getRecommendations" << Params{} << true;
     QTest::newRow("stats.trackVisitor") << "stats.trackVisitor" << Params{} << true;
     QTest::newRow("audio.add") << "audio.add" << Params{{"audio_id", "60001"}, {"owner_id", "-2001"}} << true;
+    QTest::newRow("audio.getById") << "audio.getById" << Params{{"audios", "-2001_60001"}} << true;
     QTest::newRow("audio.setBroadcast") << "audio.setBroadcast" << Params{{"audio", ""}} << true;
     QTest::newRow("wall.get") << "wall.get" << Params{{"owner_id", "-2001"}} << false;
     QTest::newRow("wall.getById") << "wall.getById" << Params{{"posts", "-2001_120"}} << false;
@@ -515,6 +517,22 @@ void TestSandboxApi::setBroadcast() {
     QCOMPARE(errorCode(call("audio.setBroadcast", {{"audio", ""}})), 0);
     QVERIFY(m_sandbox.state().value("broadcasts").toObject().isEmpty());
     QCOMPARE(errorCode(call("audio.setBroadcast", {{"audio", "1001_1"}})), 100);
+}
+
+void TestSandboxApi::getById() {
+    // The tracks found, in the order asked; an access key after the ids is
+    // taken, a withheld track, an unknown one and a malformed entry are left out.
+    const QJsonArray tracks =
+        call("audio.getById", {{"audios", "-2001_60002,1001_10017,1_1,junk,-2001_60001_0a1b2c"}})
+            .value("response")
+            .toArray();
+    QCOMPARE(tracks.size(), 2);
+    QCOMPARE(tracks.at(0).toObject().value("id").toInteger(), qint64(60002));
+    QCOMPARE(tracks.at(1).toObject().value("id").toInteger(), qint64(60001));
+    QCOMPARE(tracks.at(1).toObject().value("owner_id").toInteger(), qint64(-2001));
+    QVERIFY(isAudio(tracks.at(0).toObject()));
+    QVERIFY(tracks.at(0).toObject().value("url").toString().contains("extra="));
+    QCOMPARE(errorCode(call("audio.getById", {})), 100);
 }
 
 void TestSandboxApi::badInput_data() {
