@@ -10,9 +10,9 @@
 #include "core/TBTranslations.h"
 #include "downloads/TBDownloadItem.h"
 #include "downloads/TBTrackCache.h"
+#include "player/TBPlayQueue.h"
 #include "player/TBPlaybackEngine.h"
 #include "player/TBPlaybackMath.h"
-#include "player/TBTrackNavigator.h"
 
 #include <QEventLoop>
 #include <QFileInfo>
@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -177,19 +178,38 @@ bool TBPlayerController::isCurrentAudioRow(int row) const {
 }
 
 void TBPlayerController::playFromActionsCell(const TBActionsCellRef &cell) {
-    const TBAudioItemPtr &track = cell.audioItem;
-    if (!track) {
-        qInfo("Player: no track to play in row %d", cell.row);
-        return;
-    }
-    QList<int> rows{cell.row};
+    startTrack(cell.audioItem, cell.row, Origin::List);
+}
 
-    // The same track plays or pauses; one whose item failed is loaded again.
-    if (m_currentAudioItem && m_currentAudioItem->url() == track->url() && !currentItemFailed()) {
+void TBPlayerController::setPlayQueue(TBPlayQueue *queue) {
+    if (m_queue)
+        disconnect(m_queue, nullptr, this, nullptr);
+    m_queue = queue;
+    if (m_queue)
+        connect(m_queue, &TBPlayQueue::changed, this, &TBPlayerController::updatePlayerUI);
+    updatePlayerUI();
+}
+
+void TBPlayerController::playQueued(qsizetype index) {
+    if (m_queue && index >= 0 && index < m_queue->size())
+        startTrack(m_queue->tracks().at(index), -1, Origin::Queue, index);
+}
+
+bool TBPlayerController::startTrack(TBAudioItemPtr track, int row, Origin origin, qsizetype queueIndex) {
+    if (!track) {
+        qInfo("Player: no track to play in row %d", row);
+        return false;
+    }
+    QList<int> rows{row};
+
+    // The same list track plays or pauses; one whose item failed is loaded
+    // again. A queued or earlier track starts anew even when it is the same.
+    if (origin == Origin::List && m_currentAudioItem && m_currentAudioItem->url() == track->url() &&
+        !currentItemFailed()) {
         clickPlayerPlayPause();
         reloadRows(rows);
         updatePlayerUI();
-        return;
+        return true;
     }
 
     // A track kept in the cache of played tracks plays without network.
@@ -198,14 +218,14 @@ void TBPlayerController::playFromActionsCell(const TBActionsCellRef &cell) {
         if (m_services)
             m_services->reportError(TBError{QString(), TBErrorCode::NotConnected, QString()},
                                     NetworkErrorType);
-        return;
+        return false;
     }
 
     TBPlaybackEngine *engine = player();
     if (!engine)
-        return;
+        return false;
     rows.append(toInt(currentAudioRow()));
-    m_currentAudioItem = track;
+    const TBAudioItemPtr previous = std::exchange(m_currentAudioItem, track);
     retireItem();
 
     const QUrl address = addressOf(track, true);
@@ -229,10 +249,42 @@ void TBPlayerController::playFromActionsCell(const TBActionsCellRef &cell) {
                     TBTextCleaner::clearForDesktop(track->title());
     m_state.cacheProgress = 0.0f;
     m_state.positionValue = 0;
+    trackStarted(previous, origin, queueIndex);
 
     rows.append(toInt(currentAudioRow()));
     reloadRows(rows);
     updatePlayerUI();
+    return true;
+}
+
+void TBPlayerController::trackStarted(const TBAudioItemPtr &previous, Origin origin, qsizetype queueIndex) {
+    const bool previousFromQueue = m_currentFromQueue;
+    switch (origin) {
+    case Origin::List:
+        m_currentFromQueue = false;
+        break;
+    case Origin::Queue:
+        m_currentFromQueue = true;
+        break;
+    case Origin::Earlier:
+        m_currentFromQueue =
+            m_queue && !m_queue->history().isEmpty() && m_queue->history().constLast().fromQueue;
+        break;
+    case Origin::Again:
+        break;
+    }
+    if (!m_currentFromQueue)
+        m_listTrack = m_currentAudioItem;
+    if (!m_queue)
+        return;
+    // The new track is current already: the queue's changes refresh the panel.
+    if (origin == Origin::Earlier)
+        m_queue->popPlayed();
+    else if (origin != Origin::Again && previous != m_currentAudioItem)
+        m_queue->pushPlayed(previous, previousFromQueue);
+    if (origin == Origin::Queue)
+        m_queue->takeAt(queueIndex);
+    m_queue->setPlaying(m_currentFromQueue && origin != Origin::Earlier ? m_currentAudioItem : nullptr);
 }
 
 QUrl TBPlayerController::addressOf(const TBAudioItemPtr &track, bool use) const {
@@ -280,12 +332,7 @@ void TBPlayerController::prepareNextTrack() {
     const bool wanted = m_playerCreated && m_currentAudioItem && m_playerItem &&
                         m_playerItem->status() == TBPlaybackItem::Status::ReadyToPlay &&
                         TBSettings::boolValue(TBSettings::AutoPlayNextTrack);
-    const QList<TBAudioItemPtr> list = results();
-    const TBTrackNavigator::Step step =
-        wanted ? TBTrackNavigator(list, shuffleResults(), m_currentAudioItem, m_shuffle).endOfTrack(true)
-               : TBTrackNavigator::Step{};
-    const TBAudioItemPtr track =
-        step.action == TBTrackNavigator::Action::Play ? list.at(step.row) : TBAudioItemPtr();
+    const TBAudioItemPtr track = wanted ? trackOf(navigator().endOfTrack(true), results()) : TBAudioItemPtr();
     // The same track again (a single result in shuffle) is a toggle, not a next track.
     const QUrl address = track ? addressOf(track) : QUrl();
     const bool online = m_services && m_services->internetAvailable();
@@ -391,13 +438,15 @@ void TBPlayerController::clickPlayerPlayPause() {
         return;
     if (m_currentAudioItem && currentItemFailed()) {
         // Another try (the sound device may be there now).
-        playFromActionsCell({toInt(currentAudioRow()), m_currentAudioItem});
+        startTrack(m_currentAudioItem, toInt(currentAudioRow()), Origin::Again);
         return;
     }
     if (!m_currentAudioItem) {
         // No track yet (the engine holds only its silent item): the chosen
-        // result, else the first one.
+        // result, else the first one; with no list, the first queued track.
         const QList<TBAudioItemPtr> list = results();
+        if (list.isEmpty() && m_queue && !m_queue->isEmpty())
+            playQueued(0);
         if (list.isEmpty())
             return;
         int row = m_selectedRow ? m_selectedRow() : -1;
@@ -458,22 +507,50 @@ void TBPlayerController::updateCachedProgress() {
 
 // --- navigation
 
+TBTrackNavigator TBPlayerController::navigator() const {
+    TBTrackNavigator::Queue queue{0, m_listTrack, m_currentFromQueue};
+    if (m_queue) {
+        queue.queued = m_queue->size();
+        queue.hasEarlier = !m_queue->history().isEmpty();
+        queue.earlierFromQueue = queue.hasEarlier && m_queue->history().constLast().fromQueue;
+    }
+    return TBTrackNavigator(results(), shuffleResults(), m_currentAudioItem, m_shuffle, queue);
+}
+
+TBAudioItemPtr TBPlayerController::trackOf(const TBTrackNavigator::Step &step,
+                                           const QList<TBAudioItemPtr> &list) const {
+    switch (step.action) {
+    case TBTrackNavigator::Action::Play:
+        return list.value(step.row);
+    case TBTrackNavigator::Action::PlayQueued:
+        return m_queue && !m_queue->isEmpty() ? m_queue->tracks().constFirst() : nullptr;
+    case TBTrackNavigator::Action::PlayEarlier:
+        return m_queue && !m_queue->history().isEmpty() ? m_queue->history().constLast().track : nullptr;
+    case TBTrackNavigator::Action::Stop:
+    case TBTrackNavigator::Action::Restart:
+        break;
+    }
+    return nullptr;
+}
+
 void TBPlayerController::playNextTrack() {
     const QList<TBAudioItemPtr> list = results();
-    const TBTrackNavigator navigator(list, shuffleResults(), m_currentAudioItem, m_shuffle);
-    const TBTrackNavigator::Step step = navigator.next();
-    if (step.action == TBTrackNavigator::Action::Play)
-        playFromActionsCell({toInt(step.row), list.at(step.row)});
+    const TBTrackNavigator::Step step = navigator().next();
+    const TBAudioItemPtr track = trackOf(step, list);
+    if (step.action == TBTrackNavigator::Action::PlayQueued && track)
+        startTrack(track, -1, Origin::Queue);
+    else if (track)
+        startTrack(track, toInt(step.row), Origin::List);
     else
         stopMusic();
 }
 
 void TBPlayerController::playPrevTrack() {
     const QList<TBAudioItemPtr> list = results();
-    const TBTrackNavigator navigator(list, shuffleResults(), m_currentAudioItem, m_shuffle);
-    const TBTrackNavigator::Step step = navigator.previous(m_state.positionValue);
-    if (step.action == TBTrackNavigator::Action::Play) {
-        playFromActionsCell({toInt(step.row), list.at(step.row)});
+    const TBTrackNavigator::Step step = navigator().previous(m_state.positionValue);
+    if (const TBAudioItemPtr track = trackOf(step, list)) {
+        startTrack(track, toInt(step.row),
+                   step.action == TBTrackNavigator::Action::PlayEarlier ? Origin::Earlier : Origin::List);
         return;
     }
     TBPlaybackEngine *engine = player();
@@ -486,12 +563,12 @@ void TBPlayerController::playPrevTrack() {
 }
 
 void TBPlayerController::clickPlayerNext() {
-    if (TBTrackNavigator(results(), shuffleResults(), m_currentAudioItem, m_shuffle).nextEnabled())
+    if (navigator().nextEnabled())
         playNextTrack();
 }
 
 void TBPlayerController::clickPlayerPrev() {
-    if (TBTrackNavigator(results(), shuffleResults(), m_currentAudioItem, m_shuffle).previousEnabled())
+    if (navigator().previousEnabled())
         playPrevTrack();
 }
 
@@ -503,8 +580,9 @@ void TBPlayerController::updatePlayerUI() {
     m_state.playPauseGrayImage = m_state.playing ? QStringLiteral("pause@gray") : QStringLiteral("play@gray");
     m_state.playPauseBlueImage = m_state.playing ? QStringLiteral("pause@blue") : QStringLiteral("play@blue");
 
+    const bool queued = m_queue && !m_queue->isEmpty();
     if (m_currentAudioItem && engine) {
-        const TBTrackNavigator navigator(results(), shuffleResults(), m_currentAudioItem, m_shuffle);
+        const TBTrackNavigator navigator = this->navigator();
         m_state.playPauseEnabled = true;
         m_state.nextEnabled = navigator.nextEnabled();
         m_state.prevEnabled = navigator.previousEnabled();
@@ -517,9 +595,9 @@ void TBPlayerController::updatePlayerUI() {
         const bool ownTrack = m_currentAudioItem->ownerId() == session().user_id;
         m_state.addEnabled = !ownTrack && !m_currentAudioItem->addedToVK();
     } else {
-        // Play starts the chosen or first result of a list on screen.
-        m_state.playPauseEnabled = engine && !results().isEmpty();
-        m_state.nextEnabled = false;
+        // Play starts the chosen or first result of a list on screen, else the queue.
+        m_state.playPauseEnabled = engine && (!results().isEmpty() || queued);
+        m_state.nextEnabled = engine && queued;
         m_state.prevEnabled = false;
         m_state.positionEnabled = false;
         m_state.title = tbText("Welcome to Tunebox!");

@@ -4,9 +4,11 @@
 #include "core/TBLiveSetting.h"
 #include "core/TBNotice.h"
 #include "core/TBPlayer.h"
+#include "player/TBPlayQueue.h"
 #include "player/TBPlaybackItem.h"
 #include "player/TBPlayerUIState.h"
 #include "player/TBSoundFilters.h"
+#include "player/TBTrackNavigator.h"
 #include "search/TBResultList.h"
 #include "search/TBSearchRequests.h"
 
@@ -33,7 +35,8 @@ class TBTrackCache;
 // every change; the panel draws that and calls the click operations below.
 // It uses the shared HTTP client, reachability and notices of TBServices,
 // asks for downloads through TBPlayer, and has two seams: the result lists
-// and the signed-in session.
+// and the signed-in session. With a play queue (setPlayQueue), next, the
+// automatic advance and previous follow TBTrackNavigator's queue rules.
 //
 // Timers: the engine's periodic observer moves the position once a second
 // while playing; the buffering display is refreshed every 0.1 s from the
@@ -77,6 +80,11 @@ public:
     // kept there, and a kept track plays from it, also without network. The
     // cache must outlive the controller.
     void setTrackCache(TBTrackCache *cache) { m_trackCache = cache; }
+    // The play queue (none by default: the player walks the lists only). It
+    // must outlive the controller or be deleted before it; the panel follows
+    // its changes.
+    void setPlayQueue(TBPlayQueue *queue);
+    TBPlayQueue *playQueue() const { return m_queue; }
     void setTimeObserverInterval(std::chrono::milliseconds interval);
     void setCacheUpdateInterval(std::chrono::milliseconds interval);
 
@@ -106,6 +114,8 @@ public:
     // current one. Without network only the no-connection error is shown.
     void playFromActionsCell(const TBActionsCellRef &cell);
     void playAudioItem(int row, const TBAudioItemPtr &audioItem) { playFromActionsCell({row, audioItem}); }
+    // Takes the queued track at index out of the queue and starts it.
+    void playQueued(qsizetype index);
     void clickPlayerPlayPause();
     // Pauses; the track, its item and the position are kept.
     void stopMusic();
@@ -169,6 +179,21 @@ Q_SIGNALS:
     void nextTrackPrepared(TBPlaybackItem *item);
 
 private:
+    // Where a track that starts comes from.
+    enum class Origin {
+        List,    // a list's row: the list goes on after it
+        Queue,   // the queue: taken out of it
+        Earlier, // the last track played, by "previous": taken off the history
+        Again,   // the current track, loaded again after it failed
+    };
+    // Starts the track (see playFromActionsCell); false when it did not start.
+    // The track is taken by value: it may be the current one, which changes.
+    bool startTrack(TBAudioItemPtr track, int row, Origin origin, qsizetype queueIndex = 0);
+    // After a track started: the list track, the queue and the history.
+    void trackStarted(const TBAudioItemPtr &previous, Origin origin, qsizetype queueIndex);
+    TBTrackNavigator navigator() const;
+    // The track a navigation step starts (null for a stop or a restart).
+    TBAudioItemPtr trackOf(const TBTrackNavigator::Step &step, const QList<TBAudioItemPtr> &list) const;
     QList<TBAudioItemPtr> results() const;
     QList<TBAudioItemPtr> shuffleResults() const;
     Session session() const;
@@ -207,6 +232,10 @@ private:
     bool m_playerCreated = false;
     std::chrono::milliseconds m_timeObserverInterval = defaultTimeObserverInterval;
     TBAudioItemPtr m_currentAudioItem;
+    QPointer<TBPlayQueue> m_queue;
+    // The last track started from a list, and whether the current one came from the queue.
+    TBAudioItemPtr m_listTrack;
+    bool m_currentFromQueue = false;
     QPointer<TBPlaybackItem> m_playerItem;
     // Items of earlier tracks, kept until the engine no longer holds them.
     QList<QPointer<TBPlaybackItem>> m_retiredItems;

@@ -5,7 +5,13 @@
 TBTrackNavigator::TBTrackNavigator(const QList<TBAudioItemPtr> &results,
                                    const QList<TBAudioItemPtr> &shuffleResults,
                                    const TBAudioItemPtr &currentAudioItem, bool shuffle)
-    : m_results(results), m_shuffleResults(shuffleResults), m_current(currentAudioItem), m_shuffle(shuffle) {}
+    : TBTrackNavigator(results, shuffleResults, currentAudioItem, shuffle, Queue{0, currentAudioItem}) {}
+
+TBTrackNavigator::TBTrackNavigator(const QList<TBAudioItemPtr> &results,
+                                   const QList<TBAudioItemPtr> &shuffleResults,
+                                   const TBAudioItemPtr &currentAudioItem, bool shuffle, const Queue &queue)
+    : m_results(results), m_shuffleResults(shuffleResults), m_current(currentAudioItem), m_shuffle(shuffle),
+      m_queue(queue) {}
 
 qint64 TBTrackNavigator::currentAudioRow(const QList<TBAudioItemPtr> &results,
                                          const TBAudioItemPtr &currentAudioItem) {
@@ -25,7 +31,8 @@ qint64 TBTrackNavigator::currentAudioRow() const {
 
 qint64 TBTrackNavigator::shuffleRowForward(bool forward) const {
     const qint64 count = m_shuffleResults.size();
-    const qint64 index = m_current ? m_shuffleResults.indexOf(m_current) : -1;
+    const TBAudioItemPtr &from = m_queue.listTrack;
+    const qint64 index = from ? m_shuffleResults.indexOf(from) : -1;
     if (index < 0)
         return 0;
     qint64 neighbour = 0;
@@ -38,14 +45,21 @@ qint64 TBTrackNavigator::shuffleRowForward(bool forward) const {
 }
 
 TBTrackNavigator::Step TBTrackNavigator::next() const {
-    const qint64 row = m_shuffle ? shuffleRowForward(true) : currentAudioRow() + 1;
+    if (m_queue.queued > 0)
+        return {Action::PlayQueued, noRow};
+    const qint64 row = m_shuffle ? shuffleRowForward(true) : anchorRow() + 1;
     if (!isValidRow(row))
         return {Action::Stop, noRow};
     return {Action::Play, row};
 }
 
 TBTrackNavigator::Step TBTrackNavigator::previous(qint64 elapsedSeconds) const {
-    const qint64 current = currentAudioRow();
+    if (m_queue.currentFromQueue || m_queue.earlierFromQueue) {
+        if (elapsedSeconds < previousTrackSeconds && m_queue.hasEarlier)
+            return {Action::PlayEarlier, noRow};
+        return {Action::Restart, noRow};
+    }
+    const qint64 current = anchorRow();
     const qint64 row = m_shuffle ? shuffleRowForward(false) : (current < 0 ? noRow : current - 1);
     if (elapsedSeconds < previousTrackSeconds && isValidRow(row))
         return {Action::Play, row};
@@ -59,11 +73,13 @@ TBTrackNavigator::Step TBTrackNavigator::endOfTrack(bool autoPlayNextTrack) cons
 }
 
 bool TBTrackNavigator::nextEnabled() const {
+    if (m_queue.queued > 0)
+        return true;
     if (!m_current)
         return false;
     if (m_results.size() > 1 && m_shuffle)
         return true;
-    return !m_results.isEmpty() && currentAudioRow() != m_results.size() - 1;
+    return !m_results.isEmpty() && anchorRow() != m_results.size() - 1;
 }
 
 bool TBTrackNavigator::previousEnabled() const {

@@ -14,6 +14,7 @@
 #include "core/TBTranslations.h"
 #include "platform/TBMprisService.h"
 #include "player/TBNowPlayingCover.h"
+#include "player/TBPlayQueue.h"
 #include "player/TBPlayerController.h"
 #include "search/TBCoverCache.h"
 
@@ -123,6 +124,7 @@ private Q_SLOTS:
     void positionStaysWithinTheTrack();
     void nextAndPrevious();
     void disabledNextDoesNothing();
+    void canGoNextFollowsTheQueue();
     void positionChangesAreNotAnnounced();
     void volumeAndShuffle();
     void seekRules_data();
@@ -635,6 +637,27 @@ void TestMpris::disabledNextDoesNothing() {
     QVERIFY(m_controller->isPlaying());
     QCOMPARE(playerctl({QStringLiteral("metadata"), QStringLiteral("xesam:title")}).out,
              QStringLiteral("Title 1"));
+}
+
+void TestMpris::canGoNextFollowsTheQueue() {
+    TBPlayQueue queue;
+    m_controller->setPlayQueue(&queue);
+    m_results = {makeTrack(0), makeTrack(1)};
+    const TBAudioItemPtr queued = makeTrack(7);
+    startRow(1);
+    QCOMPARE(property(TBMprisService::playerInterface, QStringLiteral("CanGoNext")).toBool(), false);
+
+    // A queued track after the last row: the desktop may go on, and Next takes it.
+    m_recorder->clear();
+    queue.add({queued});
+    QTRY_VERIFY(m_recorder->valuesOf(QStringLiteral("CanGoNext")).contains(true));
+    QCOMPARE(property(TBMprisService::playerInterface, QStringLiteral("CanGoNext")).toBool(), true);
+    QCOMPARE(playerctl({QStringLiteral("next")}).exitCode, 0);
+    QCOMPARE(m_controller->currentAudioItem(), queued);
+    QVERIFY(TBPlayerTestSupport::becomesPlaying(m_controller.get(), m_engine));
+    QVERIFY(queue.isEmpty());
+    QTRY_VERIFY(m_recorder->valuesOf(QStringLiteral("CanGoNext")).contains(false));
+    m_controller->setPlayQueue(nullptr);
 }
 
 void TestMpris::positionChangesAreNotAnnounced() {
