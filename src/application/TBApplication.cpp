@@ -19,6 +19,8 @@
 #include "platform/TBTrackNotifier.h"
 #include "player/TBMpvEngine.h"
 #include "player/TBNowPlayingCover.h"
+#include "player/TBPlayQueue.h"
+#include "player/TBPlayQueueStore.h"
 #include "player/TBPlayerController.h"
 #include "scrobble/TBScrobbleFollower.h"
 #include "scrobble/TBScrobbleJournal.h"
@@ -104,6 +106,11 @@ void TBApplication::wirePlayer(TBPlaybackEngine *engine) {
             [this] { m_trackCache->setLimitBytes(TBTrackCache::limitFromSettings()); });
     m_player->setSessionProvider([this] { return session(); });
     m_player->setDownloadLookup([this](const TBAudioItem &track) { return m_downloads->entryFor(track); });
+    // Its expired addresses are asked for again once signed in.
+    m_playQueue = new TBPlayQueue(this);
+    m_playQueueStore = new TBPlayQueueStore(m_playQueue, m_services, TBPlayQueueStore::defaultPath(), this);
+    m_playQueueStore->load();
+    m_player->setPlayQueue(m_playQueue);
     connect(m_search->resultList(), &TBResultList::orderChanged, m_player,
             &TBPlayerController::updatePlayerUI);
     connect(m_downloads, &TBDownloadQueue::playerUIUpdateRequested, m_player,
@@ -169,6 +176,7 @@ void TBApplication::onSignedIn() {
     m_search->clearResults();
     m_profile->trackVisitor(m_signIn->accessToken());
     m_profile->updateUsernameAndAvatar(m_signIn->userId());
+    m_playQueueStore->refreshExpired(m_signIn->accessToken());
     if (!m_pendingSearch.isEmpty()) {
         searchFromOutside(std::exchange(m_pendingSearch, QString()));
     } else if (TBSettings::boolValue(TBSettings::GetMyMusicOnLogin)) {

@@ -19,6 +19,8 @@ class TBFileRevealer;
 class TBMprisService;
 class TBNowPlayingCover;
 class TBPlaybackEngine;
+class TBPlayQueue;
+class TBPlayQueueStore;
 class TBPlayerController;
 class TBProfile;
 class TBReachability;
@@ -68,6 +70,8 @@ public:
     TBResultList *resultList() const { return m_search->resultList(); }
     TBDownloadQueue *downloadQueue() const { return m_downloads; }
     TBPlayerController *playerController() const { return m_player; }
+    // "Play next" and "Add to queue": what plays before the list goes on, kept across runs.
+    TBPlayQueue *playQueue() const { return m_playQueue; }
     // The cache of played tracks, in the user's cache folder.
     TBTrackCache *trackCache() const { return m_trackCache.get(); }
     TBMprisService *mprisService() const { return m_mpris; }
@@ -140,6 +144,8 @@ private:
     TBSearchRequests *m_search = nullptr;
     TBDownloadQueue *m_downloads = nullptr;
     TBPlayerController *m_player = nullptr;
+    TBPlayQueue *m_playQueue = nullptr;
+    TBPlayQueueStore *m_playQueueStore = nullptr;
     std::unique_ptr<TBTrackCache> m_trackCache;
     TBMprisService *m_mpris = nullptr;
     TBCoverCache *m_covers = nullptr;

@@ -1,0 +1,219 @@
+#include "TBSandbox.h"
+#include "TBTestPlayer.h"
+
+#include "core/TBAudioItem.h"
+#include "core/TBSettings.h"
+#include "core/TBTranslations.h"
+#include "player/TBPlayQueue.h"
+#include "player/TBPlayQueueStore.h"
+#include "search/TBAudioDecoder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+QStringList idsOf(const QList<TBAudioItemPtr> &tracks) {
+    QStringList ids;
+    for (const TBAudioItemPtr &track : tracks)
+        ids.append(track->ownerId() + QLatin1Char('_') + track->vkID());
+    return ids;
+}
+
+// One run of the program's queue: the queue and its store over the file.
+struct Run {
+    TBPlayQueue queue;
+    TBPlayQueueStore store;
+    Run(TBServices *services, const QString &path) : store(&queue, services, path) { store.load(); }
+};
+
+} // namespace
+
+// The play queue across a restart, against the local VK stand-in: the tracks
+// come back in their order, and those whose address has expired are asked
+// for again by their ids.
+class TestPlayQueueStore : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+
+    void queueComesBackAfterARestart();
+    void expiredAddressesAreFetchedAgainById();
+    void failedRefetchKeepsTheTracks();
+    void unreadableFileIsMovedAside();
+
+private:
+    // The community's first tracks, decoded from its audio.get answer.
+    QList<TBAudioItemPtr> communityTracks(int count);
+    // The stored file's tracks, for editing it between runs.
+    QJsonArray storedTracks() const;
+    void writeStoredTracks(const QJsonArray &tracks) const;
+
+    TBSandbox m_sandbox;
+    QString m_token;
+    std::unique_ptr<TBTestPlayer> m_services;
+    QTemporaryDir m_dir;
+    QString m_path;
+};
+
+void TestPlayQueueStore::initTestCase() {
+    QStandardPaths::setTestModeEnabled(true);
+    TBSettings::registerDefaults();
+    TBTranslations::install(QLocale(QLocale::English));
+    QVERIFY(m_sandbox.start());
+    m_token = m_sandbox.tokenFor(QStringLiteral("demo"), QStringLiteral("demo"));
+    QVERIFY(!m_token.isEmpty());
+    m_services = std::make_unique<TBTestPlayer>(m_sandbox.baseUrl());
+}
+
+void TestPlayQueueStore::init() {
+    QVERIFY(m_dir.isValid());
+    m_path = m_dir.filePath(QStringLiteral("data/playqueue.json"));
+    QFile::remove(m_path);
+    m_sandbox.clearLog();
+    m_services->errors.clear();
+}
+
+QList<TBAudioItemPtr> TestPlayQueueStore::communityTracks(int count) {
+    const QJsonObject answer =
+        m_sandbox.api(QStringLiteral("audio.get"), {{QStringLiteral("owner_id"), QStringLiteral("-2001")},
+                                                    {QStringLiteral("count"), QString::number(count)},
+                                                    {QStringLiteral("access_token"), m_token},
+                                                    {QStringLiteral("v"), QStringLiteral("5.24")}});
+    return TBAudioDecoder::audioItemsFromJSON(answer);
+}
+
+QJsonArray TestPlayQueueStore::storedTracks() const {
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("tracks")).toArray();
+}
+
+void TestPlayQueueStore::writeStoredTracks(const QJsonArray &tracks) const {
+    QFile file(m_path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QJsonDocument(QJsonObject{{QStringLiteral("tracks"), tracks}}).toJson());
+}
+
+void TestPlayQueueStore::queueComesBackAfterARestart() {
+    const QList<TBAudioItemPtr> tracks = communityTracks(4);
+    QCOMPARE(tracks.size(), 4);
+    {
+        Run first(m_services.get(), m_path);
+        QVERIFY(first.queue.isEmpty());
+        first.queue.add(tracks);
+        first.queue.shift({3}, -1);
+        QVERIFY(first.store.written());
+        // Written in one step: no temporary file is left beside it.
+        QCOMPARE(QDir(m_dir.filePath(QStringLiteral("data"))).entryList(QDir::Files),
+                 QStringList{QStringLiteral("playqueue.json")});
+    }
+    Run second(m_services.get(), m_path);
+    const QList<TBAudioItemPtr> expected{tracks[0], tracks[1], tracks[3], tracks[2]};
+    QCOMPARE(idsOf(second.queue.tracks()), idsOf(expected));
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        QCOMPARE(second.queue.tracks().at(i)->artist(), expected.at(i)->artist());
+        QCOMPARE(second.queue.tracks().at(i)->title(), expected.at(i)->title());
+        QCOMPARE(second.queue.tracks().at(i)->url(), expected.at(i)->url());
+        QCOMPARE(second.queue.tracks().at(i)->duration(), expected.at(i)->duration());
+    }
+    // Fresh addresses are not asked for.
+    QVERIFY(second.store.expiredTracks().isEmpty());
+    QVERIFY(!second.store.refreshExpired(m_token));
+    QVERIFY(m_sandbox.requests(QStringLiteral("/method/audio.getById")).isEmpty());
+}
+
+void TestPlayQueueStore::expiredAddressesAreFetchedAgainById() {
+    const QList<TBAudioItemPtr> tracks = communityTracks(3);
+    QCOMPARE(tracks.size(), 3);
+    {
+        Run first(m_services.get(), m_path);
+        first.queue.add(tracks);
+    }
+    // Between the runs: the second address grew old, the third was never
+    // had, and a fourth track is one VK no longer gives.
+    QJsonArray stored = storedTracks();
+    QCOMPARE(stored.size(), 3);
+    QJsonObject old = stored.at(1).toObject();
+    old.insert(QStringLiteral("fetched"), 1000.0);
+    old.insert(QStringLiteral("url"), QStringLiteral("http://127.0.0.1:9/gone.mp3"));
+    stored.replace(1, old);
+    QJsonObject bare = stored.at(2).toObject();
+    bare.remove(QStringLiteral("url"));
+    bare.remove(QStringLiteral("artist"));
+    stored.replace(2, bare);
+    stored.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("1")},
+                              {QStringLiteral("owner_id"), QStringLiteral("1")}});
+    writeStoredTracks(stored);
+
+    Run second(m_services.get(), m_path);
+    QCOMPARE(second.queue.size(), 4);
+    QCOMPARE(idsOf(second.store.expiredTracks()), idsOf(second.queue.tracks().mid(1)));
+    const TBAudioItemPtr untouched = second.queue.tracks().at(0);
+    QSignalSpy refreshed(&second.store, &TBPlayQueueStore::refreshed);
+    QVERIFY(second.store.refreshExpired(m_token));
+    QVERIFY(refreshed.wait(10000));
+    QCOMPARE(refreshed.constFirst().at(0).toBool(), true);
+
+    // One call for the three, by their ids; the unknown track left the queue.
+    const QList<QJsonObject> calls = m_sandbox.requests(QStringLiteral("/method/audio.getById"));
+    QCOMPARE(calls.size(), 1);
+    QCOMPARE(calls.at(0).value(QStringLiteral("form")).toObject().value(QStringLiteral("audios")).toString(),
+             idsOf({tracks[1], tracks[2]}).join(QLatin1Char(',')) + QStringLiteral(",1_1"));
+    QCOMPARE(idsOf(second.queue.tracks()), idsOf(tracks));
+    QCOMPARE(second.queue.tracks().at(0), untouched);
+    for (qsizetype i = 1; i < 3; ++i) {
+        QCOMPARE(second.queue.tracks().at(i)->url(), tracks.at(i)->url());
+        QCOMPARE(second.queue.tracks().at(i)->artist(), tracks.at(i)->artist());
+    }
+    QVERIFY(second.store.expiredTracks().isEmpty());
+
+    // The file holds the fresh addresses: the next run asks for nothing.
+    Run third(m_services.get(), m_path);
+    QCOMPARE(idsOf(third.queue.tracks()), idsOf(tracks));
+    QVERIFY(third.store.expiredTracks().isEmpty());
+}
+
+void TestPlayQueueStore::failedRefetchKeepsTheTracks() {
+    writeStoredTracks({QJsonObject{{QStringLiteral("id"), QStringLiteral("60001")},
+                                   {QStringLiteral("owner_id"), QStringLiteral("-2001")},
+                                   {QStringLiteral("artist"), QStringLiteral("Kept")}}});
+    Run run(m_services.get(), m_path);
+    QCOMPARE(run.store.expiredTracks().size(), 1);
+    QSignalSpy refreshed(&run.store, &TBPlayQueueStore::refreshed);
+    // VK refuses the token: the banner says so and the track stays to be asked for next time.
+    QVERIFY(run.store.refreshExpired(QStringLiteral("not-a-token")));
+    QVERIFY(refreshed.wait(10000));
+    QCOMPARE(refreshed.constFirst().at(0).toBool(), false);
+    QCOMPARE(run.queue.size(), 1);
+    QCOMPARE(run.queue.tracks().at(0)->artist(), QStringLiteral("Kept"));
+    QCOMPARE(run.store.expiredTracks().size(), 1);
+}
+
+void TestPlayQueueStore::unreadableFileIsMovedAside() {
+    QVERIFY(QDir().mkpath(QFileInfo(m_path).absolutePath()));
+    {
+        QFile file(m_path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{\"tracks\": [");
+    }
+    Run run(m_services.get(), m_path);
+    QVERIFY(run.queue.isEmpty());
+    QVERIFY(QFile::exists(m_path + QStringLiteral(".broken")));
+    run.queue.add(communityTracks(1));
+    QCOMPARE(storedTracks().size(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestPlayQueueStore)
+#include "tst_playqueuestore.moc"
