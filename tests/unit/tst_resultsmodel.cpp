@@ -1,5 +1,4 @@
 #include "TBModelRows.h"
-#include "TestEnv.h"
 #include "core/TBAudioItem.h"
 #include "core/TBSettings.h"
 #include "core/TBTranslations.h"
@@ -28,10 +27,6 @@ private Q_SLOTS:
     void durationColumn();
     void headerAndColumns();
     void probedCellsRefresh();
-    void filteredRowIsRemoved();
-    void resortMovesRowsAndSelection();
-    void answerAfterTheListWasEmptied_data();
-    void answerAfterTheListWasEmptied();
     void headerClicksCycle();
 
 private:
@@ -41,7 +36,7 @@ private:
 
 void TestResultsModel::initTestCase() {
     QVERIFY(m_dir.isValid());
-    TestEnv::keepSettingsIn(m_dir.path());
+    QSettings::setPath(QSettings::defaultFormat(), QSettings::UserScope, m_dir.path());
 }
 
 void TestResultsModel::init() {
@@ -161,128 +156,6 @@ void TestResultsModel::probedCellsRefresh() {
     QCOMPARE(model.data(model.index(0, TBResultList::KbpsColumn)).toString(), QString());
     model.setHoverRow(-1);
     QCOMPARE(model.data(model.index(1, TBResultList::SizeColumn)).toString(), QString());
-}
-
-void TestResultsModel::filteredRowIsRemoved() {
-    TBSettings::setValue(TBSettings::FilterKbps, 128);
-    TBSearchRequests controller(nullptr);
-    TBResultsModel model(controller.resultList());
-    QAbstractItemModelTester tester(&model);
-    controller.resultList()->replaceResults(tracks());
-    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
-    QSignalSpy banners(&controller, &TBSearchRequests::noticePosted);
-
-    controller.resultList()->didReceiveResponse(2880000, QStringLiteral("2")); // 96 kbps
-    QCOMPARE(removed.size(), 1);
-    QCOMPARE(removed.at(0).at(1).toInt(), 1);
-    QCOMPARE(model.rowCount(), 3);
-    QCOMPARE(controller.resultList()->filteredItems().size(), 1);
-    QCOMPARE(controller.resultList()->filteredItems().at(0)->kbps(), 0); // the rate is not kept
-    QCOMPARE(controller.resultList()->unsortedResults().size(), 3);
-    QCOMPARE(controller.resultList()->shuffleResults().size(), 4); // left as made for the search
-    QCOMPARE(banners.size(), 1);
-    QCOMPARE(banners.at(0).at(0).value<TBNotice>().text,
-             qtTrId("PROCESS_SEARCH_FIN_TEXT") + " 3 (" + qtTrId("PROCESS_SEARCH_FIN_FILTER") + " 1)");
-
-    // A missing length never filters.
-    controller.resultList()->didReceiveResponse(-1, QStringLiteral("1"));
-    QCOMPARE(model.rowCount(), 3);
-    QCOMPARE(controller.resultList()->results().at(0)->size(), -1);
-    QCOMPARE(controller.resultList()->results().at(0)->kbps(), 0);
-
-    // A minimum changed in the options applies to the answers after it.
-    TBSettings::setValue(TBSettings::FilterKbps, 0);
-    controller.resultList()->didReceiveResponse(1920000, QStringLiteral("3")); // 64 kbps
-    QCOMPARE(model.rowCount(), 3);
-    QCOMPARE(controller.resultList()->results().at(1)->kbps(), 64);
-}
-
-void TestResultsModel::resortMovesRowsAndSelection() {
-    TBSettings::setValue(TBSettings::FilterKbps, 0);
-    TBSettings::setValue(TBSettings::SortDescriptorColumn, QStringLiteral("kbps"));
-    TBSettings::setValue(TBSettings::SortDescriptorAscending, false);
-    TBSearchRequests controller(nullptr);
-    controller.resultList()->restoreSort();
-    TBResultsModel model(controller.resultList());
-    QAbstractItemModelTester tester(&model);
-    controller.resultList()->replaceResults(tracks());
-    QTableView view;
-    view.setModel(&model);
-    view.selectRow(3);
-    const QPersistentModelIndex fourth = model.index(3, TBResultList::ArtistColumn);
-
-    // Track 4 probes to 320 kbps: with a descending bitrate sort it goes first.
-    controller.resultList()->didReceiveResponse(9600000, QStringLiteral("4"));
-    QCOMPARE(model.audioItem(0)->vkID(), QStringLiteral("4"));
-    QCOMPARE(fourth.row(), 0);
-    QVERIFY(view.selectionModel()->isRowSelected(0, {}));
-    QCOMPARE(modelRows(model), controller.resultList()->results());
-    // Track 2 at 128 kbps goes second; the unknown ones keep VK's order.
-    controller.resultList()->didReceiveResponse(3840000, QStringLiteral("2"));
-    QStringList order;
-    for (const auto &item : modelRows(model))
-        order << item->vkID();
-    QCOMPARE(order.join(u','), QStringLiteral("4,2,1,3"));
-}
-
-void TestResultsModel::answerAfterTheListWasEmptied_data() {
-    QTest::addColumn<QString>("sortKey"); // empty: VK's order
-    QTest::addColumn<int>("filterKbps");
-    QTest::addColumn<bool>("signIn"); // a new sign-in, else a sign-out
-    for (const QString &key : {QString(), QStringLiteral("kbps"), QStringLiteral("size")}) {
-        const QString sort = key.isEmpty() ? QStringLiteral("unsorted") : QStringLiteral("by ") + key;
-        for (const bool signIn : {false, true}) {
-            const QString when = signIn ? QStringLiteral("signed in again") : QStringLiteral("signed out");
-            QTest::addRow("%s, %s", qPrintable(sort), qPrintable(when)) << key << 0 << signIn;
-            QTest::addRow("%s, filtered, %s", qPrintable(sort), qPrintable(when)) << key << 128 << signIn;
-        }
-    }
-}
-
-void TestResultsModel::answerAfterTheListWasEmptied() {
-    // Probes of a list keep answering after signing out or in again emptied
-    // it: their answers find no row and change nothing.
-    QFETCH(QString, sortKey);
-    QFETCH(int, filterKbps);
-    QFETCH(bool, signIn);
-    TBSettings::setValue(TBSettings::FilterKbps, filterKbps);
-    if (!sortKey.isEmpty()) {
-        TBSettings::setValue(TBSettings::SortDescriptorColumn, sortKey);
-        TBSettings::setValue(TBSettings::SortDescriptorAscending, false);
-    }
-    TBSearchRequests controller(nullptr);
-    controller.resultList()->restoreSort();
-    TBResultsModel model(controller.resultList());
-    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    const QList<TBAudioItemPtr> list = tracks();
-    controller.resultList()->replaceResults(list);
-    // One answer while the list is shown: the rows are known by then.
-    controller.resultList()->didReceiveResponse(9600000, QStringLiteral("1"));
-    QCOMPARE(model.rowCount(), 4);
-
-    if (signIn)
-        controller.clearResults();
-    else
-        controller.clearVisibleResults();
-    QCOMPARE(model.rowCount(), 0);
-    QSignalSpy cells(controller.resultList(), &QAbstractItemModel::dataChanged);
-    QSignalSpy moves(controller.resultList(), &QAbstractItemModel::layoutChanged);
-    QSignalSpy reloads(controller.resultList(), &TBResultList::resultsChanged);
-    QSignalSpy banners(&controller, &TBSearchRequests::noticePosted);
-    const qsizetype filtered = controller.resultList()->filteredItems().size();
-
-    // 320 kbps and 96 kbps (below the filter where there is one).
-    controller.resultList()->didReceiveResponse(9600000, QStringLiteral("4"));
-    controller.resultList()->didReceiveResponse(2880000, QStringLiteral("3"));
-    QVERIFY(controller.resultList()->results().isEmpty());
-    QCOMPARE(model.rowCount(), 0);
-    QCOMPARE(cells.size(), 0);
-    QCOMPARE(moves.size(), 0);
-    QCOMPARE(reloads.size(), 0);
-    QCOMPARE(banners.size(), 0);
-    QCOMPARE(controller.resultList()->filteredItems().size(), filtered);
-    QCOMPARE(list.at(2)->size(), 0);
-    QCOMPARE(list.at(3)->size(), 0);
 }
 
 void TestResultsModel::headerClicksCycle() {

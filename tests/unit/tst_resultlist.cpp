@@ -1,20 +1,21 @@
-// Probes' answers in a list sorted by size or bitrate: after each answer the
-// results stand exactly where a fresh stable sort of VK's order puts them,
-// the table's rows follow by moves (never a reset), and a row's persistent
-// index follows its track. A burst of answers arriving within a frame is
-// applied at once and leaves the list as the same answers one by one do.
+// The result list (TBResultList) and its probes' answers. In a list sorted by
+// size or bitrate, after each answer the results stand exactly where a fresh
+// stable sort of VK's order puts them, the rows follow by moves (never a
+// reset), and a row's persistent index follows its track. A burst of answers
+// arriving within a frame is applied at once and leaves the list as the same
+// answers one by one do.
 #include "TBModelRows.h"
-#include "TestEnv.h"
 #include "core/TBAudioItem.h"
+#include "core/TBNotice.h"
 #include "core/TBSettings.h"
+#include "core/TBTranslations.h"
 #include "search/TBResultOrdering.h"
 #include "search/TBSearchRequests.h"
-#include "ui/TBResultsModel.h"
 
 #include <QAbstractItemModelTester>
+#include <QItemSelectionModel>
 #include <QSettings>
 #include <QSignalSpy>
-#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -50,6 +51,17 @@ QString describe(const QList<TBAudioItemPtr> &items) {
     return out.join(u',');
 }
 
+// Four tracks of 240 s from one owner, ids "1" to "4", sizes unknown.
+QList<TBAudioItemPtr> fourTracks() {
+    QList<TBAudioItemPtr> list;
+    for (int i = 1; i <= 4; ++i) {
+        list << std::make_shared<TBAudioItem>(QStringLiteral("A%1").arg(i), QStringLiteral("T%1").arg(i), 240,
+                                              0, 0, QStringLiteral("http://127.0.0.1:1/a%1.mp3").arg(i),
+                                              QString::number(i), QStringLiteral("7"), false);
+    }
+    return list;
+}
+
 struct Case {
     QStringList vkIDs;
     QList<int> durations;
@@ -79,7 +91,7 @@ QStringList noticeTexts(const QSignalSpy &spy) {
 
 } // namespace
 
-class TestProbedSort : public QObject {
+class TestResultList : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
@@ -88,23 +100,27 @@ private Q_SLOTS:
     void burstIsAppliedOnce_data();
     void burstIsAppliedOnce();
     void keptAnswersApplyBeforeTheSortChanges();
+    void filteredRowIsRemoved();
+    void resortMovesRowsAndSelection();
+    void answerAfterTheListWasEmptied_data();
+    void answerAfterTheListWasEmptied();
 
 private:
     static void addCases();
     QTemporaryDir m_dir;
 };
 
-void TestProbedSort::initTestCase() {
+void TestResultList::initTestCase() {
     QVERIFY(m_dir.isValid());
-    TestEnv::keepSettingsIn(m_dir.path());
+    QSettings::setPath(QSettings::defaultFormat(), QSettings::UserScope, m_dir.path());
     TBSettings::registerDefaults();
 }
 
-void TestProbedSort::answersKeepTheSort_data() {
+void TestResultList::answersKeepTheSort_data() {
     addCases();
 }
 
-void TestProbedSort::addCases() {
+void TestResultList::addCases() {
     QTest::addColumn<QString>("key");
     QTest::addColumn<bool>("ascending");
     QTest::addColumn<int>("filterKbps");
@@ -136,13 +152,13 @@ void TestProbedSort::addCases() {
                                   << QList<Answer>{{"9", 960000}, {"2", 480000}};
 }
 
-void TestProbedSort::answersKeepTheSort() {
+void TestResultList::answersKeepTheSort() {
     const Case row = fetchCase();
     const int filterKbps = int(TBSettings::integerValue(TBSettings::FilterKbps));
     TBSearchRequests search(nullptr);
     search.resultList()->restoreSort();
     search.resultList()->replaceResults(makeTracks(row.vkIDs, row.durations));
-    TBResultsModel model(search.resultList());
+    TBResultList &model = *search.resultList();
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
 
@@ -176,7 +192,7 @@ void TestProbedSort::answersKeepTheSort() {
     QCOMPARE(resets.size(), 0);
 }
 
-void TestProbedSort::burstIsAppliedOnce_data() {
+void TestResultList::burstIsAppliedOnce_data() {
     addCases();
     const QStringList eight{"1", "2", "3", "4", "5", "6", "7", "8"};
     const QList<int> mixed{60, 120, 30, 240, 60, 90, 180, 45};
@@ -193,7 +209,7 @@ void TestProbedSort::burstIsAppliedOnce_data() {
         << QList<Answer>{{"3", 960000}, {"1", 480000}, {"2", 960000}};
 }
 
-void TestProbedSort::burstIsAppliedOnce() {
+void TestResultList::burstIsAppliedOnce() {
     // The same answers given one by one to a second list are what the burst
     // must leave: rows, order, sizes, bitrates, filtered tracks and notices.
     const Case row = fetchCase();
@@ -210,13 +226,13 @@ void TestProbedSort::burstIsAppliedOnce() {
     TBSearchRequests search(nullptr);
     search.resultList()->restoreSort();
     search.resultList()->replaceResults(makeTracks(row.vkIDs, row.durations));
-    TBResultsModel model(search.resultList());
+    TBResultList &model = *search.resultList();
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    QTableView view;
-    view.setModel(&model);
+    QItemSelectionModel selection(&model);
     // The last row is selected; the selection follows its track.
     const TBAudioItemPtr selected = search.resultList()->results().constLast();
-    view.selectRow(int(search.resultList()->results().size()) - 1);
+    selection.select(model.index(int(search.resultList()->results().size()) - 1, 0),
+                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     const QList<TBAudioItemPtr> before = search.resultList()->results();
     QSignalSpy notices(&search, &TBSearchRequests::noticePosted);
     QSignalSpy finished(search.resultList(), &TBResultList::probeFinished);
@@ -261,12 +277,12 @@ void TestProbedSort::burstIsAppliedOnce() {
         QVERIFY(!removals.isEmpty());
     const qsizetype selectedRow = search.resultList()->results().indexOf(selected);
     if (selectedRow >= 0) {
-        QVERIFY(view.selectionModel()->isRowSelected(int(selectedRow), {}));
-        QCOMPARE(view.selectionModel()->selectedRows().size(), 1);
+        QVERIFY(selection.isRowSelected(int(selectedRow), {}));
+        QCOMPARE(selection.selectedRows().size(), 1);
     }
 }
 
-void TestProbedSort::keptAnswersApplyBeforeTheSortChanges() {
+void TestResultList::keptAnswersApplyBeforeTheSortChanges() {
     // A click on the header within the frame: the answers kept so far are
     // applied in the sort they arrived in, then the list is sorted anew.
     TBSettings::setValue(TBSettings::SortDescriptorColumn, QStringLiteral("kbps"));
@@ -289,5 +305,126 @@ void TestProbedSort::keptAnswersApplyBeforeTheSortChanges() {
     QCOMPARE(describe(search.resultList()->filteredItems()), QStringLiteral("A0 1 480000 0"));
 }
 
-QTEST_MAIN(TestProbedSort)
-#include "tst_probedsort.moc"
+void TestResultList::filteredRowIsRemoved() {
+    TBSettings::setValue(TBSettings::FilterKbps, 128);
+    TBSearchRequests controller(nullptr);
+    TBResultList &model = *controller.resultList();
+    QAbstractItemModelTester tester(&model);
+    controller.resultList()->replaceResults(fourTracks());
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy banners(&controller, &TBSearchRequests::noticePosted);
+
+    controller.resultList()->didReceiveResponse(2880000, QStringLiteral("2")); // 96 kbps
+    QCOMPARE(removed.size(), 1);
+    QCOMPARE(removed.at(0).at(1).toInt(), 1);
+    QCOMPARE(model.rowCount(), 3);
+    QCOMPARE(controller.resultList()->filteredItems().size(), 1);
+    QCOMPARE(controller.resultList()->filteredItems().at(0)->kbps(), 0); // the rate is not kept
+    QCOMPARE(controller.resultList()->unsortedResults().size(), 3);
+    QCOMPARE(controller.resultList()->shuffleResults().size(), 4); // left as made for the search
+    QCOMPARE(banners.size(), 1);
+    QCOMPARE(banners.at(0).at(0).value<TBNotice>().text,
+             qtTrId("PROCESS_SEARCH_FIN_TEXT") + " 3 (" + qtTrId("PROCESS_SEARCH_FIN_FILTER") + " 1)");
+
+    // A missing length never filters.
+    controller.resultList()->didReceiveResponse(-1, QStringLiteral("1"));
+    QCOMPARE(model.rowCount(), 3);
+    QCOMPARE(controller.resultList()->results().at(0)->size(), -1);
+    QCOMPARE(controller.resultList()->results().at(0)->kbps(), 0);
+
+    // A minimum changed in the options applies to the answers after it.
+    TBSettings::setValue(TBSettings::FilterKbps, 0);
+    controller.resultList()->didReceiveResponse(1920000, QStringLiteral("3")); // 64 kbps
+    QCOMPARE(model.rowCount(), 3);
+    QCOMPARE(controller.resultList()->results().at(1)->kbps(), 64);
+}
+
+void TestResultList::resortMovesRowsAndSelection() {
+    TBSettings::setValue(TBSettings::FilterKbps, 0);
+    TBSettings::setValue(TBSettings::SortDescriptorColumn, QStringLiteral("kbps"));
+    TBSettings::setValue(TBSettings::SortDescriptorAscending, false);
+    TBSearchRequests controller(nullptr);
+    controller.resultList()->restoreSort();
+    TBResultList &model = *controller.resultList();
+    QAbstractItemModelTester tester(&model);
+    controller.resultList()->replaceResults(fourTracks());
+    QItemSelectionModel selection(&model);
+    selection.select(model.index(3, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const QPersistentModelIndex fourth = model.index(3, TBResultList::ArtistColumn);
+
+    // Track 4 probes to 320 kbps: with a descending bitrate sort it goes first.
+    controller.resultList()->didReceiveResponse(9600000, QStringLiteral("4"));
+    QCOMPARE(model.audioItem(0)->vkID(), QStringLiteral("4"));
+    QCOMPARE(fourth.row(), 0);
+    QVERIFY(selection.isRowSelected(0, {}));
+    QCOMPARE(modelRows(model), controller.resultList()->results());
+    // Track 2 at 128 kbps goes second; the unknown ones keep VK's order.
+    controller.resultList()->didReceiveResponse(3840000, QStringLiteral("2"));
+    QStringList order;
+    for (const auto &item : modelRows(model))
+        order << item->vkID();
+    QCOMPARE(order.join(u','), QStringLiteral("4,2,1,3"));
+}
+
+void TestResultList::answerAfterTheListWasEmptied_data() {
+    QTest::addColumn<QString>("sortKey"); // empty: VK's order
+    QTest::addColumn<int>("filterKbps");
+    QTest::addColumn<bool>("signIn"); // a new sign-in, else a sign-out
+    for (const QString &key : {QString(), QStringLiteral("kbps"), QStringLiteral("size")}) {
+        const QString sort = key.isEmpty() ? QStringLiteral("unsorted") : QStringLiteral("by ") + key;
+        for (const bool signIn : {false, true}) {
+            const QString when = signIn ? QStringLiteral("signed in again") : QStringLiteral("signed out");
+            QTest::addRow("%s, %s", qPrintable(sort), qPrintable(when)) << key << 0 << signIn;
+            QTest::addRow("%s, filtered, %s", qPrintable(sort), qPrintable(when)) << key << 128 << signIn;
+        }
+    }
+}
+
+void TestResultList::answerAfterTheListWasEmptied() {
+    // Probes of a list keep answering after signing out or in again emptied
+    // it: their answers find no row and change nothing.
+    QFETCH(QString, sortKey);
+    QFETCH(int, filterKbps);
+    QFETCH(bool, signIn);
+    TBSettings::setValue(TBSettings::FilterKbps, filterKbps);
+    if (!sortKey.isEmpty()) {
+        TBSettings::setValue(TBSettings::SortDescriptorColumn, sortKey);
+        TBSettings::setValue(TBSettings::SortDescriptorAscending, false);
+    }
+    TBSearchRequests controller(nullptr);
+    controller.resultList()->restoreSort();
+    TBResultList &model = *controller.resultList();
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const QList<TBAudioItemPtr> list = fourTracks();
+    controller.resultList()->replaceResults(list);
+    // One answer while the list is shown: the rows are known by then.
+    controller.resultList()->didReceiveResponse(9600000, QStringLiteral("1"));
+    QCOMPARE(model.rowCount(), 4);
+
+    if (signIn)
+        controller.clearResults();
+    else
+        controller.clearVisibleResults();
+    QCOMPARE(model.rowCount(), 0);
+    QSignalSpy cells(controller.resultList(), &QAbstractItemModel::dataChanged);
+    QSignalSpy moves(controller.resultList(), &QAbstractItemModel::layoutChanged);
+    QSignalSpy reloads(controller.resultList(), &TBResultList::resultsChanged);
+    QSignalSpy banners(&controller, &TBSearchRequests::noticePosted);
+    const qsizetype filtered = controller.resultList()->filteredItems().size();
+
+    // 320 kbps and 96 kbps (below the filter where there is one).
+    controller.resultList()->didReceiveResponse(9600000, QStringLiteral("4"));
+    controller.resultList()->didReceiveResponse(2880000, QStringLiteral("3"));
+    QVERIFY(controller.resultList()->results().isEmpty());
+    QCOMPARE(model.rowCount(), 0);
+    QCOMPARE(cells.size(), 0);
+    QCOMPARE(moves.size(), 0);
+    QCOMPARE(reloads.size(), 0);
+    QCOMPARE(banners.size(), 0);
+    QCOMPARE(controller.resultList()->filteredItems().size(), filtered);
+    QCOMPARE(list.at(2)->size(), 0);
+    QCOMPARE(list.at(3)->size(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestResultList)
+#include "tst_resultlist.moc"

@@ -98,7 +98,7 @@ public:
     QSignalSpy placeholders;
 };
 
-class TestSearch : public QObject {
+class TestSearchRequests : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
@@ -132,7 +132,7 @@ private:
     QString m_userId;
 };
 
-void TestSearch::initTestCase() {
+void TestSearchRequests::initTestCase() {
     QVERIFY(m_settingsDir.isValid());
     TestEnv::keepSettingsIn(m_settingsDir.path());
     QVERIFY(m_sandbox.start());
@@ -141,7 +141,7 @@ void TestSearch::initTestCase() {
     QVERIFY(!m_token.isEmpty());
 }
 
-void TestSearch::init() {
+void TestSearchRequests::init() {
     QSettings(QSettings::defaultFormat(), QSettings::UserScope, QStringLiteral("tunebox"),
               QStringLiteral("tunebox"))
         .clear();
@@ -151,7 +151,7 @@ void TestSearch::init() {
     m_sandbox.clearLog();
 }
 
-void TestSearch::myMusicShowsReceivedAndWithheld() {
+void TestSearchRequests::myMusicShowsReceivedAndWithheld() {
     // What the service holds for the demo user under the default limit of 300.
     const QJsonObject truth = m_sandbox.api(
         "audio.get", {{"owner_id", m_userId}, {"count", "300"}, {"access_token", m_token}, {"v", "5.24"}});
@@ -198,7 +198,7 @@ void TestSearch::myMusicShowsReceivedAndWithheld() {
     QTRY_COMPARE_WITH_TIMEOUT(rig.probes.size(), int(delivered), 30000);
 }
 
-void TestSearch::freePhraseIsSentUnchanged() {
+void TestSearchRequests::freePhraseIsSentUnchanged() {
     TBSettings::setValue(TBSettings::CorrectorForSearchRequest, false);
     SearchRig rig(m_userId, m_token);
     const QString phrase = QStringLiteral("rock & roll: live");
@@ -217,7 +217,7 @@ void TestSearch::freePhraseIsSentUnchanged() {
     QVERIFY(!rig.search.resultList()->results().isEmpty());
 }
 
-void TestSearch::links_data() {
+void TestSearchRequests::links_data() {
     QTest::addColumn<QString>("link");
     // Each request: its path, then its form as "key=value" pairs; "+token" marks a token.
     QTest::addColumn<QList<QStringList>>("expected");
@@ -261,7 +261,7 @@ void TestSearch::links_data() {
         << QList<QStringList>{{"/method/utils.resolveScreenName", "screen_name=wall", "v=5.24"}} << false;
 }
 
-void TestSearch::links() {
+void TestSearchRequests::links() {
     QFETCH(QString, link);
     QFETCH(QList<QStringList>, expected);
     QFETCH(bool, filled);
@@ -298,7 +298,7 @@ void TestSearch::links() {
     }
 }
 
-void TestSearch::playlistLinks_data() {
+void TestSearchRequests::playlistLinks_data() {
     QTest::addColumn<QString>("link");
     QTest::addColumn<QStringList>("form"); // of the one audio.get, besides count, offset, v and the token
     QTest::addColumn<int>("error");        // VK's error code, 0 for none
@@ -337,7 +337,7 @@ void TestSearch::playlistLinks_data() {
         << QStringList{"owner_id=1002", "playlist_id=3", "access_key=abc12"} << 201 << "";
 }
 
-void TestSearch::playlistLinks() {
+void TestSearchRequests::playlistLinks() {
     QFETCH(QString, link);
     QFETCH(QStringList, form);
     QFETCH(int, error);
@@ -372,7 +372,7 @@ void TestSearch::playlistLinks() {
         QTRY_VERIFY2(item->size() > 0, qPrintable(item->vkID()));
 }
 
-void TestSearch::emptyLinkSendsNothing() {
+void TestSearchRequests::emptyLinkSendsNothing() {
     SearchRig rig(m_userId, m_token);
     for (const QString &link : {QStringLiteral("https://vk.com/"), QStringLiteral("vk.com/?w=")}) {
         rig.search.startSearchWithPhrase(link);
@@ -385,7 +385,7 @@ void TestSearch::emptyLinkSendsNothing() {
     QCOMPARE(log.first().value("path").toString(), QStringLiteral("/method/audio.getRecommendations"));
 }
 
-void TestSearch::downloadedTracksAreNotProbed() {
+void TestSearchRequests::downloadedTracksAreNotProbed() {
     // The first search tells the tracks' ids.
     QStringList vkIDs;
     {
@@ -420,7 +420,7 @@ void TestSearch::downloadedTracksAreNotProbed() {
     QCOMPARE(requestsWith(m_sandbox.requests(), QStringLiteral("HEAD")).size(), 11);
 }
 
-void TestSearch::filterDropsSlowTracks() {
+void TestSearchRequests::filterDropsSlowTracks() {
     TBSettings::setValue(TBSettings::FilterKbps, 128);
     // Every probe answers slowly: six go out together, and each further one
     // only once one of the six before it has answered.
@@ -471,7 +471,7 @@ void TestSearch::filterDropsSlowTracks() {
                                          fin + " 9 (" + filtered + " 3)"}));
 }
 
-void TestSearch::kbpsSortMovesProbedRows() {
+void TestSearchRequests::kbpsSortMovesProbedRows() {
     TBSettings::setValue(TBSettings::FilterKbps, 0);
     TBSettings::setValue(TBSettings::SortDescriptorColumn, QStringLiteral("kbps"));
     TBSettings::setValue(TBSettings::SortDescriptorAscending, false);
@@ -511,7 +511,7 @@ void TestSearch::kbpsSortMovesProbedRows() {
     QCOMPARE(model.data(model.index(0, TBResultList::KbpsColumn)).toString(), QStringLiteral("320 kbps"));
 }
 
-void TestSearch::headerClicksCycleAndStore() {
+void TestSearchRequests::headerClicksCycleAndStore() {
     TBSettings::setValue(TBSettings::FilterKbps, 0);
     SearchRig rig(m_userId, m_token);
     TBResultsModel model(rig.search.resultList());
@@ -553,7 +553,7 @@ void TestSearch::headerClicksCycleAndStore() {
     QCOMPARE(restarted.resultList()->sort(), TBSort(TBSortDescriptor{"duration", false}));
 }
 
-void TestSearch::newSearchGoesAheadOfProbes() {
+void TestSearchRequests::newSearchGoesAheadOfProbes() {
     QVERIFY(m_sandbox.control(
         {{"faults", QJsonArray{QJsonObject{{"path", "/audio/*"}, {"method", "HEAD"}, {"delay_ms", 300}}}}}));
     SearchRig rig(m_userId, m_token);
@@ -585,7 +585,7 @@ void TestSearch::newSearchGoesAheadOfProbes() {
     QTRY_VERIFY_WITH_TIMEOUT(rig.probes.size() >= first, 20000);
 }
 
-void TestSearch::shownRowsProbedFirst() {
+void TestSearchRequests::shownRowsProbedFirst() {
     // A first search tells the tracks' addresses.
     TBSettings::setValue(TBSettings::FilterKbps, 0);
     SearchRig rig(m_userId, m_token);
@@ -622,7 +622,7 @@ void TestSearch::shownRowsProbedFirst() {
     QCOMPARE(heads.mid(6), (QStringList{paths[9], paths[10], paths[11], paths[6], paths[7], paths[8]}));
 }
 
-void TestSearch::offlineAndSignedOutSendNothing() {
+void TestSearchRequests::offlineAndSignedOutSendNothing() {
     SearchRig rig(m_userId, m_token);
     rig.player.setInternetAvailable(false);
     rig.search.startSearchWithPhrase(QStringLiteral("anything"));
@@ -641,7 +641,7 @@ void TestSearch::offlineAndSignedOutSendNothing() {
     QVERIFY(m_sandbox.requests().isEmpty());
 }
 
-void TestSearch::transportFailureKeepsResults() {
+void TestSearchRequests::transportFailureKeepsResults() {
     SearchRig rig(m_userId, m_token);
     rig.search.startSearchWithPhrase(QStringLiteral("Neon"));
     QVERIFY(rig.finished.wait(20000));
@@ -673,7 +673,7 @@ void TestSearch::transportFailureKeepsResults() {
     QCOMPARE(rig.fieldTexts.last().at(0).toString(), kCherTracks);
 }
 
-void TestSearch::wallPostTellsTheCount() {
+void TestSearchRequests::wallPostTellsTheCount() {
     SearchRig rig(m_userId, m_token);
     rig.search.startSearchWithPhrase(QStringLiteral("https://vk.com/wall") + TBSandbox::postWithAudio);
     QVERIFY(rig.finished.wait(20000));
@@ -682,7 +682,7 @@ void TestSearch::wallPostTellsTheCount() {
     QCOMPARE(rig.banner(rig.banners.size() - 1).kind, TBNotice::Kind::Information);
 }
 
-void TestSearch::vkErrorEmptiesResults() {
+void TestSearchRequests::vkErrorEmptiesResults() {
     SearchRig rig(m_userId, m_token);
     rig.search.startSearchWithPhrase(kCherTracks);
     QVERIFY(rig.finished.wait(20000));
@@ -700,7 +700,7 @@ void TestSearch::vkErrorEmptiesResults() {
     QVERIFY(rig.player.errors.isEmpty());
 }
 
-void TestSearch::malformedAnswer() {
+void TestSearchRequests::malformedAnswer() {
     QVERIFY(m_sandbox.control({{"faults", QJsonArray{QJsonObject{{"path", "/method/audio.getRecommendations"},
                                                                  {"malformed_json", true}}}}}));
     SearchRig rig(m_userId, m_token);
@@ -713,7 +713,7 @@ void TestSearch::malformedAnswer() {
     QCOMPARE(rig.progress.last().at(0).toBool(), false);
 }
 
-void TestSearch::probeFailures_data() {
+void TestSearchRequests::probeFailures_data() {
     QTest::addColumn<QJsonObject>("fault");
     QTest::addColumn<qint64>("size");
     QTest::newRow("no length") << QJsonObject{{"path", "/audio/*"}, {"no_content_length", true}}
@@ -721,7 +721,7 @@ void TestSearch::probeFailures_data() {
     QTest::newRow("not found") << QJsonObject{{"path", "/audio/*"}, {"status", 404}} << qint64(0);
 }
 
-void TestSearch::probeFailures() {
+void TestSearchRequests::probeFailures() {
     QFETCH(QJsonObject, fault);
     QFETCH(qint64, size);
     TBSettings::setValue(TBSettings::FilterKbps, 320);
@@ -740,5 +740,5 @@ void TestSearch::probeFailures() {
     QVERIFY(rig.player.errors.isEmpty());
 }
 
-QTEST_MAIN(TestSearch)
-#include "tst_search.moc"
+QTEST_MAIN(TestSearchRequests)
+#include "tst_searchrequests.moc"
