@@ -404,8 +404,8 @@ int benchmark() {
     TBSearchContext context;
     context.isUserLoggedIn = true;
     context.internetAvailable = true;
-    context.user_id = userId;
-    context.access_token = token;
+    context.userId = userId;
+    context.accessToken = token;
     context.myMusicLimit = kTracks;
     context.apiVersion = TBConfiguration::shared().apiVersion();
     const TBSearchPlan plan = TBSearchPlanner::plan(QStringLiteral("%mymusic%"), context);

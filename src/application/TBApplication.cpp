@@ -165,8 +165,8 @@ TBSearchRequests::Session TBApplication::session() const {
     TBSearchRequests::Session session;
     session.isUserLoggedIn = isUserLoggedIn();
     if (session.isUserLoggedIn) {
-        session.user_id = m_signIn->userId();
-        session.access_token = m_signIn->accessToken();
+        session.userId = m_signIn->userId();
+        session.accessToken = m_signIn->accessToken();
     }
     return session;
 }

@@ -592,7 +592,7 @@ void TBPlayerController::updatePlayerUI() {
         m_state.time1 = TBPlaybackMath::stringFromDuration(TBPlaybackMath::wholeSeconds(current));
         m_state.time2 = TBPlaybackMath::remainingTimeText(engine->currentItemDuration(), current);
         m_state.downloadEnabled = !m_downloadOf || !m_downloadOf(*m_currentAudioItem);
-        const bool ownTrack = m_currentAudioItem->ownerId() == session().user_id;
+        const bool ownTrack = m_currentAudioItem->ownerId() == session().userId;
         m_state.addEnabled = !ownTrack && !m_currentAudioItem->addedToVK();
     } else {
         // Play starts the chosen or first result of a list on screen, else the queue.
@@ -668,7 +668,7 @@ void TBPlayerController::clickPlayerAddToVK() {
 void TBPlayerController::addToVK(const TBAudioItemPtr &track) {
     const Session signedIn = session();
     TBNetworkManager *network = m_services ? m_services->networkManager() : nullptr;
-    if (signedIn.access_token.isEmpty() || signedIn.user_id.isEmpty() || !track || track->vkID().isEmpty() ||
+    if (signedIn.accessToken.isEmpty() || signedIn.userId.isEmpty() || !track || track->vkID().isEmpty() ||
         track->ownerId().isEmpty() || !network) {
         showAlert("ALERT_ADDTOVK_FAILURE", TBNotice::Kind::Warning);
         return;
@@ -677,7 +677,7 @@ void TBPlayerController::addToVK(const TBAudioItemPtr &track) {
     const QMap<QString, QString> parameters{
         {QStringLiteral("audio_id"), track->vkID()},
         {QStringLiteral("owner_id"), track->ownerId()},
-        {QStringLiteral("access_token"), signedIn.access_token},
+        {QStringLiteral("access_token"), signedIn.accessToken},
     };
     network->callMethod(
         QStringLiteral("audio.add"), parameters, this,
@@ -713,13 +713,13 @@ bool TBPlayerController::updateStatusBroadcast() {
 
     const Session signedIn = session();
     TBNetworkManager *network = m_services ? m_services->networkManager() : nullptr;
-    if (signedIn.access_token.isEmpty() || signedIn.user_id.isEmpty() || !network)
+    if (signedIn.accessToken.isEmpty() || signedIn.userId.isEmpty() || !network)
         return false;
 
     const QString method = QStringLiteral("audio.setBroadcast");
     const QMap<QString, QString> parameters{
         {QStringLiteral("audio"), audio},
-        {QStringLiteral("access_token"), signedIn.access_token},
+        {QStringLiteral("access_token"), signedIn.accessToken},
     };
     const QUrl address = TBNetworkManager::methodUrl(network->apiBaseUrl(), method);
     ++m_broadcastsUnanswered;

@@ -31,7 +31,7 @@ QString after(const QString &text, QStringView separator, bool *found) {
 TBSearchRequest userRequest(const QString &method, QMap<QString, QString> parameters,
                             const QString &messageKey, const TBSearchContext &context) {
     parameters.insert(QStringLiteral("v"), context.apiVersion);
-    parameters.insert(QStringLiteral("access_token"), context.access_token);
+    parameters.insert(QStringLiteral("access_token"), context.accessToken);
     return {method, std::move(parameters), messageKey};
 }
 
@@ -198,7 +198,7 @@ TBSearchPlan TBSearchPlanner::plan(const QString &phrase, const TBSearchContext 
     const QString text = phrase.isEmpty() ? kMyMusicPhrase : phrase;
 
     if (text == kMyMusicPhrase) {
-        TBSearchRequest request = ownerTrackList(context.user_id, context);
+        TBSearchRequest request = ownerTrackList(context.userId, context);
         // The own list differs from a resolved owner's list only by its message.
         request.messageKey = kMessageMyMusic;
         return searchPlan(std::move(request), TBSearchPlan::FieldChange::ClearTextAndPlaceholder);

@@ -9,8 +9,8 @@
 struct TBSearchContext {
     bool isUserLoggedIn = false;
     bool internetAvailable = false;
-    QString user_id;
-    QString access_token;
+    QString userId;
+    QString accessToken;
     // "Corrector for search request" read as an integer (1 or 0).
     int autoComplete = 1;
     qint64 requestLimit = 300;

@@ -65,8 +65,8 @@ TBSearchContext TBSearchRequests::context() const {
     TBSearchContext context;
     const Session session = m_session ? m_session() : Session();
     context.isUserLoggedIn = session.isUserLoggedIn;
-    context.user_id = session.user_id;
-    context.access_token = session.access_token;
+    context.userId = session.userId;
+    context.accessToken = session.accessToken;
     context.internetAvailable = m_services && m_services->internetAvailable();
     context.autoComplete = int(TBSettings::integerValue(TBSettings::CorrectorForSearchRequest));
     context.requestLimit = TBSettings::requestLimit();
@@ -306,7 +306,7 @@ bool TBSearchRequests::repeatAfterSignIn() {
     Request request = *std::exchange(m_toRepeat, std::nullopt);
     const auto token = request.parameters.find(QStringLiteral("access_token"));
     if (token != request.parameters.end())
-        *token = m_session ? m_session().access_token : QString();
+        *token = m_session ? m_session().accessToken : QString();
     m_requestFieldText = request.fieldText;
     Q_EMIT phraseChanged(request.fieldText);
     startSearchMethod(request.method, request.parameters, request.message);

@@ -32,8 +32,8 @@ public:
     // The signed-in state that searches need.
     struct Session {
         bool isUserLoggedIn = false;
-        QString user_id;
-        QString access_token;
+        QString userId;
+        QString accessToken;
     };
     using SessionProvider = std::function<Session()>;
 

@@ -51,8 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     TBSearchContext context;
     context.isUserLoggedIn = true;
     context.internetAvailable = true;
-    context.user_id = QStringLiteral("1001");
-    context.access_token = QStringLiteral("token");
+    context.userId = QStringLiteral("1001");
+    context.accessToken = QStringLiteral("token");
     context.linkMarker = parts.size() > 1 ? QString::fromUtf8(parts.at(1)) : QStringLiteral("vk.com/");
 
     const TBSearchPlan plan = TBSearchPlanner::plan(phrase, context);

@@ -8,8 +8,8 @@ TBSearchContext signedIn() {
     TBSearchContext context;
     context.isUserLoggedIn = true;
     context.internetAvailable = true;
-    context.user_id = QStringLiteral("42");
-    context.access_token = QStringLiteral("tok");
+    context.userId = QStringLiteral("42");
+    context.accessToken = QStringLiteral("tok");
     context.autoComplete = 1;
     context.requestLimit = 250;
     context.myMusicLimit = 1200;
