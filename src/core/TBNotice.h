@@ -18,6 +18,10 @@ struct TBNotice {
     QString text;
     Kind kind = Kind::Information;
     bool autoHide = true;
+    // A button the banner shows beside the text (its label), which hands `action` back to whoever
+    // posted the notice (TBServices::noticeActionTriggered). Empty for none.
+    QString action;
+    QString actionText;
 
     bool operator==(const TBNotice &other) const = default;
 };

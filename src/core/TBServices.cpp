@@ -51,3 +51,7 @@ void TBServices::reportError(const TBError &error, TBErrorType type) {
     TBErrorReporter::showError(error, type, this);
     Q_EMIT errorReported(error, type);
 }
+
+void TBServices::triggerNoticeAction(const QString &action) {
+    Q_EMIT noticeActionTriggered(action);
+}

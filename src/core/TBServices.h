@@ -41,6 +41,8 @@ public:
     // A request that may take long has started: unless something else is
     // shown or hidden first, the "connection is slow" notice follows soon.
     void expectConnectionLag();
+    // The user pressed the button of a notice that offered this action.
+    void triggerNoticeAction(const QString &action);
     // Logs a failure and shows its notice, if it has one (TBErrorReporter).
     void reportError(const TBError &error, TBErrorType type);
 
@@ -51,6 +53,7 @@ Q_SIGNALS:
     // Every failure reported, after its notice (if it has one).
     void errorReported(const TBError &error, TBErrorType type);
     void internetAvailableChanged(bool available);
+    void noticeActionTriggered(const QString &action);
 
 private:
     QUrl m_apiBaseUrl;

@@ -7,10 +7,25 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPropertyAnimation>
+#include <QPushButton>
 #include <QTimer>
 
 TBAlertView::TBAlertView(QWidget *parent) : QWidget(parent) {
     m_animation = new QPropertyAnimation(this, "alpha", this);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_actionButton = new QPushButton(this);
+    m_actionButton->setFlat(true);
+    m_actionButton->setCursor(Qt::PointingHandCursor);
+    m_actionButton->setStyleSheet(
+        QStringLiteral("QPushButton { color: white; font-weight: bold; border: 1px solid "
+                       "white; border-radius: 3px; padding: 1px 10px; }"));
+    m_actionButton->hide();
+    connect(m_actionButton, &QPushButton::clicked, this, [this] {
+        const QString action = m_action;
+        hideAlert();
+        if (m_services && !action.isEmpty())
+            m_services->triggerNoticeAction(action);
+    });
 }
 
 TBAlertView::~TBAlertView() = default;
@@ -65,6 +80,7 @@ void TBAlertView::animateAlpha(qreal to, int ms) {
 void TBAlertView::follow(TBServices *services) {
     if (!services)
         return;
+    m_services = services;
     connect(services, &TBServices::notice, this, &TBAlertView::showNotice);
     connect(services, &TBServices::noticeHidden, this, &TBAlertView::hideAlert);
     connect(services, &TBServices::connectionLagExpected, this, &TBAlertView::showAlert_ConnectionLag);
@@ -87,9 +103,34 @@ QColor TBAlertView::colorOf(TBNotice::Kind kind) {
 
 void TBAlertView::showNotice(const TBNotice &notice) {
     showAlert(notice.text, colorOf(notice.kind), notice.autoHide);
+    if (notice.action.isEmpty())
+        return;
+    setAction(notice.action, notice.actionText);
+    if (notice.autoHide)
+        armTimer(m_timings.actionHideMs, &TBAlertView::hideAlert);
+}
+
+void TBAlertView::setAction(const QString &action, const QString &text) {
+    m_action = action;
+    m_actionButton->setText(text);
+    m_actionButton->setVisible(!action.isEmpty());
+    setAttribute(Qt::WA_TransparentForMouseEvents, action.isEmpty());
+    if (!action.isEmpty()) {
+        m_actionButton->adjustSize();
+        resizeEvent(nullptr);
+    }
+}
+
+void TBAlertView::resizeEvent(QResizeEvent *event) {
+    if (event)
+        QWidget::resizeEvent(event);
+    const QSize size = m_actionButton->sizeHint();
+    m_actionButton->setGeometry(width() - size.width() - 12, (height() - size.height()) / 2, size.width(),
+                                size.height());
 }
 
 void TBAlertView::showAlert(const QString &text, const QColor &color, bool autoHide) {
+    setAction(QString(), QString());
     setText(text);
     m_color = color;
     m_shown = true;
@@ -100,6 +141,7 @@ void TBAlertView::showAlert(const QString &text, const QColor &color, bool autoH
 }
 
 void TBAlertView::hideAlert() {
+    setAction(QString(), QString());
     cancelTimer();
     m_shown = false;
     animateAlpha(0.0, m_timings.fadeOutMs);
@@ -112,6 +154,7 @@ void TBAlertView::showAlert_ConnectionLag() {
 void TBAlertView::connectionLag() {
     // The timer that ran this is spent.
     cancelTimer();
+    setAction(QString(), QString());
     m_animation->stop();
     setAlpha(0.0);
     //% "Trying to connect…"

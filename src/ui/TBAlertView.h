@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class QPropertyAnimation;
+class QPushButton;
 class QTimer;
 class TBServices;
 
@@ -40,6 +41,8 @@ public:
         int autoHideMs = 3000;
         int connectionLagMs = 1000;
         int lagFadeInMs = 1000;
+        // A notice with a button stays longer, so that there is time to press it.
+        int actionHideMs = 8000;
     };
 
     explicit TBAlertView(QWidget *parent = nullptr);
@@ -51,7 +54,12 @@ public:
     // The colour a notice of this kind is shown in: information and success
     // "0099DC", warnings "FF9900", errors "E83425", unexpected errors pure red.
     static QColor colorOf(TBNotice::Kind kind);
+    // Shows the notice in its kind's colour; one with an action shows its button at the right end,
+    // which hands the action to the followed services and hides the banner. Only then does the
+    // banner take clicks: otherwise they pass through to what lies below it.
     void showNotice(const TBNotice &notice);
+    // The button of a notice's action (hidden when the notice has none).
+    QPushButton *actionButton() const { return m_actionButton; }
 
     // Shows a message at once, replacing the current one; with autoHide it
     // hides itself after Timings::autoHideMs.
@@ -85,11 +93,13 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void cancelTimer();
     void armTimer(int ms, void (TBAlertView::*slot)());
     void animateAlpha(qreal to, int ms);
+    void setAction(const QString &action, const QString &text);
 
     QString m_text;
     QColor m_color;
@@ -99,4 +109,7 @@ private:
     bool m_shown = false;
     Timings m_timings;
     QPropertyAnimation *m_animation = nullptr;
+    QPointer<TBServices> m_services;
+    QPushButton *m_actionButton = nullptr;
+    QString m_action;
 };

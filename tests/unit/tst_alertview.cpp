@@ -1,5 +1,8 @@
+#include "core/TBServices.h"
 #include "ui/TBAlertView.h"
 #include "ui/TBColor.h"
+
+#include <QPushButton>
 
 #include <QImage>
 #include <QSignalSpy>
@@ -16,6 +19,7 @@ TBAlertView::Timings fastTimings() {
     t.autoHideMs = 150;
     t.connectionLagMs = 60;
     t.lagFadeInMs = 40;
+    t.actionHideMs = 400;
     return t;
 }
 
@@ -40,6 +44,7 @@ private Q_SLOTS:
     void connectionLagCancelled_data();
     void connectionLagCancelled();
     void drawsCentredWhiteText();
+    void actionButton();
 };
 
 void TestAlertView::autoHideAfterInterval() {
@@ -183,6 +188,39 @@ void TestAlertView::drawsCentredWhiteText() {
     image.fill(Qt::transparent);
     view.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     QCOMPARE(qAlpha(image.pixel(200, 20)), 0);
+}
+
+void TestAlertView::actionButton() {
+    TBServices services;
+    TBAlertView view;
+    view.resize(600, 40);
+    view.setTimings(fastTimings());
+    view.follow(&services);
+    QSignalSpy triggered(&services, &TBServices::noticeActionTriggered);
+    QVERIFY(view.testAttribute(Qt::WA_TransparentForMouseEvents));
+
+    TBNotice offer{"removed", TBNotice::Kind::Information, true};
+    offer.action = "undo";
+    offer.actionText = "Undo";
+    services.post(offer);
+    QVERIFY(!view.actionButton()->isHidden());
+    QCOMPARE(view.actionButton()->text(), QString("Undo"));
+    QVERIFY(!view.testAttribute(Qt::WA_TransparentForMouseEvents)); // takes the click
+    QVERIFY(view.actionButton()->geometry().right() < 600);
+    QCOMPARE(view.timer()->interval(), 400); // longer than a plain notice's 150
+
+    view.actionButton()->click();
+    QCOMPARE(triggered.size(), 1);
+    QCOMPARE(triggered.at(0).at(0).toString(), QString("undo"));
+    QVERIFY(!view.isShown());
+    QVERIFY(view.actionButton()->isHidden());
+    QVERIFY(view.testAttribute(Qt::WA_TransparentForMouseEvents));
+
+    // A plain notice that replaces an offer takes its button away.
+    services.post(offer);
+    services.post("next", TBNotice::Kind::Information, true);
+    QVERIFY(view.actionButton()->isHidden());
+    QCOMPARE(view.timer()->interval(), 150);
 }
 
 QTEST_MAIN(TestAlertView)
