@@ -1061,5 +1061,37 @@
         <source>the sound device cannot be opened</source>
         <translation>the sound device cannot be opened</translation>
     </message>
+    <message id="PLAYLISTS_SIGN_IN_FIRST">
+        <source>Sign in to see and change your playlists</source>
+        <translation>Sign in to see and change your playlists</translation>
+    </message>
+    <message id="PLAYLISTS_ERROR_NOT_YOURS">
+        <source>This playlist is not yours: only its owner can change it</source>
+        <translation>This playlist is not yours: only its owner can change it</translation>
+    </message>
+    <message id="PLAYLISTS_ERROR_NO_ACCESS">
+        <source>This playlist is closed to you: its link has no access key or a wrong one</source>
+        <translation>This playlist is closed to you: its link has no access key or a wrong one</translation>
+    </message>
+    <message id="PLAYLISTS_ERROR_DELETED">
+        <source>This playlist has been deleted</source>
+        <translation>This playlist has been deleted</translation>
+    </message>
+    <message id="PLAYLISTS_FOLLOWED">
+        <source>The playlist is now among your playlists</source>
+        <translation>The playlist is now among your playlists</translation>
+    </message>
+    <message id="PLAYLISTS_TRACK_DELETED">
+        <source>The track has been removed from your music</source>
+        <translation>The track has been removed from your music</translation>
+    </message>
+    <message id="PLAYLISTS_UNDO">
+        <source>Undo</source>
+        <translation>Undo</translation>
+    </message>
+    <message id="PLAYLISTS_TRACK_RESTORED">
+        <source>The track is back in your music</source>
+        <translation>The track is back in your music</translation>
+    </message>
 </context>
 </TS>

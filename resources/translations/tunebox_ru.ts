@@ -1061,5 +1061,37 @@
         <source>the sound device cannot be opened</source>
         <translation>не удаётся открыть звуковое устройство</translation>
     </message>
+    <message id="PLAYLISTS_SIGN_IN_FIRST">
+        <source>Sign in to see and change your playlists</source>
+        <translation>Войдите, чтобы видеть и менять свои плейлисты</translation>
+    </message>
+    <message id="PLAYLISTS_ERROR_NOT_YOURS">
+        <source>This playlist is not yours: only its owner can change it</source>
+        <translation>Это не ваш плейлист: менять его может только владелец</translation>
+    </message>
+    <message id="PLAYLISTS_ERROR_NO_ACCESS">
+        <source>This playlist is closed to you: its link has no access key or a wrong one</source>
+        <translation>Этот плейлист вам закрыт: в ссылке нет ключа доступа или он неверный</translation>
+    </message>
+    <message id="PLAYLISTS_ERROR_DELETED">
+        <source>This playlist has been deleted</source>
+        <translation>Этот плейлист удалён</translation>
+    </message>
+    <message id="PLAYLISTS_FOLLOWED">
+        <source>The playlist is now among your playlists</source>
+        <translation>Плейлист добавлен к вашим плейлистам</translation>
+    </message>
+    <message id="PLAYLISTS_TRACK_DELETED">
+        <source>The track has been removed from your music</source>
+        <translation>Трек удалён из ваших аудиозаписей</translation>
+    </message>
+    <message id="PLAYLISTS_UNDO">
+        <source>Undo</source>
+        <translation>Отменить</translation>
+    </message>
+    <message id="PLAYLISTS_TRACK_RESTORED">
+        <source>The track is back in your music</source>
+        <translation>Трек возвращён в ваши аудиозаписи</translation>
+    </message>
 </context>
 </TS>

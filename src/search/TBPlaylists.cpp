@@ -1,0 +1,305 @@
+#include "search/TBPlaylists.h"
+
+#include "core/TBAudioItem.h"
+#include "core/TBErrorReporter.h"
+#include "core/TBNetworkManager.h"
+#include "core/TBServices.h"
+#include "core/TBSettings.h"
+#include "core/TBTranslations.h"
+
+#include <QJsonArray>
+
+namespace {
+
+// VK's error codes that the playlist methods give for what the user may fix or must know.
+constexpr int kAccessDenied = 15;
+constexpr int kNotFound = 104;
+constexpr int kAudioAccessDenied = 201;
+
+} // namespace
+
+TBPlaylists::TBPlaylists(TBServices *services, QObject *parent) : QObject(parent), m_services(services) {
+    if (m_services)
+        connect(m_services, &TBServices::noticeActionTriggered, this, [this](const QString &action) {
+            if (action == QLatin1String(UndoDeleteAction))
+                restoreDeleted();
+        });
+}
+
+bool TBPlaylists::isEditable(const TBPlaylist &playlist) const {
+    return m_session && playlist.isOwnedBy(m_session().userId);
+}
+
+QMap<QString, QString> TBPlaylists::tracksRequest(const TBPlaylist &playlist) const {
+    QMap<QString, QString> parameters{
+        {QStringLiteral("owner_id"), playlist.owner_id},
+        {QStringLiteral("playlist_id"), playlist.id},
+        {QStringLiteral("offset"), QStringLiteral("0")},
+        {QStringLiteral("count"), QString::number(TBSettings::myMusicLimit())},
+        {QStringLiteral("access_token"), m_session ? m_session().accessToken : QString()}};
+    if (!playlist.access_key.isEmpty())
+        parameters.insert(QStringLiteral("access_key"), playlist.access_key);
+    return parameters;
+}
+
+QString TBPlaylists::audioName(const TBAudioItem &track) {
+    return track.ownerId() + QLatin1Char('_') + track.vkID();
+}
+
+TBPlaylist *TBPlaylists::find(const TBPlaylist &playlist) {
+    for (TBPlaylist &p : m_playlists) {
+        if (p.owner_id == playlist.owner_id && p.id == playlist.id)
+            return &p;
+    }
+    return nullptr;
+}
+
+void TBPlaylists::call(Action action, const QString &method, QMap<QString, QString> parameters, Answer done) {
+    const Session session = m_session ? m_session() : Session{};
+    TBNetworkManager *network = m_services ? m_services->networkManager() : nullptr;
+    if (session.accessToken.isEmpty() || !network) {
+        fail(action, tbText("PLAYLISTS_SIGN_IN_FIRST"));
+        return;
+    }
+    if (!m_services->internetAvailable()) {
+        // Nothing is sent while offline.
+        m_services->reportError(TBError{QString(), TBErrorCode::NotConnected, QString()}, NetworkErrorType);
+        Q_EMIT finished(action, false);
+        return;
+    }
+    parameters.insert(QStringLiteral("access_token"), session.accessToken);
+    network->callMethod(
+        method, parameters, this,
+        [this, action, done](const QJsonObject &answer) {
+            if (answer.contains(QStringLiteral("error"))) {
+                failVk(action, answer.value(QStringLiteral("error")).toObject());
+                return;
+            }
+            if (!answer.contains(QStringLiteral("response"))) {
+                TBError error{QString(), TBErrorCode::CannotParseResponse, QStringLiteral("no response")};
+                m_services->reportError(error, NetworkErrorType);
+                Q_EMIT finished(action, false);
+                return;
+            }
+            done(answer.value(QStringLiteral("response")));
+        },
+        [this, action](const TBError &error) {
+            m_services->reportError(error, NetworkErrorType);
+            Q_EMIT finished(action, false);
+        });
+}
+
+void TBPlaylists::fail(Action action, const QString &text) {
+    if (m_services)
+        m_services->post(text, TBNotice::Kind::Error, true);
+    Q_EMIT finished(action, false);
+}
+
+void TBPlaylists::failVk(Action action, const QJsonObject &error) {
+    const int code = error.value(QStringLiteral("error_code")).toInt();
+    qInfo().noquote() << QStringLiteral("VK API Error Code: %1, description: %2")
+                             .arg(code)
+                             .arg(error.value(QStringLiteral("error_msg")).toString());
+    QString text;
+    if (code == kAccessDenied)
+        text = tbText("PLAYLISTS_ERROR_NOT_YOURS");
+    else if (code == kAudioAccessDenied)
+        text = tbText("PLAYLISTS_ERROR_NO_ACCESS");
+    else if (code == kNotFound)
+        text = tbText("PLAYLISTS_ERROR_DELETED");
+    else
+        text = tbFormat("API Error", code);
+    fail(action, text);
+}
+
+void TBPlaylists::succeed(Action action) {
+    Q_EMIT finished(action, true);
+}
+
+void TBPlaylists::clear() {
+    ++m_generation;
+    m_playlists.clear();
+    m_lastDeleted.reset();
+    Q_EMIT playlistsChanged();
+}
+
+void TBPlaylists::refresh() {
+    fetchPage(++m_generation, 0, {});
+}
+
+void TBPlaylists::fetchPage(int generation, int offset, QList<TBPlaylist> collected) {
+    const Session session = m_session ? m_session() : Session{};
+    const QMap<QString, QString> parameters{{QStringLiteral("owner_id"), session.userId},
+                                            {QStringLiteral("offset"), QString::number(offset)},
+                                            {QStringLiteral("count"), QString::number(m_pageSize)}};
+    call(Action::List, QStringLiteral("audio.getPlaylists"), parameters,
+         [this, generation, offset, collected](const QJsonValue &response) mutable {
+             if (generation != m_generation)
+                 return; // a newer refresh or a sign-out came since
+             const QJsonArray items = response.toObject().value(QStringLiteral("items")).toArray();
+             const qint64 total = response.toObject().value(QStringLiteral("count")).toInteger();
+             for (const QJsonValue &item : items) {
+                 if (const std::optional<TBPlaylist> playlist = TBPlaylist::fromJson(item.toObject()))
+                     collected.append(*playlist);
+             }
+             const int next = offset + m_pageSize;
+             // To the end: the count VK gives, or the first empty page, whichever comes first.
+             if (!items.isEmpty() && next < total) {
+                 fetchPage(generation, next, collected);
+                 return;
+             }
+             m_playlists = collected;
+             Q_EMIT playlistsChanged();
+             succeed(Action::List);
+         });
+}
+
+void TBPlaylists::create(const QString &title, const QString &description) {
+    const Session session = m_session ? m_session() : Session{};
+    QMap<QString, QString> parameters{{QStringLiteral("owner_id"), session.userId},
+                                      {QStringLiteral("title"), title.trimmed()}};
+    if (!description.isEmpty())
+        parameters.insert(QStringLiteral("description"), description);
+    call(Action::Create, QStringLiteral("audio.createPlaylist"), parameters,
+         [this](const QJsonValue &response) {
+             const std::optional<TBPlaylist> made = TBPlaylist::fromJson(response.toObject());
+             if (made) {
+                 m_playlists.prepend(*made);
+                 Q_EMIT playlistsChanged();
+             }
+             succeed(Action::Create);
+         });
+}
+
+void TBPlaylists::rename(const TBPlaylist &playlist, const QString &title) {
+    const QMap<QString, QString> parameters{{QStringLiteral("owner_id"), playlist.owner_id},
+                                            {QStringLiteral("playlist_id"), playlist.id},
+                                            {QStringLiteral("title"), title.trimmed()}};
+    call(Action::Rename, QStringLiteral("audio.editPlaylist"), parameters,
+         [this, playlist, title](const QJsonValue &) {
+             if (TBPlaylist *kept = find(playlist)) {
+                 kept->title = title.trimmed();
+                 Q_EMIT playlistsChanged();
+             }
+             succeed(Action::Rename);
+         });
+}
+
+void TBPlaylists::remove(const TBPlaylist &playlist) {
+    const QMap<QString, QString> parameters{{QStringLiteral("owner_id"), playlist.owner_id},
+                                            {QStringLiteral("playlist_id"), playlist.id}};
+    call(Action::Delete, QStringLiteral("audio.deletePlaylist"), parameters,
+         [this, playlist](const QJsonValue &) {
+             m_playlists.removeIf(
+                 [&](const TBPlaylist &p) { return p.owner_id == playlist.owner_id && p.id == playlist.id; });
+             Q_EMIT playlistsChanged();
+             succeed(Action::Delete);
+         });
+}
+
+void TBPlaylists::addTracks(const TBPlaylist &playlist, const QList<TBAudioItemPtr> &tracks) {
+    QStringList names;
+    for (const TBAudioItemPtr &track : tracks) {
+        if (track && !track->vkID().isEmpty() && !track->ownerId().isEmpty())
+            names.append(audioName(*track));
+    }
+    sendChunks(Action::AddTracks, QStringLiteral("audio.addToPlaylist"), playlist, names, 0);
+}
+
+void TBPlaylists::removeTracks(const TBPlaylist &playlist, const QList<TBAudioItemPtr> &tracks) {
+    QStringList names;
+    for (const TBAudioItemPtr &track : tracks) {
+        if (track && !track->vkID().isEmpty() && !track->ownerId().isEmpty())
+            names.append(audioName(*track));
+    }
+    sendChunks(Action::RemoveTracks, QStringLiteral("audio.removeFromPlaylist"), playlist, names, 0);
+}
+
+void TBPlaylists::sendChunks(Action action, const QString &method, const TBPlaylist &playlist,
+                             QStringList names, int changed) {
+    if (names.isEmpty()) {
+        succeed(action);
+        return;
+    }
+    const QStringList chunk = names.mid(0, AudioIdsChunk);
+    names.remove(0, chunk.size());
+    const QMap<QString, QString> parameters{{QStringLiteral("owner_id"), playlist.owner_id},
+                                            {QStringLiteral("playlist_id"), playlist.id},
+                                            {QStringLiteral("audio_ids"), chunk.join(QLatin1Char(','))}};
+    call(action, method, parameters, [=, this](const QJsonValue &response) {
+        // addToPlaylist names what it added (not what the playlist held already); removal says 1.
+        const int done = action == Action::AddTracks ? int(response.toArray().size()) : int(chunk.size());
+        if (TBPlaylist *kept = find(playlist)) {
+            kept->count = qMax(0, kept->count + (action == Action::AddTracks ? done : -done));
+            Q_EMIT playlistsChanged();
+        }
+        sendChunks(action, method, playlist, names, changed + done);
+    });
+}
+
+void TBPlaylists::moveTrack(const TBPlaylist &playlist, const TBAudioItemPtr &track,
+                            const TBAudioItemPtr &neighbour, bool before) {
+    if (!track || !neighbour) {
+        Q_EMIT finished(Action::Reorder, false);
+        return;
+    }
+    const QMap<QString, QString> parameters{
+        {QStringLiteral("owner_id"), playlist.owner_id},
+        {QStringLiteral("playlist_id"), playlist.id},
+        {QStringLiteral("audio_id"), audioName(*track)},
+        {before ? QStringLiteral("before") : QStringLiteral("after"), audioName(*neighbour)}};
+    call(Action::Reorder, QStringLiteral("audio.reorder"), parameters,
+         [this](const QJsonValue &) { succeed(Action::Reorder); });
+}
+
+void TBPlaylists::follow(const QString &owner_id, const QString &playlist_id, const QString &access_key) {
+    QMap<QString, QString> parameters{{QStringLiteral("owner_id"), owner_id},
+                                      {QStringLiteral("playlist_id"), playlist_id}};
+    if (!access_key.isEmpty())
+        parameters.insert(QStringLiteral("access_key"), access_key);
+    call(Action::Follow, QStringLiteral("audio.followPlaylist"), parameters, [this](const QJsonValue &) {
+        if (m_services)
+            m_services->post(tbText("PLAYLISTS_FOLLOWED"), TBNotice::Kind::Success, true);
+        succeed(Action::Follow);
+        refresh();
+    });
+}
+
+void TBPlaylists::deleteFromMyMusic(const TBAudioItemPtr &track) {
+    if (!track) {
+        Q_EMIT finished(Action::DeleteTrack, false);
+        return;
+    }
+    const QMap<QString, QString> parameters{{QStringLiteral("owner_id"), track->ownerId()},
+                                            {QStringLiteral("audio_id"), track->vkID()}};
+    call(Action::DeleteTrack, QStringLiteral("audio.delete"), parameters, [this, track](const QJsonValue &) {
+        m_lastDeleted = track;
+        if (m_services) {
+            TBNotice notice{tbText("PLAYLISTS_TRACK_DELETED"), TBNotice::Kind::Information, true};
+            notice.action = QString::fromLatin1(UndoDeleteAction);
+            notice.actionText = tbText("PLAYLISTS_UNDO");
+            m_services->post(notice);
+        }
+        Q_EMIT trackDeleted(track);
+        succeed(Action::DeleteTrack);
+    });
+}
+
+void TBPlaylists::restoreDeleted() {
+    const TBAudioItemPtr track = m_lastDeleted;
+    if (!track) {
+        Q_EMIT finished(Action::RestoreTrack, false);
+        return;
+    }
+    const QMap<QString, QString> parameters{{QStringLiteral("owner_id"), track->ownerId()},
+                                            {QStringLiteral("audio_id"), track->vkID()}};
+    call(Action::RestoreTrack, QStringLiteral("audio.restore"), parameters,
+         [this, track](const QJsonValue &) {
+             if (m_lastDeleted == track)
+                 m_lastDeleted.reset();
+             if (m_services)
+                 m_services->post(tbText("PLAYLISTS_TRACK_RESTORED"), TBNotice::Kind::Success, true);
+             Q_EMIT trackRestored(track);
+             succeed(Action::RestoreTrack);
+         });
+}

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "core/TBAudioItemFwd.h"
+#include "core/TBError.h"
+#include "search/TBPlaylist.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class TBServices;
+
+// The user's playlists and the edits of them, without widgets: lists the own playlists, the followed
+// ones and the albums (audio.getPlaylists, paged to the end), creates, renames and deletes a playlist,
+// adds tracks to one and takes them out (in chunks of at most AudioIdsChunk), moves a track in one
+// (audio.reorder), follows someone else's, and deletes a track from the user's music with a way back
+// (audio.delete, audio.restore).
+//
+// A failure leaves the list as it was and posts one notice through TBServices: what VK refused in
+// words (someone else's playlist, a missing or wrong access key, a deleted playlist), a transport
+// failure as every other one. Each action ends with finished(action, succeeded).
+//
+// The tracks of a playlist are listed like any other result list: tracksRequest() is the audio.get
+// request for the search.
+class TBPlaylists : public QObject {
+    Q_OBJECT
+public:
+    enum class Action {
+        List,
+        Create,
+        Rename,
+        Delete,
+        AddTracks,
+        RemoveTracks,
+        Reorder,
+        Follow,
+        DeleteTrack,
+        RestoreTrack
+    };
+    Q_ENUM(Action)
+
+    struct Session {
+        QString userId;
+        QString accessToken;
+    };
+    using SessionProvider = std::function<Session()>;
+
+    // Playlists asked for at once, and tracks named in one call that adds or removes.
+    static constexpr int DefaultPageSize = 50;
+    static constexpr int AudioIdsChunk = 100;
+
+    explicit TBPlaylists(TBServices *services, QObject *parent = nullptr);
+
+    void setSessionProvider(SessionProvider provider) { m_session = std::move(provider); }
+    void setPageSize(int size) { m_pageSize = qMax(1, size); }
+
+    // Own playlists first, then followed ones and albums, in VK's order.
+    const QList<TBPlaylist> &playlists() const { return m_playlists; }
+    // Whether the user may change the playlist.
+    bool isEditable(const TBPlaylist &playlist) const;
+    // The audio.get request (with the session's token) that lists the playlist's tracks, as many as
+    // "My Music Limit" allows: for TBSearchRequests::startSearchMethod.
+    QMap<QString, QString> tracksRequest(const TBPlaylist &playlist) const;
+    // "OWNER_ID_ID" of a track, as the playlist methods name it.
+    static QString audioName(const TBAudioItem &track);
+
+    void refresh();
+    void clear();
+    void create(const QString &title, const QString &description = {});
+    void rename(const TBPlaylist &playlist, const QString &title);
+    void remove(const TBPlaylist &playlist);
+    void addTracks(const TBPlaylist &playlist, const QList<TBAudioItemPtr> &tracks);
+    void removeTracks(const TBPlaylist &playlist, const QList<TBAudioItemPtr> &tracks);
+    // Puts `track` just before (or after) `neighbour` in the playlist.
+    void moveTrack(const TBPlaylist &playlist, const TBAudioItemPtr &track, const TBAudioItemPtr &neighbour,
+                   bool before);
+    void follow(const QString &owner_id, const QString &playlist_id, const QString &access_key);
+    // audio.delete; the notice offers to undo it (TBServices::noticeActionTriggered with
+    // UndoDeleteAction), which calls restoreDeleted().
+    void deleteFromMyMusic(const TBAudioItemPtr &track);
+    void restoreDeleted();
+    TBAudioItemPtr lastDeleted() const { return m_lastDeleted; }
+    static constexpr const char *UndoDeleteAction = "undo-delete-track";
+
+Q_SIGNALS:
+    void playlistsChanged();
+    void finished(TBPlaylists::Action action, bool succeeded);
+    // A track left the user's music, or came back to it.
+    void trackDeleted(const TBAudioItemPtr &track);
+    void trackRestored(const TBAudioItemPtr &track);
+
+private:
+    using Answer = std::function<void(const QJsonValue &response)>;
+
+    // Sends one call with the session's token; `done` gets the response of a success, otherwise the
+    // failure is shown and finished(action, false) follows.
+    void call(Action action, const QString &method, QMap<QString, QString> parameters, Answer done);
+    void fail(Action action, const QString &text);
+    void failVk(Action action, const QJsonObject &error);
+    void succeed(Action action);
+    void fetchPage(int generation, int offset, QList<TBPlaylist> collected);
+    void sendChunks(Action action, const QString &method, const TBPlaylist &playlist, QStringList names,
+                    int changed);
+    TBPlaylist *find(const TBPlaylist &playlist);
+
+    TBServices *m_services;
+    SessionProvider m_session;
+    int m_pageSize = DefaultPageSize;
+    int m_generation = 0;
+    QList<TBPlaylist> m_playlists;
+    TBAudioItemPtr m_lastDeleted;
+};
