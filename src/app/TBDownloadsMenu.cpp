@@ -5,6 +5,8 @@
 #include "core/TBTranslations.h"
 #include "downloads/TBDownloadItem.h"
 #include "downloads/TBDownloadQueue.h"
+#include "ui/TBDownloadsPane.h"
+#include "ui/TBDownloadsTableView.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -19,7 +21,7 @@
 #include <algorithm>
 
 TBDownloadsMenu::TBDownloadsMenu(TBMainWindow *window)
-    : TBTableMenu(window->downloadsTableView(), QStringLiteral("downloadsContextMenu"), window),
+    : TBTableMenu(window->downloadsPane()->table(), QStringLiteral("downloadsContextMenu"), window),
       m_window(window) {
     TBDownloadQueue *queue = window->application()->downloadQueue();
     //% "&Start"
@@ -53,7 +55,7 @@ TBDownloadsMenu::TBDownloadsMenu(TBMainWindow *window)
 QStringList TBDownloadsMenu::selectedFiles() const {
     const QList<TBDownloadItem *> &downloads = m_window->application()->downloadQueue()->downloads();
     QList<int> rows;
-    for (const QModelIndex &index : m_window->downloadsTableView()->selectionModel()->selectedRows())
+    for (const QModelIndex &index : m_window->downloadsPane()->table()->selectionModel()->selectedRows())
         rows.append(index.row());
     std::sort(rows.begin(), rows.end());
     QStringList files;

@@ -24,8 +24,7 @@
 #include "ui/TBAboutWindow.h"
 #include "ui/TBAlertView.h"
 #include "ui/TBAlternativeSearchView.h"
-#include "ui/TBDownloadsModel.h"
-#include "ui/TBDownloadsTableView.h"
+#include "ui/TBDownloadsPane.h"
 #include "ui/TBEqualizerWindow.h"
 #include "ui/TBPlayerPanel.h"
 #include "ui/TBResultsModel.h"
@@ -63,14 +62,6 @@ namespace {
 constexpr int kBannerHeight = 30;
 // The group of the notice that says the window went to the tray.
 const QString trayNoticeGroup = QStringLiteral("tray");
-
-QPushButton *makeDownloadsButton(const char *key, QWidget *parent) {
-    auto *button = new QPushButton(tbText(key), parent);
-    button->setEnabled(false);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setObjectName(QString::fromLatin1(key));
-    return button;
-}
 } // namespace
 
 TBMainWindow::TBMainWindow(TBPlaybackEngine *engine, QWidget *parent)
@@ -134,7 +125,8 @@ void TBMainWindow::buildInterface() {
     auto *searchLayout = new QHBoxLayout(searchRow);
     searchLayout->setContentsMargins(10, 6, 10, 6);
     searchLayout->addWidget(m_searchBar, 1);
-    m_addListButton = makeDownloadsButton("DOWNLOAD_SELECTED", searchRow);
+    m_addListButton =
+        TBDownloadsPane::makeButton("DOWNLOAD_SELECTED", QStringLiteral("downloadSelectedButton"), searchRow);
     searchLayout->addWidget(m_addListButton);
     layout->addWidget(searchRow);
     layout->addWidget(m_altSearchView);
@@ -142,7 +134,7 @@ void TBMainWindow::buildInterface() {
 
     m_splitView = new TBSplitView(central);
     m_resultsPane = buildResultsPane();
-    m_downloadsPane = buildDownloadsPane();
+    m_downloadsPane = new TBDownloadsPane(m_app->downloadQueue());
     m_splitView->setPanes(m_resultsPane, m_downloadsPane);
     m_splitView->setSizes({440, 200});
     layout->addWidget(m_splitView, 1);
@@ -177,39 +169,6 @@ QWidget *TBMainWindow::buildResultsPane() {
     //% "Type a phrase or paste a VK link"
     table->setEmptyText(qtTrId("EMPTY_RESULTS"));
     return m_resultsTable;
-}
-
-QWidget *TBMainWindow::buildDownloadsPane() {
-    auto *pane = new QWidget;
-    pane->setObjectName(QStringLiteral("downloadsView"));
-    auto *layout = new QVBoxLayout(pane);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    m_downloadsModel = new TBDownloadsModel(m_app->downloadQueue(), this);
-    auto *downloadsTable = new TBDownloadsTableView(pane);
-    m_downloadsTable = downloadsTable;
-    m_downloadsTable->setObjectName(QStringLiteral("downloadsTableView"));
-    downloadsTable->setModel(m_downloadsModel);
-    //% "No downloads yet. Press the arrow on a track, or select tracks and press Download Selected."
-    downloadsTable->setEmptyText(qtTrId("EMPTY_DOWNLOADS"));
-    m_app->downloadQueue()->setSelectionModel(m_downloadsTable->selectionModel());
-    layout->addWidget(m_downloadsTable, 1);
-
-    auto *buttons = new QWidget(pane);
-    auto *row = new QHBoxLayout(buttons);
-    row->setContentsMargins(10, 6, 10, 6);
-    m_downloadsStartButton = makeDownloadsButton("DOWNLOADS_START", buttons);
-    m_downloadsPauseButton = makeDownloadsButton("DOWNLOADS_PAUSE", buttons);
-    m_downloadsRemoveButton = makeDownloadsButton("DOWNLOADS_REMOVE", buttons);
-    m_downloadsSelectAllButton = makeDownloadsButton("DOWNLOADS_SELECT_ALL", buttons);
-    row->addWidget(m_downloadsStartButton);
-    row->addWidget(m_downloadsPauseButton);
-    row->addWidget(m_downloadsRemoveButton);
-    row->addStretch(1);
-    row->addWidget(m_downloadsSelectAllButton);
-    layout->addWidget(buttons);
-    return pane;
 }
 
 void TBMainWindow::buildMenus() {
@@ -457,29 +416,8 @@ void TBMainWindow::askForMissingFolder(const QString &folder) {
 }
 
 void TBMainWindow::wireDownloads() {
-    connect(m_app->downloadQueue(), &TBDownloadQueue::buttonsChanged, this,
-            [this](const TBDownloadQueue::ButtonsState &s) {
-                m_downloadsStartButton->setEnabled(s.start);
-                m_downloadsPauseButton->setEnabled(s.pause);
-                m_downloadsRemoveButton->setEnabled(s.remove);
-                m_downloadsSelectAllButton->setEnabled(s.selectAll);
-            });
-    connect(m_downloadsStartButton, &QPushButton::clicked, m_app->downloadQueue(),
-            &TBDownloadQueue::clickDownloadsStartButton);
-    connect(m_downloadsPauseButton, &QPushButton::clicked, m_app->downloadQueue(),
-            &TBDownloadQueue::clickDownloadsPauseButton);
-    connect(m_downloadsRemoveButton, &QPushButton::clicked, m_app->downloadQueue(),
-            &TBDownloadQueue::clickDownloadsRemoveButton);
-    connect(m_downloadsSelectAllButton, &QPushButton::clicked, m_app->downloadQueue(),
-            &TBDownloadQueue::clickDownloadsSelectAllButton);
-    connect(m_downloadsTable->selectionModel(), &QItemSelectionModel::selectionChanged,
-            m_app->downloadQueue(), &TBDownloadQueue::updateDownloadsButtons);
-    connect(m_downloadsTable, &QAbstractItemView::doubleClicked, m_app->downloadQueue(),
-            [this](const QModelIndex &index) { m_app->downloadQueue()->doubleClickOnDownload(index.row()); });
     connect(m_app->downloadQueue(), &TBDownloadQueue::addListButtonUpdateRequested, this,
             [this] { updateAddListButton(); });
-    connect(m_app->downloadQueue(), &TBDownloadQueue::scrollToTopRequested, m_downloadsTable,
-            [this] { m_downloadsTable->scrollToTop(); });
     connect(m_app->downloadQueue(), &TBDownloadQueue::downloadsFolderMissing, this,
             &TBMainWindow::askForMissingFolder);
 }

@@ -19,7 +19,7 @@ class TBResultsMenu;
 class TBStatusLine;
 class TBDownloadsMenu;
 class TBAlternativeSearchView;
-class TBDownloadsModel;
+class TBDownloadsPane;
 class TBPlaybackEngine;
 class TBPlayerPanel;
 class TBResultsModel;
@@ -70,8 +70,9 @@ public:
     TBSplitView *splitView() const { return m_splitView; }
     TBSearchBar *searchBar() const { return m_searchBar; }
     TBResultsTableView *resultsTableView() const { return m_resultsTable; }
-    QTableView *downloadsTableView() const { return m_downloadsTable; }
-    TBDownloadsModel *downloadsModel() const { return m_downloadsModel; }
+    TBDownloadsPane *downloadsPane() const { return m_downloadsPane; }
+    // Download Selected, beside the search field.
+    QPushButton *addListButton() const { return m_addListButton; }
     TBResultsModel *resultsModel() const { return m_resultsModel; }
     TBPlayerPanel *playerPanel() const { return m_playerPanel; }
     TBWindowKeyboard *keyboard() const { return m_keyboard; }
@@ -113,7 +114,6 @@ private:
     static QString vkLinkIn(const QMimeData *data);
     void buildInterface();
     QWidget *buildResultsPane();
-    QWidget *buildDownloadsPane();
     void buildMenus();
     void wireSearch();
     void updateAddListButton();
@@ -155,13 +155,7 @@ private:
     TBSplitView *m_splitView = nullptr;
     TBResultsTableView *m_resultsTable = nullptr;
     TBResultsModel *m_resultsModel = nullptr;
-    QTableView *m_downloadsTable = nullptr;
-    TBDownloadsModel *m_downloadsModel = nullptr;
     QPushButton *m_addListButton = nullptr;
-    QPushButton *m_downloadsStartButton = nullptr;
-    QPushButton *m_downloadsPauseButton = nullptr;
-    QPushButton *m_downloadsRemoveButton = nullptr;
-    QPushButton *m_downloadsSelectAllButton = nullptr;
     QWidget *m_resultsPane = nullptr;
-    QWidget *m_downloadsPane = nullptr;
+    TBDownloadsPane *m_downloadsPane = nullptr;
 };

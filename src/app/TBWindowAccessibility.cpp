@@ -6,6 +6,8 @@
 #include "ui/ImageSlider.h"
 #include "ui/ScrollingTextView.h"
 #include "ui/TBAlternativeSearchView.h"
+#include "ui/TBDownloadsPane.h"
+#include "ui/TBDownloadsTableView.h"
 #include "ui/TBPlayerPanel.h"
 #include "ui/TBResultsTableView.h"
 #include "ui/TBSearchBar.h"
@@ -59,18 +61,14 @@ void TBWindowAccessibility::describe(TBMainWindow *window) {
         describeTextButton(alternatives->linkInfoButton(), "A11Y_LINK_INFO_DESC");
     }
 
-    describeTextButton(window->findChild<QPushButton *>(QStringLiteral("DOWNLOAD_SELECTED")),
-                       "A11Y_DOWNLOAD_SELECTED_DESC");
+    describeTextButton(window->addListButton(), "A11Y_DOWNLOAD_SELECTED_DESC");
     describe(window->resultsTableView(), "A11Y_RESULTS", "A11Y_RESULTS_DESC");
-    describe(window->downloadsTableView(), "A11Y_DOWNLOADS", "A11Y_DOWNLOADS_DESC");
-    describeTextButton(window->findChild<QPushButton *>(QStringLiteral("DOWNLOADS_START")),
-                       "A11Y_DOWNLOADS_START_DESC");
-    describeTextButton(window->findChild<QPushButton *>(QStringLiteral("DOWNLOADS_PAUSE")),
-                       "A11Y_DOWNLOADS_PAUSE_DESC");
-    describeTextButton(window->findChild<QPushButton *>(QStringLiteral("DOWNLOADS_REMOVE")),
-                       "A11Y_DOWNLOADS_REMOVE_DESC");
-    describeTextButton(window->findChild<QPushButton *>(QStringLiteral("DOWNLOADS_SELECT_ALL")),
-                       "A11Y_DOWNLOADS_SELECT_ALL_DESC");
+    TBDownloadsPane *downloads = window->downloadsPane();
+    describe(downloads->table(), "A11Y_DOWNLOADS", "A11Y_DOWNLOADS_DESC");
+    describeTextButton(downloads->startButton(), "A11Y_DOWNLOADS_START_DESC");
+    describeTextButton(downloads->pauseButton(), "A11Y_DOWNLOADS_PAUSE_DESC");
+    describeTextButton(downloads->removeButton(), "A11Y_DOWNLOADS_REMOVE_DESC");
+    describeTextButton(downloads->selectAllButton(), "A11Y_DOWNLOADS_SELECT_ALL_DESC");
 
     TBPlayerPanel *panel = window->playerPanel();
     describe(panel, "A11Y_PLAYER", "A11Y_PLAYER_DESC");

@@ -4,6 +4,8 @@
 #include "ui/HoverButtonView.h"
 #include "ui/ImageSlider.h"
 #include "ui/TBAlternativeSearchView.h"
+#include "ui/TBDownloadsPane.h"
+#include "ui/TBDownloadsTableView.h"
 #include "ui/TBPlayerPanel.h"
 #include "ui/TBResultsTableView.h"
 #include "ui/TBSearchBar.h"
@@ -24,14 +26,6 @@
 #include <QToolButton>
 
 #include <algorithm>
-
-namespace {
-
-QPushButton *buttonNamed(TBMainWindow *window, const char *objectName) {
-    return window->findChild<QPushButton *>(QString::fromLatin1(objectName));
-}
-
-} // namespace
 
 TBWindowKeyboard::TBWindowKeyboard(TBMainWindow *window) : QObject(window), m_window(window) {
     setObjectName(QStringLiteral("windowKeyboard"));
@@ -79,18 +73,17 @@ void TBWindowKeyboard::buildActions() {
     m_playResult->setObjectName(QStringLiteral("playResultAction"));
     connect(m_playResult, &QAction::triggered, this, &TBWindowKeyboard::playSelectedResult);
 
-    m_removeDownloads =
-        makeAction(m_window->downloadsTableView(), {QKeySequence(QKeySequence::Delete)}, Qt::WidgetShortcut);
+    m_removeDownloads = makeAction(m_window->downloadsPane()->table(), {QKeySequence(QKeySequence::Delete)},
+                                   Qt::WidgetShortcut);
     m_removeDownloads->setObjectName(QStringLiteral("removeDownloadsAction"));
-    if (QPushButton *remove = buttonNamed(m_window, "DOWNLOADS_REMOVE")) {
-        connect(m_removeDownloads, &QAction::triggered, remove, &QAbstractButton::click);
-    }
+    connect(m_removeDownloads, &QAction::triggered, m_window->downloadsPane()->removeButton(),
+            &QAbstractButton::click);
 }
 
 void TBWindowKeyboard::setFocusPolicies() {
     // Tab cycles through the window instead of through the cells.
     m_window->resultsTableView()->setTabKeyNavigation(false);
-    m_window->downloadsTableView()->setTabKeyNavigation(false);
+    m_window->downloadsPane()->table()->setTabKeyNavigation(false);
     for (QWidget *widget : tabChain()) {
         if (qobject_cast<QAbstractButton *>(widget) || qobject_cast<QAbstractSlider *>(widget)) {
             widget->setFocusPolicy(Qt::TabFocus);
@@ -112,18 +105,19 @@ void TBWindowKeyboard::setTabChain() {
     TBSearchBar *search = m_window->searchBar();
     TBAlternativeSearchView *alternatives = search->alternativeView();
     TBPlayerPanel *panel = m_window->playerPanel();
+    TBDownloadsPane *downloads = m_window->downloadsPane();
     const QList<QWidget *> chain{search->searchField(),
                                  search->altSearchButton(),
                                  alternatives ? alternatives->myMusicButton() : nullptr,
                                  alternatives ? alternatives->recommendationsButton() : nullptr,
                                  alternatives ? alternatives->linkInfoButton() : nullptr,
-                                 buttonNamed(m_window, "DOWNLOAD_SELECTED"),
+                                 m_window->addListButton(),
                                  m_window->resultsTableView(),
-                                 m_window->downloadsTableView(),
-                                 buttonNamed(m_window, "DOWNLOADS_START"),
-                                 buttonNamed(m_window, "DOWNLOADS_PAUSE"),
-                                 buttonNamed(m_window, "DOWNLOADS_REMOVE"),
-                                 buttonNamed(m_window, "DOWNLOADS_SELECT_ALL"),
+                                 m_window->downloadsPane()->table(),
+                                 downloads->startButton(),
+                                 downloads->pauseButton(),
+                                 downloads->removeButton(),
+                                 downloads->selectAllButton(),
                                  panel->playerPrevButton(),
                                  panel->playerPlayPauseButton(),
                                  panel->playerNextButton(),

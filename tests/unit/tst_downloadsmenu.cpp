@@ -9,6 +9,8 @@
 #include "core/TBTranslations.h"
 #include "downloads/TBDownloadItem.h"
 #include "downloads/TBDownloadQueue.h"
+#include "ui/TBDownloadsPane.h"
+#include "ui/TBDownloadsTableView.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -35,7 +37,7 @@ class TestDownloadsMenu : public QObject {
     std::unique_ptr<TBMainWindow> m_window;
     QStringList m_paths;
 
-    QTableView *table() const { return m_window->downloadsTableView(); }
+    QTableView *table() const { return m_window->downloadsPane()->table(); }
     TBDownloadsMenu *menu() const { return m_window->downloadsMenu(); }
 
     void select(const QList<int> &rows) {

@@ -7,6 +7,7 @@
 #include "core/TBSettings.h"
 #include "core/TBTranslations.h"
 #include "search/TBSearchRequests.h"
+#include "ui/TBDownloadsPane.h"
 #include "ui/TBDownloadsTableView.h"
 #include "ui/TBResultsTableView.h"
 #include "ui/TBSearchBar.h"
@@ -27,9 +28,7 @@ class TestEmptyStates : public QObject {
     std::unique_ptr<TBMainWindow> m_window;
 
     TBResultsTableView *results() const { return m_window->resultsTableView(); }
-    TBDownloadsTableView *downloads() const {
-        return qobject_cast<TBDownloadsTableView *>(m_window->downloadsTableView());
-    }
+    TBDownloadsTableView *downloads() const { return m_window->downloadsPane()->table(); }
 
     void makeWindow(const QString &language) {
         TBTranslations::install(QLocale(language));

@@ -18,6 +18,8 @@
 #include "ui/ImageSlider.h"
 #include "ui/TBAboutWindow.h"
 #include "ui/TBAlternativeSearchView.h"
+#include "ui/TBDownloadsPane.h"
+#include "ui/TBDownloadsTableView.h"
 #include "ui/TBEqualizerWindow.h"
 #include "ui/TBPlayerPanel.h"
 #include "ui/TBResultsModel.h"
@@ -65,7 +67,7 @@ class TestKeyboard : public QObject {
 
     TBPlayerController *player() const { return m_window->application()->playerController(); }
     TBResultsTableView *results() const { return m_window->resultsTableView(); }
-    QTableView *downloads() const { return m_window->downloadsTableView(); }
+    QTableView *downloads() const { return m_window->downloadsPane()->table(); }
     QLineEdit *searchField() const { return m_window->searchBar()->searchField(); }
     TBDownloadQueue *queue() const { return m_window->application()->downloadQueue(); }
     QWidget *widgetNamed(const QString &name) const { return m_window->findChild<QWidget *>(name); }
@@ -396,7 +398,7 @@ private Q_SLOTS:
             QTest::mouseClick(results()->viewport(), Qt::LeftButton, Qt::ControlModifier, cell.center());
         }
         QCOMPARE(results()->selectionModel()->selectedRows().size(), clicked.size());
-        auto *button = qobject_cast<QPushButton *>(widgetNamed("DOWNLOAD_SELECTED"));
+        QPushButton *button = m_window->addListButton();
         QVERIFY(button);
         QTRY_VERIFY(button->isEnabled());
         QTest::mouseClick(button, Qt::LeftButton);
@@ -451,13 +453,14 @@ private Q_SLOTS:
     }
 
     void tabOrder() {
-        const QStringList expected{"searchField",           "altSearchButton",       "myMusicButton",
-                                   "recommendationsButton", "linkInfoButton",        "DOWNLOAD_SELECTED",
-                                   "resultsTableView",      "downloadsTableView",    "DOWNLOADS_START",
-                                   "DOWNLOADS_PAUSE",       "DOWNLOADS_REMOVE",      "DOWNLOADS_SELECT_ALL",
-                                   "playerPrevButton",      "playerPlayPauseButton", "playerNextButton",
-                                   "playerTrackSlider",     "playerShuffleButton",   "broadcastButton",
-                                   "playerDownloadButton",  "playerAddToVKButton",   "playerVolumeSlider"};
+        const QStringList expected{
+            "searchField",           "altSearchButton",       "myMusicButton",
+            "recommendationsButton", "linkInfoButton",        "downloadSelectedButton",
+            "resultsTableView",      "downloadsTableView",    "downloadsStartButton",
+            "downloadsPauseButton",  "downloadsRemoveButton", "downloadsSelectAllButton",
+            "playerPrevButton",      "playerPlayPauseButton", "playerNextButton",
+            "playerTrackSlider",     "playerShuffleButton",   "broadcastButton",
+            "playerDownloadButton",  "playerAddToVKButton",   "playerVolumeSlider"};
         QStringList chain;
         for (const QWidget *widget : m_window->keyboard()->tabChain()) {
             chain << widget->objectName();
@@ -476,7 +479,7 @@ private Q_SLOTS:
             }
         }
         QVERIFY(reachable.contains("playerNextButton"));
-        QVERIFY(reachable.contains("DOWNLOADS_REMOVE"));
+        QVERIFY(reachable.contains("downloadsRemoveButton"));
         focus(searchField());
         QStringList walked{searchField()->objectName()};
         for (int i = 0; i < reachable.size(); ++i) {

@@ -14,6 +14,7 @@
 #include "ui/TBDownloadCell.h"
 #include "ui/TBDownloadCellDelegate.h"
 #include "ui/TBDownloadsModel.h"
+#include "ui/TBDownloadsPane.h"
 #include "ui/TBDownloadsTableView.h"
 #include "ui/TBResultsModel.h"
 #include "ui/TBResultsTableView.h"
@@ -813,8 +814,8 @@ void TestTables::headersFitTheirText() {
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
     int checked = 0;
-    for (QTableView *table :
-         {static_cast<QTableView *>(window.resultsTableView()), window.downloadsTableView()}) {
+    for (QTableView *table : {static_cast<QTableView *>(window.resultsTableView()),
+                              static_cast<QTableView *>(window.downloadsPane()->table())}) {
         QHeaderView *header = table->horizontalHeader();
         // The same header with room to spare.
         QTableView wide;
