@@ -801,6 +801,22 @@
         <source>Sizes: %@ of %@</source>
         <translation>Sizes: %@ of %@</translation>
     </message>
+    <message id="STATUS_DOWNLOADING">
+        <source>Downloading: %@</source>
+        <translation>Downloading: %@</translation>
+    </message>
+    <message id="SPEED_KB">
+        <source>%@ KB/s</source>
+        <translation>%@ KB/s</translation>
+    </message>
+    <message id="SPEED_MB">
+        <source>%@ MB/s</source>
+        <translation>%@ MB/s</translation>
+    </message>
+    <message id="TIME_LEFT">
+        <source>%@ left</source>
+        <translation>%@ left</translation>
+    </message>
     <message id="HOTKEY_PREVIOUS">
         <source>Previous track</source>
         <translation>Previous track</translation>

@@ -801,6 +801,22 @@
         <source>Sizes: %@ of %@</source>
         <translation>Размеры: %@ из %@</translation>
     </message>
+    <message id="STATUS_DOWNLOADING">
+        <source>Downloading: %@</source>
+        <translation>Загрузки: %@</translation>
+    </message>
+    <message id="SPEED_KB">
+        <source>%@ KB/s</source>
+        <translation>%@ КБ/с</translation>
+    </message>
+    <message id="SPEED_MB">
+        <source>%@ MB/s</source>
+        <translation>%@ МБ/с</translation>
+    </message>
+    <message id="TIME_LEFT">
+        <source>%@ left</source>
+        <translation>осталось %@</translation>
+    </message>
     <message id="HOTKEY_PREVIOUS">
         <source>Previous track</source>
         <translation>Предыдущий трек</translation>

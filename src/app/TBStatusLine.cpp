@@ -4,7 +4,9 @@
 #include "application/TBApplication.h"
 #include "core/TBAudioItem.h"
 #include "core/TBTranslations.h"
+#include "downloads/TBDownloadItem.h"
 #include "search/TBResultList.h"
+#include "ui/TBDownloadsModel.h"
 
 #include <QLabel>
 #include <QLocale>
@@ -20,6 +22,11 @@ TBStatusLine::TBStatusLine(TBMainWindow *window) : QObject(window), m_window(win
     connect(list, &TBResultList::resultsChanged, this, &TBStatusLine::update);
     connect(list, &QAbstractItemModel::dataChanged, this, &TBStatusLine::update);
     connect(list, &TBResultList::probeFinished, this, &TBStatusLine::update);
+    m_downloads = window->downloadsModel();
+    connect(m_downloads, &QAbstractItemModel::dataChanged, this, &TBStatusLine::update);
+    connect(m_downloads, &QAbstractItemModel::rowsInserted, this, &TBStatusLine::update);
+    connect(m_downloads, &QAbstractItemModel::rowsRemoved, this, &TBStatusLine::update);
+    connect(m_downloads, &QAbstractItemModel::modelReset, this, &TBStatusLine::update);
     update();
 }
 
@@ -28,22 +35,47 @@ void TBStatusLine::update() {
     const QLocale locale(TBTranslations::installedLanguage());
     const auto number = [&locale](qint64 n) { return locale.toString(n); };
     const QList<TBAudioItemPtr> &results = search->results();
-    if (results.isEmpty() && search->filteredItems().isEmpty() && search->hiddenByCopyright() == 0) {
-        m_label->clear();
-        return;
+    QStringList parts;
+    if (!results.isEmpty() || !search->filteredItems().isEmpty() || search->hiddenByCopyright() > 0) {
+        //% "Tracks: %@"
+        parts.append(tbFormat("STATUS_TRACKS", number(results.size())));
+        if (!search->filteredItems().isEmpty())
+            //% "hidden by the filter: %@"
+            parts.append(tbFormat("STATUS_HIDDEN_BY_FILTER", number(search->filteredItems().size())));
+        if (search->hiddenByCopyright() > 0)
+            //% "withheld by the rights holders: %@"
+            parts.append(tbFormat("STATUS_HIDDEN_BY_RIGHTS", number(search->hiddenByCopyright())));
+        const qint64 known = std::count_if(results.cbegin(), results.cend(),
+                                           [](const TBAudioItemPtr &track) { return track->size() > 0; });
+        if (known < results.size())
+            //% "Sizes: %@ of %@"
+            parts.append(tbFormat("STATUS_SIZES", number(known), number(results.size())));
     }
-    //% "Tracks: %@"
-    QStringList parts{tbFormat("STATUS_TRACKS", number(results.size()))};
-    if (!search->filteredItems().isEmpty())
-        //% "hidden by the filter: %@"
-        parts.append(tbFormat("STATUS_HIDDEN_BY_FILTER", number(search->filteredItems().size())));
-    if (search->hiddenByCopyright() > 0)
-        //% "withheld by the rights holders: %@"
-        parts.append(tbFormat("STATUS_HIDDEN_BY_RIGHTS", number(search->hiddenByCopyright())));
-    const qint64 known = std::count_if(results.cbegin(), results.cend(),
-                                       [](const TBAudioItemPtr &track) { return track->size() > 0; });
-    if (known < results.size())
-        //% "Sizes: %@ of %@"
-        parts.append(tbFormat("STATUS_SIZES", number(known), number(results.size())));
+    if (const QString downloads = downloadsText(); !downloads.isEmpty())
+        parts.append(downloads);
     m_label->setText(parts.join(QStringLiteral(" · ")));
+}
+
+QString TBStatusLine::downloadsText() const {
+    int running = 0;
+    std::optional<double> speed;
+    qint64 bytesLeft = 0;
+    for (int row = 0; row < m_downloads->rowCount(); ++row) {
+        const TBDownloadItem *item = m_downloads->itemAt(row);
+        if (item->status() != DownloadStatusDownloading)
+            continue;
+        ++running;
+        if (const std::optional<double> own = item->rate().bytesPerSecond())
+            speed = speed.value_or(0.0) + *own;
+        // One of unknown size leaves the end unknown.
+        bytesLeft =
+            item->size() > 0 && bytesLeft >= 0 ? bytesLeft + item->size() - item->sizeDownloaded() : -1;
+    }
+    if (running == 0)
+        return QString();
+    //% "Downloading: %@"
+    const QString count =
+        tbFormat("STATUS_DOWNLOADING", QLocale(TBTranslations::installedLanguage()).toString(running));
+    const QString transfer = TBDownloadsModel::transferText(speed, bytesLeft);
+    return transfer.isEmpty() ? count : count + QStringLiteral(" · ") + transfer;
 }

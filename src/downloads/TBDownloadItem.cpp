@@ -214,6 +214,7 @@ void TBDownloadItem::start() {
     }
     m_retryTimer.stop();
     m_retries = 0;
+    m_rate.restart();
     // The entry counts itself among the active ones while it asks, whatever
     // state it comes from, so a stream limit of N never admits N + 1.
     m_status = DownloadStatusConnecting;
@@ -306,6 +307,7 @@ void TBDownloadItem::resume() {
     if (!m_delegate) {
         return;
     }
+    m_rate.restart();
     if (m_resume.complete) {
         // Only the tags and the name are missing: nothing to ask the network.
         m_status = DownloadStatusDownloading;
@@ -442,6 +444,7 @@ void TBDownloadItem::onProgress(qint64 totalBytes) {
         }
     }
     m_sizeDownloaded = totalBytes;
+    m_rate.add(totalBytes);
     // Bytes again: the tries of a later failure start anew.
     m_retries = 0;
     if (m_operation) {

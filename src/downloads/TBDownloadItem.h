@@ -3,6 +3,7 @@
 #include "core/TBAudioItemFwd.h"
 #include "core/TBError.h"
 #include "downloads/TBResumeState.h"
+#include "downloads/TBTransferRate.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -184,6 +185,9 @@ public:
     void setAudioItem(const TBAudioItemPtr &item) { m_audioItem = item; }
     QString vkID() const { return m_vkID; }
     void setVkID(const QString &vkID) { m_vkID = vkID; }
+    // How fast the running transfer goes; measured anew at each start and resume.
+    const TBTransferRate &rate() const { return m_rate; }
+    TBTransferRate &rate() { return m_rate; }
 
 Q_SIGNALS:
     // The partial file holds the whole transfer; its tags are written next.
@@ -233,6 +237,7 @@ private:
     TBAudioItemWeak m_audioItem;
     QString m_vkID;
     TBResumeState m_resume;
+    TBTransferRate m_rate;
     QTimer m_retryTimer;
     int m_retries = 0;
     // The track's names, kept for the tags: the track itself may be gone (a

@@ -7,8 +7,12 @@
 #include "downloads/TBDownloadQueue.h"
 #include "player/TBPlaybackMath.h"
 #include "ui/TBColor.h"
+#include "ui/TBTextCellDelegate.h"
 
 #include <QFileInfo>
+#include <QLocale>
+
+#include <cmath>
 
 namespace {
 
@@ -36,7 +40,24 @@ TBDownloadsModel::TBDownloadsModel(TBDownloadQueue *queue, QObject *parent)
     connect(queue, &TBDownloadQueue::rowChanged, this, [this](int row) {
         const QModelIndex cell = index(row, DownloadBarColumn);
         Q_EMIT dataChanged(cell, cell);
+        // Its speed is told on the next tick.
+        if (!m_refresh.isActive())
+            m_refresh.start();
     });
+    m_refresh.setInterval(1000);
+    connect(&m_refresh, &QTimer::timeout, this, &TBDownloadsModel::refreshRunningRows);
+}
+
+void TBDownloadsModel::refreshRunningRows() {
+    bool running = false;
+    for (int row = 0; row < rowCount(); ++row) {
+        if (itemAt(row)->status() != DownloadStatusDownloading)
+            continue;
+        running = true;
+        Q_EMIT dataChanged(index(row, FileColumn), index(row, FileColumn), {TBTextCellDelegate::AsideRole});
+    }
+    if (!running)
+        m_refresh.stop();
 }
 
 QString TBDownloadsModel::columnIdentifier(int column) {
@@ -117,6 +138,45 @@ QString TBDownloadsModel::sizeText(qint64 size) {
     return tbFormat("%.2f Mb", megabytes(size));
 }
 
+QString TBDownloadsModel::speedText(double bytesPerSecond) {
+    const QLocale locale(TBTranslations::installedLanguage());
+    const double kilobytes = bytesPerSecond / 1024.0;
+    if (kilobytes < 1024.0)
+        //% "%@ KB/s"
+        return tbFormat("SPEED_KB", locale.toString(qRound64(kilobytes)));
+    //% "%@ MB/s"
+    return tbFormat("SPEED_MB", locale.toString(kilobytes / 1024.0, 'f', 1));
+}
+
+QString TBDownloadsModel::timeLeftText(qint64 seconds) {
+    const qint64 hours = seconds / 3600;
+    const qint64 minutes = seconds / 60 % 60;
+    const QString clock =
+        hours > 0 ? QStringLiteral("%1:%2:%3")
+                        .arg(hours)
+                        .arg(minutes, 2, 10, QLatin1Char('0'))
+                        .arg(seconds % 60, 2, 10, QLatin1Char('0'))
+                  : QStringLiteral("%1:%2").arg(minutes).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    //% "%@ left"
+    return tbFormat("TIME_LEFT", clock);
+}
+
+QString TBDownloadsModel::transferText(const TBDownloadItem &item) {
+    if (item.status() != DownloadStatusDownloading)
+        return QString();
+    return transferText(item.rate().bytesPerSecond(),
+                        item.size() > 0 ? item.size() - item.sizeDownloaded() : -1);
+}
+
+QString TBDownloadsModel::transferText(std::optional<double> bytesPerSecond, qint64 bytesLeft) {
+    if (!bytesPerSecond)
+        return QString();
+    QString text = speedText(*bytesPerSecond);
+    if (*bytesPerSecond > 0 && bytesLeft >= 0)
+        text += QStringLiteral(" · ") + timeLeftText(qint64(std::ceil(double(bytesLeft) / *bytesPerSecond)));
+    return text;
+}
+
 TBDownloadItem *TBDownloadsModel::itemAt(int row) const {
     const QList<TBDownloadItem *> &downloads = m_queue->downloads();
     return row >= 0 && row < downloads.size() ? downloads.at(row) : nullptr;
@@ -154,6 +214,9 @@ QVariant TBDownloadsModel::data(const QModelIndex &index, int role) const {
         default:
             return QVariant();
         }
+    }
+    if (column == FileColumn && role == TBTextCellDelegate::AsideRole) {
+        return transferText(*item);
     }
     if (role != Qt::DisplayRole) {
         return QVariant();

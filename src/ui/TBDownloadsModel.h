@@ -3,6 +3,9 @@
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QString>
+#include <QTimer>
+
+#include <optional>
 
 class TBDownloadItem;
 class TBDownloadQueue;
@@ -10,7 +13,9 @@ class TBDownloadQueue;
 // The download table's data: one row per entry of the queue's list (newest
 // first) and the columns "DownloadBar", "File", "Duration", "Kbps", "Size".
 // The progress column carries, besides its status text, the bar's filled
-// fraction and colours for the delegate that paints it.
+// fraction and colours for the delegate that paints it. A running entry's
+// File cell also tells its speed and time left (TBTextCellDelegate::AsideRole),
+// refreshed every second while entries run, so a stalled one is seen to slow.
 class TBDownloadsModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -42,6 +47,19 @@ public:
     static QString durationText(qint64 duration);
     static QString kbpsText(qint64 kbps);
     static QString sizeText(qint64 size);
+    // "210 KB/s", "1.4 MB/s" and "0:42 left", "1:02:05 left", numbers and
+    // units in the window's language.
+    static QString speedText(double bytesPerSecond);
+    static QString timeLeftText(qint64 seconds);
+    // A running entry's speed and time left ("210 KB/s · 0:42 left"); empty
+    // for one that does not run or whose speed is not known yet.
+    static QString transferText(const TBDownloadItem &item);
+    // Both for a whole set of transfers going at once: their speeds added up,
+    // and the time until the last one ends at that speed.
+    static QString transferText(std::optional<double> bytesPerSecond, qint64 bytesLeft);
+
+    // How often the running entries' speeds are told again.
+    void setRefreshInterval(int ms) { m_refresh.setInterval(ms); }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -53,6 +71,9 @@ public:
 private:
     // Redraws the File column of every row ("Use Full Paths" changed).
     void reloadFileColumn();
+    // Tells the running entries' speeds again; stops once none runs.
+    void refreshRunningRows();
 
     TBDownloadQueue *m_queue;
+    QTimer m_refresh;
 };

@@ -16,9 +16,16 @@ void TBTextCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         return;
     painter->save();
     painter->setFont(option.font);
+    QRect textRect = rect;
+    if (const QString aside = index.data(AsideRole).toString(); !aside.isEmpty()) {
+        const int width = option.fontMetrics.horizontalAdvance(aside);
+        painter->setPen(QColor(0x6E, 0x6E, 0x6E));
+        painter->drawText(rect, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, aside);
+        textRect.setRight(rect.right() - width - 2 * TBTableLook::kTextPadding);
+    }
     painter->setPen(Qt::black);
-    const QString shown = option.fontMetrics.elidedText(text, Qt::ElideRight, rect.width());
-    painter->drawText(rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    const QString shown = option.fontMetrics.elidedText(text, Qt::ElideRight, qMax(0, textRect.width()));
+    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
     painter->restore();
 }
 

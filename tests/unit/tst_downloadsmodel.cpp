@@ -6,7 +6,9 @@
 #include "downloads/TBDownloadQueue.h"
 #include "ui/TBColor.h"
 #include "ui/TBDownloadsModel.h"
+#include "ui/TBTextCellDelegate.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -23,6 +25,9 @@ private Q_SLOTS:
     void fullPaths();
     void columns();
     void followsTheQueue();
+    void speedAndTimeLeft_data();
+    void speedAndTimeLeft();
+    void stalledEntryIsToldAgain();
 };
 
 void TestDownloadsModel::initTestCase() {
@@ -181,6 +186,78 @@ void TestDownloadsModel::followsTheQueue() {
     QVERIFY(!model.itemAt(3));
     QVERIFY(!model.index(5, 0).data().isValid());
     QCOMPARE(model.rowCount(model.index(0, 0)), 0);
+}
+
+void TestDownloadsModel::speedAndTimeLeft_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<qint64>("bytesPerSecond"); // over the two seconds measured
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("kilobytes") << "en" << int(DownloadStatusDownloading) << qint64(215040) << qint64(5242880)
+                               << "210 KB/s · 0:23 left";
+    QTest::newRow("megabytes, over an hour") << "en" << int(DownloadStatusDownloading) << qint64(1468006)
+                                             << qint64(6000000000) << "1.4 MB/s · 1:08:06 left";
+    QTest::newRow("unknown size") << "en" << int(DownloadStatusDownloading) << qint64(102400) << qint64(0)
+                                  << "100 KB/s";
+    QTest::newRow("stalled") << "en" << int(DownloadStatusDownloading) << qint64(0) << qint64(5242880)
+                             << "0 KB/s";
+    QTest::newRow("paused") << "en" << int(DownloadStatusPaused) << qint64(215040) << qint64(5242880) << "";
+    QTest::newRow("Russian") << "ru" << int(DownloadStatusDownloading) << qint64(1468006) << qint64(5242880)
+                             << QString::fromUtf8("1,4 МБ/с · осталось 0:02");
+    QTest::newRow("Russian, thousands of kilobytes")
+        << "ru" << int(DownloadStatusDownloading) << qint64(1022976) << qint64(0)
+        << QString::fromUtf8("999 КБ/с");
+}
+
+void TestDownloadsModel::speedAndTimeLeft() {
+    QFETCH(QString, language);
+    QFETCH(int, status);
+    QFETCH(qint64, bytesPerSecond);
+    QFETCH(qint64, size);
+    QFETCH(QString, expected);
+    TBTranslations::install(QLocale(language));
+    const auto english = qScopeGuard([] { TBTranslations::install(QLocale(QLocale::English)); });
+
+    qint64 clock = 0;
+    TBDownloadsTestPlayer player;
+    TBDownloadQueue queue(&player, &player);
+    TBDownloadsModel model(&queue);
+    auto *item = new TBDownloadItem;
+    item->rate().setClock([&clock] { return clock; });
+    item->rate().add(0);
+    clock = 2000;
+    item->rate().add(2 * bytesPerSecond);
+    item->setSizeDownloaded(2 * bytesPerSecond);
+    item->setSize(size);
+    item->setStatus(static_cast<DownloadStatus>(status));
+    queue.setDownloads({item});
+
+    const QModelIndex file = model.index(0, TBDownloadsModel::FileColumn);
+    QCOMPARE(file.data(TBTextCellDelegate::AsideRole).toString(), expected);
+    // The progress text is the bar's own, whatever the speed.
+    QVERIFY(!model.index(0, TBDownloadsModel::DownloadBarColumn).data().toString().contains(u'/'));
+}
+
+void TestDownloadsModel::stalledEntryIsToldAgain() {
+    // No bytes come, so the queue says nothing: the model tells the speed again by itself.
+    TBDownloadsTestPlayer player;
+    TBDownloadQueue queue(&player, &player);
+    TBDownloadsModel model(&queue);
+    model.setRefreshInterval(10);
+    auto *running = new TBDownloadItem;
+    running->setStatus(DownloadStatusDownloading);
+    auto *paused = new TBDownloadItem;
+    paused->setStatus(DownloadStatusPaused);
+    queue.setDownloads({paused, running});
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    Q_EMIT queue.rowChanged(1);
+    QTRY_VERIFY(changed.size() >= 3);
+    for (const QList<QVariant> &change : std::as_const(changed).mid(1)) {
+        QCOMPARE(change.at(0).toModelIndex().row(), 1);
+        QCOMPARE(change.at(0).toModelIndex().column(), int(TBDownloadsModel::FileColumn));
+    }
 }
 
 QTEST_MAIN(TestDownloadsModel)

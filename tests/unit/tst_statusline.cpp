@@ -6,6 +6,8 @@
 #include "application/TBApplication.h"
 #include "core/TBAudioItem.h"
 #include "core/TBTranslations.h"
+#include "downloads/TBDownloadItem.h"
+#include "downloads/TBDownloadQueue.h"
 #include "search/TBSearchRequests.h"
 
 #include <QLabel>
@@ -67,6 +69,55 @@ private Q_SLOTS:
             window.statusLine()->update();
             QVERIFY(window.statusLine()->label()->text().contains(QLocale(language).toString(sized + 1)));
         }
+    }
+
+    void runningDownloads_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("tracks");
+        QTest::addColumn<qint64>("secondSize"); // 0: unknown
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("two running, one paused")
+            << "en" << 0 << qint64(3072000) << "Downloading: 2 · 300 KB/s · 0:12 left";
+        QTest::newRow("beside the tracks")
+            << "en" << 3 << qint64(3072000) << "Tracks: 3 · Downloading: 2 · 300 KB/s · 0:12 left";
+        QTest::newRow("one of unknown size") << "en" << 0 << qint64(0) << "Downloading: 2 · 300 KB/s";
+        QTest::newRow("Russian") << "ru" << 0 << qint64(3072000)
+                                 << QString::fromUtf8("Загрузки: 2 · 300 КБ/с · осталось 0:12");
+    }
+
+    void runningDownloads() {
+        QFETCH(QString, language);
+        QFETCH(int, tracks);
+        QFETCH(qint64, secondSize);
+        QFETCH(QString, expected);
+        TBTranslations::install(QLocale(language));
+        qint64 clock = 0;
+        TBMainWindow window(new TBFakePlaybackEngine);
+        window.application()->resultList()->replaceResults(this->tracks(tracks, tracks));
+        // 100 and 200 KB/s over two seconds, 3.5 MB left in all; the paused one is not counted.
+        QList<TBDownloadItem *> items;
+        const qint64 speeds[] = {102400, 204800, 512000};
+        const qint64 sizes[] = {1228800, secondSize, 4096000};
+        for (int i = 0; i < 3; ++i) {
+            auto *item = new TBDownloadItem;
+            item->rate().setClock([&clock] { return clock; });
+            item->rate().add(0);
+            items.append(item);
+        }
+        clock = 2000;
+        for (int i = 0; i < 3; ++i) {
+            items[i]->rate().add(2 * speeds[i]);
+            items[i]->setSizeDownloaded(2 * speeds[i]);
+            items[i]->setSize(sizes[i]);
+            items[i]->setStatus(i < 2 ? DownloadStatusDownloading : DownloadStatusPaused);
+        }
+        window.application()->downloadQueue()->setDownloads(items);
+        QCOMPARE(window.statusLine()->label()->text(), expected);
+        // Once they end, the downloads leave the line.
+        for (TBDownloadItem *item : std::as_const(items))
+            item->setStatus(DownloadStatusCompleted);
+        Q_EMIT window.application()->downloadQueue()->rowChanged(0);
+        QCOMPARE(window.statusLine()->label()->text(), tracks > 0 ? QStringLiteral("Tracks: 3") : QString());
     }
 };
 
