@@ -41,6 +41,7 @@ void TBDownloadsTableView::paintEvent(QPaintEvent *event) {
     QTableView::paintEvent(event);
     QPainter painter(viewport());
     TBTableLook::paintEmptyText(this, &painter, m_emptyText);
+    TBTableLook::paintFocusFrame(this, &painter);
 }
 
 void TBDownloadsTableView::setEmptyText(const QString &text) {

@@ -211,6 +211,7 @@ void TBResultsTableView::paintEvent(QPaintEvent *event) {
     QTableView::paintEvent(event);
     QPainter painter(viewport());
     TBTableLook::paintEmptyText(this, &painter, m_emptyText);
+    TBTableLook::paintFocusFrame(this, &painter);
 }
 
 void TBResultsTableView::setEmptyText(const QString &text) {

@@ -23,6 +23,10 @@ QColor TBTableLook::separatorColor() {
     return pxColorWithHexValue(QStringLiteral("EDF0F3"));
 }
 
+QColor TBTableLook::focusColor() {
+    return pxColorWithHexValue(QStringLiteral("0099DC"));
+}
+
 QColor TBTableLook::headerTextColor() {
     return pxColorWithHexValue(QStringLiteral("6B7782"));
 }
@@ -142,4 +146,15 @@ void TBTableLook::paintEmptyText(const QTableView *view, QPainter *painter, cons
     painter->setPen(headerTextColor());
     painter->drawText(area, int(Qt::AlignCenter | Qt::TextWordWrap), text);
     painter->restore();
+}
+
+void TBTableLook::paintFocusFrame(const QTableView *view, QPainter *painter) {
+    const QModelIndex current = view->currentIndex();
+    if (!view->hasFocus() || !current.isValid())
+        return;
+    const QRect row(0, view->rowViewportPosition(current.row()), view->viewport()->width(),
+                    view->rowHeight(current.row()));
+    // Two lines across the row, above and below its cells' content.
+    painter->fillRect(QRect(row.left(), row.top(), row.width(), 2), focusColor());
+    painter->fillRect(QRect(row.left(), row.bottom() - 1, row.width(), 2), focusColor());
 }

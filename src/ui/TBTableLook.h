@@ -11,7 +11,8 @@ class QTableView;
 // The look both tables share: rows about 28 px high without a grid, a thin
 // separator under each row, a quiet header, the selection colour "c8e6f4"
 // and, in the results table, a white to "e9f0f4" to white band across the
-// row of the current track.
+// row of the current track, and a frame around the current row of the table
+// that has the keyboard.
 class TBTableLook {
 public:
     enum RowLook { PlainRow, SelectedRow, CurrentRow };
@@ -43,4 +44,8 @@ public:
     static void paintEmptyText(const QTableView *view, QPainter *painter, const QString &text);
     // The band of the current track's row over rect.
     static void paintCurrentRow(QPainter *painter, const QRect &rect);
+    // While the view has the keyboard: a frame in focusColor() around its
+    // current row (two lines across it, top and bottom), painted over the cells.
+    static QColor focusColor();
+    static void paintFocusFrame(const QTableView *view, QPainter *painter);
 };

@@ -2,6 +2,7 @@
 #include "TBPlayerTestSupport.h"
 #include "TBUrlCatcher.h"
 #include "TestEnv.h"
+#include "account/TBSignIn.h"
 #include "app/TBAppDelegate.h"
 #include "app/TBMainWindow.h"
 #include "app/TBWindowKeyboard.h"
@@ -147,6 +148,32 @@ private Q_SLOTS:
     void cleanup() {
         m_window.reset();
         TBTranslations::install(QLocale(QLocale::English));
+    }
+
+    void signingInPutsTheKeyboardInTheSearchField_data() {
+        QTest::addColumn<bool>("shownFirst");
+        QTest::newRow("window shown, then signed in") << true;
+        QTest::newRow("signed in before the window is shown") << false;
+    }
+
+    void signingInPutsTheKeyboardInTheSearchField() {
+        // A window as it starts: the search field waits for the sign-in.
+        QFETCH(bool, shownFirst);
+        m_window.reset();
+        m_window = std::make_unique<TBMainWindow>(new TBFakePlaybackEngine);
+        QVERIFY(!searchField()->isEnabled());
+        const auto show = [this] {
+            m_window->show();
+            m_window->activateWindow();
+            QVERIFY(windowActive());
+        };
+        if (shownFirst)
+            show();
+        Q_EMIT m_window->application()->signIn()->signedIn();
+        if (!shownFirst)
+            show();
+        QTRY_COMPARE(QApplication::focusWidget(), searchField());
+        QVERIFY(searchField()->isEnabled());
     }
 
     void spaceTogglesPlayback_data() {

@@ -23,9 +23,11 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QImage>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
@@ -161,6 +163,9 @@ private Q_SLOTS:
     void downloadColumns();
     void downloadBarOverrunStaysInside();
     void downloadsViewPaintsEveryStatus();
+
+    void focusedRowIsFramed_data();
+    void focusedRowIsFramed();
 
     void headersFitTheirText_data();
     void headersFitTheirText();
@@ -795,6 +800,93 @@ void TestTables::downloadsViewPaintsEveryStatus() {
         const QColor expectedEnd = statuses.at(row) == DownloadStatusCompleted ? barColor : emptyColor;
         QVERIFY2(nearColor(image.pixel(bar.right() - 8, y), expectedEnd), qPrintable(QString::number(row)));
     }
+}
+
+void TestTables::focusedRowIsFramed_data() {
+    QTest::addColumn<bool>("downloads");
+    QTest::newRow("results") << false;
+    QTest::newRow("downloads") << true;
+}
+
+void TestTables::focusedRowIsFramed() {
+    QFETCH(bool, downloads);
+    // The table beside a field that has the keyboard first.
+    QWidget window;
+    auto *field = new QLineEdit(&window);
+    field->setGeometry(0, 0, 640, 24);
+    TBTestPlayer player;
+    TBDownloadQueue queue(&player, &player);
+    TBDownloadsModel downloadsModel(&queue);
+    QTableView *view = nullptr;
+    if (downloads) {
+        QList<TBDownloadItem *> items;
+        for (int i = 0; i < 5; ++i) {
+            auto *item = new TBDownloadItem;
+            item->setPath(QUrl::fromLocalFile(QStringLiteral("/music/song%1.mp3").arg(i)));
+            item->setStatus(DownloadStatusCompleted);
+            items << item;
+        }
+        queue.setDownloads(items);
+        auto *table = new TBDownloadsTableView(&window);
+        table->setModel(&downloadsModel);
+        view = table;
+    } else {
+        makeResults(5);
+        m_view->setParent(&window);
+        view = m_view.get();
+    }
+    // The fixture's results view is the fixture's to delete.
+    const auto giveBack = qScopeGuard([this, downloads] {
+        if (!downloads)
+            m_view->setParent(nullptr);
+    });
+    view->setGeometry(0, 30, 640, 260);
+    view->setCurrentIndex(view->model()->index(1, 1));
+    window.resize(640, 300);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+
+    // The row's top and bottom edges, at its left end and in its middle.
+    const auto framed = [view](const QImage &image, int row) {
+        const int top = view->rowViewportPosition(row);
+        const int bottom = top + view->rowHeight(row) - 1;
+        for (const int x : {1, view->viewport()->width() / 2}) {
+            if (!nearColor(image.pixel(x, top), TBTableLook::focusColor()) ||
+                !nearColor(image.pixel(x, bottom), TBTableLook::focusColor()))
+                return false;
+        }
+        return true;
+    };
+    const QImage unfocused = view->viewport()->grab().toImage();
+    QVERIFY(!framed(unfocused, 1));
+
+    // The keyboard coming repaints the whole row, not only the current cell.
+    PaintRecorder recorder;
+    view->viewport()->installEventFilter(&recorder);
+    const auto rowRect = [view](int row) {
+        return QRect(0, view->rowViewportPosition(row), view->viewport()->width(), view->rowHeight(row));
+    };
+    view->setFocus();
+    QTRY_VERIFY(view->hasFocus());
+    QTRY_VERIFY(recorder.region.contains(rowRect(1)));
+    const QImage focused = view->viewport()->grab().toImage();
+    QVERIFY(framed(focused, 1));
+    QVERIFY(!framed(focused, 0));
+    QVERIFY(!framed(focused, 2));
+
+    // Moving down (Ctrl keeps the selection) repaints the whole row the frame reaches, not only the
+    // current cell.
+    recorder.region = QRegion();
+    QTest::keyClick(view, Qt::Key_Down, Qt::ControlModifier);
+    QCOMPARE(view->currentIndex().row(), 2);
+    QTRY_VERIFY(recorder.region.contains(rowRect(2)));
+    view->viewport()->removeEventFilter(&recorder);
+    const QImage moved = view->viewport()->grab().toImage();
+    QVERIFY(framed(moved, 2));
+    QVERIFY(!framed(moved, 1));
 }
 
 void TestTables::headersFitTheirText_data() {
