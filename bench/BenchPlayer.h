@@ -25,7 +25,7 @@ inline QTextStream &err() {
 class BenchPlayer : public TBServices, public TBPlayer {
 public:
     explicit BenchPlayer(const QUrl &apiBase = QUrl()) : TBServices(apiBase) {
-        QObject::connect(this, &TBServices::errorReported, this, [this](const TBError &error, TBErrorType) {
+        QObject::connect(this, &TBServices::errorReported, this, [this](const TBError &error) {
             ++errors;
             if (onError)
                 onError(error);
@@ -65,7 +65,7 @@ struct BenchQueue {
     explicit BenchQueue(const QString &folder) : queue(&player, &player) {
         player.queue = &queue;
         player.onError = [](const TBError &error) {
-            Bench::fail(QStringLiteral("download failed: %1 %2").arg(error.code).arg(error.description));
+            Bench::fail(QStringLiteral("download failed: %1 %2").arg(error.code()).arg(error.description));
         };
         queue.setDownloadsDirectory([folder] { return folder; });
     }

@@ -36,7 +36,7 @@ void TBProfile::updateUsernameAndAvatar(const QString &userId) {
     if (!m_services)
         return;
     if (!m_services->internetAvailable()) {
-        m_services->reportError(TBError{QString(), TBErrorCode::NotConnected, QString()}, NetworkErrorType);
+        m_services->reportError(TBError::of(TBError::Kind::Offline));
         return;
     }
     TBNetworkManager *network = m_services->networkManager();
@@ -68,8 +68,9 @@ void TBProfile::updateUsernameAndAvatar(const QString &userId) {
             fetchPicture(photo, generation);
         },
         [this, generation](const TBError &error) {
-            if (generation == m_generation && m_services)
-                m_services->reportError(error, NetworkErrorType);
+            // VK's refusal leaves the name and picture as they are, untold.
+            if (generation == m_generation && m_services && error.kind != TBError::Kind::VkApi)
+                m_services->reportError(error);
         });
 }
 
@@ -105,6 +106,8 @@ void TBProfile::trackVisitor(const QString &accessToken) {
         QStringLiteral("stats.trackVisitor"), {{QStringLiteral("access_token"), accessToken}}, this,
         [](const QJsonObject &) {},
         [address](const TBError &error) {
+            if (error.kind == TBError::Kind::VkApi)
+                return;
             qInfo().noquote() << QStringLiteral("# Unable connect to %1").arg(address.toString());
             qInfo().noquote() << QStringLiteral("# Error description: %1").arg(error.description);
         });

@@ -3,7 +3,7 @@
 #include "account/TBCookieJar.h"
 #include "account/TBRedirectFragment.h"
 #include "core/TBConfiguration.h"
-#include "core/TBErrorReporter.h"
+#include "core/TBErrorCatalogue.h"
 #include "core/TBNetworkManager.h"
 #include "core/TBServices.h"
 #include "core/TBSettings.h"
@@ -96,9 +96,9 @@ void TBSignIn::renewSession() {
 }
 
 void TBSignIn::planRetry(const TBError &error) {
-    QString cause = TBErrorReporter::causeText(error);
+    QString cause = TBErrorCatalogue::causeText(error);
     if (cause.isEmpty())
-        cause = TBErrorReporter::failureText(error);
+        cause = TBErrorCatalogue::failureText(error);
     const int wait = m_nextRetryMs;
     m_nextRetryMs = qMin(m_nextRetryMs * 2, m_longestRetryMs);
     m_retry.start(wait);
@@ -137,12 +137,12 @@ void TBSignIn::prefetchFinished(QNetworkReply *reply) {
     m_prefetch = nullptr;
     const bool again = std::exchange(m_signInAgain, false);
     const TBError error = TBNetworkManager::errorFromReply(reply);
-    if (error.code != 0) {
+    if (error.isFailure()) {
         if (m_services)
-            m_services->reportError(error, NetworkErrorType);
+            m_services->reportError(error);
         if (again)
             startSignIn(false);
-        else if (error.code != TBErrorCode::Cancelled)
+        else if (error.kind != TBError::Kind::Cancelled)
             planRetry(error);
         return;
     }

@@ -112,7 +112,7 @@ TBError transportError(CURLcode code, long osErrno, const QString &host, const c
         // reports about the exchange.
         break;
     }
-    return TBNetworkManager::makeError(TBNetworkManager::errorCode(error, false), text);
+    return TBError::of(TBNetworkManager::errorKind(error, false), text);
 }
 
 } // namespace
@@ -446,8 +446,7 @@ void TBHeadClient::finish(Transfer *transfer, CURLcode code, std::vector<Outcome
         outcome.error = transportError(CURLE_FAILED_INIT, 0, target.host(), nullptr);
     } else if (transfer->status < 200 || transfer->status > 299) {
         // A redirect that may not be followed fails with its own status.
-        outcome.error =
-            TBNetworkManager::httpStatusError(transfer->status, QString::fromLatin1(transfer->reason));
+        outcome.error = TBError::httpStatusFailure(transfer->status, QString::fromLatin1(transfer->reason));
     } else {
         outcome.response.url = transfer->url;
         outcome.response.statusCode = transfer->status;
@@ -491,9 +490,7 @@ void TBHeadClient::checkTimeouts() {
         const std::shared_ptr<Transfer> transfer = m_transfers.value(id);
         Outcome outcome;
         outcome.handler = std::move(transfer->handler);
-        outcome.error = TBNetworkManager::makeError(
-            TBNetworkManager::errorCode(QNetworkReply::OperationCanceledError, true),
-            QStringLiteral("The request timed out."));
+        outcome.error = TBError::of(TBError::Kind::TimedOut, QStringLiteral("The request timed out."));
         release(transfer.get());
         outcomes.push_back(std::move(outcome));
     }

@@ -37,7 +37,7 @@ class TBHeadClient : public QObject {
     Q_OBJECT
 public:
     using RawHeaders = QList<QPair<QByteArray, QByteArray>>;
-    // The answer, or a failure (error.code != 0). Runs at most once.
+    // The answer, or a failure (error.isFailure()). Runs at most once.
     using Handler = std::function<void(const TBHeadResponse &response, const TBError &error)>;
     // The same with the answer's body (empty on failure).
     using BodyHandler =

@@ -48,7 +48,7 @@ QByteArray printableAscii(const QString &text) {
 }
 
 TBError httpFailure(QNetworkReply *reply, int status) {
-    TBError error = TBNetworkManager::httpStatusError(
+    TBError error = TBError::httpStatusFailure(
         status, reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
     error.host = reply->url().host();
     return error;
@@ -186,13 +186,13 @@ TBError TBNetworkManager::parseAnswer(const QByteArray &body, QJsonObject *objec
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
-        return makeError(TBErrorCode::CannotParseResponse,
-                         QStringLiteral("The answer is not valid JSON: %1 at offset %2")
-                             .arg(parseError.errorString())
-                             .arg(parseError.offset));
+        return TBError::of(TBError::Kind::BadAnswer,
+                           QStringLiteral("The answer is not valid JSON: %1 at offset %2")
+                               .arg(parseError.errorString())
+                               .arg(parseError.offset));
     }
     if (!document.isObject())
-        return makeError(TBErrorCode::CannotParseResponse, QStringLiteral("The answer is not a JSON object"));
+        return TBError::of(TBError::Kind::BadAnswer, QStringLiteral("The answer is not a JSON object"));
     if (object)
         *object = document.object();
     return {};
@@ -479,10 +479,10 @@ void TBNetworkManager::curlFinished(const OperationPtr &operation, const TBHeadR
     operationEnded(*operation);
     startNext();
     startTrackFiles();
-    const bool release = idleAfterBurst() || error.code == AnswerTooLarge;
+    const bool release = idleAfterBurst() || error.kind == TBError::Kind::TooLarge;
     // Last: a handler may cancel everything or even destroy this manager.
     if (!contextGone(*operation)) {
-        if (error.code != 0) {
+        if (error.isFailure()) {
             if (operation->failure)
                 operation->failure(error);
         } else if (operation->kind == Kind::Head) {
@@ -522,7 +522,7 @@ void TBNetworkManager::deliver(const OperationPtr &operation, QNetworkReply *rep
             operation->failure(error);
     };
     const TBError transportError = errorFromReply(reply);
-    if (transportError.code != 0) {
+    if (transportError.isFailure()) {
         fail(transportError);
         return;
     }
@@ -531,10 +531,10 @@ void TBNetworkManager::deliver(const OperationPtr &operation, QNetworkReply *rep
         const QByteArray contentType = reply->rawHeader("Content-Type");
         const QByteArray mediaType = contentType.split(';').first().trimmed().toLower();
         if (mediaType != "application/json" && mediaType != "text/json" && mediaType != "text/javascript") {
-            fail(makeError(TBErrorCode::CannotParseResponse,
-                           QStringLiteral("Request failed: unacceptable content-type: %1")
-                               .arg(contentType.isEmpty() ? QStringLiteral("(none)")
-                                                          : QString::fromLatin1(contentType))));
+            fail(TBError::of(TBError::Kind::BadAnswer,
+                             QStringLiteral("Request failed: unacceptable content-type: %1")
+                                 .arg(contentType.isEmpty() ? QStringLiteral("(none)")
+                                                            : QString::fromLatin1(contentType))));
             return;
         }
         if (operation->dataSuccess) {
@@ -543,8 +543,12 @@ void TBNetworkManager::deliver(const OperationPtr &operation, QNetworkReply *rep
         }
         QJsonObject object;
         const TBError parseError = parseAnswer(reply->readAll(), &object);
-        if (parseError.code != 0) {
+        if (parseError.isFailure()) {
             fail(parseError);
+            return;
+        }
+        if (const TBError vkError = TBError::fromAnswer(object); vkError.isFailure()) {
+            fail(vkError);
             return;
         }
         if (operation->jsonSuccess)
@@ -573,64 +577,50 @@ void TBNetworkManager::deliver(const OperationPtr &operation, QNetworkReply *rep
     }
 }
 
-TBError TBNetworkManager::makeError(long code, const QString &description) {
-    return TBError{ErrorDomain, code, description};
-}
-
 TBError TBNetworkManager::tooLargeError(qint64 maxBytes) {
-    return makeError(AnswerTooLarge,
-                     QStringLiteral("The answer is larger than the %1 bytes it may have").arg(maxBytes));
+    return TBError::of(TBError::Kind::TooLarge,
+                       QStringLiteral("The answer is larger than the %1 bytes it may have").arg(maxBytes));
 }
 
-TBError TBNetworkManager::httpStatusError(int status, const QString &reasonPhrase) {
-    QString reason = reasonPhrase.trimmed();
-    if (reason.isEmpty())
-        reason = QStringLiteral("HTTP error");
-    TBError error = makeError(TBErrorCode::BadServerResponse,
-                              QStringLiteral("Request failed: %1 (%2)").arg(reason).arg(status));
-    error.httpStatus = status;
-    return error;
-}
-
-long TBNetworkManager::errorCode(QNetworkReply::NetworkError error, bool timedOut) {
+TBError::Kind TBNetworkManager::errorKind(QNetworkReply::NetworkError error, bool timedOut) {
     switch (error) {
     case QNetworkReply::NoError:
-        return 0;
+        return TBError::Kind::None;
     case QNetworkReply::ConnectionRefusedError:
     case QNetworkReply::ProxyConnectionRefusedError:
-        return TBErrorCode::CannotConnect;
+        return TBError::Kind::Refused;
     case QNetworkReply::RemoteHostClosedError:
     case QNetworkReply::ProxyConnectionClosedError:
-        return TBErrorCode::ConnectionLost;
+        return TBError::Kind::ConnectionLost;
     case QNetworkReply::HostNotFoundError:
     case QNetworkReply::ProxyNotFoundError:
-        return TBErrorCode::HostNotFound;
+        return TBError::Kind::HostNotFound;
     case QNetworkReply::TimeoutError:
     case QNetworkReply::ProxyTimeoutError:
-        return TBErrorCode::TimedOut;
+        return TBError::Kind::TimedOut;
     case QNetworkReply::OperationCanceledError:
-        return timedOut ? TBErrorCode::TimedOut : TBErrorCode::Cancelled;
+        return timedOut ? TBError::Kind::TimedOut : TBError::Kind::Cancelled;
     case QNetworkReply::TemporaryNetworkFailureError:
     case QNetworkReply::NetworkSessionFailedError:
     case QNetworkReply::BackgroundRequestNotAllowedError:
     case QNetworkReply::UnknownNetworkError:
-        return TBErrorCode::NotConnected;
+        return TBError::Kind::Offline;
     case QNetworkReply::SslHandshakeFailedError:
-        return SecureConnectionFailed;
+        return TBError::Kind::SecureConnection;
     case QNetworkReply::TooManyRedirectsError:
-        return TooManyRedirects;
+        return TBError::Kind::TooManyRedirects;
     case QNetworkReply::ProtocolUnknownError:
-        return UnsupportedURL;
+        return TBError::Kind::UnsupportedUrl;
     default:
         // HTTP statuses, protocol failures, insecure redirects, proxy
         // authentication and anything newer.
-        return TBErrorCode::BadServerResponse;
+        return TBError::Kind::BadResponse;
     }
 }
 
 TBError TBNetworkManager::errorFromReply(QNetworkReply *reply) {
     if (!reply)
-        return makeError(TBErrorCode::BadServerResponse, QStringLiteral("No reply"));
+        return TBError::of(TBError::Kind::BadResponse, QStringLiteral("No reply"));
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
     const QNetworkReply::NetworkError error = reply->error();
@@ -647,13 +637,13 @@ TBError TBNetworkManager::errorFromReply(QNetworkReply *reply) {
     const bool cancelled = reply->property(kCancelledProperty).toBool();
     const bool timedOut = error == QNetworkReply::OperationCanceledError && !cancelled &&
                           reply->request().transferTimeout() > 0;
-    const long code = errorCode(error, timedOut);
+    const TBError::Kind kind = errorKind(error, timedOut);
     QString description = reply->errorString();
     if (timedOut)
         description = QStringLiteral("The request timed out.");
-    else if (code == TBErrorCode::Cancelled)
+    else if (kind == TBError::Kind::Cancelled)
         description = QStringLiteral("cancelled");
-    TBError failure = makeError(code, description);
+    TBError failure = TBError::of(kind, description);
     failure.host = reply->url().host();
     return failure;
 }

@@ -57,25 +57,28 @@ struct TBHeadResponse {
 // runs (and a request still waiting in the queue is dropped unsent). A null
 // context binds the handlers to nothing; then they always run.
 //
-// Error codes (TBError::code), mapped here and nowhere else:
-//   -1009 no connection: network unreachable, temporary network failure,
-//         network session failed, any other socket-level network error
-//   -1005 the remote side closed the connection
-//   -1004 connection refused (also by a proxy)
-//   -1003 host not found (also the proxy)
-//   -1001 timed out: a socket time-out or the request's transfer time-out
-//   -999  cancelled: a transfer stopped with cancelTransfer (requests dropped
-//         by cancelAll or for a destroyed context report nothing at all)
-//   -1002 unsupported address scheme
-//   -1007 too many redirects
-//   -1200 TLS handshake failed
-//   -1011 bad server response: any HTTP status outside 200..299 (the status
-//         and its reason are in the description, "Request failed: Not Found
-//         (404)"), protocol failures, refused insecure redirects
-//   -1017 an API answer that is not JSON: wrong content type, a body that
-//         does not parse, or JSON that is not an object
-//   -1103 an answer larger than its request's limit (announced or read):
-//         the request is stopped there and what it had read is dropped
+// Failures (TBError::Kind), mapped here and nowhere else:
+//   Offline           network unreachable, temporary network failure, network
+//                     session failed, any other socket-level network error
+//   ConnectionLost    the remote side closed the connection
+//   Refused           connection refused (also by a proxy)
+//   HostNotFound      host not found (also the proxy)
+//   TimedOut          a socket time-out or the request's transfer time-out
+//   Cancelled         a transfer stopped with cancelTransfer (requests dropped
+//                     by cancelAll or for a destroyed context report nothing)
+//   UnsupportedUrl    unsupported address scheme
+//   TooManyRedirects  too many redirects
+//   SecureConnection  TLS handshake failed
+//   HttpStatus        any HTTP status outside 200..299 (the status and its
+//                     reason are in the description, "Request failed: Not
+//                     Found (404)")
+//   BadResponse       protocol failures, refused insecure redirects
+//   BadAnswer         an API answer that is not JSON: wrong content type, a
+//                     body that does not parse, or JSON that is not an object
+//   VkApi             an API answer with VK's "error" entry (callMethod only)
+//   TooLarge          an answer larger than its request's limit (announced or
+//                     read): the request is stopped there and what it had
+//                     read is dropped
 //
 // Every answer read into memory has a limit: DefaultBodyLimit for API calls
 // and plain GETs, or what the caller gives for a GET or a transfer (a ranged
@@ -87,13 +90,6 @@ public:
     using DataHandler = std::function<void(const QByteArray &)>;
     using HeadHandler = std::function<void(const TBHeadResponse &)>;
     using FailureHandler = std::function<void(const TBError &)>;
-
-    static inline const QString ErrorDomain = QStringLiteral("TBNetworkManager");
-    // Codes beyond the shared table in TBError.h.
-    static constexpr long UnsupportedURL = -1002;
-    static constexpr long TooManyRedirects = TBErrorCode::TooManyRedirects;
-    static constexpr long SecureConnectionFailed = TBErrorCode::SecureConnectionFailed;
-    static constexpr long AnswerTooLarge = -1103;
 
     // Bytes of an answer read into memory unless the request asks for less:
     // some times the largest list VK gives.
@@ -148,16 +144,18 @@ public:
 
     // POSTs "<apiBase>/method/<method>" with the parameters (and "v" =
     // apiVersion()) form-encoded, sorted by key. Success gets the answer's
-    // JSON object.
+    // JSON object; an answer with VK's "error" entry goes to the failure
+    // handler as a VkApi failure (TBError::fromAnswer).
     void callMethod(const QString &method, QMap<QString, QString> parameters, QObject *context,
                     JsonHandler success, FailureHandler failure);
     // callMethod() whose success gets the answer's bytes as they came, once
-    // the content type has said JSON: for a caller with a parser of its own.
-    // parseAnswer() makes of them what callMethod() would have.
+    // the content type has said JSON: for a caller with a parser of its own,
+    // which also meets VK's "error" entry there. parseAnswer() makes of them
+    // the JSON object callMethod() parses.
     void callMethodRaw(const QString &method, QMap<QString, QString> parameters, QObject *context,
                        DataHandler success, FailureHandler failure);
     // An API answer's bytes as callMethod() takes them: the JSON object, or
-    // the failure (-1017) of an answer that is not JSON or not an object.
+    // the failure (BadAnswer) of an answer that is not JSON or not an object.
     static TBError parseAnswer(const QByteArray &body, QJsonObject *object);
     // HEAD of a file; success for any status 200..299.
     void head(const QUrl &url, QObject *context, HeadHandler success, FailureHandler failure,
@@ -187,12 +185,12 @@ public:
     // The most bytes a transfer's answer may have (none without this).
     static void setBodyLimit(QNetworkRequest &request, qint64 maxBytes);
     static qint64 bodyLimit(const QNetworkRequest &request); // -1: none
-    // Aborts the reply (errorFromReply() then reports AnswerTooLarge) once its
+    // Aborts the reply (errorFromReply() then reports TooLarge) once its
     // answer announces or brings more than maxBytes: for replies of the access
     // manager that do not go through this client's queue or transfers.
     static void limitBody(QNetworkReply *reply, qint64 maxBytes);
     // Aborts a transfer so that errorFromReply() reports it as cancelled
-    // (-999) rather than timed out.
+    // rather than timed out.
     static void cancelTransfer(QNetworkReply *reply);
 
     // Drops every waiting request and aborts every running one; no handler
@@ -218,14 +216,10 @@ public:
     static QByteArray formEncode(const QMap<QString, QString> &parameters);
     static QUrl methodUrl(const QUrl &apiBaseUrl, const QString &method);
 
-    // The error a finished reply stands for (code 0 when it succeeded at the
+    // The failure a finished reply stands for (none when it succeeded at the
     // transport level with a status 200..299).
     static TBError errorFromReply(QNetworkReply *reply);
-    static long errorCode(QNetworkReply::NetworkError error, bool timedOut);
-    static TBError makeError(long code, const QString &description);
-    // The failure of an answer whose HTTP status is outside 200..299:
-    // "Request failed: Not Found (404)" ("HTTP error" without a reason).
-    static TBError httpStatusError(int status, const QString &reasonPhrase);
+    static TBError::Kind errorKind(QNetworkReply::NetworkError error, bool timedOut);
     // The failure of an answer that went past its limit.
     static TBError tooLargeError(qint64 maxBytes);
 

@@ -47,9 +47,9 @@ void TBServices::expectConnectionLag() {
     Q_EMIT connectionLagExpected();
 }
 
-void TBServices::reportError(const TBError &error, TBErrorType type) {
-    TBErrorReporter::showError(error, type, this);
-    Q_EMIT errorReported(error, type);
+void TBServices::reportError(const TBError &error) {
+    TBErrorReporter::showError(error, this);
+    Q_EMIT errorReported(error);
 }
 
 void TBServices::triggerNoticeAction(const QString &action) {

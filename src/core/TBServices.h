@@ -16,7 +16,7 @@ class TBNetworkManager;
 // Logic reports to the user only through this object's signals; the window
 // connects them to its banner (TBAlertView::follow), which decides the look.
 // Failures go through reportError(), so they are logged and mapped to a
-// notice in one place (TBErrorReporter).
+// notice in one place (TBErrorReporter, by TBErrorCatalogue).
 class TBServices : public QObject {
     Q_OBJECT
 public:
@@ -43,15 +43,15 @@ public:
     void expectConnectionLag();
     // The user pressed the button of a notice that offered this action.
     void triggerNoticeAction(const QString &action);
-    // Logs a failure and shows its notice, if it has one (TBErrorReporter).
-    void reportError(const TBError &error, TBErrorType type);
+    // Logs a failure and shows its notice (TBErrorReporter).
+    void reportError(const TBError &error);
 
 Q_SIGNALS:
     void notice(const TBNotice &notice);
     void noticeHidden();
     void connectionLagExpected();
-    // Every failure reported, after its notice (if it has one).
-    void errorReported(const TBError &error, TBErrorType type);
+    // Every failure reported, after its notice.
+    void errorReported(const TBError &error);
     void internetAvailableChanged(bool available);
     void noticeActionTriggered(const QString &action);
 

@@ -1,7 +1,7 @@
 #include "downloads/TBDownloadItem.h"
 
 #include "core/TBAudioItem.h"
-#include "core/TBErrorReporter.h"
+#include "core/TBErrorCatalogue.h"
 #include "core/TBNetworkManager.h"
 #include "core/TBPlayer.h"
 #include "core/TBServices.h"
@@ -108,22 +108,8 @@ QList<int> TBDownloadItem::retryDelays() {
 }
 
 bool TBDownloadItem::failsInPassing(const TBError &error) {
-    return error.code == TBErrorCode::ConnectionLost || error.code == TBErrorCode::TimedOut ||
-           (error.httpStatus >= 500 && error.httpStatus <= 599);
-}
-
-QString TBDownloadItem::failureCause(const TBError &error) {
-    if (TBDownloadTransfer::isStall(error)) {
-        return tbText("DOWNLOAD_CAUSE_STALLED");
-    }
-    if (error.httpStatus > 0) {
-        return tbFormat("DOWNLOAD_CAUSE_STATUS", QString::number(error.httpStatus));
-    }
-    if (error.code == TBErrorCode::ConnectionLost) {
-        return tbText("DOWNLOAD_CAUSE_CLOSED");
-    }
-    const QString words = TBErrorReporter::causeText(error);
-    return words.isEmpty() ? error.description : words;
+    return error.kind == TBError::Kind::ConnectionLost || error.kind == TBError::Kind::TimedOut ||
+           error.kind == TBError::Kind::Stalled || (error.httpStatus >= 500 && error.httpStatus <= 599);
 }
 
 TBDownloadItem::TBDownloadItem(QObject *parent) : QObject(parent) {
@@ -316,7 +302,7 @@ void TBDownloadItem::resume() {
         return;
     }
     if (m_services && !m_services->internetAvailable()) {
-        m_services->reportError(TBError{QString(), TBErrorCode::NotConnected, QString()}, NetworkErrorType);
+        m_services->reportError(TBError::of(TBError::Kind::Offline));
         return;
     }
     if (m_operation && m_operation->isPaused()) {
@@ -551,16 +537,15 @@ TBError TBDownloadItem::placeFile(const QString &partial, const QString &target)
     // rename(2) replaces an older file of the name in one step.
     if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData()) != 0) {
         const int error = errno;
-        return TBError{QString(), TBErrorCode::FileNotWritable, QString::fromLocal8Bit(std::strerror(error)),
-                       error};
+        return TBError::fileFailure(error, QString::fromLocal8Bit(std::strerror(error)));
     }
     return TBError{};
 }
 
 void TBDownloadItem::pauseForRoom(const QString &file, const QString &error, int osError) {
     qInfo().noquote() << QStringLiteral("No room for the tags of %1: %2").arg(file, error);
-    showBanner(fileFailureMessage(QFileInfo(file).absolutePath(),
-                                  TBError{QString(), TBErrorCode::FileNotWritable, error, osError}));
+    showBanner(TBErrorCatalogue::folderFailureText(QFileInfo(file).absolutePath(),
+                                                   TBError::fileFailure(osError, error)));
     m_status = DownloadStatusPaused;
     if (m_delegate) {
         m_delegate->updateDownloadItem(this);
@@ -573,41 +558,11 @@ void TBDownloadItem::placeFileThenComplete() {
 }
 
 void TBDownloadItem::completeOrFail(const TBError &placing) {
-    if (placing.code != 0) {
+    if (placing.isFailure()) {
         onFailed(placing);
     } else {
         completeDownload();
     }
-}
-
-QString TBDownloadItem::fileFailureMessage(const QString &folder, const TBError &error) {
-    QString cause;
-    switch (error.osError) {
-    case ENOSPC:
-    case EDQUOT:
-        cause = tbText("DOWNLOAD_CAUSE_DISK_FULL");
-        break;
-    case EACCES:
-    case EPERM:
-        cause = tbText("DOWNLOAD_CAUSE_NO_PERMISSION");
-        break;
-    case EROFS:
-        cause = tbText("DOWNLOAD_CAUSE_READ_ONLY");
-        break;
-    case ENOENT:
-    case ENOTDIR:
-        if (!QFileInfo(folder).isDir()) {
-            cause = tbText("DOWNLOAD_CAUSE_NO_FOLDER");
-        }
-        break;
-    default:
-        break;
-    }
-    if (cause.isEmpty()) {
-        // The system's own words for the rest.
-        cause = error.osError != 0 ? QString::fromLocal8Bit(std::strerror(error.osError)) : error.description;
-    }
-    return tbFormat("ALERT_DOWNLOADS_FOLDER_ERROR", QDir::toNativeSeparators(folder), cause);
 }
 
 void TBDownloadItem::onFailed(const TBError &error) {
@@ -618,7 +573,7 @@ void TBDownloadItem::onFailed(const TBError &error) {
     // rest. The network's failures in passing keep them too: the transfer
     // goes on from them by itself a few times, then the entry pauses. Any
     // other failure puts it back in the queue with none counted.
-    const bool folderFailure = error.code == TBErrorCode::FileNotWritable;
+    const bool folderFailure = error.isFileFailure();
     const bool passing = failsInPassing(error);
     if (m_operation && !m_resume.complete) {
         m_resume = m_operation->resumeState();
@@ -626,7 +581,8 @@ void TBDownloadItem::onFailed(const TBError &error) {
     if (passing && m_retries < retryDelays().size()) {
         const int wait = retryDelays().at(m_retries++);
         qInfo().noquote() << QStringLiteral("Download of %1 failed (%2); trying again in %3 ms")
-                                 .arg(QFileInfo(localPath()).fileName(), failureCause(error))
+                                 .arg(QFileInfo(localPath()).fileName(),
+                                      TBErrorCatalogue::downloadCause(error))
                                  .arg(wait);
         m_status = DownloadStatusConnecting;
         m_sizeDownloaded = m_resume.complete ? m_sizeDownloaded : m_resume.bytes;
@@ -638,11 +594,11 @@ void TBDownloadItem::onFailed(const TBError &error) {
     }
     if (passing) {
         m_retries = 0;
-        showBanner(tbFormat("ALERT_DOWNLOAD_PAUSED", QFileInfo(localPath()).fileName(), failureCause(error)));
+        showBanner(TBErrorCatalogue::downloadPausedText(QFileInfo(localPath()).fileName(), error));
     } else if (folderFailure) {
-        showBanner(fileFailureMessage(QFileInfo(partialPath()).absolutePath(), error));
+        showBanner(TBErrorCatalogue::folderFailureText(QFileInfo(partialPath()).absolutePath(), error));
     } else if (m_services) {
-        m_services->reportError(error, NetworkErrorType);
+        m_services->reportError(error);
     }
     if ((folderFailure || passing) && m_resume.isResumable()) {
         m_status = DownloadStatusPaused;

@@ -69,9 +69,6 @@ public:
     // The partial file of a target: "<name>.part" beside it, the name's stem
     // shortened where the whole would pass the file system's name limit.
     static QString partialPathFor(const QString &target);
-    // The banner text of a failure to write into folder: the folder and the
-    // cause in words (a full disk, no permission, ...), never a bare number.
-    static QString fileFailureMessage(const QString &folder, const TBError &error);
 
     // Writes the tags of a finished file; runs on a worker thread.
     using TagWriter =
@@ -90,10 +87,6 @@ public:
     static void setRetryDelays(const QList<int> &milliseconds);
     static QList<int> retryDelays();
     static bool failsInPassing(const TBError &error);
-    // The cause of a transfer's failure in words: "the server closed the
-    // connection", "the server stopped sending", "the server answered 503",
-    // else the words of the error's code or its description.
-    static QString failureCause(const TBError &error);
 
     // Asks for a stream and, when one is free and the network is up, begins
     // the transfer from byte 0 (an earlier transfer of this entry is dropped).

@@ -66,7 +66,7 @@ bool startsLikeAudio(const QByteArray &head) {
 // A failure of the file (its folder): the program's code for an unwritable
 // file, with the system's error number for the words of the banner.
 TBError fileError(int osError, const QString &description) {
-    return TBError{QString(), TBErrorCode::FileNotWritable, description, osError};
+    return TBError::fileFailure(osError, description);
 }
 
 } // namespace
@@ -272,10 +272,7 @@ void TBDownloadOperation::send(qint64 offset, bool ranged) {
     if (!reply) {
         // Reported from the event loop, as any other failure of a transfer.
         QMetaObject::invokeMethod(
-            this,
-            [this] {
-                fail(TBError{QString(), TBErrorCode::BadURL, QStringLiteral("No transfer")});
-            },
+            this, [this] { fail(TBError::of(TBError::Kind::NoTransfer, QStringLiteral("No transfer"))); },
             Qt::QueuedConnection);
         return;
     }
@@ -312,8 +309,8 @@ bool TBDownloadOperation::acceptResponse() {
     const QString contentType =
         reply->header(QNetworkRequest::ContentTypeHeader).toString().trimmed().toLower();
     if (contentType.startsWith(QLatin1String("text/html"))) {
-        fail(TBError{QString(), TBErrorCode::BadServerResponse,
-                     QStringLiteral("The server answered a web page instead of the file")});
+        fail(TBError::of(TBError::Kind::BadResponse,
+                         QStringLiteral("The server answered a web page instead of the file")));
         return false;
     }
 
@@ -359,9 +356,9 @@ bool TBDownloadOperation::acceptResponse() {
         if (!startsLikeAudio(head)) {
             const QString what = TBHlsPlaylist::describeNonMedia(
                 head, reply->header(QNetworkRequest::ContentTypeHeader).toByteArray());
-            fail(TBError{QString(), TBErrorCode::BadServerResponse,
-                         QStringLiteral("The server answered %1 instead of an audio file")
-                             .arg(what.isEmpty() ? QStringLiteral("something else") : what)});
+            fail(TBError::of(TBError::Kind::BadResponse,
+                             QStringLiteral("The server answered %1 instead of an audio file")
+                                 .arg(what.isEmpty() ? QStringLiteral("something else") : what)));
             return false;
         }
     }
@@ -455,14 +452,13 @@ void TBDownloadOperation::onFinished() {
         return;
     }
     const TBError error = transportError(m_errorMapper, reply);
-    if (error.code != 0) {
+    if (error.isFailure()) {
         fail(error);
         return;
     }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status < 200 || status > 299) {
-        fail(
-            TBError{QString(), TBErrorCode::BadServerResponse, QStringLiteral("HTTP status %1").arg(status)});
+        fail(TBError::of(TBError::Kind::BadResponse, QStringLiteral("HTTP status %1").arg(status)));
         return;
     }
     if (!acceptResponse()) {
@@ -484,10 +480,10 @@ void TBDownloadOperation::complete() {
         return;
     }
     if (m_expectedTotal >= 0 && m_bytesWritten != m_expectedTotal) {
-        fail(TBError{QString(), TBErrorCode::ConnectionLost,
-                     QStringLiteral("The transfer ended after %1 of %2 bytes")
-                         .arg(m_bytesWritten)
-                         .arg(m_expectedTotal)});
+        fail(TBError::of(TBError::Kind::ConnectionLost,
+                         QStringLiteral("The transfer ended after %1 of %2 bytes")
+                             .arg(m_bytesWritten)
+                             .arg(m_expectedTotal)));
         return;
     }
     dropReply();
@@ -523,8 +519,8 @@ void TBDownloadOperation::stalled() {
 
 void TBDownloadOperation::restartFromZero() {
     if (m_restarted) {
-        fail(TBError{QString(), TBErrorCode::BadServerResponse,
-                     QStringLiteral("The server's range answer does not continue the file")});
+        fail(TBError::of(TBError::Kind::BadResponse,
+                         QStringLiteral("The server's range answer does not continue the file")));
         return;
     }
     m_restarted = true;

@@ -313,7 +313,7 @@ void TBDownloadQueue::addDownloadFromAudioItem(const TBAudioItemPtr &audioItem) 
         return;
     }
     if (m_services && !m_services->internetAvailable()) {
-        m_services->reportError(TBError{QString(), TBErrorCode::NotConnected, QString()}, NetworkErrorType);
+        m_services->reportError(TBError::of(TBError::Kind::Offline));
         return;
     }
     const QString missing = m_missingFolderCheck ? m_missingFolderCheck() : QString();

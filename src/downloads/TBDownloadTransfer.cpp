@@ -1,5 +1,7 @@
 #include "downloads/TBDownloadTransfer.h"
 
+#include "core/TBNetworkManager.h"
+
 #include "downloads/TBDownloadOperation.h"
 #include "downloads/TBHlsDownloadOperation.h"
 #include "hls/TBHlsPlaylist.h"
@@ -27,24 +29,14 @@ void TBDownloadTransfer::expectBytes() {
         m_stallTimer.start(m_stallTimeoutMs);
 }
 
-namespace {
-
-const QString kStalled = QStringLiteral("The server stopped sending");
-
-} // namespace
-
 TBError TBDownloadTransfer::stalledError() {
-    return TBError{QString(), TBErrorCode::TimedOut, kStalled};
-}
-
-bool TBDownloadTransfer::isStall(const TBError &error) {
-    return error.code == TBErrorCode::TimedOut && error.description == kStalled;
+    return TBError::of(TBError::Kind::Stalled, QStringLiteral("The server stopped sending"));
 }
 
 TBError TBDownloadTransfer::transportError(const ErrorMapper &mapper, QNetworkReply *reply) {
     if (mapper)
         return mapper(reply);
     if (reply->error() != QNetworkReply::NoError)
-        return TBError{QString(), static_cast<long>(reply->error()), reply->errorString()};
+        return TBError::of(TBNetworkManager::errorKind(reply->error(), false), reply->errorString());
     return TBError{};
 }

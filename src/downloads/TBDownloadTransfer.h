@@ -58,9 +58,8 @@ public:
     // (stalledError()); 0 waits for ever.
     static constexpr int DefaultStallTimeoutMs = 30000;
     void setStallTimeout(int milliseconds) { m_stallTimeoutMs = milliseconds > 0 ? milliseconds : 0; }
-    // The failure of a stalled transfer: a time-out whose description says so.
+    // The failure of a stalled transfer.
     static TBError stalledError();
-    static bool isStall(const TBError &error);
 
     State state() const { return m_state; }
     bool isRunning() const { return m_state == Running; }

@@ -9,7 +9,7 @@
 namespace {
 
 TBError badAnswer(const QString &description) {
-    return TBError{QString(), TBErrorCode::BadServerResponse, description};
+    return TBError::of(TBError::Kind::BadResponse, description);
 }
 
 // An address whose token has expired is answered as forbidden or gone.
@@ -162,10 +162,7 @@ QNetworkReply *TBHlsDownloadOperation::send(const QUrl &url, qint64 maxBytes,
     QNetworkReply *reply = m_factory ? m_factory(request) : nullptr;
     if (!reply) {
         QMetaObject::invokeMethod(
-            this,
-            [this] {
-                fail(TBError{QString(), TBErrorCode::BadURL, QStringLiteral("No transfer")});
-            },
+            this, [this] { fail(TBError::of(TBError::Kind::NoTransfer, QStringLiteral("No transfer"))); },
             Qt::QueuedConnection);
         return nullptr;
     }
@@ -199,17 +196,17 @@ void TBHlsDownloadOperation::dropReplies() {
 }
 
 TBError TBHlsDownloadOperation::replyError(QNetworkReply *reply) const {
-    if (const TBError error = transportError(m_errorMapper, reply); error.code != 0)
+    if (const TBError error = transportError(m_errorMapper, reply); error.isFailure())
         return error;
     // A connection closed early can end a reply without an error: the announced length tells.
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
     const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
     if (length.isValid() && (encoding.isEmpty() || encoding == "identity") &&
         reply->bytesAvailable() < length.toLongLong())
-        return TBError{QString(), TBErrorCode::ConnectionLost,
-                       QStringLiteral("The transfer ended after %1 of %2 bytes")
-                           .arg(reply->bytesAvailable())
-                           .arg(length.toLongLong())};
+        return TBError::of(TBError::Kind::ConnectionLost,
+                           QStringLiteral("The transfer ended after %1 of %2 bytes")
+                               .arg(reply->bytesAvailable())
+                               .arg(length.toLongLong()));
     return {};
 }
 
@@ -219,7 +216,7 @@ void TBHlsDownloadOperation::fetchPlaylist() {
 
 void TBHlsDownloadOperation::onPlaylist(QNetworkReply *reply) {
     const TBError error = replyError(reply);
-    if (error.code != 0) {
+    if (error.isFailure()) {
         fail(error);
         return;
     }
@@ -284,7 +281,7 @@ void TBHlsDownloadOperation::fetchKey(const QUrl &url) {
     m_keysAsked.insert(url);
     send(url, TBHlsPlaylist::MaximumKeyBytes, [this, url](QNetworkReply *reply) {
         const TBError error = replyError(reply);
-        if (error.code != 0) {
+        if (error.isFailure()) {
             if (addressExpired(reply))
                 refreshAddresses(error);
             else
@@ -305,7 +302,7 @@ void TBHlsDownloadOperation::fetchKey(const QUrl &url) {
 void TBHlsDownloadOperation::onSegment(int index, QNetworkReply *reply) {
     --m_segmentsInFlight;
     const TBError error = replyError(reply);
-    if (error.code != 0) {
+    if (error.isFailure()) {
         if (addressExpired(reply))
             refreshAddresses(error);
         else
@@ -357,7 +354,7 @@ void TBHlsDownloadOperation::onWritten(quint64 generation, int index, qint64 fil
     if (generation != m_generation || m_state != Running)
         return;
     if (fileSize < 0 && fileError != 0) {
-        fail(TBError{QString(), TBErrorCode::FileNotWritable, error, fileError});
+        fail(TBError::fileFailure(fileError, error));
         return;
     }
     if (fileSize < 0) {
@@ -393,7 +390,7 @@ void TBHlsDownloadOperation::onClosed(quint64 generation, const QString &error, 
     if (generation != m_generation || m_state != Running)
         return;
     if (!error.isEmpty()) {
-        fail(TBError{QString(), TBErrorCode::FileNotWritable, error, fileError});
+        fail(TBError::fileFailure(fileError, error));
         return;
     }
     if (m_bytesWritten == 0) {

@@ -14,7 +14,7 @@
 namespace {
 
 TBError probeError(const QString &description) {
-    return TBNetworkManager::makeError(TBErrorCode::BadServerResponse, description);
+    return TBError::of(TBError::Kind::BadResponse, description);
 }
 
 // What the requests after the playlist bring in (the key, if needed, and the segment's first bytes),

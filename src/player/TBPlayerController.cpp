@@ -216,8 +216,7 @@ bool TBPlayerController::startTrack(TBAudioItemPtr track, int row, Origin origin
     const bool kept = m_trackCache && !m_trackCache->entryFile(TBTrackCache::keyOf(*track)).isEmpty();
     if (!kept && (!m_services || !m_services->internetAvailable())) {
         if (m_services)
-            m_services->reportError(TBError{QString(), TBErrorCode::NotConnected, QString()},
-                                    NetworkErrorType);
+            m_services->reportError(TBError::of(TBError::Kind::Offline));
         return false;
     }
 
@@ -681,16 +680,11 @@ void TBPlayerController::addToVK(const TBAudioItemPtr &track) {
     };
     network->callMethod(
         QStringLiteral("audio.add"), parameters, this,
-        [this, track](const QJsonObject &answer) {
-            if (TBErrorReporter::checkResponseForError(answer, m_services)) {
-                track->setAddedToVK(false);
-                updatePlayerUI();
-                showAlert("ALERT_ADDTOVK_FAILURE", TBNotice::Kind::Error);
-                return;
-            }
-            showAlert("ALERT_ADDTOVK_SUCCESS", TBNotice::Kind::Success);
-        },
-        [this, track](const TBError &) {
+        [this](const QJsonObject &) { showAlert("ALERT_ADDTOVK_SUCCESS", TBNotice::Kind::Success); },
+        [this, track](const TBError &error) {
+            // VK's refusal is logged; the notice that follows says it failed.
+            if (error.kind == TBError::Kind::VkApi)
+                TBErrorReporter::showError(error, m_services);
             track->setAddedToVK(false);
             updatePlayerUI();
             showAlert("ALERT_ADDTOVK_FAILURE", TBNotice::Kind::Error);
@@ -725,19 +719,23 @@ bool TBPlayerController::updateStatusBroadcast() {
     ++m_broadcastsUnanswered;
     network->callMethod(
         method, parameters, this,
-        [this](const QJsonObject &answer) {
+        [this](const QJsonObject &) {
             --m_broadcastsUnanswered;
-            if (!TBErrorReporter::checkResponseForError(answer, m_services))
-                showAlert(m_broadcast ? "ALERT_BROADCAST_ON" : "ALERT_BROADCAST_OFF",
-                          TBNotice::Kind::Information);
+            showAlert(m_broadcast ? "ALERT_BROADCAST_ON" : "ALERT_BROADCAST_OFF",
+                      TBNotice::Kind::Information);
             Q_EMIT broadcastAnswered();
         },
         [this, address](const TBError &error) {
             --m_broadcastsUnanswered;
+            if (error.kind == TBError::Kind::VkApi) {
+                TBErrorReporter::showError(error, m_services);
+                Q_EMIT broadcastAnswered();
+                return;
+            }
             qInfo().noquote() << QStringLiteral("# Unable connect to ") + address.toString();
             qInfo().noquote() << QStringLiteral("# Error description: ") + error.description;
             if (m_services)
-                m_services->reportError(error, NetworkErrorType);
+                m_services->reportError(error);
             Q_EMIT broadcastAnswered();
         });
     return true;

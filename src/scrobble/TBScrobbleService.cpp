@@ -16,7 +16,7 @@ constexpr qint64 kAnswerLimit = 1024 * 1024;
 void TBScrobbleService::send(TBNetworkManager *network, QNetworkRequest request, const QByteArray &verb,
                              const QByteArray &body, ReplyHandler handler) {
     if (!network) {
-        handler({0, {}, TBError{TBNetworkManager::ErrorDomain, -1009, QStringLiteral("No HTTP client")}});
+        handler({0, {}, TBError::of(TBError::Kind::Offline, QStringLiteral("No HTTP client"))});
         return;
     }
     request.setTransferTimeout(kTimeoutMs);
@@ -33,7 +33,7 @@ void TBScrobbleService::send(TBNetworkManager *network, QNetworkRequest request,
         result.body = reply->readAll();
         const TBError error = TBNetworkManager::errorFromReply(reply);
         // An answer cut at its limit is a failure of the transport, whatever its status said.
-        if (error.code == TBNetworkManager::AnswerTooLarge) {
+        if (error.kind == TBError::Kind::TooLarge) {
             result.status = 0;
             result.body.clear();
         }

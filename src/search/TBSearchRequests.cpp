@@ -93,8 +93,7 @@ void TBSearchRequests::startSearchWithPhrase(const QString &phrase) {
         return;
     case TBSearchPlan::Outcome::Offline:
         if (m_services)
-            m_services->reportError(TBError{QString(), TBErrorCode::NotConnected, QString()},
-                                    NetworkErrorType);
+            m_services->reportError(TBError::of(TBError::Kind::Offline));
         return;
     case TBSearchPlan::Outcome::NothingToFind:
         showAlert(tbText("PROCESS_SEARCH_EMPTY_TEXT"), kWarning, true);
@@ -134,16 +133,18 @@ void TBSearchRequests::setVisibleRows(int first, int count) {
 }
 
 void TBSearchRequests::searchSucceeded(const Request &request, const QJsonObject &answer) {
-    if (TBErrorReporter::isAuthorizationFailure(answer)) {
+    const TBError error = TBError::fromAnswer(answer);
+    if (error.isVkError(TBError::UserAuthorizationFailed)) {
         // Logged only: the sign-in that follows tells the user what happens.
-        TBErrorReporter::checkResponseForError(answer, nullptr);
+        TBErrorReporter::log(error);
         m_toRepeat = request;
         setSearchProcess(false);
         Q_EMIT sessionExpired();
         return;
     }
-    // An error VK answered with is reported, and lists nothing.
-    if (TBErrorReporter::checkResponseForError(answer, m_services)) {
+    // An error VK answered with is shown, and lists nothing.
+    if (error.isFailure()) {
+        TBErrorReporter::showError(error, m_services);
         listArrived(request, {}, TBAudioDecoder::audioItemsTotalCountFromJSON(answer));
         return;
     }
@@ -191,7 +192,7 @@ void TBSearchRequests::answerArrived(const Request &request, const QByteArray &b
     // An error, or an answer simdjson does not take: the usual way.
     QJsonObject answer;
     const TBError error = TBNetworkManager::parseAnswer(body, &answer);
-    if (error.code != 0) {
+    if (error.isFailure()) {
         searchFailed(error);
         return;
     }
@@ -247,12 +248,8 @@ void TBSearchRequests::resolveScreenName(const TBSearchRequest &request) {
     network->callMethod(
         request.method, request.parameters, this,
         [this](const QJsonObject &answer) {
-            // A name VK cannot resolve (an error, no answer, an empty one)
-            // names no owner: nothing is listed in its place.
-            if (TBErrorReporter::checkResponseForError(answer, m_services)) {
-                Q_EMIT searchFinished(false);
-                return;
-            }
+            // A name VK cannot resolve (no answer, an empty one) names no
+            // owner: nothing is listed in its place.
             const QJsonValue response = answer.value(QLatin1String("response"));
             if (!response.isObject() ||
                 TBAudioDecoder::idText(response.toObject().value(QLatin1String("object_id"))).isEmpty()) {
@@ -269,7 +266,15 @@ void TBSearchRequests::resolveScreenName(const TBSearchRequest &request) {
                 TBSearchPlanner::ownerTrackList(TBAudioDecoder::vkIdFromJSON(answer), now);
             startSearchMethod(list.method, list.parameters, messageText(list.messageKey));
         },
-        [this](const TBError &error) { searchFailed(error); });
+        [this](const TBError &error) {
+            // Nor does one VK answers with an error for.
+            if (error.kind == TBError::Kind::VkApi) {
+                TBErrorReporter::showError(error, m_services);
+                Q_EMIT searchFinished(false);
+                return;
+            }
+            searchFailed(error);
+        });
 }
 
 void TBSearchRequests::startSearchMethod(const QString &method, const QMap<QString, QString> &parameters,
@@ -293,7 +298,7 @@ void TBSearchRequests::startSearchMethod(const QString &method, const QMap<QStri
 void TBSearchRequests::searchFailed(const TBError &error) {
     setSearchProcess(false);
     if (m_services)
-        m_services->reportError(error, NetworkErrorType);
+        m_services->reportError(error);
     // The list on screen stays, and so the field shows what it is the list of.
     if (m_shownFieldText)
         Q_EMIT phraseChanged(*m_shownFieldText);

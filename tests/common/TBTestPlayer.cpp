@@ -17,8 +17,8 @@ void TBTestPlayer::followNotices() {
         m_alertView = std::make_unique<TBAlertView>();
         m_alertView->follow(this);
     }
-    connect(this, &TBServices::errorReported, this, [this](const TBError &error, TBErrorType type) {
-        errors.append({error, type});
+    connect(this, &TBServices::errorReported, this, [this](const TBError &error) {
+        errors.append({error});
         Q_EMIT called(QStringLiteral("showError"));
     });
 }

@@ -31,13 +31,12 @@
 //     player.setInternetAvailable(false);
 //     ... code under test ...
 //     QCOMPARE(player.errors.size(), 1);
-//     QCOMPARE(player.errors[0].error.code, -1009L);
+//     QCOMPARE(player.errors[0].error.kind, TBError::Kind::Offline);
 class TBTestPlayer : public TBServices, public TBPlayer {
     Q_OBJECT
 public:
     struct ErrorCall {
         TBError error;
-        TBErrorType type;
     };
 
     explicit TBTestPlayer(QObject *parent = nullptr);

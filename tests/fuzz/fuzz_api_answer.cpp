@@ -12,7 +12,7 @@
 #include "LoopbackServer.h"
 
 #include "core/TBAudioItem.h"
-#include "core/TBErrorReporter.h"
+#include "core/TBError.h"
 #include "core/TBNetworkManager.h"
 #include "downloads/TBDownloadItem.h"
 #include "search/TBAudioDecoder.h"
@@ -51,7 +51,7 @@ void checkFileName(const TBAudioItemPtr &item) {
 // What the program does with an answer that reached it as a JSON object: an
 // answer with an error is reported and lists nothing; any other is decoded.
 void decode(const QJsonObject &answer) {
-    if (!TBErrorReporter::checkResponseForError(answer, nullptr)) {
+    if (!TBError::fromAnswer(answer).isFailure()) {
         bool listed = false;
         const QList<TBAudioItemPtr> items = TBAudioDecoder::audioItemsFromJSON(answer, -1, &listed);
         FuzzSupport::require(listed || items.isEmpty(), "records come from a list");
@@ -135,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             answered = true;
         },
         [&](const TBError &error) {
-            FuzzSupport::require(error.code != 0, "a failure has a code");
+            FuzzSupport::require(error.isFailure(), "a failure has a kind");
             answered = true;
         });
     if (!FuzzSupport::runUntil([&] { return answered; }, 10000))

@@ -178,7 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                                         factory, &TBNetworkManager::errorFromReply);
     QObject::connect(operation, &TBDownloadOperation::succeeded, [&] { succeeded = true; });
     QObject::connect(operation, &TBDownloadOperation::failed, [&](const TBError &error) {
-        FuzzSupport::require(error.code != 0, "a failure has a code");
+        FuzzSupport::require(error.isFailure(), "a failure has a kind");
         failed = true;
     });
     operation->start();

@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 ended = true;
             },
             [&](const TBError &error) {
-                FuzzSupport::require(error.code != 0, "a failure has a code");
+                FuzzSupport::require(error.isFailure(), "a failure has a kind");
                 ended = true;
             });
         if (!FuzzSupport::runUntil([&] { return ended; }, 15000))

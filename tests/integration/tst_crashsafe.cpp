@@ -4,6 +4,7 @@
 #include "TBTagProbe.h"
 
 #include "core/TBAudioItem.h"
+#include "core/TBErrorCatalogue.h"
 #include "core/TBSettings.h"
 #include "core/TBTranslations.h"
 #include "downloads/TBDownloadItem.h"
@@ -331,7 +332,7 @@ void TestCrashSafe::fullDiskPausesAndResumes() {
     QVERIFY(QFileInfo(item->partialPath()).size() >= kept);
     QVERIFY(!QFileInfo::exists(item->localPath()));
     const QString message = player.alertView()->text();
-    QCOMPARE(message, TBDownloadItem::fileFailureMessage(folder, TBError{{}, 2, {}, ENOSPC}));
+    QCOMPARE(message, TBErrorCatalogue::folderFailureText(folder, TBError::fileFailure(ENOSPC, {})));
     QVERIFY(message.contains(folder));
     QVERIFY(message.contains("the disk is full"));
     QVERIFY(player.errors.isEmpty());
@@ -375,7 +376,7 @@ void TestCrashSafe::fullDiskDuringTheTags() {
     TBDownloadItem *item = d.queue.downloads().first();
     QTRY_COMPARE_WITH_TIMEOUT(item->status(), DownloadStatusPaused, kTimeoutMs);
     QCOMPARE(d.player.alertView()->text(),
-             TBDownloadItem::fileFailureMessage(folder, TBError{{}, 2, {}, ENOSPC}));
+             TBErrorCatalogue::folderFailureText(folder, TBError::fileFailure(ENOSPC, {})));
     QVERIFY(!QFileInfo::exists(item->localPath()));
     QVERIFY(readFile(item->partialPath()) == expected);
     QVERIFY(d.player.errors.isEmpty());

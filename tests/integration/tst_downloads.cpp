@@ -581,9 +581,9 @@ void TestDownloads::failures_data() {
     QTest::addColumn<QString>("bannerKey");
     QTest::addColumn<bool>("retryWorks");
 
-    QTest::newRow("http 404") << "404" << TBErrorCode::BadServerResponse << "" << true;
-    QTest::newRow("web page with 200") << "html" << TBErrorCode::BadServerResponse << "" << true;
-    QTest::newRow("connection refused") << "refused" << TBErrorCode::CannotConnect << "" << false;
+    QTest::newRow("http 404") << "404" << -1011L << "" << true;
+    QTest::newRow("web page with 200") << "html" << -1011L << "" << true;
+    QTest::newRow("connection refused") << "refused" << -1004L << "" << false;
     QTest::newRow("missing folder") << "missing" << 0L << "DOWNLOAD_CAUSE_NO_FOLDER" << false;
     QTest::newRow("read-only folder") << "readonly" << 0L << "any cause" << false;
     QTest::newRow("disk full") << "full" << 0L << "DOWNLOAD_CAUSE_DISK_FULL" << false;
@@ -633,8 +633,7 @@ void TestDownloads::failures() {
     QVERIFY(banner->isShown());
     if (reportedCode != 0) {
         QCOMPARE(d.player.errors.size(), 1);
-        QCOMPARE(d.player.errors.at(0).error.code, reportedCode);
-        QCOMPARE(d.player.errors.at(0).type, NetworkErrorType);
+        QCOMPARE(d.player.errors.at(0).error.code(), reportedCode);
         QCOMPARE(banner->color(), TBAlertView::colorOf(TBNotice::Kind::UnexpectedError));
     } else {
         QVERIFY(d.player.errors.isEmpty());
@@ -706,7 +705,7 @@ void TestDownloads::nonAudioBodyNeverCompletes() {
     QVERIFY(item);
     QTRY_COMPARE_WITH_TIMEOUT(d.player.errors.size(), 1, kTimeoutMs);
     QCOMPARE(item->status(), DownloadStatusInQueue);
-    QCOMPARE(d.player.errors.at(0).error.code, TBErrorCode::BadServerResponse);
+    QCOMPARE(d.player.errors.at(0).error.code(), -1011L);
     QCOMPARE(d.player.errors.at(0).error.description,
              QStringLiteral("The server answered %1 instead of an audio file").arg(said));
     QCOMPARE(d.player.downloadCompletedCalls, 0);
@@ -841,7 +840,7 @@ void TestDownloads::offlineStartAndResume() {
     d.queue.clickDownloadsStartButton();
     QCOMPARE(a->status(), DownloadStatusPaused);
     QCOMPARE(d.player.errors.size(), 1);
-    QCOMPARE(d.player.errors.at(0).error.code, TBErrorCode::NotConnected);
+    QCOMPARE(d.player.errors.at(0).error.code(), -1009L);
     QVERIFY(!d.player.alertView()->timer());
 
     d.player.setInternetAvailable(true);

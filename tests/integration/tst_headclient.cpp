@@ -247,8 +247,7 @@ void TestHeadClient::answers() {
     QCOMPARE(outcome.successes + outcome.failures, 1);
     if (code != 0) {
         QCOMPARE(outcome.failures, 1);
-        QCOMPARE(outcome.error.code, code);
-        QCOMPARE(outcome.error.domain, TBNetworkManager::ErrorDomain);
+        QCOMPARE(outcome.error.code(), code);
         QVERIFY2(outcome.error.description.contains(finalPath), qPrintable(outcome.error.description));
         return;
     }
@@ -384,7 +383,7 @@ void TestHeadClient::transportFailures() {
     head(manager, url, this, &outcome);
     QTRY_VERIFY_WITH_TIMEOUT(outcome.done(), 20000);
     QCOMPARE(outcome.failures, 1);
-    QCOMPARE(outcome.error.code, code);
+    QCOMPARE(outcome.error.code(), code);
     QVERIFY2(outcome.error.description.contains(description), qPrintable(outcome.error.description));
 }
 
@@ -439,7 +438,7 @@ void TestHeadClient::foldedFirstHeaderAfterAnAnswer() {
     QCOMPARE(answered, 2);
     QCOMPARE(outcome.successes, 0);
     QCOMPARE(outcome.failures, 1);
-    QCOMPARE(outcome.error.code, TBErrorCode::BadServerResponse);
+    QCOMPARE(outcome.error.code(), -1011L);
 }
 
 void TestHeadClient::certificateVerified() {
@@ -460,7 +459,7 @@ void TestHeadClient::certificateVerified() {
     head(manager, server.url(QStringLiteral("/file/a.mp3"), QStringLiteral("https")), this, &outcome);
     QTRY_VERIFY(outcome.done());
     QCOMPARE(outcome.failures, 1);
-    QCOMPARE(outcome.error.code, TBNetworkManager::SecureConnectionFailed);
+    QCOMPARE(outcome.error.code(), -1200L);
     QCOMPARE(server.requestCount(), 0);
 }
 
@@ -481,7 +480,7 @@ void TestHeadClient::timeout() {
     send(manager, how, server.url(QStringLiteral("/file/a.mp3")), this, &next);
     QTRY_VERIFY(held.done());
     QCOMPARE(held.failures, 1);
-    QCOMPARE(held.error.code, TBErrorCode::TimedOut);
+    QCOMPARE(held.error.code(), -1001L);
     QCOMPARE(held.error.description, QStringLiteral("The request timed out."));
     server.release();
     QTRY_VERIFY(next.done());
@@ -520,7 +519,7 @@ void TestHeadClient::smallGetAnswers() {
     get(manager, QStringLiteral("small get"), server.url(path), this, &small);
     QTRY_VERIFY(small.done());
     QCOMPARE(small.successes + small.failures, 1);
-    QCOMPARE(small.error.code, code);
+    QCOMPARE(small.error.code(), code);
     QVERIFY2(small.error.description.contains(said), qPrintable(small.error.description));
     QCOMPARE(small.body, code == 0 ? QByteArray(bodySize, 'x') : QByteArray());
     // Every request, the redirected ones too, was a GET.
@@ -532,7 +531,7 @@ void TestHeadClient::smallGetAnswers() {
     get(manager, QStringLiteral("get"), server.url(path), this, &reference);
     QTRY_VERIFY(reference.done());
     QCOMPARE(small.successes, reference.successes);
-    QCOMPARE(small.error.code, reference.error.code);
+    QCOMPARE(small.error.code(), reference.error.code());
     QCOMPARE(small.error.description, reference.error.description);
     QCOMPARE(small.body, reference.body);
 }
@@ -599,7 +598,7 @@ void TestHeadClient::smallGetCutShort() {
         get(manager, how, url, this, &outcome);
         QTRY_VERIFY_WITH_TIMEOUT(outcome.done(), 20000);
         QCOMPARE(outcome.failures, 1);
-        QCOMPARE(outcome.error.code, TBErrorCode::ConnectionLost);
+        QCOMPARE(outcome.error.code(), -1005L);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "TBTagProbe.h"
 
 #include "core/TBAudioItem.h"
+#include "core/TBErrorCatalogue.h"
 #include "core/TBSettings.h"
 #include "core/TBTranslations.h"
 #include "downloads/TBDownloadItem.h"
@@ -220,7 +221,7 @@ void TestHlsDownloads::probeFailures() {
             answered = true;
         });
     QTRY_VERIFY_WITH_TIMEOUT(answered, kTimeoutMs);
-    QCOMPARE(failure.code, long(TBErrorCode::BadServerResponse));
+    QCOMPARE(failure.code(), -1011L);
     QVERIFY2(failure.description.contains(said), qPrintable(failure.description));
 }
 
@@ -381,15 +382,13 @@ void TestHlsDownloads::failures_data() {
     QTest::addColumn<QString>("said");
     // Once would be an expired address, fetched again with a new playlist (see below); every time,
     // after the playlist was fetched again twice, is a failure.
-    QTest::newRow("key answers 403") << hlsRule("*/key.pub", {{"status", 403}}, 0)
-                                     << long(TBErrorCode::BadServerResponse) << "403";
-    QTest::newRow("playlist as a web page") << hlsRule("*/index.m3u8", {{"content_type", "text/html"}})
-                                            << long(TBErrorCode::BadServerResponse) << "web page";
+    QTest::newRow("key answers 403") << hlsRule("*/key.pub", {{"status", 403}}, 0) << -1011L << "403";
+    QTest::newRow("playlist as a web page")
+        << hlsRule("*/index.m3u8", {{"content_type", "text/html"}}) << -1011L << "web page";
     QTest::newRow("playlist answered as text")
-        << hlsRule("*/index.m3u8", {{"status", 200}}) << long(TBErrorCode::BadServerResponse)
-        << "text instead of a playlist";
-    QTest::newRow("segment as a web page") << hlsRule(segmentGlob(2), {{"content_type", "text/html"}})
-                                           << long(TBErrorCode::BadServerResponse) << "web page";
+        << hlsRule("*/index.m3u8", {{"status", 200}}) << -1011L << "text instead of a playlist";
+    QTest::newRow("segment as a web page")
+        << hlsRule(segmentGlob(2), {{"content_type", "text/html"}}) << -1011L << "web page";
 }
 
 // A failure leaves the entry waiting honestly, never "Completed"; Start then downloads it whole.
@@ -412,7 +411,7 @@ void TestHlsDownloads::failures() {
     QCOMPARE(d.player.downloadCompletedCalls, 0);
     if (reportedCode != 0) {
         QCOMPARE(d.player.errors.size(), 1);
-        QCOMPARE(d.player.errors.at(0).error.code, reportedCode);
+        QCOMPARE(d.player.errors.at(0).error.code(), reportedCode);
         QVERIFY2(d.player.errors.at(0).error.description.contains(said),
                  qPrintable(d.player.errors.at(0).error.description));
     } else {
@@ -444,7 +443,7 @@ void TestHlsDownloads::missingFolderShowsThePathBanner() {
     QTRY_COMPARE_WITH_TIMEOUT(item->status(), DownloadStatusInQueue, kTimeoutMs);
     // The folder and the cause, as for any download.
     QTRY_COMPARE_WITH_TIMEOUT(d.player.alertView()->text(),
-                              TBDownloadItem::fileFailureMessage(d.folder, TBError{{}, 2, {}, ENOENT}),
+                              TBErrorCatalogue::folderFailureText(d.folder, TBError::fileFailure(ENOENT, {})),
                               kTimeoutMs);
     QVERIFY(d.player.alertView()->text().contains(tbText("DOWNLOAD_CAUSE_NO_FOLDER")));
     QVERIFY(d.player.errors.isEmpty());

@@ -249,7 +249,7 @@ void TestHostileAnswers::clientReadsStopAtTheirLimit() {
         QNetworkReply *reply = manager.startTransfer(request);
         connect(reply, &QNetworkReply::finished, this, [reply, &outcome] {
             const TBError error = TBNetworkManager::errorFromReply(reply);
-            if (error.code != 0) {
+            if (error.code() != 0) {
                 ++outcome.failures;
                 outcome.error = error;
             } else {
@@ -266,7 +266,7 @@ void TestHostileAnswers::clientReadsStopAtTheirLimit() {
         return;
     }
     QCOMPARE(outcome.successes, 0);
-    QCOMPARE(outcome.error.code, TBNetworkManager::AnswerTooLarge);
+    QCOMPARE(outcome.error.code(), -1103L);
     QVERIFY2(outcome.error.description.contains(QString::number(limit)),
              qPrintable(outcome.error.description));
     // The connection was dropped: the server stopped sending.
@@ -294,7 +294,7 @@ void TestHostileAnswers::probeStopsAtWhatItAsked() {
         });
     QTRY_VERIFY_WITH_TIMEOUT(outcome.done(), 30000);
     QCOMPARE(outcome.successes, 0);
-    QCOMPARE(outcome.error.code, TBNetworkManager::AnswerTooLarge);
+    QCOMPARE(outcome.error.code(), -1103L);
 }
 
 void TestHostileAnswers::hlsDownloadStopsAtItsLimits_data() {
@@ -313,7 +313,7 @@ void TestHostileAnswers::hlsDownloadStopsAtItsLimits() {
     QSignalSpy failed(&operation, &TBDownloadTransfer::failed);
     operation.start();
     QVERIFY(failed.wait(30000));
-    QCOMPARE(failed.first().at(0).value<TBError>().code, TBNetworkManager::AnswerTooLarge);
+    QCOMPARE(failed.first().at(0).value<TBError>().code(), -1103L);
     QCOMPARE(QFileInfo(file).size(), 0);
 }
 
@@ -370,7 +370,7 @@ void TestHostileAnswers::signInPageStopsAtItsLimit() {
     const int hungUpBefore = m_server.hungUp();
     signIn.login();
     QTRY_VERIFY_WITH_TIMEOUT(!player.errors.isEmpty(), 30000);
-    QCOMPARE(player.errors.first().error.code, TBNetworkManager::AnswerTooLarge);
+    QCOMPARE(player.errors.first().error.code(), -1103L);
     QTRY_COMPARE_WITH_TIMEOUT(m_server.hungUp(), hungUpBefore + 1, 30000);
 }
 

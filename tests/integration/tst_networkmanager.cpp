@@ -43,6 +43,9 @@ public:
             } else if (method == "http500") {
                 res.status = 500;
                 res.set_content(R"({"error":{"error_code":10}})", "application/json");
+            } else if (method == "vkerror") {
+                res.set_content(R"({"error":{"error_code":15,"error_msg":"Access denied"}})",
+                                "application/json");
             } else if (method == "http404") {
                 res.status = 404;
                 res.set_content("{}", "application/json");
@@ -209,6 +212,7 @@ private Q_SLOTS:
     void methodUrl();
     void answers_data();
     void answers();
+    void vkErrorIsAFailure();
     void refused();
     void remoteClosed();
     void timeout();
@@ -415,12 +419,12 @@ void TestNetworkManager::answers() {
     QTRY_VERIFY(outcome->done() && rawCalls > 0);
     QCOMPARE(outcome->successes + outcome->failures, 1);
     QCOMPARE(rawCalls, 1);
-    if (rawError.code == 0) {
+    if (rawError.code() == 0) {
         QJsonObject parsed;
         rawError = TBNetworkManager::parseAnswer(rawBody, &parsed);
         QCOMPARE(parsed, outcome->json);
     }
-    QCOMPARE(rawError.code, outcome->error.code);
+    QCOMPARE(rawError.code(), outcome->error.code());
     QCOMPARE(rawError.description, outcome->error.description);
     if (code == 0) {
         QCOMPARE(outcome->successes, 1);
@@ -428,8 +432,34 @@ void TestNetworkManager::answers() {
         return;
     }
     QCOMPARE(outcome->failures, 1);
-    QCOMPARE(outcome->error.code, code);
+    QCOMPARE(outcome->error.code(), code);
     QVERIFY2(outcome->error.description.contains(descriptionPart), qPrintable(outcome->error.description));
+}
+
+// VK's "error" entry in a successful exchange reaches the failure handler,
+// typed, so no caller checks the answer by hand; the bytes' caller meets it
+// in the bytes.
+void TestNetworkManager::vkErrorIsAFailure() {
+    TBNetworkManager manager(m_server->url());
+    Outcome *outcome = call(manager, QStringLiteral("vkerror"));
+    QTRY_VERIFY(outcome->done());
+    QCOMPARE(outcome->successes, 0);
+    QCOMPARE(outcome->failures, 1);
+    QCOMPARE(outcome->error.kind, TBError::Kind::VkApi);
+    QVERIFY(outcome->error.isVkError(15));
+    QCOMPARE(outcome->error.description, QStringLiteral("Access denied"));
+    QCOMPARE(outcome->error.host, m_server->url().host());
+
+    QByteArray rawBody;
+    bool rawFailed = false;
+    manager.callMethodRaw(
+        QStringLiteral("vkerror"), {}, this, [&](const QByteArray &body) { rawBody = body; },
+        [&](const TBError &) { rawFailed = true; });
+    QTRY_VERIFY(!rawBody.isEmpty() || rawFailed);
+    QVERIFY(!rawFailed);
+    QJsonObject parsed;
+    QVERIFY(!TBNetworkManager::parseAnswer(rawBody, &parsed).isFailure());
+    QVERIFY(TBError::fromAnswer(parsed).isVkError(15));
 }
 
 void TestNetworkManager::refused() {
@@ -441,7 +471,7 @@ void TestNetworkManager::refused() {
     Outcome *outcome = call(manager, QStringLiteral("users.get"));
     QTRY_VERIFY(outcome->done());
     QCOMPARE(outcome->failures, 1);
-    QCOMPARE(outcome->error.code, TBErrorCode::CannotConnect);
+    QCOMPARE(outcome->error.code(), -1004L);
 }
 
 void TestNetworkManager::remoteClosed() {
@@ -450,7 +480,7 @@ void TestNetworkManager::remoteClosed() {
     Outcome *outcome = call(manager, QStringLiteral("users.get"));
     QTRY_VERIFY(outcome->done());
     QCOMPARE(outcome->failures, 1);
-    QCOMPARE(outcome->error.code, TBErrorCode::ConnectionLost);
+    QCOMPARE(outcome->error.code(), -1005L);
 }
 
 void TestNetworkManager::timeout() {
@@ -460,7 +490,7 @@ void TestNetworkManager::timeout() {
     Outcome *outcome = call(manager, QStringLiteral("hold"));
     QTRY_VERIFY(outcome->done());
     QCOMPARE(outcome->failures, 1);
-    QCOMPARE(outcome->error.code, TBErrorCode::TimedOut);
+    QCOMPARE(outcome->error.code(), -1001L);
     QCOMPARE(outcome->error.description, QStringLiteral("The request timed out."));
     m_server->release();
 }
@@ -500,7 +530,7 @@ void TestNetworkManager::headAndGet() {
     QCOMPARE(get.successes, 1);
     QCOMPARE(get.data, QByteArray(1234, 'x'));
     QCOMPARE(missing.failures, 1);
-    QCOMPARE(missing.error.code, TBErrorCode::BadServerResponse);
+    QCOMPARE(missing.error.code(), -1011L);
     QVERIFY(missing.error.description.contains(QStringLiteral("(404)")));
 
     // HEAD carries our headers; a plain GET carries none of them.
@@ -623,7 +653,7 @@ void TestNetworkManager::transferBypassesQueue() {
     QSignalSpy spy(reply, &QNetworkReply::finished);
     QVERIFY(spy.wait());
     QVERIFY(!held->done());
-    QCOMPARE(TBNetworkManager::errorFromReply(reply).code, 0L);
+    QCOMPARE(TBNetworkManager::errorFromReply(reply).code(), 0L);
     QCOMPARE(reply->readAll().size(), 1234);
     // No header of ours on a transfer.
     QVERIFY(header(m_server->requests().at(1), "User-Agent") != manager.userAgent());
@@ -725,7 +755,8 @@ void TestNetworkManager::errorMapping() {
     QFETCH(int, error);
     QFETCH(bool, timedOut);
     QFETCH(long, code);
-    QCOMPARE(TBNetworkManager::errorCode(QNetworkReply::NetworkError(error), timedOut), code);
+    QCOMPARE(TBError::of(TBNetworkManager::errorKind(QNetworkReply::NetworkError(error), timedOut)).code(),
+             code);
 }
 
 QTEST_GUILESS_MAIN(TestNetworkManager)

@@ -111,9 +111,7 @@ void TestProfile::offlineReportsAndSendsNothing() {
     QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^###NETWORK_ERROR")));
     profile.updateUsernameAndAvatar(QStringLiteral("1001"));
     QCOMPARE(m_player->errors.size(), 1);
-    QCOMPARE(m_player->errors.first().error.code, TBErrorCode::NotConnected);
-    QCOMPARE(m_player->errors.first().type, NetworkErrorType);
-    QVERIFY(m_player->errors.first().error.domain.isEmpty());
+    QCOMPARE(m_player->errors.first().error.code(), -1009L);
     QCOMPARE(profile.username(), qtTrId("UNKNOWN_USERNAME"));
     QVERIFY(m_sandbox->requests(QStringLiteral("/method/users.get")).isEmpty());
 }
@@ -162,7 +160,6 @@ void TestProfile::requestFailureIsReported() {
     QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^###NETWORK_ERROR")));
     profile.updateUsernameAndAvatar(QStringLiteral("1001"));
     QTRY_COMPARE_WITH_TIMEOUT(m_player->errors.size(), 1, 10000);
-    QCOMPARE(m_player->errors.first().type, NetworkErrorType);
     QCOMPARE(profile.username(), qtTrId("UNKNOWN_USERNAME"));
 }
 

@@ -627,9 +627,7 @@ void TestSearchRequests::offlineAndSignedOutSendNothing() {
     rig.player.setInternetAvailable(false);
     rig.search.startSearchWithPhrase(QStringLiteral("anything"));
     QCOMPARE(rig.player.errors.size(), 1);
-    QCOMPARE(rig.player.errors[0].error.code, -1009L);
-    QCOMPARE(rig.player.errors[0].error.domain, QString());
-    QCOMPARE(rig.player.errors[0].type, NetworkErrorType);
+    QCOMPARE(rig.player.errors[0].error.code(), -1009L);
     QCOMPARE(rig.player.alertView()->text(), qtTrId("ALERT_CONNECTION_OFF"));
 
     rig.search.setSessionProvider([] { return TBSearchRequests::Session{}; });
@@ -656,7 +654,7 @@ void TestSearchRequests::transportFailureKeepsResults() {
     QCOMPARE(rig.search.resultList()->results(), before);
     QCOMPARE(rig.progress.last().at(0).toBool(), false);
     QCOMPARE(rig.player.errors.size(), 1);
-    QCOMPARE(rig.player.errors[0].error.code, TBErrorCode::BadServerResponse);
+    QCOMPARE(rig.player.errors[0].error.code(), -1011L);
     // The failure names the host; the field shows the phrase of the list on
     // screen again, not the one that failed.
     QCOMPARE(rig.player.errors[0].error.host, m_sandbox.baseUrl().host());
@@ -708,7 +706,7 @@ void TestSearchRequests::malformedAnswer() {
     QVERIFY(rig.finished.wait(20000));
     QCOMPARE(rig.finished.last().at(0).toBool(), false);
     QCOMPARE(rig.player.errors.size(), 1);
-    QCOMPARE(rig.player.errors[0].error.code, TBErrorCode::CannotParseResponse);
+    QCOMPARE(rig.player.errors[0].error.code(), -1017L);
     QVERIFY(rig.search.resultList()->results().isEmpty());
     QCOMPARE(rig.progress.last().at(0).toBool(), false);
 }

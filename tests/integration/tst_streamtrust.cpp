@@ -265,10 +265,10 @@ void TestStreamTrust::probe() {
         });
     QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
     if (taken) {
-        QCOMPARE(error.code, 0L);
+        QCOMPARE(error.code(), 0L);
         QVERIFY(response.expectedContentLength > 0);
     } else {
-        QCOMPARE(error.code, TBNetworkManager::SecureConnectionFailed);
+        QCOMPARE(error.code(), -1200L);
     }
 }
 
@@ -296,7 +296,7 @@ void TestStreamTrust::download() {
         QVERIFY(QFileInfo(file).size() > 0);
     } else {
         QCOMPARE(succeeded.count(), 0);
-        QCOMPARE(failed.first().at(0).value<TBError>().code, TBNetworkManager::SecureConnectionFailed);
+        QCOMPARE(failed.first().at(0).value<TBError>().code(), -1200L);
         QCOMPARE(QFileInfo(file).size(), 0);
     }
 }

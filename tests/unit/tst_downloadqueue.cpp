@@ -308,9 +308,7 @@ void TestDownloadQueue::offlineAddMakesNoEntry() {
     f.queue.addDownloadFromAudioItem(track);
     QVERIFY(f.queue.downloads().isEmpty());
     QCOMPARE(f.player.errors.size(), 1);
-    QCOMPARE(f.player.errors.at(0).error.code, TBErrorCode::NotConnected);
-    QVERIFY(f.player.errors.at(0).error.domain.isEmpty());
-    QCOMPARE(f.player.errors.at(0).type, NetworkErrorType);
+    QCOMPARE(f.player.errors.at(0).error.code(), -1009L);
     QVERIFY(f.player.updatedAudioItems.isEmpty());
 }
 

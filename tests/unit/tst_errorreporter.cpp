@@ -17,13 +17,9 @@ private Q_SLOTS:
 
     void networkErrors_data();
     void networkErrors();
-    void vkErrorTypeOnlyLogs();
-    void unknownTypeDoesNothing();
     void withoutBannerOnlyLogs();
     void responseWithError_data();
     void responseWithError();
-    void responseWithoutError_data();
-    void responseWithoutError();
 
 private:
     static void captureMessage(QtMsgType type, const QMessageLogContext &, const QString &message);
@@ -69,48 +65,48 @@ void TestErrorReporter::cleanup() {
 }
 
 void TestErrorReporter::networkErrors_data() {
-    QTest::addColumn<QString>("domain");
-    QTest::addColumn<long>("code");
+    QTest::addColumn<TBError::Kind>("kind");
     QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QColor>("color");
     QTest::addColumn<bool>("hidesItself");
+    using Kind = TBError::Kind;
     const QColor red(0xE8, 0x34, 0x25);
-    QTest::newRow("offline, empty domain") << "" << -1009L << ""
-                                           << "No internet connection" << red << false;
-    QTest::newRow("offline, network domain") << "TBNetworkManager" << -1009L << "api.vk.test"
-                                             << "No internet connection" << red << false;
+    QTest::newRow("offline, no host") << Kind::Offline << ""
+                                      << "No internet connection" << red << false;
+    QTest::newRow("offline, a host") << Kind::Offline << "api.vk.test"
+                                     << "No internet connection" << red << false;
     // The cause in words and the host; the code goes to the log line only.
-    QTest::newRow("time-out") << "TBNetworkManager" << -1001L << "api.vk.test"
+    QTest::newRow("time-out") << Kind::TimedOut << "api.vk.test"
                               << "Cannot reach api.vk.test: timed out" << QColor(255, 0, 0) << true;
-    QTest::newRow("refused") << "x" << -1004L << "127.0.0.1"
+    QTest::newRow("refused") << Kind::Refused << "127.0.0.1"
                              << "Cannot reach 127.0.0.1: connection refused" << QColor(Qt::red) << true;
-    QTest::newRow("host not found") << "x" << -1003L << "cs1.vk.test"
+    QTest::newRow("host not found") << Kind::HostNotFound << "cs1.vk.test"
                                     << "Cannot reach cs1.vk.test: host not found" << QColor(Qt::red) << true;
-    QTest::newRow("server failure") << "x" << -1011L << "api.vk.test"
+    QTest::newRow("server failure") << Kind::BadResponse << "api.vk.test"
                                     << "Cannot reach api.vk.test: the server answered with an error"
                                     << QColor(Qt::red) << true;
     QTest::newRow("connection lost, host unknown")
-        << "" << -1005L << ""
+        << Kind::ConnectionLost << ""
         << "Connection error: connection lost" << QColor(Qt::red) << true;
-    // A code that has no words keeps the number.
-    QTest::newRow("unwritable file") << "posix" << 2L << ""
+    // A kind that has no words keeps the number.
+    QTest::newRow("unwritable file") << Kind::FolderNotWritable << ""
                                      << "Connection error (code 2)" << QColor(Qt::red) << true;
 }
 
 void TestErrorReporter::networkErrors() {
-    QFETCH(QString, domain);
-    QFETCH(long, code);
+    QFETCH(TBError::Kind, kind);
     QFETCH(QString, host);
     QFETCH(QString, text);
     QFETCH(QColor, color);
     QFETCH(bool, hidesItself);
 
-    TBError error{domain, code, QStringLiteral("The request timed out.")};
+    TBError error = TBError::of(kind, QStringLiteral("The request timed out."));
     error.host = host;
-    TBErrorReporter::showError(error, NetworkErrorType, m_services);
-    QCOMPARE(s_log,
-             QStringList{QStringLiteral("###NETWORK_ERROR: The request timed out. (code %1)").arg(code)});
+    TBErrorReporter::showError(error, m_services);
+    QCOMPARE(
+        s_log,
+        QStringList{QStringLiteral("###NETWORK_ERROR: The request timed out. (code %1)").arg(error.code())});
     QVERIFY(m_alert->isShown());
     QCOMPARE(m_alert->text(), text);
     QCOMPARE(m_alert->color(), color);
@@ -124,25 +120,14 @@ void TestErrorReporter::networkErrors() {
     }
 }
 
-void TestErrorReporter::vkErrorTypeOnlyLogs() {
-    TBErrorReporter::showError({QString(), 15, QStringLiteral("Access denied")}, VKErrorType, m_services);
-    QCOMPARE(s_log, QStringList{QStringLiteral("###VK_ERROR 15,: Access denied")});
-    QVERIFY(!m_alert->isShown());
-    QVERIFY(m_alert->text().isEmpty());
-}
-
-void TestErrorReporter::unknownTypeDoesNothing() {
-    TBErrorReporter::showError({QString(), -1009, QStringLiteral("x")}, static_cast<TBErrorType>(7),
-                               m_services);
-    QVERIFY(s_log.isEmpty());
-    QVERIFY(!m_alert->isShown());
-}
-
 void TestErrorReporter::withoutBannerOnlyLogs() {
-    TBErrorReporter::showError({QString(), -1001, QStringLiteral("late")}, NetworkErrorType, nullptr);
-    QCOMPARE(s_log, QStringList{QStringLiteral("###NETWORK_ERROR: late (code -1001)")});
-    QVERIFY(TBErrorReporter::checkResponseForError(
-        QJsonObject{{QStringLiteral("error"), QJsonObject{{QStringLiteral("error_code"), 6}}}}, nullptr));
+    TBErrorReporter::showError(TBError::of(TBError::Kind::TimedOut, QStringLiteral("late")), nullptr);
+    TBErrorReporter::showError(
+        TBError::fromAnswer(
+            QJsonObject{{QStringLiteral("error"), QJsonObject{{QStringLiteral("error_code"), 6}}}}),
+        nullptr);
+    QCOMPARE(s_log, (QStringList{QStringLiteral("###NETWORK_ERROR: late (code -1001)"),
+                                 QStringLiteral("VK API Error Code: 6, description: (null)")}));
 }
 
 void TestErrorReporter::responseWithError_data() {
@@ -172,27 +157,14 @@ void TestErrorReporter::responseWithError() {
     QFETCH(QByteArray, json);
     QFETCH(QString, text);
     QFETCH(QString, logLine);
-    QVERIFY(TBErrorReporter::checkResponseForError(QJsonDocument::fromJson(json).object(), m_services));
+    const TBError error = TBError::fromAnswer(QJsonDocument::fromJson(json).object());
+    QCOMPARE(error.kind, TBError::Kind::VkApi);
+    TBErrorReporter::showError(error, m_services);
     QCOMPARE(s_log, QStringList{logLine});
     QVERIFY(m_alert->isShown());
     QCOMPARE(m_alert->text(), text);
     QCOMPARE(m_alert->color(), QColor(0xE8, 0x34, 0x25));
     QTRY_VERIFY(!m_alert->isShown());
-}
-
-void TestErrorReporter::responseWithoutError_data() {
-    QTest::addColumn<QByteArray>("json");
-    QTest::newRow("response") << QByteArray(R"({"response":{"count":0,"items":[]}})");
-    QTest::newRow("empty") << QByteArray("{}");
-    QTest::newRow("nested error only") << QByteArray(R"({"response":{"error":{"error_code":5}}})");
-    QTest::newRow("other case") << QByteArray(R"({"Error":{"error_code":5}})");
-}
-
-void TestErrorReporter::responseWithoutError() {
-    QFETCH(QByteArray, json);
-    QVERIFY(!TBErrorReporter::checkResponseForError(QJsonDocument::fromJson(json).object(), m_services));
-    QVERIFY(s_log.isEmpty());
-    QVERIFY(!m_alert->isShown());
 }
 
 QTEST_MAIN(TestErrorReporter)

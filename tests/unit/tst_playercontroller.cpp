@@ -322,9 +322,7 @@ void TestPlayerController::offlineStartChangesNothing() {
     m_player->setInternetAvailable(false);
     m_controller->playFromActionsCell(cell(2));
     QCOMPARE(m_player->errors.size(), 1);
-    QCOMPARE(m_player->errors.at(0).error.code, -1009L);
-    QVERIFY(m_player->errors.at(0).error.domain.isEmpty());
-    QCOMPARE(m_player->errors.at(0).type, NetworkErrorType);
+    QCOMPARE(m_player->errors.at(0).error.code(), -1009L);
     QCOMPARE(m_controller->currentAudioItem(), m_results.at(0));
     QVERIFY(m_controller->isPlaying());
     QCOMPARE(m_engine->playableRequests().size(), 1);
