@@ -25,7 +25,7 @@ public:
 
 public Q_SLOTS:
     // Without a user id: the placeholder name and no picture, at once.
-    // Offline: the -1009 error is reported and nothing changes.
+    // Offline: the Offline failure is reported and nothing changes.
     void updateUsernameAndAvatar(const QString &userId);
     // Reports the visit; failures are only logged.
     void trackVisitor(const QString &accessToken);

@@ -30,7 +30,7 @@ class QTimer;
 // followed by the client itself (at most 50, only to http or https, never
 // from https to http), any final status outside 200..299 is a failure, the
 // headers are combined as QNetworkReply combines them, and transport errors
-// are mapped through TBNetworkManager::errorCode(). No proxy is used, as with
+// are mapped through TBNetworkManager::errorKind(). No proxy is used, as with
 // QNetworkAccessManager's defaults. Certificates are verified against the
 // authorities TBTlsTrust names.
 class TBHeadClient : public QObject {
@@ -54,7 +54,7 @@ public:
     ~TBHeadClient() override;
 
     // Sends "HEAD url" with these request headers. timeoutMs > 0 abandons the
-    // request (error -1001) when no byte has moved for that long. Returns the
+    // request (TimedOut) when no byte has moved for that long. Returns the
     // request's id (never 0) or 0 when libcurl could not take it, in which
     // case the handler has not run.
     quint64 head(const QUrl &url, const RawHeaders &headers, int timeoutMs, Handler handler);
@@ -62,7 +62,7 @@ public:
     // answer: for small ones (a playlist, a key, the first bytes of a file
     // asked for with Range). No compressed answer is asked for. A body cut
     // short fails as a closed connection; one that announces or brings more
-    // than maxBytes is stopped there and fails (TBNetworkManager::AnswerTooLarge).
+    // than maxBytes is stopped there and fails (TBError::Kind::TooLarge).
     quint64 get(const QUrl &url, const RawHeaders &headers, int timeoutMs, qint64 maxBytes,
                 BodyHandler handler);
     // Stops a request; its handler never runs.
