@@ -64,6 +64,11 @@ void TBSignIn::showBanner(const QString &text, TBNotice::Kind kind, bool autoHid
         m_services->post(text, kind, autoHide);
 }
 
+void TBSignIn::showFailure(const TBError &error) {
+    if (m_services)
+        m_services->post(TBErrorCatalogue::notice(error));
+}
+
 void TBSignIn::setPageShown(bool shown) {
     if (shown == m_pageShown)
         return;
@@ -109,7 +114,7 @@ void TBSignIn::planRetry(const TBError &error) {
 void TBSignIn::startSignIn(bool announce) {
     if (!TBConfiguration::isUsableAppId(m_appId)) {
         qInfo().noquote() << "Sign-in is not possible: the configuration has no usable APP_ID";
-        showBanner(tbText("ALERT_CONNECTION_VK_ERROR"), true, false);
+        showFailure(TBError::of(TBError::Kind::SignInFailed));
         return;
     }
     if (m_prefetch) {
@@ -193,15 +198,14 @@ void TBSignIn::processRedirect(const QString &fragment) {
     Q_EMIT signInFailed();
     switch (result.outcome()) {
     case TBRedirectFragment::Outcome::Denied:
-        showBanner(tbText("ALERT_CONNECTION_VK_DENIED"), true, false);
+        showFailure(TBError::of(TBError::Kind::SignInDenied));
         break;
     case TBRedirectFragment::Outcome::Error:
-        showBanner(QStringLiteral("%1: %2, %3")
-                       .arg(tbText("ALERT_CONNECTION_VK_ERROR"), result.error(), result.errorDescription()),
-                   true, false);
+        showFailure(TBError::of(TBError::Kind::SignInFailed,
+                                QStringLiteral("%1, %2").arg(result.error(), result.errorDescription())));
         break;
     default:
-        showBanner(tbText("ALERT_CONNECTION_VK_ERROR"), true, false);
+        showFailure(TBError::of(TBError::Kind::SignInFailed));
         break;
     }
     const bool userActed = m_pageShown;

@@ -123,6 +123,8 @@ private:
     void processRedirect(const QString &fragment);
     void showBanner(const QString &text, bool isError, bool autoHide);
     void showBanner(const QString &text, TBNotice::Kind kind, bool autoHide);
+    // Shows a failure of the sign-in as the catalogue words it.
+    void showFailure(const TBError &error);
     void planRetry(const TBError &error);
 
     TBServices *m_services = nullptr;

@@ -73,6 +73,9 @@ long TBError::code() const {
         return 2;
     case Kind::VkApi:
         return vkCode;
+    case Kind::SignInDenied:
+    case Kind::SignInFailed:
+        return 0;
     }
     return 0;
 }

@@ -31,6 +31,8 @@ public:
         FolderNotWritable, // a file could not be written (osError)
         DiskFull,          // a file could not be written for want of room (osError)
         VkApi,             // VK's "error" entry in an answer (vkCode, vkCodeText, description)
+        SignInDenied,      // the user did not give VK's sign-in the access asked for
+        SignInFailed,      // VK's sign-in failed ("<error>, <error_description>" when it said why)
     };
     Q_ENUM(Kind)
 
@@ -59,7 +61,8 @@ public:
     bool isVkError(int code) const { return kind == Kind::VkApi && vkCode == code; }
     // The number log lines carry: VK's code for VK's errors, else the
     // program's own (-1009 offline, -1005 connection lost, -1001 timed out,
-    // -1004 refused, -1011 HTTP status or bad response, 2 unwritable file, ...).
+    // -1004 refused, -1011 HTTP status or bad response, 2 unwritable file, ...);
+    // 0 for the sign-in's failures, which are shown but never logged.
     long code() const;
 
     static TBError of(Kind kind, const QString &description = QString());

@@ -52,6 +52,10 @@ TBErrorCatalogue::Entry TBErrorCatalogue::entry(TBError::Kind kind) {
         return {kWithCode, nullptr};
     case Kind::VkApi:
         return {QT_TRID_NOOP("API Error"), nullptr, Notice::Error, true};
+    case Kind::SignInDenied:
+        return {QT_TRID_NOOP("ALERT_CONNECTION_VK_DENIED"), nullptr, Notice::Error, false};
+    case Kind::SignInFailed:
+        return {QT_TRID_NOOP("ALERT_CONNECTION_VK_ERROR"), nullptr, Notice::Error, false};
     }
     return {};
 }
@@ -73,8 +77,11 @@ QString TBErrorCatalogue::failureText(const TBError &error) {
 TBNotice TBErrorCatalogue::notice(const TBError &error) {
     const Entry found = entry(error.kind);
     QString text;
-    if (error.kind == Kind::Offline)
+    if (error.kind == Kind::Offline || error.kind == Kind::SignInDenied)
         text = qtTrId(found.textKey);
+    else if (error.kind == Kind::SignInFailed)
+        text = error.description.isEmpty() ? qtTrId(found.textKey)
+                                           : qtTrId(found.textKey) + QStringLiteral(": ") + error.description;
     else if (error.kind == Kind::VkApi)
         text = tbFormat(found.textKey, error.vkCodeText);
     else

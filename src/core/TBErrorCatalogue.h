@@ -31,7 +31,8 @@ public:
     // "Connection error (code <code>)" for a kind without words.
     static QString failureText(const TBError &error);
     // The notice of a reported failure: "No internet connection" when
-    // offline, VK's "VK error <code>", else failureText().
+    // offline, VK's "VK error <code>", the sign-in's "VK sign-in error:
+    // <why>" (without the why when none was said), else failureText().
     static TBNotice notice(const TBError &error);
 
     // Why a download stopped, in the words of the downloads' messages

@@ -82,6 +82,8 @@ void TestErrorCatalogue::entries_data() {
     row(Kind::FolderNotWritable, withCode, "", Notice::UnexpectedError, true);
     row(Kind::DiskFull, withCode, "", Notice::UnexpectedError, true);
     row(Kind::VkApi, "API Error", "", Notice::Error, true);
+    row(Kind::SignInDenied, "ALERT_CONNECTION_VK_DENIED", "", Notice::Error, false);
+    row(Kind::SignInFailed, "ALERT_CONNECTION_VK_ERROR", "", Notice::Error, false);
 }
 
 void TestErrorCatalogue::entries() {
@@ -137,6 +139,14 @@ void TestErrorCatalogue::notices_data() {
     QTest::newRow("vk, fraction") << vkFailure(R"({"error":{"error_code":5.5}})") << "VK error 5.5";
     QTest::newRow("vk, bool") << vkFailure(R"({"error":{"error_code":true}})") << "VK error 1";
     QTest::newRow("vk, no entry") << vkFailure(R"({"error":null})") << "VK error (null)";
+    QTest::newRow("sign-in denied") << TBError::of(Kind::SignInDenied)
+                                    << "Access to VK was denied. Tunebox needs access to your audio to work.";
+    QTest::newRow("sign-in failed") << TBError::of(Kind::SignInFailed) << "VK sign-in error";
+    QTest::newRow("sign-in failed, why")
+        << TBError::of(Kind::SignInFailed, QStringLiteral("invalid_client, bad"))
+        << "VK sign-in error: invalid_client, bad";
+    QTest::newRow("sign-in failed, nothing said")
+        << TBError::of(Kind::SignInFailed, QStringLiteral(", ")) << "VK sign-in error: , ";
 }
 
 void TestErrorCatalogue::notices() {
