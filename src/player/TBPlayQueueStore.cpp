@@ -124,8 +124,11 @@ bool TBPlayQueueStore::refreshExpired(const QString &accessToken) {
             QStringLiteral("audio.getById"), parameters, this,
             [this, asked](const QJsonObject &answer) { takeAnswer(answer, asked); },
             [this](const TBError &error) {
-                if (m_services)
-                    m_services->reportError(error, NetworkErrorType);
+                // VK's refusal is shown as VK said it; a transport's failure is reported.
+                if (error.kind == TBError::Kind::VkApi)
+                    TBErrorReporter::showError(error, m_services);
+                else if (m_services)
+                    m_services->reportError(error);
                 Q_EMIT refreshed(false);
             });
     }
@@ -133,7 +136,7 @@ bool TBPlayQueueStore::refreshExpired(const QString &accessToken) {
 }
 
 void TBPlayQueueStore::takeAnswer(const QJsonObject &answer, const QList<TBAudioItemWeak> &asked) {
-    if (TBErrorReporter::checkResponseForError(answer, m_services) || !m_queue) {
+    if (!m_queue) {
         Q_EMIT refreshed(false);
         return;
     }
