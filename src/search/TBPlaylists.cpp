@@ -1,6 +1,7 @@
 #include "search/TBPlaylists.h"
 
 #include "core/TBAudioItem.h"
+#include "core/TBErrorCatalogue.h"
 #include "core/TBErrorReporter.h"
 #include "core/TBNetworkManager.h"
 #include "core/TBServices.h"
@@ -63,7 +64,7 @@ void TBPlaylists::call(Action action, const QString &method, QMap<QString, QStri
     }
     if (!m_services->internetAvailable()) {
         // Nothing is sent while offline.
-        m_services->reportError(TBError{QString(), TBErrorCode::NotConnected, QString()}, NetworkErrorType);
+        m_services->reportError(TBError::of(TBError::Kind::Offline));
         Q_EMIT finished(action, false);
         return;
     }
@@ -71,20 +72,19 @@ void TBPlaylists::call(Action action, const QString &method, QMap<QString, QStri
     network->callMethod(
         method, parameters, this,
         [this, action, done](const QJsonObject &answer) {
-            if (answer.contains(QStringLiteral("error"))) {
-                failVk(action, answer.value(QStringLiteral("error")).toObject());
-                return;
-            }
             if (!answer.contains(QStringLiteral("response"))) {
-                TBError error{QString(), TBErrorCode::CannotParseResponse, QStringLiteral("no response")};
-                m_services->reportError(error, NetworkErrorType);
+                m_services->reportError(TBError::of(TBError::Kind::BadAnswer, QStringLiteral("no response")));
                 Q_EMIT finished(action, false);
                 return;
             }
             done(answer.value(QStringLiteral("response")));
         },
         [this, action](const TBError &error) {
-            m_services->reportError(error, NetworkErrorType);
+            if (error.kind == TBError::Kind::VkApi) {
+                failVk(action, error);
+                return;
+            }
+            m_services->reportError(error);
             Q_EMIT finished(action, false);
         });
 }
@@ -95,11 +95,9 @@ void TBPlaylists::fail(Action action, const QString &text) {
     Q_EMIT finished(action, false);
 }
 
-void TBPlaylists::failVk(Action action, const QJsonObject &error) {
-    const int code = error.value(QStringLiteral("error_code")).toInt();
-    qInfo().noquote() << QStringLiteral("VK API Error Code: %1, description: %2")
-                             .arg(code)
-                             .arg(error.value(QStringLiteral("error_msg")).toString());
+void TBPlaylists::failVk(Action action, const TBError &error) {
+    const int code = error.vkCode;
+    TBErrorReporter::log(error);
     QString text;
     if (code == kAccessDenied)
         text = tbText("PLAYLISTS_ERROR_NOT_YOURS");
@@ -108,7 +106,7 @@ void TBPlaylists::failVk(Action action, const QJsonObject &error) {
     else if (code == kNotFound)
         text = tbText("PLAYLISTS_ERROR_DELETED");
     else
-        text = tbFormat("API Error", code);
+        text = TBErrorCatalogue::notice(error).text;
     fail(action, text);
 }
 

@@ -100,7 +100,7 @@ private:
     // failure is shown and finished(action, false) follows.
     void call(Action action, const QString &method, QMap<QString, QString> parameters, Answer done);
     void fail(Action action, const QString &text);
-    void failVk(Action action, const QJsonObject &error);
+    void failVk(Action action, const TBError &error);
     void succeed(Action action);
     void fetchPage(int generation, int offset, QList<TBPlaylist> collected);
     void sendChunks(Action action, const QString &method, const TBPlaylist &playlist, QStringList names,

@@ -441,10 +441,9 @@ void TestPlaylists::failuresKeepTheList_data() {
     QTest::addColumn<QJsonObject>("fault"); // empty: offline
     QTest::addColumn<long>("code");         // the transport failure reported, 0 for a VK error
     QTest::newRow("service down") << QJsonObject{{"path", "/method/*"}, {"status", 503}} << 503L;
-    QTest::newRow("no answer") << QJsonObject{{"path", "/method/*"}, {"drop_after", 0}}
-                               << long(TBErrorCode::ConnectionLost);
+    QTest::newRow("no answer") << QJsonObject{{"path", "/method/*"}, {"drop_after", 0}} << -1005L;
     QTest::newRow("VK error") << QJsonObject{{"path", "/method/*"}, {"vk_error", 10}} << 0L;
-    QTest::newRow("offline") << QJsonObject{} << long(TBErrorCode::NotConnected);
+    QTest::newRow("offline") << QJsonObject{} << -1009L;
 }
 
 void TestPlaylists::failuresKeepTheList() {
@@ -468,7 +467,7 @@ void TestPlaylists::failuresKeepTheList() {
     if (code) {
         QCOMPARE(rig.player.errors.size(), 2);
         const TBError &last = rig.player.errors.last().error;
-        QCOMPARE(code == 503 ? long(last.httpStatus) : last.code, code);
+        QCOMPARE(code == 503 ? long(last.httpStatus) : last.code(), code);
     } else {
         QCOMPARE(rig.lastNotice(), tbFormat("API Error", 10));
     }
