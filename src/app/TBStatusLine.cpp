@@ -5,6 +5,7 @@
 #include "core/TBAudioItem.h"
 #include "core/TBTranslations.h"
 #include "downloads/TBDownloadItem.h"
+#include "downloads/TBDownloadQueue.h"
 #include "search/TBResultList.h"
 #include "ui/TBDownloadsModel.h"
 
@@ -22,11 +23,14 @@ TBStatusLine::TBStatusLine(TBMainWindow *window) : QObject(window), m_window(win
     connect(list, &TBResultList::resultsChanged, this, &TBStatusLine::update);
     connect(list, &QAbstractItemModel::dataChanged, this, &TBStatusLine::update);
     connect(list, &TBResultList::probeFinished, this, &TBStatusLine::update);
-    m_downloads = window->downloadsModel();
-    connect(m_downloads, &QAbstractItemModel::dataChanged, this, &TBStatusLine::update);
-    connect(m_downloads, &QAbstractItemModel::rowsInserted, this, &TBStatusLine::update);
-    connect(m_downloads, &QAbstractItemModel::rowsRemoved, this, &TBStatusLine::update);
-    connect(m_downloads, &QAbstractItemModel::modelReset, this, &TBStatusLine::update);
+    m_downloads = window->application()->downloadQueue();
+    connect(m_downloads, &TBDownloadQueue::rowChanged, this, &TBStatusLine::update);
+    connect(m_downloads, &TBDownloadQueue::rowInserted, this, &TBStatusLine::update);
+    connect(m_downloads, &TBDownloadQueue::rowRemoved, this, &TBStatusLine::update);
+    connect(m_downloads, &TBDownloadQueue::listReset, this, &TBStatusLine::update);
+    // A stalled download reports nothing: its speed is told again every second.
+    m_refresh.setInterval(1000);
+    connect(&m_refresh, &QTimer::timeout, this, &TBStatusLine::update);
     update();
 }
 
@@ -56,12 +60,11 @@ void TBStatusLine::update() {
     m_label->setText(parts.join(QStringLiteral(" · ")));
 }
 
-QString TBStatusLine::downloadsText() const {
+QString TBStatusLine::downloadsText() {
     int running = 0;
     std::optional<double> speed;
     qint64 bytesLeft = 0;
-    for (int row = 0; row < m_downloads->rowCount(); ++row) {
-        const TBDownloadItem *item = m_downloads->itemAt(row);
+    for (const TBDownloadItem *item : m_downloads->downloads()) {
         if (item->status() != DownloadStatusDownloading)
             continue;
         ++running;
@@ -71,8 +74,12 @@ QString TBStatusLine::downloadsText() const {
         bytesLeft =
             item->size() > 0 && bytesLeft >= 0 ? bytesLeft + item->size() - item->sizeDownloaded() : -1;
     }
-    if (running == 0)
+    if (running == 0) {
+        m_refresh.stop();
         return QString();
+    }
+    if (!m_refresh.isActive())
+        m_refresh.start();
     //% "Downloading: %@"
     const QString count =
         tbFormat("STATUS_DOWNLOADING", QLocale(TBTranslations::installedLanguage()).toString(running));

@@ -2,9 +2,10 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 class QLabel;
-class TBDownloadsModel;
+class TBDownloadQueue;
 class TBMainWindow;
 
 // The window's status bar: how many tracks the results show, how many the
@@ -21,9 +22,11 @@ public:
     void update();
 
 private:
-    QString downloadsText() const;
+    // Also starts or stops the refresh as downloads run or not.
+    QString downloadsText();
 
     TBMainWindow *m_window = nullptr;
-    TBDownloadsModel *m_downloads = nullptr;
+    TBDownloadQueue *m_downloads = nullptr;
+    QTimer m_refresh;
     QLabel *m_label = nullptr;
 };
