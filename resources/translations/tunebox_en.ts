@@ -1109,5 +1109,81 @@
         <source>The track is back in your music</source>
         <translation>The track is back in your music</translation>
     </message>
+    <message id="A11Y_PLAY_NEXT">
+        <source>Play next</source>
+        <translation>Play next</translation>
+    </message>
+    <message id="A11Y_PLAY_NEXT_DESC">
+        <source>Puts the selected tracks at the front of the play queue</source>
+        <translation>Puts the selected tracks at the front of the play queue</translation>
+    </message>
+    <message id="A11Y_ADD_TO_QUEUE">
+        <source>Add to queue</source>
+        <translation>Add to queue</translation>
+    </message>
+    <message id="A11Y_ADD_TO_QUEUE_DESC">
+        <source>Puts the selected tracks at the end of the play queue</source>
+        <translation>Puts the selected tracks at the end of the play queue</translation>
+    </message>
+    <message id="TIP_PLAY_NEXT">
+        <source>Play the selected tracks next (Ctrl+Shift+Return)</source>
+        <translation>Play the selected tracks next (Ctrl+Shift+Return)</translation>
+    </message>
+    <message id="TIP_ADD_TO_QUEUE">
+        <source>Add the selected tracks to the queue (Shift+Return)</source>
+        <translation>Add the selected tracks to the queue (Shift+Return)</translation>
+    </message>
+    <message id="RESULTS_MENU_PLAY_NEXT">
+        <source>Play &amp;Next</source>
+        <translation>Play &amp;Next</translation>
+    </message>
+    <message id="RESULTS_MENU_ADD_TO_QUEUE">
+        <source>Add to &amp;Queue</source>
+        <translation>Add to &amp;Queue</translation>
+    </message>
+    <message id="QUEUE_PLAYING">
+        <source>Playing now</source>
+        <translation>Playing now</translation>
+    </message>
+    <message id="QUEUE_HEADER_TRACK">
+        <source>Play queue</source>
+        <translation>Play queue</translation>
+    </message>
+    <message id="QUEUE_HEADER_TIME">
+        <source>Time</source>
+        <translation>Time</translation>
+    </message>
+    <message id="QUEUE_CLEAR">
+        <source>Clear Queue</source>
+        <translation>Clear Queue</translation>
+    </message>
+    <message id="EMPTY_QUEUE">
+        <source>Nothing queued. Select tracks and press Shift+Return to add them, Ctrl+Shift+Return to play them next.</source>
+        <translation>Nothing queued. Select tracks and press Shift+Return to add them, Ctrl+Shift+Return to play them next.</translation>
+    </message>
+    <message id="A11Y_PLAY_QUEUE">
+        <source>Play queue</source>
+        <translation>Play queue</translation>
+    </message>
+    <message id="A11Y_PLAY_QUEUE_DESC">
+        <source>The tracks that play before the list goes on; Ctrl+Up and Ctrl+Down move them, Delete removes them, Return plays one</source>
+        <translation>The tracks that play before the list goes on; Ctrl+Up and Ctrl+Down move them, Delete removes them, Return plays one</translation>
+    </message>
+    <message id="A11Y_QUEUE_CLEAR_DESC">
+        <source>Removes every track from the play queue</source>
+        <translation>Removes every track from the play queue</translation>
+    </message>
+    <message id="SHORTCUT_PLAY_NEXT">
+        <source>Play the selected tracks next</source>
+        <translation>Play the selected tracks next</translation>
+    </message>
+    <message id="SHORTCUT_ADD_TO_QUEUE">
+        <source>Add the selected tracks to the play queue</source>
+        <translation>Add the selected tracks to the play queue</translation>
+    </message>
+    <message id="SHORTCUT_QUEUE_EDIT">
+        <source>In the play queue: move the selected tracks up or down, remove them</source>
+        <translation>In the play queue: move the selected tracks up or down, remove them</translation>
+    </message>
 </context>
 </TS>

@@ -1109,5 +1109,81 @@
         <source>The track is back in your music</source>
         <translation>Трек возвращён в ваши аудиозаписи</translation>
     </message>
+    <message id="A11Y_PLAY_NEXT">
+        <source>Play next</source>
+        <translation>Играть следующими</translation>
+    </message>
+    <message id="A11Y_PLAY_NEXT_DESC">
+        <source>Puts the selected tracks at the front of the play queue</source>
+        <translation>Ставит выбранные треки в начало очереди</translation>
+    </message>
+    <message id="A11Y_ADD_TO_QUEUE">
+        <source>Add to queue</source>
+        <translation>Добавить в очередь</translation>
+    </message>
+    <message id="A11Y_ADD_TO_QUEUE_DESC">
+        <source>Puts the selected tracks at the end of the play queue</source>
+        <translation>Ставит выбранные треки в конец очереди</translation>
+    </message>
+    <message id="TIP_PLAY_NEXT">
+        <source>Play the selected tracks next (Ctrl+Shift+Return)</source>
+        <translation>Играть выбранные треки следующими (Ctrl+Shift+Return)</translation>
+    </message>
+    <message id="TIP_ADD_TO_QUEUE">
+        <source>Add the selected tracks to the queue (Shift+Return)</source>
+        <translation>Добавить выбранные треки в очередь (Shift+Return)</translation>
+    </message>
+    <message id="RESULTS_MENU_PLAY_NEXT">
+        <source>Play &amp;Next</source>
+        <translation>&amp;Играть следующим</translation>
+    </message>
+    <message id="RESULTS_MENU_ADD_TO_QUEUE">
+        <source>Add to &amp;Queue</source>
+        <translation>Добавить в &amp;очередь</translation>
+    </message>
+    <message id="QUEUE_PLAYING">
+        <source>Playing now</source>
+        <translation>Играет сейчас</translation>
+    </message>
+    <message id="QUEUE_HEADER_TRACK">
+        <source>Play queue</source>
+        <translation>Очередь</translation>
+    </message>
+    <message id="QUEUE_HEADER_TIME">
+        <source>Time</source>
+        <translation>Время</translation>
+    </message>
+    <message id="QUEUE_CLEAR">
+        <source>Clear Queue</source>
+        <translation>Очистить очередь</translation>
+    </message>
+    <message id="EMPTY_QUEUE">
+        <source>Nothing queued. Select tracks and press Shift+Return to add them, Ctrl+Shift+Return to play them next.</source>
+        <translation>Очередь пуста. Выберите треки и нажмите Shift+Return, чтобы добавить их, или Ctrl+Shift+Return, чтобы играть их следующими.</translation>
+    </message>
+    <message id="A11Y_PLAY_QUEUE">
+        <source>Play queue</source>
+        <translation>Очередь</translation>
+    </message>
+    <message id="A11Y_PLAY_QUEUE_DESC">
+        <source>The tracks that play before the list goes on; Ctrl+Up and Ctrl+Down move them, Delete removes them, Return plays one</source>
+        <translation>Треки, которые играют прежде списка; Ctrl+Вверх и Ctrl+Вниз перемещают их, Delete удаляет, Return включает</translation>
+    </message>
+    <message id="A11Y_QUEUE_CLEAR_DESC">
+        <source>Removes every track from the play queue</source>
+        <translation>Убирает из очереди все треки</translation>
+    </message>
+    <message id="SHORTCUT_PLAY_NEXT">
+        <source>Play the selected tracks next</source>
+        <translation>Играть выбранные треки следующими</translation>
+    </message>
+    <message id="SHORTCUT_ADD_TO_QUEUE">
+        <source>Add the selected tracks to the play queue</source>
+        <translation>Добавить выбранные треки в очередь</translation>
+    </message>
+    <message id="SHORTCUT_QUEUE_EDIT">
+        <source>In the play queue: move the selected tracks up or down, remove them</source>
+        <translation>В очереди: переместить выбранные треки выше или ниже, убрать их</translation>
+    </message>
 </context>
 </TS>

@@ -26,6 +26,8 @@
 #include "ui/TBAlternativeSearchView.h"
 #include "ui/TBDownloadsPane.h"
 #include "ui/TBEqualizerWindow.h"
+#include "ui/TBPlayQueuePane.h"
+#include "ui/TBPlayQueueView.h"
 #include "ui/TBPlayerPanel.h"
 #include "ui/TBResultsModel.h"
 #include "ui/TBResultsTableView.h"
@@ -50,6 +52,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -135,7 +138,17 @@ void TBMainWindow::buildInterface() {
     m_splitView = new TBSplitView(central);
     m_resultsPane = buildResultsPane();
     m_downloadsPane = new TBDownloadsPane(m_app->downloadQueue());
-    m_splitView->setPanes(m_resultsPane, m_downloadsPane);
+    // The play queue stands beside the downloads, which keep their place at the left.
+    m_playQueuePane = new TBPlayQueuePane(m_app->playQueue());
+    connect(m_playQueuePane, &TBPlayQueuePane::playRequested, m_app->playerController(),
+            &TBPlayerController::playQueued);
+    auto *lower = new QSplitter(Qt::Horizontal);
+    lower->setChildrenCollapsible(false);
+    lower->addWidget(m_downloadsPane);
+    lower->addWidget(m_playQueuePane);
+    lower->setStretchFactor(0, 1);
+    lower->setSizes({760, 340});
+    m_splitView->setPanes(m_resultsPane, lower);
     m_splitView->setSizes({440, 200});
     layout->addWidget(m_splitView, 1);
     setCentralWidget(central);
@@ -249,6 +262,15 @@ QList<TBShortcutsWindow::Entry> TBMainWindow::shortcutEntries() const {
         {qtTrId("SHORTCUT_PLAY_RESULT"), keysOf(m_keyboard->playResultAction())},
         //% "Remove the selected downloads"
         {qtTrId("SHORTCUT_REMOVE_DOWNLOADS"), keysOf(m_keyboard->removeDownloadsAction())},
+        //% "Play the selected tracks next"
+        {qtTrId("SHORTCUT_PLAY_NEXT"), keysOf(m_resultsMenu->playNextAction())},
+        //% "Add the selected tracks to the play queue"
+        {qtTrId("SHORTCUT_ADD_TO_QUEUE"), keysOf(m_resultsMenu->addToQueueAction())},
+        //% "In the play queue: move the selected tracks up or down, remove them"
+        {qtTrId("SHORTCUT_QUEUE_EDIT"),
+         keysOf(m_playQueuePane->view()->moveUpAction()) + QStringLiteral(", ") +
+             keysOf(m_playQueuePane->view()->moveDownAction()) + QStringLiteral(", ") +
+             keysOf(m_playQueuePane->view()->removeAction())},
         //% "Options"
         {qtTrId("SHORTCUT_OPTIONS"), options ? keysOf(options) : QString()},
         //% "Previous track, play or pause, next track from any application (global hot keys)"

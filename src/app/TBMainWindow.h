@@ -21,6 +21,7 @@ class TBDownloadsMenu;
 class TBAlternativeSearchView;
 class TBDownloadsPane;
 class TBPlaybackEngine;
+class TBPlayQueuePane;
 class TBPlayerPanel;
 class TBResultsModel;
 class TBResultsTableView;
@@ -73,6 +74,8 @@ public:
     TBDownloadsPane *downloadsPane() const { return m_downloadsPane; }
     // Download Selected, beside the search field.
     QPushButton *addListButton() const { return m_addListButton; }
+    // The play queue, beside the downloads.
+    TBPlayQueuePane *playQueuePane() const { return m_playQueuePane; }
     TBResultsModel *resultsModel() const { return m_resultsModel; }
     TBPlayerPanel *playerPanel() const { return m_playerPanel; }
     TBWindowKeyboard *keyboard() const { return m_keyboard; }
@@ -158,4 +161,5 @@ private:
     QPushButton *m_addListButton = nullptr;
     QWidget *m_resultsPane = nullptr;
     TBDownloadsPane *m_downloadsPane = nullptr;
+    TBPlayQueuePane *m_playQueuePane = nullptr;
 };

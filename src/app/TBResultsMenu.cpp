@@ -5,9 +5,12 @@
 #include "core/TBConfiguration.h"
 #include "core/TBTranslations.h"
 #include "downloads/TBDownloadQueue.h"
+#include "player/TBPlayQueue.h"
 #include "player/TBPlayerController.h"
 #include "search/TBResultList.h"
 #include "search/TBSearchRequests.h"
+#include "ui/HoverButtonView.h"
+#include "ui/TBPlayerPanel.h"
 #include "ui/TBResultsTableView.h"
 
 #include <QAction>
@@ -27,6 +30,36 @@ TBResultsMenu::TBResultsMenu(TBMainWindow *window)
             m_window->application()->playerController()->playFromActionsCell(
                 {row, m_window->application()->resultList()->results().at(row)});
     });
+    //% "Play &Next"
+    m_playNext = menu()->addAction(qtTrId("RESULTS_MENU_PLAY_NEXT"), this, [this] {
+        m_window->application()->playQueue()->playNext(selectedTracks());
+    });
+    m_playNext->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Return),
+                              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Enter)});
+    //% "Add to &Queue"
+    m_addToQueue = menu()->addAction(qtTrId("RESULTS_MENU_ADD_TO_QUEUE"), this,
+                                     [this] { m_window->application()->playQueue()->add(selectedTracks()); });
+    m_addToQueue->setShortcuts(
+        {QKeySequence(Qt::SHIFT | Qt::Key_Return), QKeySequence(Qt::SHIFT | Qt::Key_Enter)});
+    for (QAction *action : {m_playNext, m_addToQueue}) {
+        action->setShortcutContext(Qt::WidgetShortcut);
+        m_window->resultsTableView()->addAction(action);
+    }
+    connect(m_window->resultsTableView()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TBResultsMenu::updateQueueEntries);
+    connect(m_window->resultsTableView()->model(), &QAbstractItemModel::modelReset, this,
+            &TBResultsMenu::updateQueueEntries);
+    updateQueueEntries();
+    // The player panel's two queue buttons are these entries.
+    TBPlayerPanel *panel = m_window->playerPanel();
+    connect(panel, &TBPlayerPanel::playNextClicked, m_playNext, &QAction::trigger);
+    connect(panel, &TBPlayerPanel::addToQueueClicked, m_addToQueue, &QAction::trigger);
+    connect(m_playNext, &QAction::changed, panel,
+            [this, panel] { panel->playNextButton()->setEnabled(m_playNext->isEnabled()); });
+    connect(m_addToQueue, &QAction::changed, panel,
+            [this, panel] { panel->addToQueueButton()->setEnabled(m_addToQueue->isEnabled()); });
+    panel->playNextButton()->setEnabled(m_playNext->isEnabled());
+    panel->addToQueueButton()->setEnabled(m_addToQueue->isEnabled());
     //% "&Download"
     m_download = menu()->addAction(qtTrId("RESULTS_MENU_DOWNLOAD"), this, [this] {
         for (const TBAudioItemPtr &track : selectedTracks())
@@ -84,10 +117,17 @@ int TBResultsMenu::playRow() const {
     return row;
 }
 
+void TBResultsMenu::updateQueueEntries() {
+    const bool any = !selectedTracks().isEmpty();
+    m_playNext->setEnabled(any);
+    m_addToQueue->setEnabled(any);
+}
+
 void TBResultsMenu::updateEntries() {
     const QList<TBAudioItemPtr> tracks = selectedTracks();
     const bool any = !tracks.isEmpty();
     m_play->setEnabled(any);
+    updateQueueEntries();
     m_download->setEnabled(any);
     m_addToVK->setEnabled(any && m_window->application()->isUserLoggedIn());
     m_copyLink->setEnabled(any);

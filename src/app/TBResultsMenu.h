@@ -11,7 +11,10 @@ class TBMainWindow;
 // The context menu of the results table: by right click, the Menu key or
 // Shift+F10, over the selected rows (a right click on an unselected row
 // selects it first). Play plays the row under the cursor (else the first
-// selected one); Download and Add to my music act on every selected track;
+// selected one); Play next and Add to queue put the selected tracks before or
+// after the queued ones (also by Ctrl+Shift+Return and Shift+Return on the
+// table, and by the player panel's two queue buttons); Download and Add to my
+// music act on every selected track;
 // Copy link puts the VK address of the track on the clipboard; Search for
 // this artist searches the artist's name.
 class TBResultsMenu : public TBTableMenu {
@@ -20,6 +23,8 @@ public:
     explicit TBResultsMenu(TBMainWindow *window);
 
     QAction *playAction() const { return m_play; }
+    QAction *playNextAction() const { return m_playNext; }
+    QAction *addToQueueAction() const { return m_addToQueue; }
     QAction *downloadAction() const { return m_download; }
     QAction *addToVKAction() const { return m_addToVK; }
     QAction *copyLinkAction() const { return m_copyLink; }
@@ -33,10 +38,14 @@ protected:
 
 private:
     QList<TBAudioItemPtr> selectedTracks() const;
+    // The queue entries act whenever rows are selected, from the keys as well.
+    void updateQueueEntries();
     int playRow() const;
 
     TBMainWindow *m_window = nullptr;
     QAction *m_play = nullptr;
+    QAction *m_playNext = nullptr;
+    QAction *m_addToQueue = nullptr;
     QAction *m_download = nullptr;
     QAction *m_addToVK = nullptr;
     QAction *m_copyLink = nullptr;

@@ -8,6 +8,8 @@
 #include "ui/TBAlternativeSearchView.h"
 #include "ui/TBDownloadsPane.h"
 #include "ui/TBDownloadsTableView.h"
+#include "ui/TBPlayQueuePane.h"
+#include "ui/TBPlayQueueView.h"
 #include "ui/TBPlayerPanel.h"
 #include "ui/TBResultsTableView.h"
 #include "ui/TBSearchBar.h"
@@ -69,6 +71,8 @@ void TBWindowAccessibility::describe(TBMainWindow *window) {
     describeTextButton(downloads->pauseButton(), "A11Y_DOWNLOADS_PAUSE_DESC");
     describeTextButton(downloads->removeButton(), "A11Y_DOWNLOADS_REMOVE_DESC");
     describeTextButton(downloads->selectAllButton(), "A11Y_DOWNLOADS_SELECT_ALL_DESC");
+    describe(window->playQueuePane()->view(), "A11Y_PLAY_QUEUE", "A11Y_PLAY_QUEUE_DESC");
+    describeTextButton(window->playQueuePane()->clearButton(), "A11Y_QUEUE_CLEAR_DESC");
 
     TBPlayerPanel *panel = window->playerPanel();
     describe(panel, "A11Y_PLAYER", "A11Y_PLAYER_DESC");
@@ -83,6 +87,8 @@ void TBWindowAccessibility::describe(TBMainWindow *window) {
     describe(panel->broadcastButton(), "A11Y_BROADCAST", "A11Y_BROADCAST_DESC");
     describe(panel->playerDownloadButton(), "A11Y_PLAYER_DOWNLOAD", "A11Y_PLAYER_DOWNLOAD_DESC");
     describe(panel->playerAddToVKButton(), "A11Y_ADD_TO_VK", "A11Y_ADD_TO_VK_DESC");
+    describe(panel->playNextButton(), "A11Y_PLAY_NEXT", "A11Y_PLAY_NEXT_DESC");
+    describe(panel->addToQueueButton(), "A11Y_ADD_TO_QUEUE", "A11Y_ADD_TO_QUEUE_DESC");
     describe(panel->playerVolumeSlider(), "A11Y_VOLUME", "A11Y_VOLUME_DESC");
 
     giveTip(search->altSearchButton(), "TIP_ALT_SEARCH");
@@ -93,5 +99,7 @@ void TBWindowAccessibility::describe(TBMainWindow *window) {
     giveTip(panel->broadcastButton(), "TIP_BROADCAST");
     giveTip(panel->playerDownloadButton(), "TIP_PLAYER_DOWNLOAD");
     giveTip(panel->playerAddToVKButton(), "TIP_ADD_TO_VK");
+    giveTip(panel->playNextButton(), "TIP_PLAY_NEXT");
+    giveTip(panel->addToQueueButton(), "TIP_ADD_TO_QUEUE");
     giveTip(panel->playerVolumeSlider(), "TIP_VOLUME");
 }

@@ -6,6 +6,8 @@
 #include "ui/TBAlternativeSearchView.h"
 #include "ui/TBDownloadsPane.h"
 #include "ui/TBDownloadsTableView.h"
+#include "ui/TBPlayQueuePane.h"
+#include "ui/TBPlayQueueView.h"
 #include "ui/TBPlayerPanel.h"
 #include "ui/TBResultsTableView.h"
 #include "ui/TBSearchBar.h"
@@ -118,10 +120,14 @@ void TBWindowKeyboard::setTabChain() {
                                  downloads->pauseButton(),
                                  downloads->removeButton(),
                                  downloads->selectAllButton(),
+                                 m_window->playQueuePane()->view(),
+                                 m_window->playQueuePane()->clearButton(),
                                  panel->playerPrevButton(),
                                  panel->playerPlayPauseButton(),
                                  panel->playerNextButton(),
                                  panel->playerTrackSlider(),
+                                 panel->playNextButton(),
+                                 panel->addToQueueButton(),
                                  panel->playerShuffleButton(),
                                  panel->broadcastButton(),
                                  panel->playerDownloadButton(),

@@ -71,10 +71,14 @@ TBPlayerPanel::TBPlayerPanel(QWidget *parent) : QWidget(parent) {
     m_broadcast = makeButton(QStringLiteral("broadcastButton"), 24, true);
     m_download = makeButton(QStringLiteral("playerDownloadButton"), 24);
     m_add = makeButton(QStringLiteral("playerAddToVKButton"), 24);
+    m_playNext = makeButton(QStringLiteral("playNextButton"), 24);
+    m_addToQueue = makeButton(QStringLiteral("addToQueueButton"), 24);
     setButtonImages(m_prev, QStringLiteral("prev@gray"), QStringLiteral("prev@blue"));
     setButtonImages(m_next, QStringLiteral("next@gray"), QStringLiteral("next@blue"));
     setButtonImages(m_download, QStringLiteral("download@gray"), QStringLiteral("download@blue"));
     setButtonImages(m_add, QStringLiteral("add@gray"), QStringLiteral("add@blue"));
+    setButtonImages(m_playNext, QStringLiteral("playnext@gray"), QStringLiteral("playnext@blue"));
+    setButtonImages(m_addToQueue, QStringLiteral("queue@gray"), QStringLiteral("queue@blue"));
 
     m_trackSlider = new ImageSlider(ImageSliderCell::positionSliderCell(), Qt::Horizontal, this);
     m_trackSlider->setObjectName(QStringLiteral("playerTrackSlider"));
@@ -124,6 +128,10 @@ TBPlayerPanel::TBPlayerPanel(QWidget *parent) : QWidget(parent) {
 
     auto *extras = new QHBoxLayout;
     extras->setSpacing(8);
+    // Added before the others, which keep their places at the right.
+    extras->addWidget(m_playNext);
+    extras->addWidget(m_addToQueue);
+    extras->addSpacing(8);
     extras->addWidget(m_shuffle);
     extras->addWidget(m_broadcast);
     extras->addSpacing(8);
@@ -147,6 +155,8 @@ TBPlayerPanel::TBPlayerPanel(QWidget *parent) : QWidget(parent) {
     connect(m_broadcast, &QPushButton::clicked, this, &TBPlayerPanel::broadcastToggled);
     connect(m_download, &QPushButton::clicked, this, &TBPlayerPanel::downloadClicked);
     connect(m_add, &QPushButton::clicked, this, &TBPlayerPanel::addToVKClicked);
+    connect(m_playNext, &QPushButton::clicked, this, &TBPlayerPanel::playNextClicked);
+    connect(m_addToQueue, &QPushButton::clicked, this, &TBPlayerPanel::addToQueueClicked);
 
     // A drag seeks once, where it ends; clicks on the bar and keys seek at once.
     connect(m_trackSlider, &QSlider::sliderReleased, this,

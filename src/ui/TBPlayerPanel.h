@@ -15,7 +15,8 @@ class TBPlayerController;
 // The player bar: previous, play/pause and next on the left; the cover of the
 // current track's album (or the application's icon); the title over
 // the position slider between the elapsed and the remaining time in the
-// middle; shuffle, broadcast, download, add-to-my-audio and the vertical
+// middle; play next and add to the queue (for the tracks selected in the
+// results), shuffle, broadcast, download, add-to-my-audio and the vertical
 // volume slider on the right.
 //
 // It shows a TBPlayerUIState (render) and reports what the user does through
@@ -49,6 +50,8 @@ public:
     HoverButtonView *broadcastButton() const { return m_broadcast; }
     HoverButtonView *playerDownloadButton() const { return m_download; }
     HoverButtonView *playerAddToVKButton() const { return m_add; }
+    HoverButtonView *playNextButton() const { return m_playNext; }
+    HoverButtonView *addToQueueButton() const { return m_addToQueue; }
     ImageSlider *playerTrackSlider() const { return m_trackSlider; }
     ImageSlider *playerVolumeSlider() const { return m_volumeSlider; }
     QLabel *playerTime1() const { return m_time1; }
@@ -70,6 +73,8 @@ Q_SIGNALS:
     void broadcastToggled(bool on);
     void downloadClicked();
     void addToVKClicked();
+    void playNextClicked();
+    void addToQueueClicked();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -85,6 +90,8 @@ private:
     HoverButtonView *m_broadcast = nullptr;
     HoverButtonView *m_download = nullptr;
     HoverButtonView *m_add = nullptr;
+    HoverButtonView *m_playNext = nullptr;
+    HoverButtonView *m_addToQueue = nullptr;
     ImageSlider *m_trackSlider = nullptr;
     ImageSlider *m_volumeSlider = nullptr;
     QLabel *m_time1 = nullptr;

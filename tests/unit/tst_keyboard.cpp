@@ -485,9 +485,11 @@ private Q_SLOTS:
             "recommendationsButton", "linkInfoButton",        "downloadSelectedButton",
             "resultsTableView",      "downloadsTableView",    "downloadsStartButton",
             "downloadsPauseButton",  "downloadsRemoveButton", "downloadsSelectAllButton",
-            "playerPrevButton",      "playerPlayPauseButton", "playerNextButton",
-            "playerTrackSlider",     "playerShuffleButton",   "broadcastButton",
-            "playerDownloadButton",  "playerAddToVKButton",   "playerVolumeSlider"};
+            "playQueueView",         "queueClearButton",      "playerPrevButton",
+            "playerPlayPauseButton", "playerNextButton",      "playerTrackSlider",
+            "playNextButton",        "addToQueueButton",      "playerShuffleButton",
+            "broadcastButton",       "playerDownloadButton",  "playerAddToVKButton",
+            "playerVolumeSlider"};
         QStringList chain;
         for (const QWidget *widget : m_window->keyboard()->tabChain()) {
             chain << widget->objectName();

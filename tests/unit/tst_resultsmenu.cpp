@@ -10,8 +10,13 @@
 #include "core/TBTranslations.h"
 #include "downloads/TBDownloadItem.h"
 #include "downloads/TBDownloadQueue.h"
+#include "player/TBPlayQueue.h"
 #include "player/TBPlayerController.h"
 #include "search/TBSearchRequests.h"
+#include "ui/HoverButtonView.h"
+#include "ui/TBPlayQueueModel.h"
+#include "ui/TBPlayQueuePane.h"
+#include "ui/TBPlayerPanel.h"
 #include "ui/TBResultsTableView.h"
 
 #include <QAction>
@@ -99,7 +104,7 @@ private Q_SLOTS:
             letters.insert(text.at(mark + 1).toUpper());
             ++entries;
         }
-        QCOMPARE(entries, 5);
+        QCOMPARE(entries, 7);
     }
 
     void rightClickSelectsTheRowAndOpens() {
@@ -185,6 +190,42 @@ private Q_SLOTS:
         QVERIFY(menu()->downloadAction()->isEnabled());
         QVERIFY(!menu()->addToVKAction()->isEnabled());
         closeMenu();
+    }
+
+    // Shift+Return adds the selected tracks to the queue, Ctrl+Shift+Return
+    // puts them first; the menu's entries and the panel's buttons do the same.
+    void queueEntriesKeysAndPanelButtons() {
+        TBPlayQueue *queue = m_window->application()->playQueue();
+        TBPlayerPanel *panel = m_window->playerPanel();
+        queue->clear();
+        results()->clearSelection();
+        QVERIFY(!menu()->addToQueueAction()->isEnabled());
+        QVERIFY(!panel->addToQueueButton()->isEnabled());
+        QVERIFY(!panel->playNextButton()->isEnabled());
+
+        results()->setFocus();
+        select({2, 0});
+        QVERIFY(panel->addToQueueButton()->isEnabled());
+        QTest::keyClick(results(), Qt::Key_Return, Qt::ShiftModifier);
+        QCOMPARE(queue->tracks(), (QList<TBAudioItemPtr>{m_tracks.at(0), m_tracks.at(2)}));
+        select({1});
+        QTest::keyClick(results(), Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(queue->tracks(), (QList<TBAudioItemPtr>{m_tracks.at(1), m_tracks.at(0), m_tracks.at(2)}));
+        // Neither key plays or downloads the row, as Return would.
+        QVERIFY(!m_window->application()->playerController()->currentAudioItem());
+
+        select({0});
+        QTest::mouseClick(panel->playNextButton(), Qt::LeftButton);
+        QCOMPARE(queue->tracks().constFirst(), m_tracks.at(0));
+        QTest::mouseClick(panel->addToQueueButton(), Qt::LeftButton);
+        QCOMPARE(queue->tracks().constLast(), m_tracks.at(0));
+        menu()->popup(QPoint(1, 1));
+        menu()->addToQueueAction()->trigger();
+        QCOMPARE(queue->size(), 6);
+        closeMenu();
+        // The queue shows beside the downloads.
+        QCOMPARE(m_window->playQueuePane()->model()->rowCount(), 6);
+        queue->clear();
     }
 };
 

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QWidget>
+
+class QPushButton;
+class TBPlayQueue;
+class TBPlayQueueModel;
+class TBPlayQueueView;
+
+// The pane beside the downloads that shows the play queue: its table
+// (TBPlayQueueView over a TBPlayQueueModel) and a Clear button below it, in
+// the row of the download buttons. A track chosen in it is asked to play with
+// playRequested.
+class TBPlayQueuePane : public QWidget {
+    Q_OBJECT
+public:
+    explicit TBPlayQueuePane(TBPlayQueue *queue, QWidget *parent = nullptr);
+
+    TBPlayQueueView *view() const { return m_view; }
+    TBPlayQueueModel *model() const { return m_model; }
+    QPushButton *clearButton() const { return m_clear; }
+
+Q_SIGNALS:
+    // The waiting track at this index of the queue is to play now.
+    void playRequested(qsizetype index);
+
+private:
+    TBPlayQueueModel *m_model = nullptr;
+    TBPlayQueueView *m_view = nullptr;
+    QPushButton *m_clear = nullptr;
+};
