@@ -148,6 +148,9 @@ ROW_DOWNLOAD_X=44
 DOWNLOADS_ROW2=635
 # The first row of the download list once the divider stands at 480 (step 13).
 DOWNLOADS_ROW1_LOWER_SPLIT=521
+# The play queue stands right of the downloads; its rows once the divider stands at 480.
+QUEUE_X=900
+QUEUE_ROW1_LOWER_SPLIT=549
 START_BUTTON="49 680"
 PAUSE_BUTTON="135 680"
 SPLIT_DIVIDER_Y=564
@@ -593,6 +596,53 @@ wait_for 60 holds_audio "$WORK/hls-reference.mp3" || fail "the downloaded HLS tr
 [ "$(ffprobe -v error -show_entries format_tags=artist -of default=nw=1:nk=1 "$hls_file")" = "Белые Ночи" ] ||
     fail "the HLS download carries no artist tag"
 shot downloaded-hls
+quit_app
+
+step "the play queue: one track played next, one from the queue, kept across a restart"
+start_app
+heads=$(head_count)
+search_for "https://vk.com/anna.petrova"
+probes_settle "$heads" || fail "the friend's tracks were not probed"
+queue_file() { find "$XDG_DATA_HOME" -name playqueue.json 2>/dev/null | head -n1; }
+queued() {
+    local file
+    file="$(queue_file)"
+    [ -n "$file" ] || { echo 0; return; }
+    python3 -c 'import json,sys; print(len(json.load(open(sys.argv[1]))["tracks"]))' "$file"
+}
+queued_is() { [ "$(queued)" = "$1" ]; }
+# Row 3 goes to the queue (Shift+Return), row 1 before it (Ctrl+Shift+Return).
+click 300 $ROW3
+xdotool key shift+Return
+wait_for 10 queued_is 1 || fail "Shift+Return did not add the track to the queue ($(queued))"
+click 300 $ROW1
+xdotool key ctrl+shift+Return
+wait_for 10 queued_is 2 || fail "Ctrl+Shift+Return did not queue the track ($(queued))"
+# Next takes the queue first: the track played next.
+click $NEXT_BUTTON
+wait_for 30 title_is "Hollow Dreams" || fail "Next did not play the track queued to play next: $(pc metadata xesam:title)"
+wait_for 10 queued_is 1 || fail "the track played next is still stored as waiting"
+# A double click on the queue's waiting row plays it.
+double_click $QUEUE_X $QUEUE_ROW1_LOWER_SPLIT
+wait_for 30 title_is_not "Hollow Dreams" || fail "the double click in the queue did not play its track"
+wait_for 10 queued_is 0 || fail "the track played from the queue is still stored as waiting"
+wait_for 30 status_is Playing || fail "the queued track does not play"
+# Two more tracks wait in the queue (selected with Shift and a click).
+click 300 $ROW1
+xdotool keydown shift
+click 300 $ROW2
+xdotool keyup shift
+xdotool key shift+Return
+wait_for 10 queued_is 2 || fail "the two selected tracks were not added to the queue ($(queued))"
+sleep 1
+shot play-queue
+xdotool key F8
+wait_for 10 status_is Paused || fail "F8 did not pause the queued track"
+quit_app
+start_app
+queued_is 2 || fail "the queue was not kept across the restart"
+sleep 2
+shot play-queue-restored
 quit_app
 
 if grep -q '"access_token":"[^t]' "$LOG"; then
