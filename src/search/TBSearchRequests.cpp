@@ -162,9 +162,12 @@ void TBSearchRequests::prepareProbes(const QList<TBAudioItemPtr> &items) {
         network->setRequestsAtOnce(1);
     for (const TBAudioItemPtr &item : items) {
         // A track already downloaded has its size; the others are probed.
-        if (const TBDownloadItem *download = m_downloads ? m_downloads->entryFor(*item) : nullptr) {
+        if (TBDownloadItem *download = m_downloads ? m_downloads->entryFor(*item) : nullptr) {
             item->setSize(download->size());
             item->setKbps(download->kbps());
+            // The entry follows the newest record of its track: the tags it
+            // writes and the rows it redraws are this one's.
+            download->setAudioItem(item);
         } else {
             m_probes.enqueue(item);
         }

@@ -41,8 +41,9 @@ public:
 
     void setSessionProvider(SessionProvider provider) { m_session = std::move(provider); }
     // The download queue whose entries give their tracks a size without a
-    // probe; none: every track is probed.
-    void setDownloads(const TBDownloadQueue *downloads) { m_downloads = downloads; }
+    // probe (and follow the newest record of their track); none: every track
+    // is probed.
+    void setDownloads(TBDownloadQueue *downloads) { m_downloads = downloads; }
     // The marker that makes a phrase a link; by default the configured VK
     // domain followed by "/".
     void setLinkMarker(const QString &marker) { m_linkMarker = marker; }
@@ -120,13 +121,14 @@ private:
     void listArrived(const Request &request, const QList<TBAudioItemPtr> &items, qint64 total);
     void searchFailed(const TBError &error);
     // The steps after a list was decoded: the shared client narrowed to one
-    // request at a time, each track given its download's size or a probe.
+    // request at a time, each track given its download entry's size (the
+    // entry taking the track as its own) or a probe.
     void prepareProbes(const QList<TBAudioItemPtr> &items);
     void startSizeProbe(const TBSizeProbeQueue::Probe &probe);
 
     TBServices *m_services = nullptr;
     SessionProvider m_session;
-    const TBDownloadQueue *m_downloads = nullptr;
+    TBDownloadQueue *m_downloads = nullptr;
     QString m_linkMarker;
     TBResultList *m_results = nullptr;
     // The size probes waiting, sent in the client's track-file lane.

@@ -416,6 +416,7 @@ void TestSearchRequests::downloadedTracksAreNotProbed() {
     QCOMPARE(downloaded->vkID(), vkIDs.at(2));
     QCOMPARE(downloaded->size(), qint64(5'000'000));
     QCOMPARE(downloaded->kbps(), qint64(320));
+    QCOMPARE(entry->audioItem(), downloaded);
     QVERIFY(!rig.probes.contains(QVariantList{vkIDs.at(2)}));
     QCOMPARE(requestsWith(m_sandbox.requests(), QStringLiteral("HEAD")).size(), 11);
 }
