@@ -7,6 +7,7 @@
 #include "downloads/TBDownloadItem.h"
 #include "downloads/TBDownloadQueue.h"
 #include "search/TBResultList.h"
+#include "search/TBSearchRequests.h"
 #include "ui/TBDownloadsModel.h"
 
 #include <QLabel>
@@ -23,6 +24,9 @@ TBStatusLine::TBStatusLine(TBMainWindow *window) : QObject(window), m_window(win
     connect(list, &TBResultList::resultsChanged, this, &TBStatusLine::update);
     connect(list, &QAbstractItemModel::dataChanged, this, &TBStatusLine::update);
     connect(list, &TBResultList::probeFinished, this, &TBStatusLine::update);
+    // The withheld count of a new list is known only once its search has finished.
+    connect(window->application()->searchRequests(), &TBSearchRequests::searchFinished, this,
+            &TBStatusLine::update);
     m_downloads = window->application()->downloadQueue();
     connect(m_downloads, &TBDownloadQueue::rowChanged, this, &TBStatusLine::update);
     connect(m_downloads, &TBDownloadQueue::rowInserted, this, &TBStatusLine::update);

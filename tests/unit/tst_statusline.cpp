@@ -71,6 +71,21 @@ private Q_SLOTS:
         }
     }
 
+    void withheldCountOfANewList() {
+        // The list arrives first; its search learns the withheld count and finishes after it.
+        TBMainWindow window(new TBFakePlaybackEngine);
+        TBApplication *app = window.application();
+        app->resultList()->setHiddenByCopyright(17);
+        app->resultList()->replaceResults(tracks(3, 3));
+        QCOMPARE(window.statusLine()->label()->text(),
+                 QStringLiteral("Tracks: 3 · withheld by the rights holders: 17"));
+        app->resultList()->replaceResults(tracks(2, 2));
+        app->resultList()->setHiddenByCopyright(5);
+        Q_EMIT app->searchRequests()->searchFinished(true);
+        QCOMPARE(window.statusLine()->label()->text(),
+                 QStringLiteral("Tracks: 2 · withheld by the rights holders: 5"));
+    }
+
     void runningDownloads_data() {
         QTest::addColumn<QString>("language");
         QTest::addColumn<int>("tracks");
