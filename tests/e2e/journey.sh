@@ -252,12 +252,30 @@ wait_for 60 log_count_above '"method":"HEAD"' 20 || fail "the size probes did no
 sleep 2
 shot my-music
 
+step "the empty window: a search that finds nothing"
+search_for "Zzyzx Quorble"
+wait_for 30 log_has '"q":"Zzyzx Quorble"' || fail "audio.search was not sent with the phrase"
+sleep 2
+shot empty-window
+
 step "a free phrase"
 heads=$(head_count)
+# The first size probes answer slowly, so that the status bar is seen counting the sizes.
+curl -s -X POST -d '{"add_faults": [{"path": "/audio/*", "method": "HEAD", "delay_ms": 4000, "times": 6}]}' \
+    "$BASE/__control" | grep -q '"ok": *true' || fail "the sandbox did not take the slow probes"
 search_for "Midnight"
 wait_for 30 log_has '"q":"Midnight"' || fail "audio.search was not sent with the phrase"
+sleep 2
+shot status-probing
 probes_settle "$heads" || fail "the tracks were not probed"
 shot search-phrase
+
+step "the context menu of a result"
+xdotool mousemove 300 $ROW1 click 3
+sleep 1
+shot context-menu
+xdotool key Escape
+sleep 1
 
 step "play a track by double click"
 double_click 300 $ROW1
@@ -596,6 +614,43 @@ wait_for 60 holds_audio "$WORK/hls-reference.mp3" || fail "the downloaded HLS tr
 [ "$(ffprobe -v error -show_entries format_tags=artist -of default=nw=1:nk=1 "$hls_file")" = "Белые Ночи" ] ||
     fail "the HLS download carries no artist tag"
 shot downloaded-hls
+
+step "the About window from the Help menu"
+about_shown() { xdotool search --onlyvisible --name '^About Tunebox$' >/dev/null 2>&1; }
+for _ in 1 2 3; do
+    click 211 8
+    sleep 1
+    xdotool key a
+    wait_for 5 about_shown && break
+done
+about_shown || fail "the About window did not open from the Help menu"
+sleep 1
+shot about-window
+xdotool windowfocus --sync "$(xdotool search --onlyvisible --name '^About Tunebox$' | head -n1)" 2>/dev/null || true
+xdotool key Escape
+wait_for 10 bash -c "! xdotool search --onlyvisible --name '^About Tunebox$' >/dev/null 2>&1" ||
+    fail "Escape did not close the About window"
+quit_app
+
+step "the window and its options in Russian"
+export LANGUAGE=ru
+start_app
+unset LANGUAGE
+sleep 2
+shot window-russian
+russian_options_shown() { xdotool search --onlyvisible --name '^Настройки' >/dev/null 2>&1; }
+for _ in 1 2 3; do
+    click 500 640
+    xdotool key ctrl+comma
+    wait_for 5 russian_options_shown && break
+done
+russian_options_shown || fail "the Russian options sheet did not open with Ctrl+,"
+xdotool windowfocus --sync "$(xdotool search --onlyvisible --name '^Настройки' | head -n1)" 2>/dev/null || true
+sleep 2
+shot options-russian
+xdotool key Escape
+wait_for 10 bash -c "! xdotool search --onlyvisible --name '^Настройки' >/dev/null 2>&1" ||
+    fail "Escape did not close the Russian options sheet"
 quit_app
 
 step "the play queue: one track played next, one from the queue, kept across a restart"
