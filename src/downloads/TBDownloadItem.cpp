@@ -457,6 +457,9 @@ void TBDownloadItem::completeDownload() {
     m_resume = TBResumeState();
     if (m_delegate) {
         m_delegate->updateDownloadItem(this);
+    }
+    Q_EMIT completed();
+    if (m_delegate) {
         m_delegate->downloadCompleted();
     }
 }

@@ -188,6 +188,8 @@ Q_SIGNALS:
     // The tags of the finished file are written (or could not be); the entry
     // has completed unless its file was removed meanwhile.
     void tagWritingFinished();
+    // The file is complete under the target's name.
+    void completed();
 
 private:
     struct TagWriting;

@@ -304,6 +304,8 @@ void TBDownloadQueue::watch(TBDownloadItem *item) {
     // Stored before the tags change the partial file: from then on its bytes
     // are no longer the server's to go on from.
     connect(item, &TBDownloadItem::transferFinished, this, &TBDownloadQueue::storeList);
+    disconnect(item, &TBDownloadItem::completed, this, nullptr);
+    connect(item, &TBDownloadItem::completed, this, [this, item] { Q_EMIT completed(item); });
 }
 
 // --- adding ---
@@ -341,6 +343,7 @@ void TBDownloadQueue::addDownloadFromAudioItem(const TBAudioItemPtr &audioItem) 
     }
     Q_EMIT playerUIUpdateRequested();
     m_player->updateAudioItem(audioItem);
+    Q_EMIT trackDownloadChanged(audioItem);
 }
 
 void TBDownloadQueue::probeAndDownload(const TBAudioItemPtr &audioItem) {
@@ -392,6 +395,7 @@ void TBDownloadQueue::startDownloadItem(TBDownloadItem *item) {
     Q_EMIT rowAboutToBeInserted(0);
     m_downloads.prepend(item);
     Q_EMIT rowInserted(0);
+    Q_EMIT entryAdded(item);
     noteChange();
 
     startEntry(item);
@@ -400,9 +404,11 @@ void TBDownloadQueue::startDownloadItem(TBDownloadItem *item) {
 }
 
 void TBDownloadQueue::removeRow(int row) {
+    TBDownloadItem *item = m_downloads.at(row);
     Q_EMIT rowAboutToBeRemoved(row);
     m_downloads.removeAt(row);
     Q_EMIT rowRemoved(row);
+    Q_EMIT entryRemoved(item);
     noteChange();
 }
 
@@ -516,6 +522,7 @@ void TBDownloadQueue::updateDownloadItem(TBDownloadItem *item) {
     const int row = rowOfItem(item);
     if (row >= 0) {
         Q_EMIT rowChanged(row);
+        Q_EMIT entryChanged(item);
     }
     // Progress is stored within the interval; a new state at the next turn.
     const DownloadStatus status = item->status();
@@ -588,6 +595,9 @@ void TBDownloadQueue::clickDownloadsStartButton() {
         if (m_player) {
             m_player->updateAudioItem(item->audioItem());
         }
+        if (const TBAudioItemPtr track = item->audioItem()) {
+            Q_EMIT trackDownloadChanged(track);
+        }
         ++active;
     }
     updateDownloadsButtons();
@@ -631,6 +641,7 @@ void TBDownloadQueue::clickDownloadsRemoveButton() {
         if (m_player) {
             m_player->updateAudioItem(track);
         }
+        Q_EMIT trackDownloadChanged(track);
     }
     for (TBDownloadItem *item : removed) {
         retire(item);

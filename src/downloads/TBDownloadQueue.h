@@ -149,6 +149,16 @@ Q_SIGNALS:
     void listReset();
     // The progress cell of this row needs a redraw.
     void rowChanged(int row);
+    // What an entry of the list went through, for whoever follows the list:
+    // it was put in front, its state or progress changed, it left the list
+    // (still valid while the signal is delivered), its file is complete.
+    void entryAdded(TBDownloadItem *entry);
+    void entryChanged(TBDownloadItem *entry);
+    void entryRemoved(TBDownloadItem *entry);
+    void completed(TBDownloadItem *entry);
+    // What the results show of this track's download changed (an entry made,
+    // started or removed, its file found missing).
+    void trackDownloadChanged(const TBAudioItemPtr &track);
     // The download buttons were recomputed.
     void buttonsChanged(const TBDownloadQueue::ButtonsState &state);
     // The player panel should refresh (its download button).

@@ -37,8 +37,8 @@ TBDownloadsModel::TBDownloadsModel(TBDownloadQueue *queue, QObject *parent)
     connect(queue, &TBDownloadQueue::rowRemoved, this, [this](int) { endRemoveRows(); });
     connect(queue, &TBDownloadQueue::listAboutToBeReset, this, [this] { beginResetModel(); });
     connect(queue, &TBDownloadQueue::listReset, this, [this] { endResetModel(); });
-    connect(queue, &TBDownloadQueue::rowChanged, this, [this](int row) {
-        const QModelIndex cell = index(row, DownloadBarColumn);
+    connect(queue, &TBDownloadQueue::entryChanged, this, [this](TBDownloadItem *entry) {
+        const QModelIndex cell = index(m_queue->rowOfItem(entry), DownloadBarColumn);
         Q_EMIT dataChanged(cell, cell);
         // Its speed is told on the next tick.
         if (!m_refresh.isActive())

@@ -268,6 +268,7 @@ void TestDownloads::wholeFile() {
     }
     Downloads d(m_sandbox.baseUrl());
     const TBAudioItemPtr t = track("/audio/1002_20003.mp3", "Rock/Pop", "Song?");
+    QSignalSpy completed(&d.queue, &TBDownloadQueue::completed);
     d.queue.addDownloadFromAudioItem(t);
     QCOMPARE(d.queue.downloads().size(), 1);
     TBDownloadItem *item = d.queue.downloads().first();
@@ -290,6 +291,8 @@ void TestDownloads::wholeFile() {
     // The first bytes switched to the byte display and the buttons once.
     QCOMPARE(d.player.updateDownloadsButtonsCalls, 1);
     QCOMPARE(d.player.downloadCompletedCalls, 1);
+    QCOMPARE(completed.size(), 1);
+    QCOMPARE(completed.at(0).at(0).value<TBDownloadItem *>(), item);
     QVERIFY(d.player.updatedDownloadItems.size() >= 2);
 }
 

@@ -260,6 +260,8 @@ void TestDownloadQueue::newEntryReplacesTheTracksOldOne() {
     QSignalSpy inserted(&f.queue, &TBDownloadQueue::rowInserted);
     QSignalSpy removed(&f.queue, &TBDownloadQueue::rowRemoved);
     QSignalSpy scrolled(&f.queue, &TBDownloadQueue::scrollToTopRequested);
+    QSignalSpy added(&f.queue, &TBDownloadQueue::entryAdded);
+    QSignalSpy gone(&f.queue, &TBDownloadQueue::entryRemoved);
     f.queue.addDownloadFromAudioItem(track);
     QCOMPARE(removed.size(), 1);
     QCOMPARE(removed.at(0).at(0).toInt(), 1);
@@ -270,6 +272,10 @@ void TestDownloadQueue::newEntryReplacesTheTracksOldOne() {
     TBDownloadItem *entry = f.at(0);
     QVERIFY(entry != old);
     QCOMPARE(f.queue.entryFor(*track), entry);
+    QCOMPARE(added.size(), 1);
+    QCOMPARE(added.at(0).at(0).value<TBDownloadItem *>(), entry);
+    QCOMPARE(gone.size(), 1);
+    QCOMPARE(gone.at(0).at(0).value<TBDownloadItem *>(), old.data());
     QCOMPARE(entry->status(), DownloadStatusInQueue);
     QCOMPARE(entry->delegate(), static_cast<TBPlayer *>(&f.player));
     QCOMPARE(f.model.rowCount(), 2);
