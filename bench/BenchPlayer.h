@@ -21,7 +21,7 @@ inline QTextStream &err() {
 
 // The window side of the benchmarks, reduced to what they use: the shared
 // services (a client of its own, or one set by the benchmark) and, when a
-// queue is set, the download operations.
+// queue is set, the downloads asked for.
 class BenchPlayer : public TBServices, public TBPlayer {
 public:
     explicit BenchPlayer(const QUrl &apiBase = QUrl()) : TBServices(apiBase) {
@@ -43,26 +43,12 @@ public:
         if (queue)
             queue->addDownloadFromAudioItem(audioItem);
     }
-    void updateDownloadItem(TBDownloadItem *item) override {
-        if (queue)
-            queue->updateDownloadItem(item);
-    }
-    void updateAudioItem(const TBAudioItemPtr &) override {}
-    bool readyForStartDownload() override { return queue && queue->readyForStartDownload(); }
-    void downloadCompleted() override {
-        if (queue)
-            queue->downloadCompleted();
-    }
-    void updateDownloadsButtons() override {
-        if (queue)
-            queue->updateDownloadsButtons();
-    }
 };
 
 // A download queue as the window runs it, writing into folder; any reported
 // failure ends the benchmark.
 struct BenchQueue {
-    explicit BenchQueue(const QString &folder) : queue(&player, &player) {
+    explicit BenchQueue(const QString &folder) : queue(&player) {
         player.queue = &queue;
         player.onError = [](const TBError &error) {
             Bench::fail(QStringLiteral("download failed: %1 %2").arg(error.code()).arg(error.description));

@@ -64,7 +64,7 @@ QueueRun downloadWithQueue(const QUrl &url, qint64 size, const QString &folder) 
     QEventLoop loop;
     Bench::StallMeter meter;
     TBAudioItemPtr track;
-    QObject::connect(&queue, &TBDownloadQueue::rowChanged, &loop, [&] {
+    QObject::connect(&queue, &TBDownloadQueue::entryChanged, &loop, [&] {
         const TBDownloadItem *item = track ? queue.entryFor(*track) : nullptr;
         if (item && item->status() == DownloadStatusCompleted) {
             loop.quit();

@@ -68,7 +68,7 @@ QueueRun downloadWithQueue(const QUrl &playlist, const QString &folder) {
     const TBAudioItemPtr track =
         std::make_shared<TBAudioItem>("Bench", "Hls", kDuration, kKbps, qint64(kKbps) * 125 * kDuration,
                                       playlist.toString(), "1", "1", false);
-    QObject::connect(&queue, &TBDownloadQueue::rowChanged, &loop, [&] {
+    QObject::connect(&queue, &TBDownloadQueue::entryChanged, &loop, [&] {
         const TBDownloadItem *item = queue.entryFor(*track);
         if (item && item->status() == DownloadStatusCompleted)
             loop.quit();

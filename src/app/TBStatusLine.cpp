@@ -28,7 +28,7 @@ TBStatusLine::TBStatusLine(TBMainWindow *window) : QObject(window), m_window(win
     connect(window->application()->searchRequests(), &TBSearchRequests::searchFinished, this,
             &TBStatusLine::update);
     m_downloads = window->application()->downloadQueue();
-    connect(m_downloads, &TBDownloadQueue::rowChanged, this, &TBStatusLine::update);
+    connect(m_downloads, &TBDownloadQueue::entryChanged, this, &TBStatusLine::update);
     connect(m_downloads, &TBDownloadQueue::rowInserted, this, &TBStatusLine::update);
     connect(m_downloads, &TBDownloadQueue::rowRemoved, this, &TBStatusLine::update);
     connect(m_downloads, &TBDownloadQueue::listReset, this, &TBStatusLine::update);

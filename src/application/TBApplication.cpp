@@ -38,7 +38,7 @@ TBApplication::TBApplication(TBPlaybackEngine *engine, QObject *parent) : QObjec
     m_services = new TBServices(QUrl(), this);
     m_services->setInternetAvailable(false);
     m_search = new TBSearchRequests(m_services, this);
-    m_downloads = new TBDownloadQueue(this, m_services, this);
+    m_downloads = new TBDownloadQueue(m_services, this);
     m_downloads->setDownloadsDirectory([] { return downloadsDirectory().toLocalFile(); });
     m_downloads->setMissingFolderCheck(&missingDownloadsFolder);
     m_fileRevealer = new TBFileRevealer(this);
@@ -72,6 +72,9 @@ void TBApplication::wireSearch() {
         m_search->resultList()->didReceiveResponse(response.expectedContentLength, vkID);
     });
     connect(m_downloads, &TBDownloadQueue::fileRevealRequested, m_fileRevealer, &TBFileRevealer::showItem);
+    // The track's row shows whether it has an entry.
+    connect(m_downloads, &TBDownloadQueue::trackDownloadChanged, m_search->resultList(),
+            [this](const TBAudioItemPtr &track) { m_search->resultList()->downloadChanged(*track); });
 }
 
 void TBApplication::wireAccount() {
@@ -259,25 +262,4 @@ void TBApplication::stopMusic() {
 
 void TBApplication::addDownloadFromAudioItem(const TBAudioItemPtr &audioItem) {
     m_downloads->addDownloadFromAudioItem(audioItem);
-}
-
-void TBApplication::updateDownloadItem(TBDownloadItem *item) {
-    m_downloads->updateDownloadItem(item);
-}
-
-void TBApplication::updateAudioItem(const TBAudioItemPtr &audioItem) {
-    if (audioItem)
-        m_search->resultList()->downloadChanged(*audioItem);
-}
-
-bool TBApplication::readyForStartDownload() {
-    return m_downloads->readyForStartDownload();
-}
-
-void TBApplication::downloadCompleted() {
-    m_downloads->downloadCompleted();
-}
-
-void TBApplication::updateDownloadsButtons() {
-    m_downloads->updateDownloadsButtons();
 }

@@ -54,11 +54,6 @@ public:
     void playFromActionsCell(const TBActionsCellRef &cell) override;
     void stopMusic() override;
     void addDownloadFromAudioItem(const TBAudioItemPtr &audioItem) override;
-    void updateDownloadItem(TBDownloadItem *item) override;
-    void updateAudioItem(const TBAudioItemPtr &audioItem) override;
-    bool readyForStartDownload() override;
-    void downloadCompleted() override;
-    void updateDownloadsButtons() override;
 
     // The HTTP client, reachability and notices the subsystems share.
     TBServices *services() const { return m_services; }

@@ -2,8 +2,6 @@
 
 #include "core/TBAudioItemFwd.h"
 
-class TBDownloadItem;
-
 // A row of the results table and its track, handed to the player by a table
 // cell (made on demand for rows that are off screen).
 struct TBActionsCellRef {
@@ -24,9 +22,4 @@ public:
     virtual void stopMusic() = 0;
 
     virtual void addDownloadFromAudioItem(const TBAudioItemPtr &audioItem) = 0;
-    virtual void updateDownloadItem(TBDownloadItem *item) = 0;
-    virtual void updateAudioItem(const TBAudioItemPtr &audioItem) = 0;
-    virtual bool readyForStartDownload() = 0;
-    virtual void downloadCompleted() = 0;
-    virtual void updateDownloadsButtons() = 0;
 };

@@ -3,7 +3,6 @@
 #include "core/TBAudioItem.h"
 #include "core/TBErrorCatalogue.h"
 #include "core/TBNetworkManager.h"
-#include "core/TBPlayer.h"
 #include "core/TBServices.h"
 #include "core/TBSettings.h"
 #include "core/TBTextCleaner.h"
@@ -147,8 +146,8 @@ QString TBDownloadItem::numberedPath(const QString &path, int number) {
     return QDir(info.path()).filePath(cutToFit(stem, room) + suffix + extension);
 }
 
-TBDownloadItem *TBDownloadItem::initWithAudioItem(const TBAudioItemPtr &audioItem,
-                                                  const QString &downloadsDirectory, QObject *parent) {
+TBDownloadItem *TBDownloadItem::forTrack(const TBAudioItemPtr &audioItem, const QString &downloadsDirectory,
+                                         QObject *parent) {
     if (!audioItem) {
         return nullptr;
     }
@@ -195,19 +194,10 @@ QString TBDownloadItem::partialPath() const {
 }
 
 void TBDownloadItem::start() {
-    if (!m_delegate) {
-        return;
-    }
     m_retryTimer.stop();
     m_retries = 0;
     m_rate.restart();
-    // The entry counts itself among the active ones while it asks, whatever
-    // state it comes from, so a stream limit of N never admits N + 1.
     m_status = DownloadStatusConnecting;
-    if (!m_delegate->readyForStartDownload()) {
-        m_status = DownloadStatusInQueue;
-        return;
-    }
     if (!m_cachedCopy.isEmpty() && QFileInfo(m_cachedCopy).isFile()) {
         const QString partial = partialPath();
         QFile::remove(partial);
@@ -264,9 +254,7 @@ void TBDownloadItem::pause() {
         m_retryTimer.stop();
         m_retries = 0;
         m_status = m_resume.isResumable() ? DownloadStatusPaused : DownloadStatusInQueue;
-        if (m_delegate) {
-            m_delegate->updateDownloadItem(this);
-        }
+        Q_EMIT changed();
         return;
     }
     if (!m_operation || !m_operation->isRunning()) {
@@ -275,9 +263,7 @@ void TBDownloadItem::pause() {
     m_operation->pause();
     m_resume = m_operation->resumeState();
     m_status = DownloadStatusPaused;
-    if (m_delegate) {
-        m_delegate->updateDownloadItem(this);
-    }
+    Q_EMIT changed();
 }
 
 bool TBDownloadItem::canResume() const {
@@ -290,14 +276,11 @@ void TBDownloadItem::resume() {
         qInfo("Resume download Error");
         return;
     }
-    if (!m_delegate) {
-        return;
-    }
     m_rate.restart();
     if (m_resume.complete) {
         // Only the tags and the name are missing: nothing to ask the network.
         m_status = DownloadStatusDownloading;
-        m_delegate->updateDownloadItem(this);
+        Q_EMIT changed();
         writeTagsThenComplete();
         return;
     }
@@ -318,7 +301,7 @@ void TBDownloadItem::resume() {
         m_operation->resumeFrom(m_resume);
     }
     m_status = DownloadStatusDownloading;
-    m_delegate->updateDownloadItem(this);
+    Q_EMIT changed();
 }
 
 void TBDownloadItem::restoreAfterRestart() {
@@ -348,9 +331,7 @@ void TBDownloadItem::restoreAfterRestart() {
         }
         if (m_resume.isResumable()) {
             m_status = DownloadStatusPaused;
-            if (m_delegate) {
-                m_delegate->updateDownloadItem(this);
-            }
+            Q_EMIT changed();
             return;
         }
     }
@@ -360,9 +341,7 @@ void TBDownloadItem::restoreAfterRestart() {
         m_status = DownloadStatusInQueue;
         m_sizeDownloaded = 0;
         m_resume = TBResumeState();
-        if (m_delegate) {
-            m_delegate->updateDownloadItem(this);
-        }
+        Q_EMIT changed();
         return;
     }
     resetWithNoFile();
@@ -376,10 +355,8 @@ void TBDownloadItem::resetWithNoFile() {
     m_status = DownloadStatusFileNotFound;
     m_sizeDownloaded = 0;
     m_resume = TBResumeState();
-    if (m_delegate) {
-        m_delegate->updateDownloadItem(this);
-        m_delegate->updateAudioItem(audioItem());
-    }
+    Q_EMIT changed();
+    Q_EMIT fileLost();
 }
 
 void TBDownloadItem::removeFile() {
@@ -425,9 +402,7 @@ void TBDownloadItem::showBanner(const QString &text) {
 void TBDownloadItem::onProgress(qint64 totalBytes) {
     if (m_status == DownloadStatusConnecting) {
         m_status = DownloadStatusDownloading;
-        if (m_delegate) {
-            m_delegate->updateDownloadsButtons();
-        }
+        Q_EMIT runningChanged();
     }
     m_sizeDownloaded = totalBytes;
     m_rate.add(totalBytes);
@@ -436,9 +411,7 @@ void TBDownloadItem::onProgress(qint64 totalBytes) {
     if (m_operation) {
         m_resume = m_operation->resumeState();
     }
-    if (m_delegate) {
-        m_delegate->updateDownloadItem(this);
-    }
+    Q_EMIT changed();
 }
 
 void TBDownloadItem::onSucceeded() {
@@ -455,13 +428,8 @@ void TBDownloadItem::onSucceeded() {
 void TBDownloadItem::completeDownload() {
     m_status = DownloadStatusCompleted;
     m_resume = TBResumeState();
-    if (m_delegate) {
-        m_delegate->updateDownloadItem(this);
-    }
+    Q_EMIT changed();
     Q_EMIT completed();
-    if (m_delegate) {
-        m_delegate->downloadCompleted();
-    }
 }
 
 void TBDownloadItem::writeTagsThenComplete() {
@@ -550,10 +518,8 @@ void TBDownloadItem::pauseForRoom(const QString &file, const QString &error, int
     showBanner(TBErrorCatalogue::folderFailureText(QFileInfo(file).absolutePath(),
                                                    TBError::fileFailure(osError, error)));
     m_status = DownloadStatusPaused;
-    if (m_delegate) {
-        m_delegate->updateDownloadItem(this);
-        m_delegate->updateDownloadsButtons();
-    }
+    Q_EMIT changed();
+    Q_EMIT runningChanged();
 }
 
 void TBDownloadItem::placeFileThenComplete() {
@@ -590,9 +556,7 @@ void TBDownloadItem::onFailed(const TBError &error) {
         m_status = DownloadStatusConnecting;
         m_sizeDownloaded = m_resume.complete ? m_sizeDownloaded : m_resume.bytes;
         m_retryTimer.start(wait);
-        if (m_delegate) {
-            m_delegate->updateDownloadItem(this);
-        }
+        Q_EMIT changed();
         return;
     }
     if (passing) {
@@ -613,14 +577,10 @@ void TBDownloadItem::onFailed(const TBError &error) {
         m_sizeDownloaded = 0;
         m_resume = TBResumeState();
     }
-    if (m_delegate) {
-        m_delegate->updateDownloadItem(this);
-        m_delegate->updateDownloadsButtons();
-        if (passing && m_status == DownloadStatusPaused) {
-            // Its stream is free for a waiting entry meanwhile (one back in
-            // the queue would be started again at once).
-            m_delegate->downloadCompleted();
-        }
+    Q_EMIT changed();
+    Q_EMIT runningChanged();
+    if (passing && m_status == DownloadStatusPaused) {
+        Q_EMIT pausedAfterRetries();
     }
 }
 
@@ -633,7 +593,7 @@ void TBDownloadItem::retryTransfer() {
     m_operation->resumeFrom(m_resume);
 }
 
-QJsonObject TBDownloadItem::encodeWithCoder() const {
+QJsonObject TBDownloadItem::toJson() const {
     QJsonObject record;
     if (!m_path.isEmpty()) {
         record.insert(kKeyPath, m_path.toString(QUrl::FullyEncoded));
@@ -656,7 +616,7 @@ QJsonObject TBDownloadItem::encodeWithCoder() const {
     return record;
 }
 
-TBDownloadItem *TBDownloadItem::initWithCoder(const QJsonObject &record, QObject *parent) {
+TBDownloadItem *TBDownloadItem::fromJson(const QJsonObject &record, QObject *parent) {
     auto *item = new TBDownloadItem(parent);
     item->m_path = pathFromRecord(record.value(kKeyPath));
     item->m_duration = integerOf(record, kKeyDuration);
@@ -683,7 +643,7 @@ QJsonArray TBDownloadItem::encodeHistory(const QList<TBDownloadItem *> &items) {
     QJsonArray history;
     for (const TBDownloadItem *item : items) {
         if (item) {
-            history.append(item->encodeWithCoder());
+            history.append(item->toJson());
         }
     }
     return history;
@@ -699,7 +659,7 @@ QList<TBDownloadItem *> TBDownloadItem::decodeHistory(const QJsonValue &history,
     }
     for (const QJsonValue &value : history.toArray()) {
         if (value.isObject()) {
-            items.append(initWithCoder(value.toObject(), parent));
+            items.append(fromJson(value.toObject(), parent));
         }
     }
     return items;

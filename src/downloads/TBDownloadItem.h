@@ -20,7 +20,6 @@
 
 class TBDownloadTransfer;
 class TBNetworkManager;
-class TBPlayer;
 class TBServices;
 
 enum DownloadStatus : quint64 {
@@ -35,9 +34,11 @@ enum DownloadStatus : quint64 {
 // One entry of the download list: the transfer of one track's file into the
 // download folder. The list owns the items; links to tracks are weak.
 //
-// The item does not schedule itself: the queue starts, pauses, resumes and
-// removes it; the item asks the queue (through its delegate) whether a stream
-// is free and reports progress, completion and failure back.
+// The item does not schedule itself: only the queue that owns it starts,
+// pauses, resumes and removes it, once the queue has a stream for it. The
+// item reports to that queue through its signals: progress and state
+// (changed), whether it is receiving (runningChanged), completion, a pause
+// after failing in passing, and a file found missing.
 //
 // The file is written as a partial file beside the target and renamed once
 // complete and tagged. The entry keeps where its transfer stands (its resume
@@ -56,10 +57,10 @@ public:
     ~TBDownloadItem() override;
 
     // A new entry for the track, in the Connecting state, with no transfer and
-    // no delegate; its file is "<artist> - <title>.mp3" in downloadsDirectory.
+    // no queue; its file is "<artist> - <title>.mp3" in downloadsDirectory.
     // Null for a null track.
-    static TBDownloadItem *initWithAudioItem(const TBAudioItemPtr &audioItem,
-                                             const QString &downloadsDirectory, QObject *parent = nullptr);
+    static TBDownloadItem *forTrack(const TBAudioItemPtr &audioItem, const QString &downloadsDirectory,
+                                    QObject *parent = nullptr);
     // The file name made from a track's artist and title.
     static QString fileNameForTrack(const QString &artist, const QString &title);
     // The name a file takes when `path` is another track's: "<stem> (2).mp3"
@@ -88,8 +89,9 @@ public:
     static QList<int> retryDelays();
     static bool failsInPassing(const TBError &error);
 
-    // Asks for a stream and, when one is free and the network is up, begins
-    // the transfer from byte 0 (an earlier transfer of this entry is dropped).
+    // Begins the transfer from byte 0 when the network is up (an earlier
+    // transfer of this entry is dropped), else waits In queue. The queue
+    // calls it once it has a stream for the entry.
     void start();
     // Pauses a running (or still connecting) transfer.
     void pause();
@@ -127,12 +129,12 @@ public:
     // History record: the eight stored fields as one JSON object, and an
     // unfinished entry's resume state under "resume" (older records lack it),
     // with the track's "artist" and "title" for the tags of its file.
-    QJsonObject encodeWithCoder() const;
-    // A new entry from a history record: no transfer, no delegate, no track.
+    QJsonObject toJson() const;
+    // A new entry from a history record: no transfer, no queue, no track.
     // Absent or mistyped integers read as 0, absent texts as empty; "path" may
     // be a file address or a plain absolute path. An unknown status reads as
     // File not found.
-    static TBDownloadItem *initWithCoder(const QJsonObject &record, QObject *parent = nullptr);
+    static TBDownloadItem *fromJson(const QJsonObject &record, QObject *parent = nullptr);
     // The whole list as a JSON array of records, and back. Elements that are
     // not objects are skipped; anything but an array gives an empty list and
     // *ok false. The caller owns the new entries (or parent does).
@@ -168,10 +170,8 @@ public:
     TBResumeState resumeState() const { return m_resume; }
     void setResumeState(const TBResumeState &state) { m_resume = state; }
     void setStatus(DownloadStatus status) { m_status = status; }
-    TBPlayer *delegate() const { return m_delegate; }
-    void setDelegate(TBPlayer *delegate) { m_delegate = delegate; }
-    // The HTTP client, reachability and notices; the queue sets them with the
-    // delegate.
+    // The HTTP client, reachability and notices; the queue sets them when it
+    // takes the entry.
     TBServices *services() const { return m_services; }
     void setServices(TBServices *services) { m_services = services; }
     TBAudioItemPtr audioItem() const { return m_audioItem.lock(); }
@@ -183,12 +183,21 @@ public:
     TBTransferRate &rate() { return m_rate; }
 
 Q_SIGNALS:
+    // Its state or its progress changed.
+    void changed();
+    // It began receiving bytes, or stopped on its own (a failure, no room
+    // for its tags).
+    void runningChanged();
+    // It paused after failing in passing as many times as it tries.
+    void pausedAfterRetries();
+    // It has no file any more: File not found.
+    void fileLost();
     // The partial file holds the whole transfer; its tags are written next.
     void transferFinished();
     // The tags of the finished file are written (or could not be); the entry
     // has completed unless its file was removed meanwhile.
     void tagWritingFinished();
-    // The file is complete under the target's name.
+    // Its file is complete under the target's name.
     void completed();
 
 private:
@@ -227,7 +236,6 @@ private:
     QString m_url;
     TBDownloadTransfer *m_operation = nullptr;
     DownloadStatus m_status = DownloadStatusConnecting;
-    TBPlayer *m_delegate = nullptr;
     TBServices *m_services = nullptr;
     TBAudioItemWeak m_audioItem;
     QString m_vkID;

@@ -2,7 +2,6 @@
 
 #include "core/TBAudioItem.h"
 #include "core/TBNetworkManager.h"
-#include "core/TBPlayer.h"
 #include "core/TBServices.h"
 #include "core/TBSettings.h"
 #include "core/TBTranslations.h"
@@ -23,8 +22,8 @@
 #include <algorithm>
 #include <utility>
 
-TBDownloadQueue::TBDownloadQueue(TBPlayer *player, TBServices *services, QObject *parent)
-    : QObject(parent), m_player(player), m_services(services) {
+TBDownloadQueue::TBDownloadQueue(TBServices *services, QObject *parent)
+    : QObject(parent), m_services(services) {
     m_storeTimer.setSingleShot(true);
     connect(&m_storeTimer, &QTimer::timeout, this, &TBDownloadQueue::storeList);
 }
@@ -112,7 +111,6 @@ void TBDownloadQueue::setDownloads(const QList<TBDownloadItem *> &items) {
             continue;
         }
         item->setParent(this);
-        item->setDelegate(m_player);
         item->setServices(m_services);
         watch(item);
         m_downloads.append(item);
@@ -183,14 +181,13 @@ void TBDownloadQueue::restoreStoredList() {
         }
     }
     for (TBDownloadItem *item : items) {
-        item->setDelegate(m_player);
         item->restoreAfterRestart();
     }
     if (!items.isEmpty()) {
         setDownloads(items);
     }
     removeLeftPartialFiles();
-    startWaitingEntries();
+    startWaitingEntries(int(m_downloads.size()));
     m_storing = true;
     // The list as it came back (an entry under way is now paused) is the
     // one stored from here on.
@@ -300,18 +297,32 @@ void TBDownloadQueue::storeAtQuit() {
 }
 
 void TBDownloadQueue::watch(TBDownloadItem *item) {
-    disconnect(item, &TBDownloadItem::transferFinished, this, nullptr);
+    // An entry replaced or removed still reports until it is deleted: its
+    // tags may still be written, and its completion frees its stream.
+    disconnect(item, nullptr, this, nullptr);
+    connect(item, &TBDownloadItem::changed, this, [this, item] { entryReported(item); });
+    connect(item, &TBDownloadItem::runningChanged, this, &TBDownloadQueue::updateDownloadsButtons);
+    connect(item, &TBDownloadItem::completed, this, [this, item] {
+        Q_EMIT completed(item);
+        streamFreed();
+    });
+    // Its stream is free for a waiting entry meanwhile (one back in the
+    // queue would be started again at once, so only a pause frees it).
+    connect(item, &TBDownloadItem::pausedAfterRetries, this, &TBDownloadQueue::streamFreed);
+    connect(item, &TBDownloadItem::fileLost, this, [this, item] {
+        if (const TBAudioItemPtr track = item->audioItem()) {
+            Q_EMIT trackDownloadChanged(track);
+        }
+    });
     // Stored before the tags change the partial file: from then on its bytes
     // are no longer the server's to go on from.
     connect(item, &TBDownloadItem::transferFinished, this, &TBDownloadQueue::storeList);
-    disconnect(item, &TBDownloadItem::completed, this, nullptr);
-    connect(item, &TBDownloadItem::completed, this, [this, item] { Q_EMIT completed(item); });
 }
 
 // --- adding ---
 
 void TBDownloadQueue::addDownloadFromAudioItem(const TBAudioItemPtr &audioItem) {
-    if (!audioItem || !m_player) {
+    if (!audioItem) {
         return;
     }
     if (m_services && !m_services->internetAvailable()) {
@@ -332,17 +343,16 @@ void TBDownloadQueue::addDownloadFromAudioItem(const TBAudioItemPtr &audioItem) 
     const QString cached = m_trackCache ? m_trackCache->find(TBTrackCache::keyOf(*audioItem)) : QString();
     if (!cached.isEmpty()) {
         // Kept whole by the player: no probe and no transfer, a copy.
-        TBDownloadItem *item = TBDownloadItem::initWithAudioItem(audioItem, downloadsDirectory(), this);
+        TBDownloadItem *item = TBDownloadItem::forTrack(audioItem, downloadsDirectory(), this);
         item->setCachedCopy(cached);
         item->setSize(QFileInfo(cached).size());
         startDownloadItem(item);
     } else if (audioItem->size() != 0) {
-        startDownloadItem(TBDownloadItem::initWithAudioItem(audioItem, downloadsDirectory(), this));
+        startDownloadItem(TBDownloadItem::forTrack(audioItem, downloadsDirectory(), this));
     } else {
         probeAndDownload(audioItem);
     }
     Q_EMIT playerUIUpdateRequested();
-    m_player->updateAudioItem(audioItem);
     Q_EMIT trackDownloadChanged(audioItem);
 }
 
@@ -361,7 +371,7 @@ void TBDownloadQueue::probeAndDownload(const TBAudioItemPtr &audioItem) {
             }
             // The track may have gone with its result list meanwhile.
             if (const TBAudioItemPtr track = weakTrack.lock()) {
-                startDownloadItem(TBDownloadItem::initWithAudioItem(track, downloadsDirectory(), this));
+                startDownloadItem(TBDownloadItem::forTrack(track, downloadsDirectory(), this));
             }
         },
         [](const TBError &error) {
@@ -374,7 +384,6 @@ void TBDownloadQueue::startDownloadItem(TBDownloadItem *item) {
         return;
     }
     item->setParent(this);
-    item->setDelegate(m_player);
     item->setServices(m_services);
     watch(item);
 
@@ -423,7 +432,7 @@ void TBDownloadQueue::retire(TBDownloadItem *item) {
         item->deleteLater();
         noteChange();
         // An entry of the same file may have waited for it.
-        downloadCompleted();
+        streamFreed();
     });
 }
 
@@ -462,66 +471,63 @@ QString TBDownloadQueue::freeFilePath(const TBDownloadItem *item, const TBDownlo
     }
 }
 
-void TBDownloadQueue::startEntry(TBDownloadItem *item) {
+// --- the stream limit: the one place that starts an entry ---
+
+bool TBDownloadQueue::streamFreeFor(const TBDownloadItem *entry) const {
+    // Every other entry that holds a stream counts, connecting ones too (a
+    // transfer begun, or waiting to try again, that has no bytes yet); the
+    // entry itself never does, whatever state it comes from, so a limit of
+    // N never admits N + 1.
+    const qint64 holding =
+        std::count_if(m_downloads.cbegin(), m_downloads.cend(), [entry](const TBDownloadItem *other) {
+            return other != entry && (other->status() == DownloadStatusConnecting ||
+                                      other->status() == DownloadStatusDownloading);
+        });
+    return holding < streamsLimit();
+}
+
+bool TBDownloadQueue::startEntry(TBDownloadItem *item) {
     if (fileHeldByOther(item)) {
         // Two transfers never write one file: this one waits its turn.
         item->setStatus(DownloadStatusInQueue);
-        updateDownloadItem(item);
-        return;
+        entryReported(item);
+        return false;
     }
-    item->start();
+    if (!streamFreeFor(item)) {
+        item->setStatus(DownloadStatusInQueue);
+        return false;
+    }
+    if (item->status() == DownloadStatusPaused && item->canResume()) {
+        item->resume();
+    } else {
+        item->start();
+    }
+    return item->status() != DownloadStatusInQueue;
 }
 
-// --- the stream limit ---
-
-bool TBDownloadQueue::readyForStartDownload() const {
-    qint64 n = -1;
-    for (const TBDownloadItem *item : m_downloads) {
-        if (item->status() == DownloadStatusConnecting || item->status() == DownloadStatusDownloading) {
-            ++n;
-        }
-    }
-    return n < streamsLimit();
-}
-
-void TBDownloadQueue::startWaitingEntries() {
-    // Oldest first, while streams are free.
+void TBDownloadQueue::startWaitingEntries(int most) {
+    // The oldest waiting entry is the last one in the list.
     const QList<TBDownloadItem *> items = m_downloads;
-    for (auto it = items.crbegin(); it != items.crend(); ++it) {
+    for (auto it = items.crbegin(); it != items.crend() && most > 0; ++it) {
         TBDownloadItem *item = *it;
         if (item->status() != DownloadStatusInQueue || fileHeldByOther(item)) {
             continue;
         }
-        item->start();
-        if (item->status() == DownloadStatusInQueue) {
+        if (!startEntry(item)) {
             break;
         }
+        --most;
     }
 }
 
-void TBDownloadQueue::downloadCompleted() {
-    const qint64 active = countWithStatus(DownloadStatusDownloading);
-    if (active < streamsLimit()) {
-        // The oldest waiting entry is the last one in the list.
-        for (auto it = m_downloads.crbegin(); it != m_downloads.crend(); ++it) {
-            TBDownloadItem *item = *it;
-            if (item->status() == DownloadStatusInQueue && !fileHeldByOther(item)) {
-                item->start();
-                break;
-            }
-        }
-    }
+void TBDownloadQueue::streamFreed() {
+    // One waiting entry takes the freed stream.
+    startWaitingEntries(1);
     updateDownloadsButtons();
 }
 
-void TBDownloadQueue::updateDownloadItem(TBDownloadItem *item) {
-    if (!item) {
-        qInfo("! updateDownloadItem: nil");
-        return;
-    }
-    const int row = rowOfItem(item);
-    if (row >= 0) {
-        Q_EMIT rowChanged(row);
+void TBDownloadQueue::entryReported(TBDownloadItem *item) {
+    if (rowOfItem(item) >= 0) {
         Q_EMIT entryChanged(item);
     }
     // Progress is stored within the interval; a new state at the next turn.
@@ -554,8 +560,10 @@ void TBDownloadQueue::updateDownloadsButtons() {
                     ++pausable;
                 }
             }
-            const qint64 active = countWithStatus(DownloadStatusDownloading);
-            state.start = startable > 0 && active < streamsLimit();
+            // Start is offered while fewer than the limit are downloading;
+            // whether each entry gets a stream is streamFreeFor()'s.
+            const qint64 downloading = countWithStatus(DownloadStatusDownloading);
+            state.start = startable > 0 && downloading < streamsLimit();
             state.pause = pausable > 0;
         }
     }
@@ -571,7 +579,6 @@ void TBDownloadQueue::clickDownloadsStartButton() {
         updateDownloadsButtons();
         return;
     }
-    qint64 active = countWithStatus(DownloadStatusDownloading);
     QList<QPointer<TBDownloadItem>> candidates;
     for (const int row : rows) {
         TBDownloadItem *item = m_downloads.at(row);
@@ -584,21 +591,14 @@ void TBDownloadQueue::clickDownloadsStartButton() {
     // Oldest first.
     for (auto it = candidates.crbegin(); it != candidates.crend(); ++it) {
         TBDownloadItem *item = *it;
-        if (!item || active >= streamsLimit()) {
+        // An entry with no stream for it is left as it is.
+        if (!item || !streamFreeFor(item)) {
             continue;
         }
-        if (item->status() == DownloadStatusPaused && item->canResume()) {
-            item->resume();
-        } else {
-            startEntry(item);
-        }
-        if (m_player) {
-            m_player->updateAudioItem(item->audioItem());
-        }
+        startEntry(item);
         if (const TBAudioItemPtr track = item->audioItem()) {
             Q_EMIT trackDownloadChanged(track);
         }
-        ++active;
     }
     updateDownloadsButtons();
 }
@@ -638,9 +638,6 @@ void TBDownloadQueue::clickDownloadsRemoveButton() {
     }
     // Out of the list: the tracks show no download any more.
     for (const TBAudioItemPtr &track : std::as_const(tracks)) {
-        if (m_player) {
-            m_player->updateAudioItem(track);
-        }
         Q_EMIT trackDownloadChanged(track);
     }
     for (TBDownloadItem *item : removed) {

@@ -14,13 +14,19 @@
 
 struct TBHeadResponse;
 class TBDownloadItem;
-class TBPlayer;
 class TBServices;
 
 // The download list run as a queue: tracks become entries (newest first), no
 // more than "Stream Limit" transfers run at once, a completed transfer starts
 // the oldest waiting entry, and the download buttons and menu commands act on
 // the selected rows of the download table.
+//
+// The queue owns its entries and is the only one to start them: every start
+// (a new entry, Start, a freed stream, the restore) goes through
+// startEntry(), which asks streamFreeFor(). Entries report to the queue
+// through their signals; the queue tells whoever follows the list through
+// its own (entryAdded, entryChanged, entryRemoved, completed,
+// trackDownloadChanged, buttonsChanged).
 //
 // Between runs, and through a crash: once the list is restored at start it
 // is stored whenever it changes (progress at most once per store interval,
@@ -32,9 +38,8 @@ class TBServices;
 //
 // Widget-free: the table's selection is a QItemSelectionModel over a model of
 // this list (row i is downloads()[i]); everything the window shows is asked
-// for through signals. Entries reach the queue through the TBPlayer given
-// here, which the main window implements by forwarding to this object; the
-// HTTP client, reachability and notices come from the TBServices given.
+// for through signals. The HTTP client, reachability and notices come from
+// the TBServices given.
 class TBTrackCache;
 
 class TBDownloadQueue : public QObject {
@@ -49,7 +54,7 @@ public:
         bool operator==(const ButtonsState &) const = default;
     };
 
-    TBDownloadQueue(TBPlayer *player, TBServices *services, QObject *parent = nullptr);
+    explicit TBDownloadQueue(TBServices *services, QObject *parent = nullptr);
     ~TBDownloadQueue() override;
 
     // --- set-up ---
@@ -87,8 +92,8 @@ public:
     // search); null for none. A track without a vkID has only the entry made
     // from it.
     TBDownloadItem *entryFor(const TBAudioItem &track) const;
-    // Replaces the whole list (the history restore); takes ownership, sets
-    // each entry's delegate, and deletes the previous entries.
+    // Replaces the whole list (the history restore); takes ownership, hears
+    // each entry's reports, and deletes the previous entries.
     void setDownloads(const QList<TBDownloadItem *> &items);
 
     // --- between runs ---
@@ -113,11 +118,15 @@ public:
     static constexpr int SegmentStoreIntervalMs = 200;
     void setStoreInterval(int milliseconds);
 
-    // --- TBPlayer operations the main window forwards here ---
+    // --- adding ---
+    // Queues a download of the track: an entry at once when its size is
+    // known, else after a size probe.
     void addDownloadFromAudioItem(const TBAudioItemPtr &audioItem);
-    void updateDownloadItem(TBDownloadItem *item);
-    bool readyForStartDownload() const;
-    void downloadCompleted();
+    // The stream limit: whether a stream is free for this entry, that is
+    // whether fewer than streamsLimit() other entries are connecting or
+    // downloading.
+    bool streamFreeFor(const TBDownloadItem *entry) const;
+    // Recomputes which download buttons are enabled (buttonsChanged).
     void updateDownloadsButtons();
 
     // --- operations of the window ---
@@ -147,8 +156,6 @@ Q_SIGNALS:
     void rowRemoved(int row);
     void listAboutToBeReset();
     void listReset();
-    // The progress cell of this row needs a redraw.
-    void rowChanged(int row);
     // What an entry of the list went through, for whoever follows the list:
     // it was put in front, its state or progress changed, it left the list
     // (still valid while the signal is delivered), its file is complete.
@@ -177,15 +184,21 @@ Q_SIGNALS:
 
 private:
     QString downloadsDirectory() const;
-    // Starts an entry unless another entry's transfer or tag writing holds
-    // the same file.
-    void startEntry(TBDownloadItem *item);
+    // Starts (or resumes) an entry when a stream is free for it and no other
+    // entry's transfer or tag writing holds the same file; else it waits In
+    // queue. Whether it started.
+    bool startEntry(TBDownloadItem *item);
+    // Starts waiting entries, oldest first, while streams are free, at most
+    // `most` of them.
+    void startWaitingEntries(int most);
+    // A stream became free: the oldest waiting entry takes it.
+    void streamFreed();
+    // An entry reported a change of its state or progress.
+    void entryReported(TBDownloadItem *item);
     // An entry leaving the list: deleted, or kept until its tags are written
     // (its file is busy until then).
     void retire(TBDownloadItem *item);
     bool fileHeldByOther(const TBDownloadItem *item) const;
-    // Starts waiting entries, oldest first, while streams are free.
-    void startWaitingEntries();
     // Where a new entry's file goes: the track's own earlier file (`old`, an
     // entry of the same track) is replaced; a name that another track's
     // entry in the list holds is passed over for "<artist> - <title>
@@ -198,7 +211,7 @@ private:
     qint64 countWithStatus(quint64 status) const;
     int streamsLimit() const;
     void probeAndDownload(const TBAudioItemPtr &audioItem);
-    // Hears what an entry of the list tells the queue beyond its delegate.
+    // Hears what an entry of the list reports.
     void watch(TBDownloadItem *item);
     // A change to store within the interval, or at the next turn.
     void noteProgress(int interval);
@@ -208,7 +221,6 @@ private:
     // Stores the names of the partial files, when they changed.
     void storePartialFiles(QStringList files);
 
-    TBPlayer *m_player = nullptr;
     TBServices *m_services = nullptr;
     QList<TBDownloadItem *> m_downloads;
     // Entries gone from the list whose tags are still being written.

@@ -21,6 +21,7 @@
 #include <functional>
 
 class QTimer;
+class TBDownloadItem;
 class TBPlaybackEngine;
 class TBServices;
 class TBTrackCache;

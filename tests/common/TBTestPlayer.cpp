@@ -38,32 +38,6 @@ void TBTestPlayer::addDownloadFromAudioItem(const TBAudioItemPtr &audioItem) {
     Q_EMIT called(QStringLiteral("addDownloadFromAudioItem"));
 }
 
-void TBTestPlayer::updateDownloadItem(TBDownloadItem *item) {
-    updatedDownloadItems.append(item);
-    Q_EMIT called(QStringLiteral("updateDownloadItem"));
-}
-
-void TBTestPlayer::updateAudioItem(const TBAudioItemPtr &audioItem) {
-    updatedAudioItems.append(audioItem);
-    Q_EMIT called(QStringLiteral("updateAudioItem"));
-}
-
-bool TBTestPlayer::readyForStartDownload() {
-    ++readyForStartDownloadCalls;
-    Q_EMIT called(QStringLiteral("readyForStartDownload"));
-    return readyForStartDownloadAnswer;
-}
-
-void TBTestPlayer::downloadCompleted() {
-    ++downloadCompletedCalls;
-    Q_EMIT called(QStringLiteral("downloadCompleted"));
-}
-
-void TBTestPlayer::updateDownloadsButtons() {
-    ++updateDownloadsButtonsCalls;
-    Q_EMIT called(QStringLiteral("updateDownloadsButtons"));
-}
-
 void TBTestPlayer::setInternetAvailable(bool available) {
     TBServices::setInternetAvailable(available);
     Q_EMIT called(QStringLiteral("setInternetAvailable"));

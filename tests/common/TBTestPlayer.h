@@ -23,8 +23,7 @@
 //   follows its notices, so the banner shows what the main window would show.
 // - Every reported error is recorded in `errors`.
 // - internetAvailable is a plain settable flag (true by default).
-// - Every other operation is only recorded; readyForStartDownload() answers
-//   `readyForStartDownloadAnswer`.
+// - Every other operation is only recorded.
 // - Each recorded call also emits called(operation name), for QSignalSpy.
 //
 //     TBTestPlayer player(sandbox.baseUrl());
@@ -48,11 +47,6 @@ public:
     void playFromActionsCell(const TBActionsCellRef &cell) override;
     void stopMusic() override;
     void addDownloadFromAudioItem(const TBAudioItemPtr &audioItem) override;
-    void updateDownloadItem(TBDownloadItem *item) override;
-    void updateAudioItem(const TBAudioItemPtr &audioItem) override;
-    bool readyForStartDownload() override;
-    void downloadCompleted() override;
-    void updateDownloadsButtons() override;
 
     // The banner that follows the notices (null without a QApplication).
     TBAlertView *alertView() const { return m_alertView.get(); }
@@ -62,15 +56,7 @@ public:
     QList<ErrorCall> errors;
     QList<TBActionsCellRef> playedCells;
     QList<TBAudioItemPtr> downloadRequests;
-    QList<TBAudioItemPtr> updatedAudioItems;
-    QList<QPointer<TBDownloadItem>> updatedDownloadItems;
     int stopMusicCalls = 0;
-    int readyForStartDownloadCalls = 0;
-    int downloadCompletedCalls = 0;
-    int updateDownloadsButtonsCalls = 0;
-
-    // Answers of the queries.
-    bool readyForStartDownloadAnswer = true;
 
 Q_SIGNALS:
     // The name of each operation as it is called ("showError", "stopMusic", ...).

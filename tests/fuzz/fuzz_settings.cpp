@@ -87,7 +87,7 @@ void restoreHistory() {
 
     // One list for the whole run, as the window has (its file revealer asks
     // for the session bus once).
-    static TBDownloadQueue queue(nullptr, nullptr);
+    static TBDownloadQueue queue(nullptr);
     static TBDownloadsModel model(&queue);
     queue.setDownloads(items);
     FuzzSupport::require(model.rowCount() == items.size(), "every entry is a row");

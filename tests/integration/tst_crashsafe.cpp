@@ -1,7 +1,7 @@
 #include "TBDownloadsFixture.h"
-#include "TBDownloadsTestPlayer.h"
 #include "TBSandbox.h"
 #include "TBTagProbe.h"
+#include "TBTestPlayer.h"
 
 #include "core/TBAudioItem.h"
 #include "core/TBErrorCatalogue.h"
@@ -310,9 +310,8 @@ void TestCrashSafe::fullDiskPausesAndResumes() {
     }
     const auto unmount = qScopeGuard([&folder] { QProcess::execute("umount", {folder}); });
 
-    TBDownloadsTestPlayer player(m_sandbox.baseUrl());
-    TBDownloadQueue queue(&player, &player);
-    player.queue = &queue;
+    TBTestPlayer player(m_sandbox.baseUrl());
+    TBDownloadQueue queue(&player);
     TBDownloadsModel model(&queue);
     QItemSelectionModel selection(&model);
     queue.setSelectionModel(&selection);
@@ -380,7 +379,7 @@ void TestCrashSafe::fullDiskDuringTheTags() {
     QVERIFY(!QFileInfo::exists(item->localPath()));
     QVERIFY(readFile(item->partialPath()) == expected);
     QVERIFY(d.player.errors.isEmpty());
-    QCOMPARE(d.player.downloadCompletedCalls, 0);
+    QCOMPARE(d.completions, 0);
 
     QCOMPARE(QProcess::execute("mount", {"-o", "remount,size=32m", folder}), 0);
     m_sandbox.clearLog();

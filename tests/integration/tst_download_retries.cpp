@@ -303,15 +303,15 @@ void TestDownloadRetries::unsatisfiableRangeOfTheWholeLengthIsComplete() {
     Downloads d(m_sandbox.baseUrl());
     const QString target = QDir(d.folder).filePath("Retry - Whole.mp3");
     QVERIFY(writeFile(target + ".part", whole.body));
-    TBDownloadItem *item = TBDownloadItem::initWithCoder(
-        {{"path", QUrl::fromLocalFile(target).toString(QUrl::FullyEncoded)},
-         {"url", url.toString()},
-         {"size", whole.body.size()},
-         {"status", int(DownloadStatusDownloading)},
-         {"sizeDownloaded", whole.body.size()},
-         {"resume", QJsonObject{{"etag", QString::fromLatin1(whole.header("ETag"))},
-                                {"artist", "Retry"},
-                                {"title", "Whole"}}}});
+    TBDownloadItem *item =
+        TBDownloadItem::fromJson({{"path", QUrl::fromLocalFile(target).toString(QUrl::FullyEncoded)},
+                                  {"url", url.toString()},
+                                  {"size", whole.body.size()},
+                                  {"status", int(DownloadStatusDownloading)},
+                                  {"sizeDownloaded", whole.body.size()},
+                                  {"resume", QJsonObject{{"etag", QString::fromLatin1(whole.header("ETag"))},
+                                                         {"artist", "Retry"},
+                                                         {"title", "Whole"}}}});
     item->restoreAfterRestart();
     QCOMPARE(item->status(), DownloadStatusPaused);
     d.queue.setDownloads({item});

@@ -188,6 +188,7 @@ private Q_SLOTS:
     void wholeFile();
     void unknownSizeProbesFirst();
     void streamLimitTwoWithFiveTracks();
+    void pauseStartAndRemoveKeepTheLimit();
     void partialFileUntilComplete();
     void pauseAndResume();
     void resumeAnsweredWithTheWholeFile_data();
@@ -289,11 +290,11 @@ void TestDownloads::wholeFile() {
     QCOMPARE(d.statusTextOf(item), QString("7.14 MB"));
     QVERIFY(!item->operation());
     // The first bytes switched to the byte display and the buttons once.
-    QCOMPARE(d.player.updateDownloadsButtonsCalls, 1);
-    QCOMPARE(d.player.downloadCompletedCalls, 1);
+    QCOMPARE(d.runningReports, 1);
+    QCOMPARE(d.completions, 1);
     QCOMPARE(completed.size(), 1);
     QCOMPARE(completed.at(0).at(0).value<TBDownloadItem *>(), item);
-    QVERIFY(d.player.updatedDownloadItems.size() >= 2);
+    QVERIFY(d.changedEntries.size() >= 2);
 }
 
 void TestDownloads::unknownSizeProbesFirst() {
@@ -309,7 +310,7 @@ void TestDownloads::unknownSizeProbesFirst() {
     // The entry waits for the answer; the player and the row redraw at once.
     QCOMPARE(inserted.size(), 0);
     QCOMPARE(playerUI.size(), 1);
-    QCOMPARE(d.player.updatedAudioItems, QList<TBAudioItemPtr>{t});
+    QCOMPARE(d.changedTracks, QList<TBAudioItemPtr>{t});
     QVERIFY(inserted.wait(kTimeoutMs));
     QCOMPARE(probed.size(), 2);
     QCOMPARE(probed.at(0), t->vkID());
@@ -353,13 +354,11 @@ void TestDownloads::streamLimitTwoWithFiveTracks() {
             timeline << line;
         }
     };
-    connect(&d.queue, &TBDownloadQueue::rowChanged, this, snapshot);
-    connect(&d.player, &TBTestPlayer::called, this, [&](const QString &operation) {
-        // While an entry asks for a stream it counts itself; not a state.
-        if (operation != "readyForStartDownload") {
-            snapshot();
-        }
-    });
+    // After every report of an entry that the queue passes on.
+    connect(&d.queue, &TBDownloadQueue::entryChanged, this, snapshot);
+    connect(&d.queue, &TBDownloadQueue::buttonsChanged, this, snapshot);
+    connect(&d.queue, &TBDownloadQueue::completed, this, snapshot);
+    connect(&d.queue, &TBDownloadQueue::trackDownloadChanged, this, snapshot);
 
     QSignalSpy addList(&d.queue, &TBDownloadQueue::addListButtonUpdateRequested);
     d.queue.clickDownloadTheList(tracks);
@@ -419,6 +418,73 @@ void TestDownloads::streamLimitTwoWithFiveTracks() {
     }
 }
 
+// Limit 2, five tracks: pausing or removing a running entry starts no waiting
+// one, Start gives a free stream to the entry asked for and none beyond the
+// limit, and each completion starts the oldest waiting entry.
+void TestDownloads::pauseStartAndRemoveKeepTheLimit() {
+    TBSettings::setValue(TBSettings::StreamLimit, 2);
+    QVERIFY(m_sandbox.control({{"faults", QJsonArray{rule({{"drip_bps", 2000000}}, 0)}}}));
+    Downloads d(m_sandbox.baseUrl());
+    QList<TBAudioItemPtr> tracks;
+    // Files of 7 MB: the first two are still coming while the test acts.
+    const QStringList paths{"/audio/1003_30006.mp3", "/audio/1002_20007.mp3", "/audio/1002_20006.mp3",
+                            "/audio/1002_20003.mp3", "/audio/1001_10339.mp3"};
+    for (int i = 0; i < paths.size(); ++i) {
+        tracks << track(paths.at(i), QStringLiteral("Limit %1").arg(i + 1), "Title");
+    }
+    // The statuses in the order added, "CQDPFN" for each, and the most
+    // entries holding a stream at once, after every change the queue tells.
+    int mostHolding = 0;
+    const auto statuses = [&] {
+        QString line;
+        int holding = 0;
+        for (const TBAudioItemPtr &t : tracks) {
+            const TBDownloadItem *item = d.queue.entryFor(*t);
+            line += item ? QString("CQDPFN").at(int(item->status())) : QChar('-');
+            holding += item && (item->status() == DownloadStatusConnecting ||
+                                item->status() == DownloadStatusDownloading);
+        }
+        mostHolding = std::max(mostHolding, holding);
+        return line;
+    };
+    for (const auto signal : {&TBDownloadQueue::entryChanged, &TBDownloadQueue::completed}) {
+        connect(&d.queue, signal, this, [&] { statuses(); });
+    }
+    connect(&d.queue, &TBDownloadQueue::buttonsChanged, this, [&] { statuses(); });
+
+    d.queue.clickDownloadTheList(tracks);
+    QCOMPARE(statuses(), QString("CCQQQ"));
+    TBDownloadItem *first = d.queue.entryFor(*tracks.at(0));
+    TBDownloadItem *second = d.queue.entryFor(*tracks.at(1));
+    QTRY_VERIFY_WITH_TIMEOUT(first->sizeDownloaded() > 0 && second->sizeDownloaded() > 0, kTimeoutMs);
+
+    d.selectItems({first});
+    d.queue.clickDownloadsPauseButton();
+    QCOMPARE(statuses(), QString("PDQQQ"));
+    // A waiting entry takes the free stream; then the paused one finds none
+    // (the new one still connecting holds its stream).
+    d.selectItems({d.queue.entryFor(*tracks.at(2))});
+    d.queue.clickDownloadsStartButton();
+    QCOMPARE(statuses(), QString("PDCQQ"));
+    d.selectItems({first});
+    d.queue.clickDownloadsStartButton();
+    QCOMPARE(statuses(), QString("PDCQQ"));
+    d.selectItems({second});
+    d.queue.clickDownloadsRemoveButton();
+    QCOMPARE(statuses(), QString("P-CQQ"));
+    d.selectItems({first});
+    d.queue.clickDownloadsStartButton();
+    QCOMPARE(statuses(), QString("D-CQQ"));
+
+    QVERIFY(m_sandbox.control({{"clear_faults", true}}));
+    for (int i : {0, 2, 3, 4}) {
+        QTRY_COMPARE_WITH_TIMEOUT(d.queue.entryFor(*tracks.at(i))->status(), DownloadStatusCompleted,
+                                  kTimeoutMs);
+        QVERIFY(transferred(d.queue.entryFor(*tracks.at(i))->localPath()) == served(trackPath(tracks.at(i))));
+    }
+    QCOMPARE(mostHolding, 2);
+}
+
 void TestDownloads::partialFileUntilComplete() {
     QVERIFY(m_sandbox.control({{"faults", QJsonArray{rule({{"drip_bps", 1000000}})}}}));
     Downloads d(m_sandbox.baseUrl());
@@ -466,7 +532,7 @@ void TestDownloads::pauseAndResume() {
     QVERIFY(!QFileInfo::exists(item->localPath()));
 
     QList<qint64> shown;
-    connect(&d.queue, &TBDownloadQueue::rowChanged, this, [&] { shown << item->sizeDownloaded(); });
+    connect(&d.queue, &TBDownloadQueue::entryChanged, this, [&] { shown << item->sizeDownloaded(); });
     d.queue.clickDownloadsStartButton();
     QCOMPARE(item->status(), DownloadStatusDownloading);
     QTRY_COMPARE_WITH_TIMEOUT(item->status(), DownloadStatusCompleted, kTimeoutMs);
@@ -629,7 +695,7 @@ void TestDownloads::failures() {
     // An honest queued entry: no bytes, no connection, nothing started next.
     QCOMPARE(item->sizeDownloaded(), 0);
     QVERIFY(item->operation() && !item->operation()->isRunning());
-    QCOMPARE(d.player.downloadCompletedCalls, 0);
+    QCOMPARE(d.completions, 0);
     QCOMPARE(second->status(), DownloadStatusInQueue);
     QCOMPARE(d.statusTextOf(item), QString("In queue"));
     TBAlertView *banner = d.player.alertView();
@@ -711,7 +777,7 @@ void TestDownloads::nonAudioBodyNeverCompletes() {
     QCOMPARE(d.player.errors.at(0).error.code(), -1011L);
     QCOMPARE(d.player.errors.at(0).error.description,
              QStringLiteral("The server answered %1 instead of an audio file").arg(said));
-    QCOMPARE(d.player.downloadCompletedCalls, 0);
+    QCOMPARE(d.completions, 0);
     QVERIFY(!QFileInfo::exists(QDir(d.folder).filePath("Not - Audio.mp3")));
 }
 
@@ -811,7 +877,7 @@ void TestDownloads::removeDeletesOnlyPartialFiles() {
     QVERIFY(transferred(doneFile) == served(trackPath(done)));
     for (const TBAudioItemPtr &t : {done, running, paused}) {
         QVERIFY(!d.queue.entryFor(*t));
-        QVERIFY(d.player.updatedAudioItems.contains(t));
+        QVERIFY(d.changedTracks.contains(t));
     }
 }
 
@@ -901,9 +967,11 @@ void TestDownloads::historyAcrossRestart() {
     QVERIFY(ok);
     next.queue.setDownloads(restored);
     for (TBDownloadItem *item : restored) {
-        QCOMPARE(item->delegate(), static_cast<TBPlayer *>(&next.player));
+        QCOMPARE(item->parent(), &next.queue);
         if (!QFileInfo::exists(item->localPath()) || item->status() != DownloadStatusCompleted) {
             item->resetWithNoFile();
+            // The restored entry reports to the queue.
+            QVERIFY(next.changedEntries.contains(item));
         }
     }
     QCOMPARE(next.model.rowCount(), 3);
@@ -949,12 +1017,12 @@ void TestDownloads::completedFileCarriesTheTags() {
     TBDownloadItem *item = d.queue.downloads().first();
     if (trackGoneFirst) {
         // The test player's records hold the track too.
-        d.player.updatedAudioItems.clear();
+        d.changedTracks.clear();
         t.reset();
         QVERIFY(!item->audioItem());
     }
     QTRY_COMPARE_WITH_TIMEOUT(item->status(), DownloadStatusCompleted, kTimeoutMs);
-    QCOMPARE(d.player.downloadCompletedCalls, 1);
+    QCOMPARE(d.completions, 1);
 
     // The names as the track has them, not as the file name has them.
     const QString file = item->localPath();

@@ -256,7 +256,7 @@ void TestHlsDownloads::downloadEqualsFfmpegCopy() {
     QCOMPARE(TBTagProbe::afterTag(file).size(), reference.size());
     QVERIFY(TBTagProbe::afterTag(file) == reference);
     QVERIFY(file.startsWith("ID3"));
-    QCOMPARE(d.player.downloadCompletedCalls, 1);
+    QCOMPARE(d.completions, 1);
     // Each segment was fetched once (besides the probe's first bytes of the first).
     int segmentGets = 0;
     for (const QJsonObject &request : m_sandbox.requests())
@@ -408,7 +408,7 @@ void TestHlsDownloads::failures() {
     QVERIFY(item);
     QTRY_COMPARE_WITH_TIMEOUT(item->status(), DownloadStatusInQueue, kTimeoutMs);
     QCOMPARE(item->sizeDownloaded(), 0);
-    QCOMPARE(d.player.downloadCompletedCalls, 0);
+    QCOMPARE(d.completions, 0);
     if (reportedCode != 0) {
         QCOMPARE(d.player.errors.size(), 1);
         QCOMPARE(d.player.errors.at(0).error.code(), reportedCode);
@@ -447,7 +447,7 @@ void TestHlsDownloads::missingFolderShowsThePathBanner() {
                               kTimeoutMs);
     QVERIFY(d.player.alertView()->text().contains(tbText("DOWNLOAD_CAUSE_NO_FOLDER")));
     QVERIFY(d.player.errors.isEmpty());
-    QCOMPARE(d.player.downloadCompletedCalls, 0);
+    QCOMPARE(d.completions, 0);
 }
 
 // One list, both deliveries, two streams at once.

@@ -1,5 +1,5 @@
-#include "TBDownloadsTestPlayer.h"
 #include "TBSandbox.h"
+#include "TBTestPlayer.h"
 #include "TestEnv.h"
 
 #include "account/TBCookieJar.h"
@@ -193,7 +193,7 @@ void TestIdentity::audioNeedsTheWholeIdentity() {
 
 void TestIdentity::everyRequestCarriesTheConfiguredIdentity() {
     QVERIFY(configure({{"USER_AGENT", kAgent}, {"API_VERSION", kVersion}}));
-    TBDownloadsTestPlayer player;
+    TBTestPlayer player;
 
     // The API call, then a probe per listed track: HEAD of an mp3 file, GETs
     // of an HLS playlist and of one of its segments.
@@ -258,8 +258,7 @@ void TestIdentity::everyRequestCarriesTheConfiguredIdentity() {
     // The GETs of two downloads, an mp3 file and an HLS track.
     m_sandbox.clearLog();
     QTemporaryDir downloads;
-    TBDownloadQueue queue(&player, &player);
-    player.queue = &queue;
+    TBDownloadQueue queue(&player);
     queue.setDownloadsDirectory([&downloads] { return downloads.path(); });
     queue.setSizeProbeHandler([](const TBHeadResponse &, const QString &) {});
     queue.addDownloadFromAudioItem(*mp3);

@@ -227,7 +227,7 @@ void TestOfflineCache::downloadOfAKeptTrackIsACopy() {
     m_sandbox.clearLog();
 
     QTemporaryDir folder;
-    TBDownloadQueue queue(m_player.get(), m_player.get());
+    TBDownloadQueue queue(m_player.get());
     queue.setDownloadsDirectory([&folder] { return folder.path(); });
     queue.setTrackCache(m_cache.get());
     queue.addDownloadFromAudioItem(track);

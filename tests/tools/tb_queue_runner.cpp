@@ -14,7 +14,7 @@
 //     status STATUS BYTES        the first entry changed its status
 //     completed PATH             the first entry is complete (then it exits 0)
 // and exits 1 when the first entry fails.
-#include "TBDownloadsTestPlayer.h"
+#include "TBTestPlayer.h"
 #include "TestEnv.h"
 
 #include "core/TBAudioItem.h"
@@ -68,9 +68,8 @@ int main(int argc, char *argv[]) {
     }
     TBTranslations::install(QLocale(QLocale::English));
 
-    TBDownloadsTestPlayer player{QUrl(parser.value(api))};
-    TBDownloadQueue queue(&player, &player);
-    player.queue = &queue;
+    TBTestPlayer player{QUrl(parser.value(api))};
+    TBDownloadQueue queue(&player);
     TBDownloadsModel model(&queue);
     QItemSelectionModel selection(&model);
     queue.setSelectionModel(&selection);
@@ -112,7 +111,7 @@ int main(int argc, char *argv[]) {
     });
     DownloadStatus shown = item->status();
     say(QStringLiteral("status %1 %2").arg(int(shown)).arg(item->sizeDownloaded()));
-    QObject::connect(&queue, &TBDownloadQueue::rowChanged, &app, [item, &shown] {
+    QObject::connect(&queue, &TBDownloadQueue::entryChanged, &app, [item, &shown] {
         if (item->status() == shown) {
             return;
         }

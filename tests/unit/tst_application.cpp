@@ -3,6 +3,7 @@
 #include "application/TBApplication.h"
 #include "core/TBAudioItem.h"
 #include "core/TBSettings.h"
+#include "downloads/TBDownloadQueue.h"
 #include "downloads/TBTrackCache.h"
 #include "search/TBResultList.h"
 
@@ -64,8 +65,9 @@ private Q_SLOTS:
         const auto second = std::make_shared<TBAudioItem>();
         m_app->resultList()->replaceResults({first, second});
         QSignalSpy changed(m_app->resultList(), &QAbstractItemModel::dataChanged);
-        m_app->updateAudioItem(second);
-        m_app->updateAudioItem(std::make_shared<TBAudioItem>());
+        // As the download queue tells it of a track whose entry changed.
+        Q_EMIT m_app->downloadQueue()->trackDownloadChanged(second);
+        Q_EMIT m_app->downloadQueue()->trackDownloadChanged(std::make_shared<TBAudioItem>());
         QCOMPARE(changed.size(), 1);
         QCOMPARE(changed.at(0).at(0).toModelIndex().row(), 1);
     }

@@ -19,8 +19,8 @@ private Q_SLOTS:
     void fileName();
     void fileNameFitsTheFileSystem_data();
     void fileNameFitsTheFileSystem();
-    void initWithAudioItem();
-    void initWithNullTrack();
+    void forTrack();
+    void forNoTrack();
     void recordRoundTrip();
     void recordKeys();
     void decodeTolerance_data();
@@ -153,10 +153,10 @@ void TestDownloadItem::fileNameFitsTheFileSystem() {
     QVERIFY2(partialFile.open(QIODevice::WriteOnly), qPrintable(partialFile.errorString()));
 }
 
-void TestDownloadItem::initWithAudioItem() {
+void TestDownloadItem::forTrack() {
     const TBAudioItemPtr track = std::make_shared<TBAudioItem>("Rock/Pop", "Song?", 245, 320, 9800000,
                                                                "http://host/a.mp3", "456", "-12", false);
-    std::unique_ptr<TBDownloadItem> item(TBDownloadItem::initWithAudioItem(track, "/music/in"));
+    std::unique_ptr<TBDownloadItem> item(TBDownloadItem::forTrack(track, "/music/in"));
     QVERIFY(item);
     QCOMPARE(item->path(), QUrl::fromLocalFile("/music/in/Rock Pop - Song.mp3"));
     QCOMPARE(item->localPath(), QString("/music/in/Rock Pop - Song.mp3"));
@@ -168,12 +168,12 @@ void TestDownloadItem::initWithAudioItem() {
     QCOMPARE(item->sizeDownloaded(), 0);
     QCOMPARE(item->status(), DownloadStatusConnecting);
     QVERIFY(!item->operation());
-    QVERIFY(!item->delegate());
+    QVERIFY(!item->parent());
     QCOMPARE(item->audioItem(), track);
 }
 
-void TestDownloadItem::initWithNullTrack() {
-    QVERIFY(!TBDownloadItem::initWithAudioItem(nullptr, "/tmp"));
+void TestDownloadItem::forNoTrack() {
+    QVERIFY(!TBDownloadItem::forTrack(nullptr, "/tmp"));
 }
 
 void TestDownloadItem::recordRoundTrip() {
@@ -191,9 +191,8 @@ void TestDownloadItem::recordRoundTrip() {
     item.setAudioItem(track);
 
     // Through the stored text, as the settings keep it.
-    const QByteArray stored = QJsonDocument(item.encodeWithCoder()).toJson(QJsonDocument::Compact);
-    std::unique_ptr<TBDownloadItem> copy(
-        TBDownloadItem::initWithCoder(QJsonDocument::fromJson(stored).object()));
+    const QByteArray stored = QJsonDocument(item.toJson()).toJson(QJsonDocument::Compact);
+    std::unique_ptr<TBDownloadItem> copy(TBDownloadItem::fromJson(QJsonDocument::fromJson(stored).object()));
     QCOMPARE(copy->path(), item.path());
     QCOMPARE(copy->localPath(), QString("/home/u/Music/A#1 & Ü - 50% 'x'.mp3"));
     QCOMPARE(copy->duration(), 3725);
@@ -204,14 +203,14 @@ void TestDownloadItem::recordRoundTrip() {
     QCOMPARE(copy->status(), DownloadStatusPaused);
     QCOMPARE(copy->sizeDownloaded(), 1048576);
     QVERIFY(!copy->operation());
-    QVERIFY(!copy->delegate());
+    QVERIFY(!copy->parent());
     QVERIFY(!copy->audioItem());
 }
 
 void TestDownloadItem::recordKeys() {
     TBDownloadItem item;
     item.setPath(QUrl::fromLocalFile("/x/y.mp3"));
-    const QJsonObject record = item.encodeWithCoder();
+    const QJsonObject record = item.toJson();
     QStringList keys = record.keys();
     keys.sort();
     QStringList expected{"path", "duration", "size", "kbps", "vkID", "url", "status", "sizeDownloaded"};
@@ -258,8 +257,7 @@ void TestDownloadItem::decodeTolerance() {
     QFETCH(qint64, size);
     QFETCH(quint64, status);
     QFETCH(QString, vkID);
-    std::unique_ptr<TBDownloadItem> item(
-        TBDownloadItem::initWithCoder(QJsonDocument::fromJson(json).object()));
+    std::unique_ptr<TBDownloadItem> item(TBDownloadItem::fromJson(QJsonDocument::fromJson(json).object()));
     QCOMPARE(item->localPath(), localPath);
     QCOMPARE(item->size(), size);
     QCOMPARE(quint64(item->status()), status);
@@ -354,7 +352,7 @@ void TestDownloadItem::resumeWithoutTransferOnlyLogs() {
 void TestDownloadItem::resumeStateRecord() {
     const TBAudioItemPtr track = std::make_shared<TBAudioItem>("Ärtist", "Title \"1\"", 245, 320, 9800000,
                                                                "http://h/a.mp3", "5", "1", false);
-    std::unique_ptr<TBDownloadItem> made(TBDownloadItem::initWithAudioItem(track, "/home/u/Music"));
+    std::unique_ptr<TBDownloadItem> made(TBDownloadItem::forTrack(track, "/home/u/Music"));
     TBDownloadItem &item = *made;
     item.setStatus(DownloadStatusDownloading);
     item.setSizeDownloaded(1048576);
@@ -362,36 +360,35 @@ void TestDownloadItem::resumeStateRecord() {
     item.setResumeState(state);
 
     // An unfinished entry carries how it goes on, beside the eight fields.
-    const QJsonObject record = item.encodeWithCoder();
+    const QJsonObject record = item.toJson();
     QStringList keys = record.keys();
     keys.sort();
     QCOMPARE(keys, QStringList({"duration", "kbps", "path", "resume", "size", "sizeDownloaded", "status",
                                 "url", "vkID"}));
     const QByteArray stored = QJsonDocument(record).toJson(QJsonDocument::Compact);
-    std::unique_ptr<TBDownloadItem> copy(
-        TBDownloadItem::initWithCoder(QJsonDocument::fromJson(stored).object()));
+    std::unique_ptr<TBDownloadItem> copy(TBDownloadItem::fromJson(QJsonDocument::fromJson(stored).object()));
     QCOMPARE(copy->resumeState(), state);
     // The track's names go with it: the tags of a file finished after a
     // restart, when the entry has no track, are the track's all the same.
     const QJsonObject resume = record.value("resume").toObject();
     QCOMPARE(resume.value("artist").toString(), QString("Ärtist"));
     QCOMPARE(resume.value("title").toString(), QString("Title \"1\""));
-    QCOMPARE(copy->encodeWithCoder(), record);
+    QCOMPARE(copy->toJson(), record);
 
     // A completed entry has nothing to go on from.
     item.setStatus(DownloadStatusCompleted);
-    QVERIFY(!item.encodeWithCoder().contains("resume"));
+    QVERIFY(!item.toJson().contains("resume"));
 
     // A record of an older version (the eight fields) still loads, with no
     // resume state; so does one whose resume state is not an object.
     QJsonObject older = record;
     older.remove("resume");
-    std::unique_ptr<TBDownloadItem> old(TBDownloadItem::initWithCoder(older));
+    std::unique_ptr<TBDownloadItem> old(TBDownloadItem::fromJson(older));
     QCOMPARE(old->status(), DownloadStatusDownloading);
     QCOMPARE(old->sizeDownloaded(), 1048576);
     QCOMPARE(old->resumeState(), TBResumeState());
     older.insert("resume", QJsonArray{1, 2});
-    std::unique_ptr<TBDownloadItem> odd(TBDownloadItem::initWithCoder(older));
+    std::unique_ptr<TBDownloadItem> odd(TBDownloadItem::fromJson(older));
     QCOMPARE(odd->resumeState(), TBResumeState());
 }
 

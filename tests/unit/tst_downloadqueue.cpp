@@ -1,4 +1,4 @@
-#include "TBDownloadsTestPlayer.h"
+#include "TBTestPlayer.h"
 #include "TBUrlCatcher.h"
 
 #include "core/TBAudioItem.h"
@@ -38,14 +38,17 @@ public Q_SLOTS:
 
 // A queue with its table model and selection, fed with entries in given states.
 struct QueueFixture {
-    TBDownloadsTestPlayer player;
-    TBDownloadQueue queue{&player, &player};
+    TBTestPlayer player;
+    TBDownloadQueue queue{&player};
     TBDownloadsModel model{&queue};
     QItemSelectionModel selection{&model};
+    // The tracks of the queue's trackDownloadChanged, in order.
+    QList<TBAudioItemPtr> changedTracks;
 
     QueueFixture() {
-        player.queue = &queue;
         queue.setSelectionModel(&selection);
+        QObject::connect(&queue, &TBDownloadQueue::trackDownloadChanged, &queue,
+                         [this](const TBAudioItemPtr &track) { changedTracks.append(track); });
     }
 
     void fill(const Statuses &statuses) {
@@ -75,9 +78,11 @@ class TestDownloadQueue : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void init();
-    void readyForStartDownload_data();
-    void readyForStartDownload();
+    void streamFreeFor_data();
+    void streamFreeFor();
     void startFromQueueRespectsTheLimit();
+    void startResumesNoMoreThanTheLimit_data();
+    void startResumesNoMoreThanTheLimit();
     void buttons_data();
     void buttons();
     void selectAllToggles();
@@ -87,7 +92,7 @@ private Q_SLOTS:
     void newEntryReplacesTheTracksOldOne();
     void entryForTrack();
     void offlineAddMakesNoEntry();
-    void updateDownloadItem();
+    void entryReportsReachTheModel();
     void doubleClickIgnoresOtherStates_data();
     void doubleClickIgnoresOtherStates();
     void doubleClickOnMissingFile();
@@ -104,12 +109,12 @@ void TestDownloadQueue::init() {
     TBSettings::remove(TBSettings::StreamLimit);
 }
 
-void TestDownloadQueue::readyForStartDownload_data() {
+void TestDownloadQueue::streamFreeFor_data() {
     QTest::addColumn<Statuses>("statuses");
     QTest::addColumn<int>("limit");
     QTest::addColumn<bool>("ready");
 
-    // The asking entry is in the list, connecting, and takes itself back.
+    // The asking entry is in the list, connecting, and never counts itself.
     QTest::newRow("alone") << Statuses{0} << 1 << true;
     QTest::newRow("one other downloading, limit 1") << Statuses{0, 2} << 1 << false;
     QTest::newRow("one other connecting, limit 2") << Statuses{0, 0} << 2 << true;
@@ -120,14 +125,14 @@ void TestDownloadQueue::readyForStartDownload_data() {
     QTest::newRow("limit above 50 reads 50") << Statuses{0, 2, 2} << 80 << true;
 }
 
-void TestDownloadQueue::readyForStartDownload() {
+void TestDownloadQueue::streamFreeFor() {
     QFETCH(Statuses, statuses);
     QFETCH(int, limit);
     QFETCH(bool, ready);
     TBSettings::setValue(TBSettings::StreamLimit, limit);
     QueueFixture f;
     f.fill(statuses);
-    QCOMPARE(f.queue.readyForStartDownload(), ready);
+    QCOMPARE(f.queue.streamFreeFor(f.at(0)), ready);
 }
 
 void TestDownloadQueue::startFromQueueRespectsTheLimit() {
@@ -136,10 +141,54 @@ void TestDownloadQueue::startFromQueueRespectsTheLimit() {
     TBSettings::setValue(TBSettings::StreamLimit, 2);
     QueueFixture f;
     f.fill({1, 2, 2});
-    f.at(0)->start();
+    f.select({0});
+    f.queue.clickDownloadsStartButton();
     QCOMPARE(f.at(0)->status(), DownloadStatusInQueue);
     QVERIFY(!f.at(0)->operation());
-    QCOMPARE(f.player.readyForStartDownloadCalls, 1);
+}
+
+void TestDownloadQueue::startResumesNoMoreThanTheLimit_data() {
+    QTest::addColumn<Statuses>("statuses");
+    QTest::addColumn<Statuses>("after");
+    // Limit 2, every row selected; the paused entries have bytes to go on
+    // from. Connecting entries hold their streams as downloading ones do.
+    QTest::newRow("two paused, one connecting") << Statuses{3, 3, 0} << Statuses{3, 2, 0};
+    QTest::newRow("paused behind two connecting") << Statuses{3, 0, 0} << Statuses{3, 0, 0};
+    QTest::newRow("paused and waiting, one downloading") << Statuses{3, 1, 2} << Statuses{3, 0, 2};
+    QTest::newRow("three paused, none running") << Statuses{3, 3, 3} << Statuses{3, 2, 2};
+}
+
+void TestDownloadQueue::startResumesNoMoreThanTheLimit() {
+    QFETCH(Statuses, statuses);
+    QFETCH(Statuses, after);
+    TBSettings::setValue(TBSettings::StreamLimit, 2);
+    QTemporaryDir dir;
+    QueueFixture f;
+    f.fill(statuses);
+    QList<int> rows;
+    for (int row = 0; row < statuses.size(); ++row) {
+        TBDownloadItem *item = f.at(row);
+        item->setPath(QUrl::fromLocalFile(dir.filePath(QStringLiteral("%1.mp3").arg(row))));
+        // Nobody listens there: a transfer begun fails later, after the checks.
+        item->setUrl(QStringLiteral("http://127.0.0.1:9/%1.mp3").arg(row));
+        if (item->status() == DownloadStatusPaused) {
+            QFile partial(item->partialPath());
+            QVERIFY(partial.open(QIODevice::WriteOnly));
+            partial.write("four");
+            TBResumeState state;
+            state.bytes = 4;
+            item->setResumeState(state);
+            item->setSizeDownloaded(4);
+        }
+        rows << row;
+    }
+    f.select(rows);
+    f.queue.clickDownloadsStartButton();
+    Statuses now;
+    for (int row = 0; row < statuses.size(); ++row) {
+        now << int(f.at(row)->status());
+    }
+    QCOMPARE(now, after);
 }
 
 void TestDownloadQueue::buttons_data() {
@@ -235,7 +284,7 @@ void TestDownloadQueue::removeKeepsFinishedFiles() {
     QVERIFY(QFile::exists(dir.filePath("0.mp3")));
     QVERIFY(QFile::exists(dir.filePath("1.mp3")));
     QVERIFY(!f.queue.entryFor(*track));
-    QVERIFY(f.player.updatedAudioItems.contains(track));
+    QVERIFY(f.changedTracks.contains(track));
 }
 
 void TestDownloadQueue::removeWithoutSelectionDoesNothing() {
@@ -277,7 +326,12 @@ void TestDownloadQueue::newEntryReplacesTheTracksOldOne() {
     QCOMPARE(gone.size(), 1);
     QCOMPARE(gone.at(0).at(0).value<TBDownloadItem *>(), old.data());
     QCOMPARE(entry->status(), DownloadStatusInQueue);
-    QCOMPARE(entry->delegate(), static_cast<TBPlayer *>(&f.player));
+    // The queue owns the new entry and hears its reports.
+    QCOMPARE(entry->parent(), &f.queue);
+    QSignalSpy changed(&f.queue, &TBDownloadQueue::entryChanged);
+    entry->resetWithNoFile();
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed.at(0).at(0).value<TBDownloadItem *>(), entry);
     QCOMPARE(f.model.rowCount(), 2);
     QTRY_VERIFY(!old);
 }
@@ -315,25 +369,23 @@ void TestDownloadQueue::offlineAddMakesNoEntry() {
     QVERIFY(f.queue.downloads().isEmpty());
     QCOMPARE(f.player.errors.size(), 1);
     QCOMPARE(f.player.errors.at(0).error.code(), -1009L);
-    QVERIFY(f.player.updatedAudioItems.isEmpty());
+    QVERIFY(f.changedTracks.isEmpty());
 }
 
-void TestDownloadQueue::updateDownloadItem() {
+void TestDownloadQueue::entryReportsReachTheModel() {
     QueueFixture f;
     f.fill({2, 2});
-    QSignalSpy changed(&f.queue, &TBDownloadQueue::rowChanged);
+    QSignalSpy changed(&f.queue, &TBDownloadQueue::entryChanged);
     QSignalSpy cells(&f.model, &QAbstractItemModel::dataChanged);
-    f.queue.updateDownloadItem(f.at(1));
+    f.at(1)->resetWithNoFile();
     QCOMPARE(changed.size(), 1);
-    QCOMPARE(changed.at(0).at(0).toInt(), 1);
+    QCOMPARE(changed.at(0).at(0).value<TBDownloadItem *>(), f.at(1));
     QCOMPARE(cells.size(), 1);
     QCOMPARE(cells.at(0).at(0).toModelIndex(), f.model.index(1, TBDownloadsModel::DownloadBarColumn));
     QCOMPARE(cells.at(0).at(1).toModelIndex(), f.model.index(1, TBDownloadsModel::DownloadBarColumn));
+    // An entry of no list reports to nobody.
     TBDownloadItem stranger;
-    f.queue.updateDownloadItem(&stranger);
-    QCOMPARE(changed.size(), 1);
-    QTest::ignoreMessage(QtInfoMsg, "! updateDownloadItem: nil");
-    f.queue.updateDownloadItem(nullptr);
+    stranger.resetWithNoFile();
     QCOMPARE(changed.size(), 1);
 }
 
@@ -370,7 +422,7 @@ void TestDownloadQueue::doubleClickOnMissingFile() {
     f.queue.doubleClickOnDownload(0);
     QCOMPARE(f.at(0)->status(), DownloadStatusFileNotFound);
     QCOMPARE(f.at(0)->sizeDownloaded(), 0);
-    QVERIFY(f.player.updatedAudioItems.contains(track));
+    QVERIFY(f.changedTracks.contains(track));
     QVERIFY(buttons.size() >= 1);
     TBAlertView *banner = f.player.alertView();
     QVERIFY(banner->isShown());

@@ -80,7 +80,7 @@ private Q_SLOTS:
                                      {"status", qint64(DownloadStatusCompleted)},
                                      {"sizeDownloaded", 3},
                                      {"vkID", QString::number(i)}};
-            items.append(TBDownloadItem::initWithCoder(record));
+            items.append(TBDownloadItem::fromJson(record));
         }
         m_window->application()->downloadQueue()->setDownloads(items);
         QFile::remove(m_paths.at(1));

@@ -1,4 +1,4 @@
-#include "TBDownloadsTestPlayer.h"
+#include "TBTestPlayer.h"
 
 #include "core/TBSettings.h"
 #include "core/TBTranslations.h"
@@ -81,8 +81,8 @@ void TestDownloadsModel::progressCell() {
     QFETCH(QString, emptyColor);
     QFETCH(QString, barColor);
 
-    TBDownloadsTestPlayer player;
-    TBDownloadQueue queue(&player, &player);
+    TBTestPlayer player;
+    TBDownloadQueue queue(&player);
     TBDownloadsModel model(&queue);
     auto *item = new TBDownloadItem;
     item->setStatus(static_cast<DownloadStatus>(status));
@@ -131,8 +131,8 @@ void TestDownloadsModel::textColumns() {
     QFETCH(QString, kbpsText);
     QFETCH(QString, sizeText);
 
-    TBDownloadsTestPlayer player;
-    TBDownloadQueue queue(&player, &player);
+    TBTestPlayer player;
+    TBDownloadQueue queue(&player);
     TBDownloadsModel model(&queue);
     auto *item = new TBDownloadItem;
     item->setDuration(duration);
@@ -147,8 +147,8 @@ void TestDownloadsModel::textColumns() {
 }
 
 void TestDownloadsModel::fullPaths() {
-    TBDownloadsTestPlayer player;
-    TBDownloadQueue queue(&player, &player);
+    TBTestPlayer player;
+    TBDownloadQueue queue(&player);
     TBDownloadsModel model(&queue);
     auto *item = new TBDownloadItem;
     item->setPath(QUrl::fromLocalFile("/home/u/Music/Rock Pop - Song.mp3"));
@@ -173,8 +173,8 @@ void TestDownloadsModel::columns() {
 }
 
 void TestDownloadsModel::followsTheQueue() {
-    TBDownloadsTestPlayer player;
-    TBDownloadQueue queue(&player, &player);
+    TBTestPlayer player;
+    TBDownloadQueue queue(&player);
     TBDownloadsModel model(&queue);
     QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
     QList<TBDownloadItem *> items{new TBDownloadItem, new TBDownloadItem, new TBDownloadItem};
@@ -221,8 +221,8 @@ void TestDownloadsModel::speedAndTimeLeft() {
     const auto english = qScopeGuard([] { TBTranslations::install(QLocale(QLocale::English)); });
 
     qint64 clock = 0;
-    TBDownloadsTestPlayer player;
-    TBDownloadQueue queue(&player, &player);
+    TBTestPlayer player;
+    TBDownloadQueue queue(&player);
     TBDownloadsModel model(&queue);
     auto *item = new TBDownloadItem;
     item->rate().setClock([&clock] { return clock; });
@@ -242,8 +242,8 @@ void TestDownloadsModel::speedAndTimeLeft() {
 
 void TestDownloadsModel::stalledEntryIsToldAgain() {
     // No bytes come, so the queue says nothing: the model tells the speed again by itself.
-    TBDownloadsTestPlayer player;
-    TBDownloadQueue queue(&player, &player);
+    TBTestPlayer player;
+    TBDownloadQueue queue(&player);
     TBDownloadsModel model(&queue);
     model.setRefreshInterval(10);
     auto *running = new TBDownloadItem;
@@ -252,7 +252,7 @@ void TestDownloadsModel::stalledEntryIsToldAgain() {
     paused->setStatus(DownloadStatusPaused);
     queue.setDownloads({paused, running});
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
-    Q_EMIT queue.rowChanged(1);
+    Q_EMIT queue.entryChanged(running);
     QTRY_VERIFY(changed.size() >= 3);
     for (const QList<QVariant> &change : std::as_const(changed).mid(1)) {
         QCOMPARE(change.at(0).toModelIndex().row(), 1);

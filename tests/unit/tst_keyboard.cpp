@@ -113,7 +113,7 @@ class TestKeyboard : public QObject {
                                      {"status", qint64(DownloadStatusCompleted)},
                                      {"sizeDownloaded", 3},
                                      {"vkID", QString::number(i)}};
-            items.append(TBDownloadItem::initWithCoder(record));
+            items.append(TBDownloadItem::fromJson(record));
         }
         queue()->setDownloads(items);
     }

@@ -131,7 +131,7 @@ private Q_SLOTS:
         // Once they end, the downloads leave the line.
         for (TBDownloadItem *item : std::as_const(items))
             item->setStatus(DownloadStatusCompleted);
-        Q_EMIT window.application()->downloadQueue()->rowChanged(0);
+        Q_EMIT window.application()->downloadQueue()->entryChanged(items.at(0));
         QCOMPARE(window.statusLine()->label()->text(), tracks > 0 ? QStringLiteral("Tracks: 3") : QString());
     }
 };

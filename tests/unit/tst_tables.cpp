@@ -705,7 +705,7 @@ void TestTables::downloadColumns() {
 
     TBSettings::setValue(TBSettings::UseFullPaths, fullPaths);
     TBTestPlayer player;
-    TBDownloadQueue queue(&player, &player);
+    TBDownloadQueue queue(&player);
     auto *item = new TBDownloadItem;
     item->setPath(QUrl::fromLocalFile(QStringLiteral("/music/Artist - Song.mp3")));
     item->setStatus(DownloadStatus(status));
@@ -765,7 +765,7 @@ void TestTables::downloadBarOverrunStaysInside() {
 
 void TestTables::downloadsViewPaintsEveryStatus() {
     TBTestPlayer player;
-    TBDownloadQueue queue(&player, &player);
+    TBDownloadQueue queue(&player);
     const QList<DownloadStatus> statuses = {DownloadStatusConnecting,  DownloadStatusInQueue,
                                             DownloadStatusDownloading, DownloadStatusPaused,
                                             DownloadStatusCompleted,   DownloadStatusFileNotFound};
@@ -815,7 +815,7 @@ void TestTables::focusedRowIsFramed() {
     auto *field = new QLineEdit(&window);
     field->setGeometry(0, 0, 640, 24);
     TBTestPlayer player;
-    TBDownloadQueue queue(&player, &player);
+    TBDownloadQueue queue(&player);
     TBDownloadsModel downloadsModel(&queue);
     QTableView *view = nullptr;
     if (downloads) {
