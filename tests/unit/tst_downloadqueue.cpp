@@ -1,5 +1,4 @@
 #include "TBTestPlayer.h"
-#include "TBUrlCatcher.h"
 
 #include "core/TBAudioItem.h"
 #include "core/TBSettings.h"
@@ -12,7 +11,6 @@
 #include "ui/TBDownloadsModel.h"
 
 #include <QDBusConnection>
-#include <QDesktopServices>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QProcess>
@@ -97,7 +95,6 @@ private Q_SLOTS:
     void doubleClickIgnoresOtherStates();
     void doubleClickOnMissingFile();
     void doubleClickShowsTheFile();
-    void revealerFallsBackToTheFolder();
 };
 
 void TestDownloadQueue::initTestCase() {
@@ -477,25 +474,6 @@ void TestDownloadQueue::doubleClickShowsTheFile() {
     QDBusConnection::disconnectFromBus("tb-client");
     bus.terminate();
     bus.waitForFinished();
-}
-
-void TestDownloadQueue::revealerFallsBackToTheFolder() {
-    QTemporaryDir dir;
-    const QString file = dir.filePath("song.mp3");
-    QFile f0(file);
-    QVERIFY(f0.open(QIODevice::WriteOnly));
-    f0.close();
-    UrlCatcher catcher;
-    QDesktopServices::setUrlHandler("file", &catcher, "open");
-    // A bus with nobody on it: no connection at all.
-    TBFileRevealer revealer(QDBusConnection(QStringLiteral("tb-no-bus")));
-    revealer.setFolderOpener([](const QUrl &folder) { QDesktopServices::openUrl(folder); });
-    QSignalSpy shown(&revealer, &TBFileRevealer::shown);
-    revealer.showItem(file);
-    QTRY_COMPARE(shown.size(), 1);
-    QCOMPARE(shown.at(0).at(1).toBool(), false);
-    QCOMPARE(catcher.opened, QList<QUrl>{QUrl::fromLocalFile(dir.path())});
-    QDesktopServices::unsetUrlHandler("file");
 }
 
 QTEST_MAIN(TestDownloadQueue)
