@@ -17,13 +17,11 @@ class QCoreApplication;
 // qtTrId("KEY"); the English table is always installed underneath, so a key
 // missing from the user's language still shows English, never the key.
 //
-// Format keys keep printf-style conversions in their texts, in the order the
-// callers pass the arguments: "%@" (any value as text), "%i" "%d" "%li" "%lu"
-// "%llu" (integers, optional width and "0" flag as in "%02lu"), "%f" with an
-// optional precision ("%.2f"), "%g" ("%0.1g"), and "%%" for a percent sign. A
-// translation may reorder arguments with positional conversions ("%2$@").
-// The formatting is our own and never reads past the arguments given: a
-// missing argument formats as empty text, a mismatched one is converted.
+// Format keys keep the marks of their stored texts, filled in the order the
+// callers pass the arguments: "%@" (any value as text), "%li" (an integer),
+// "%.2f" (a real with that many decimals) and "%%" for a percent sign. A
+// missing argument writes nothing; one too many is left out. Texts made in
+// code use QString::arg instead.
 class TBTranslations {
 public:
     // Installs the English table and, when the locale's preferred language has
@@ -36,7 +34,7 @@ public:
     // The languages that have a table.
     static QStringList availableLanguages();
 
-    // printf-style formatting of a (translated) format text, see above.
+    // Fills the marks of a (translated) format text, see above.
     static QString format(const QString &format, const QVariantList &arguments);
 };
 

@@ -32,8 +32,8 @@ QString messageText(const QString &key) {
     return tbText("PROCESS_SEARCH_MESSAGE_LINK");
 }
 
-QString format(const char *format, const QVariantList &arguments) {
-    return TBTranslations::format(QString::fromLatin1(format), arguments);
+QString count(qint64 number) {
+    return QString::number(number);
 }
 
 } // namespace
@@ -219,10 +219,11 @@ void TBSearchRequests::listArrived(const Request &request, const QList<TBAudioIt
     } else {
         m_results->setHiddenByCopyright(*hidden);
         if (*hidden == 0) {
-            showAlert(format("%@ %lu", {tbText("Recieved:"), received}), kInfo, true);
+            showAlert(QStringLiteral("%1 %2").arg(tbText("Recieved:"), count(received)), kInfo, true);
         } else {
-            showAlert(format("%@ %lu (%@ %lu)", {tbText("Recieved:"), received,
-                                                 tbText("PROCESS_SEARCH_FIN_TEXT_COPYRIGHT"), *hidden}),
+            showAlert(QStringLiteral("%1 %2 (%3 %4)")
+                          .arg(tbText("Recieved:"), count(received),
+                               tbText("PROCESS_SEARCH_FIN_TEXT_COPYRIGHT"), count(*hidden)),
                       kInfo, true);
         }
     }
@@ -233,13 +234,15 @@ void TBSearchRequests::showFilteredNotice(qint64 shown) {
     const qint64 filtered = m_results->filteredItems().size();
     const qint64 hiddenByCopyright = m_results->hiddenByCopyright();
     if (hiddenByCopyright == 0) {
-        showAlert(format("%@ %lu (%@ %lu)", {tbText("PROCESS_SEARCH_FIN_TEXT"), shown,
-                                             tbText("PROCESS_SEARCH_FIN_FILTER"), filtered}),
+        showAlert(QStringLiteral("%1 %2 (%3 %4)")
+                      .arg(tbText("PROCESS_SEARCH_FIN_TEXT"), count(shown),
+                           tbText("PROCESS_SEARCH_FIN_FILTER"), count(filtered)),
                   kInfo, true);
     } else {
-        showAlert(format("%@ %lu (%@ %lu, %@ %lu)",
-                         {tbText("PROCESS_SEARCH_FIN_TEXT"), shown, tbText("PROCESS_SEARCH_FIN_FILTER"),
-                          filtered, tbText("PROCESS_SEARCH_FIN_FILTER_COPYRIGHT"), hiddenByCopyright}),
+        showAlert(QStringLiteral("%1 %2 (%3 %4, %5 %6)")
+                      .arg(tbText("PROCESS_SEARCH_FIN_TEXT"), count(shown),
+                           tbText("PROCESS_SEARCH_FIN_FILTER"), count(filtered),
+                           tbText("PROCESS_SEARCH_FIN_FILTER_COPYRIGHT"), count(hiddenByCopyright)),
                   kInfo, true);
     }
 }

@@ -207,15 +207,9 @@ void TestTranslations::format_data() {
     QTest::addColumn<QString>("expected");
     QTest::newRow("objects") << "%@: %@, %@" << QVariantList{"a", 2, 2.5} << "a: 2, 2.5";
     QTest::newRow("integer-valued real as object") << "%@" << QVariantList{3.0} << "3";
-    QTest::newRow("counts") << "%@ %lu (%@ %lu)" << QVariantList{"R:", 10u, "C:", qulonglong(3)}
-                            << "R: 10 (C: 3)";
-    QTest::newRow("duration") << "%lu:%02lu:%02lu" << QVariantList{1, 2, 3} << "1:02:03";
-    QTest::newRow("negative zero-padded") << "%03li" << QVariantList{-5} << "-05";
-    QTest::newRow("width") << "[%4i|%-4i]" << QVariantList{7, 8} << "[   7|8   ]";
-    QTest::newRow("quality") << "%@;q=%0.1g" << QVariantList{"en", 0.9} << "en;q=0.9";
-    QTest::newRow("quality one") << "%0.1g" << QVariantList{1.0} << "1";
+    QTest::newRow("bool as object") << "%@ %@" << QVariantList{true, false} << "1 0";
+    QTest::newRow("reals") << "%.2f MB [%.0f%%]" << QVariantList{3.14159f, 42.6} << "3.14 MB [43%]";
     QTest::newRow("percent") << "100%%" << QVariantList{} << "100%";
-    QTest::newRow("positional") << "%2$@ %1$@" << QVariantList{"b", "a"} << "a b";
     QTest::newRow("missing arguments") << "%@ and %li and %.2f" << QVariantList{"x"} << "x and  and ";
     QTest::newRow("extra arguments") << "%@" << QVariantList{"x", "y"} << "x";
     QTest::newRow("text for integer") << "%li" << QVariantList{"12"} << "12";
@@ -226,8 +220,6 @@ void TestTranslations::format_data() {
     QTest::newRow("unknown conversion kept") << "%y %@" << QVariantList{"a"} << "%y a";
     QTest::newRow("trailing percent") << "50%" << QVariantList{} << "50%";
     QTest::newRow("trailing flags") << "5%0" << QVariantList{} << "5%0";
-    QTest::newRow("huge width capped") << "%99999999i" << QVariantList{1} << QString(1000 - 1, ' ') + "1";
-    QTest::newRow("unsigned of negative") << "%lu" << QVariantList{-1} << "18446744073709551615";
 }
 
 void TestTranslations::format() {
