@@ -159,9 +159,10 @@ void TestUpdateOffer::offerStandsAboveTheWindow() {
     offer->reject();
 }
 
-// On X: without a display the test runs itself again under Xvfb.
+// The stacking order is the X server's own only without a window manager: the test runs itself
+// again on an Xvfb of its own.
 int main(int argc, char *argv[]) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("TB_UPDATE_OFFER_TEST_CHILD")) {
+    if (qEnvironmentVariableIsEmpty("TB_UPDATE_OFFER_TEST_CHILD")) {
         qputenv("TB_UPDATE_OFFER_TEST_CHILD", "1");
         std::vector<const char *> command{"xvfb-run", "-a", "-s", "-screen 0 1280x800x24"};
         for (int i = 0; i < argc; ++i)
