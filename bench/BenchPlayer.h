@@ -37,8 +37,6 @@ public:
     std::function<void(const TBError &)> onError;
     int errors = 0;
 
-    void playFromActionsCell(const TBActionsCellRef &) override {}
-    void stopMusic() override {}
     void addDownloadFromAudioItem(const TBAudioItemPtr &audioItem) override {
         if (queue)
             queue->addDownloadFromAudioItem(audioItem);

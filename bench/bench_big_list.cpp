@@ -154,7 +154,7 @@ private:
         say(QStringLiteral("heap_growth: %1").arg(heapGrowthSince(*m_heapAtSearch)));
         const TBAudioItemPtr first = model->audioItem(0);
         say(QStringLiteral("url: %1").arg(first->url()));
-        m_window.application()->playFromActionsCell(TBActionsCellRef{0, first});
+        m_window.application()->playerController()->playFromActionsCell(TBActionsCellRef{0, first});
     }
 
     TBMainWindow &m_window;

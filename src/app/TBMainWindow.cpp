@@ -173,9 +173,10 @@ QWidget *TBMainWindow::buildResultsPane() {
         const TBAudioItemPtr current = m_app->playerController()->currentAudioItem();
         return current && m_app->playerController()->isPlaying() && current->url() == item.url();
     });
-    connect(table, &TBResultsTableView::playButtonClicked, m_app, &TBApplication::playFromActionsCell);
-    connect(table, &TBResultsTableView::pauseButtonClicked, m_app,
-            [this](const TBActionsCellRef &) { m_app->stopMusic(); });
+    TBPlayerController *player = m_app->playerController();
+    connect(table, &TBResultsTableView::playButtonClicked, player, &TBPlayerController::playFromActionsCell);
+    connect(table, &TBResultsTableView::pauseButtonClicked, player,
+            [player](const TBActionsCellRef &) { player->stopMusic(); });
     connect(table, &TBResultsTableView::downloadButtonClicked, m_app,
             [this](const TBActionsCellRef &cell) { m_app->addDownloadFromAudioItem(cell.audioItem); });
     m_resultsModel->attachHeader(m_resultsTable->horizontalHeader());
@@ -401,7 +402,7 @@ void TBMainWindow::activateResult(int row) {
         row, results.size(), TBSettings::integerValue(TBSettings::DownloadOnDoubleClick),
         m_resultsTable->isAltHeld());
     if (action == TBDoubleClickAction::Play)
-        m_app->playFromActionsCell(TBActionsCellRef{row, results.at(row)});
+        m_app->playerController()->playFromActionsCell(TBActionsCellRef{row, results.at(row)});
     else if (action == TBDoubleClickAction::Download)
         m_app->addDownloadFromAudioItem(results.at(row));
 }

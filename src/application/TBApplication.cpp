@@ -252,14 +252,6 @@ void TBApplication::storePlayerState() {
 
 // ---------------------------------------------------------------- TBPlayer
 
-void TBApplication::playFromActionsCell(const TBActionsCellRef &cell) {
-    m_player->playFromActionsCell(cell);
-}
-
-void TBApplication::stopMusic() {
-    m_player->stopMusic();
-}
-
 void TBApplication::addDownloadFromAudioItem(const TBAudioItemPtr &audioItem) {
     m_downloads->addDownloadFromAudioItem(audioItem);
 }

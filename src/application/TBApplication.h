@@ -51,8 +51,6 @@ public:
     bool isStarted() const { return m_started; }
 
     // TBPlayer
-    void playFromActionsCell(const TBActionsCellRef &cell) override;
-    void stopMusic() override;
     void addDownloadFromAudioItem(const TBAudioItemPtr &audioItem) override;
 
     // The HTTP client, reachability and notices the subsystems share.

@@ -9,17 +9,14 @@ struct TBActionsCellRef {
     TBAudioItemPtr audioItem;
 };
 
-// The calls that pass between subsystems which do not know each other: the
-// search and the player start playback and downloads, download records report
-// to their queue and ask for their track's row to be redrawn. TBMainWindow
-// implements them by forwarding to the subsystem concerned. The HTTP client,
-// reachability and the notices are not here: they are TBServices.
+// The call that passes between subsystems which do not know each other: the
+// player asks for its track's download. The application object (TBApplication)
+// implements it by forwarding to the download queue; a pane that starts
+// playback calls the player controller itself. The HTTP client, reachability
+// and the notices are not here: they are TBServices.
 class TBPlayer {
 public:
     virtual ~TBPlayer() = default;
-
-    virtual void playFromActionsCell(const TBActionsCellRef &cell) = 0;
-    virtual void stopMusic() = 0;
 
     virtual void addDownloadFromAudioItem(const TBAudioItemPtr &audioItem) = 0;
 };

@@ -29,7 +29,8 @@ class TBTextCellDelegate;
 //     table->setModel(resultsModel);
 //     table->setCurrentRowTest([this](int row) { return isCurrentAudioRow(row); });
 //     table->setPlayingTest([this](const TBAudioItem &t) { return ...t is current and playing...; });
-//     connect(table, &TBResultsTableView::playButtonClicked, this, &TBMainWindow::playFromActionsCell);
+//     connect(table, &TBResultsTableView::playButtonClicked, player,
+//     &TBPlayerController::playFromActionsCell);
 class TBResultsTableView : public QTableView {
     Q_OBJECT
 public:

@@ -23,16 +23,6 @@ void TBTestPlayer::followNotices() {
     });
 }
 
-void TBTestPlayer::playFromActionsCell(const TBActionsCellRef &cell) {
-    playedCells.append(cell);
-    Q_EMIT called(QStringLiteral("playFromActionsCell"));
-}
-
-void TBTestPlayer::stopMusic() {
-    ++stopMusicCalls;
-    Q_EMIT called(QStringLiteral("stopMusic"));
-}
-
 void TBTestPlayer::addDownloadFromAudioItem(const TBAudioItemPtr &audioItem) {
     downloadRequests.append(audioItem);
     Q_EMIT called(QStringLiteral("addDownloadFromAudioItem"));

@@ -44,8 +44,6 @@ public:
     ~TBTestPlayer() override;
 
     // --- TBPlayer
-    void playFromActionsCell(const TBActionsCellRef &cell) override;
-    void stopMusic() override;
     void addDownloadFromAudioItem(const TBAudioItemPtr &audioItem) override;
 
     // The banner that follows the notices (null without a QApplication).
@@ -54,12 +52,10 @@ public:
 
     // What the code under test asked for, in order.
     QList<ErrorCall> errors;
-    QList<TBActionsCellRef> playedCells;
     QList<TBAudioItemPtr> downloadRequests;
-    int stopMusicCalls = 0;
 
 Q_SIGNALS:
-    // The name of each operation as it is called ("showError", "stopMusic", ...).
+    // The name of each operation as it is called ("showError", "updateAudioItem", ...).
     void called(const QString &operation);
 
 private:

@@ -412,7 +412,7 @@ void TestDesktop::makeWindow(bool withTray) {
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     if (withTray)
         QVERIFY(m_window->showTrayIcon());
-    m_window->application()->playFromActionsCell({0, m_results[0]});
+    m_window->application()->playerController()->playFromActionsCell({0, m_results[0]});
     QVERIFY(TBPlayerTestSupport::becomesPlaying(m_window->application()->playerController(), engine));
 }
 
@@ -505,7 +505,7 @@ void TestDesktop::windowShowsAndAnnouncesTheCover() {
     QCOMPARE(panel->coverFile(), QString());
 
     for (int row : {0, 1, 2}) {
-        m_window->application()->playFromActionsCell({row, m_results[row]});
+        m_window->application()->playerController()->playFromActionsCell({row, m_results[row]});
         QVERIFY(TBPlayerTestSupport::becomesPlaying(m_window->application()->playerController(), engine));
         // The notice comes once the cover is there (or at once without one).
         QTRY_COMPARE_WITH_TIMEOUT(m_notificationServer->calls.size(), row + 1, 20000);

@@ -301,9 +301,6 @@ void TestSignIn::signOutDeletesTheSessionAndShowsTheLoginForm() {
     QVERIFY(!authorize.isEmpty());
     for (const QJsonObject &request : authorize)
         QVERIFY(!request.value(QStringLiteral("cookies")).toArray().contains(QStringLiteral("remixsid")));
-    // The player was left alone.
-    QCOMPARE(run.player->stopMusicCalls, 0);
-    QCOMPARE(run.player->playedCells.size(), 0);
 }
 
 int main(int argc, char *argv[]) {
