@@ -1,5 +1,12 @@
+#include "TBFakePlaybackEngine.h"
 #include "TBSandbox.h"
 #include "TBTestPlayer.h"
+#include "TestEnv.h"
+
+#include "account/TBCookieJar.h"
+#include "application/TBApplication.h"
+#include "core/TBConfiguration.h"
+#include "player/TBPlayerController.h"
 
 #include "core/TBAudioItem.h"
 #include "core/TBSettings.h"
@@ -13,6 +20,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QNetworkCookie>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -51,6 +59,7 @@ private Q_SLOTS:
     void expiredAddressesAreFetchedAgainById();
     void failedRefetchKeepsTheTracks();
     void unreadableFileIsMovedAside();
+    void theProgramRestoresItsQueueAndAsksForExpiredOnesAfterSignIn();
 
 private:
     // The community's first tracks, decoded from its audio.get answer.
@@ -68,6 +77,8 @@ private:
 
 void TestPlayQueueStore::initTestCase() {
     QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(m_dir.isValid());
+    TestEnv::keepSettingsIn(m_dir.filePath(QStringLiteral("settings")));
     TBSettings::registerDefaults();
     TBTranslations::install(QLocale(QLocale::English));
     QVERIFY(m_sandbox.start());
@@ -213,6 +224,51 @@ void TestPlayQueueStore::unreadableFileIsMovedAside() {
     QVERIFY(QFile::exists(m_path + QStringLiteral(".broken")));
     run.queue.add(communityTracks(1));
     QCOMPARE(storedTracks().size(), 1);
+}
+
+void TestPlayQueueStore::theProgramRestoresItsQueueAndAsksForExpiredOnesAfterSignIn() {
+    // A run of the program left two tracks queued; the second one's address is old.
+    const QList<TBAudioItemPtr> tracks = communityTracks(2);
+    QCOMPARE(tracks.size(), 2);
+    m_path = TBPlayQueueStore::defaultPath();
+    QFile::remove(m_path);
+    {
+        Run first(m_services.get(), m_path);
+        first.queue.add(tracks);
+    }
+    QJsonArray stored = storedTracks();
+    QJsonObject old = stored.at(1).toObject();
+    old.insert(QStringLiteral("fetched"), 1000.0);
+    old.insert(QStringLiteral("url"), QStringLiteral("http://127.0.0.1:9/expired.mp3"));
+    stored.replace(1, old);
+    writeStoredTracks(stored);
+
+    // The next start: the queue is there before the sign-in, which a
+    // remembered session makes without the page; then the old address is renewed.
+    QCOMPARE(TBConfiguration::shared().load(m_sandbox.configPath()), QString());
+    QByteArray cookie;
+    QVERIFY(!m_sandbox.tokenFor(TBSandbox::demoLogin, TBSandbox::demoPassword, nullptr, &cookie).isEmpty());
+    {
+        TBCookieJar jar(TBCookieJar::defaultFilePath());
+        QVERIFY(jar.setCookiesFromUrl(QNetworkCookie::parseCookies(cookie), m_sandbox.baseUrl()));
+    }
+    TBApplication app(new TBFakePlaybackEngine);
+    QCOMPARE(idsOf(app.playQueue()->tracks()), idsOf(tracks));
+    QCOMPARE(app.playQueue()->tracks().at(1)->url(), QStringLiteral("http://127.0.0.1:9/expired.mp3"));
+    app.setInternetAvailable(true);
+    app.startUp();
+    QTRY_VERIFY_WITH_TIMEOUT(app.isUserLoggedIn(), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(app.playQueue()->tracks().at(1)->url(), tracks.at(1)->url(), 20000);
+    const QList<QJsonObject> calls = m_sandbox.requests(QStringLiteral("/method/audio.getById"));
+    QCOMPARE(calls.size(), 1);
+    QCOMPARE(calls.at(0).value(QStringLiteral("form")).toObject().value(QStringLiteral("audios")).toString(),
+             idsOf({tracks.at(1)}).constFirst());
+    // Next takes the restored queue, with no list shown.
+    app.playerController()->clickPlayerNext();
+    QCOMPARE(app.playerController()->currentAudioItem(), app.playQueue()->playing());
+    QCOMPARE(idsOf({app.playerController()->currentAudioItem()}), idsOf({tracks.at(0)}));
+    QFile::remove(TBCookieJar::defaultFilePath());
+    QFile::remove(m_path);
 }
 
 QTEST_GUILESS_MAIN(TestPlayQueueStore)
