@@ -17,8 +17,8 @@ TBPlayQueuePane::TBPlayQueuePane(TBPlayQueue *queue, QWidget *parent) : QWidget(
     m_model = new TBPlayQueueModel(queue, this);
     m_view = new TBPlayQueueView(this);
     m_view->setModel(m_model);
-    //% "Nothing queued. Select tracks and press Shift+Return to add them, Ctrl+Shift+Return to play them
-    //next."
+    //% "Nothing queued. Select tracks and press Shift+Return to add them,"
+    //% " Ctrl+Shift+Return to play them next."
     m_view->setEmptyText(qtTrId("EMPTY_QUEUE"));
     layout->addWidget(m_view, 1);
     connect(m_view, &TBPlayQueueView::playRequested, this, &TBPlayQueuePane::playRequested);
