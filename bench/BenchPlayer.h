@@ -3,7 +3,6 @@
 #include "BenchHarness.h"
 
 #include "core/TBNetworkManager.h"
-#include "core/TBPlayer.h"
 #include "core/TBServices.h"
 #include "downloads/TBDownloadQueue.h"
 
@@ -20,9 +19,8 @@ inline QTextStream &err() {
 } // namespace Bench
 
 // The window side of the benchmarks, reduced to what they use: the shared
-// services (a client of its own, or one set by the benchmark) and, when a
-// queue is set, the downloads asked for.
-class BenchPlayer : public TBServices, public TBPlayer {
+// services (a client of its own, or one set by the benchmark).
+class BenchPlayer : public TBServices {
 public:
     explicit BenchPlayer(const QUrl &apiBase = QUrl()) : TBServices(apiBase) {
         QObject::connect(this, &TBServices::errorReported, this, [this](const TBError &error) {
@@ -32,22 +30,15 @@ public:
         });
     }
 
-    TBDownloadQueue *queue = nullptr;
     // Called for every reported error.
     std::function<void(const TBError &)> onError;
     int errors = 0;
-
-    void addDownloadFromAudioItem(const TBAudioItemPtr &audioItem) override {
-        if (queue)
-            queue->addDownloadFromAudioItem(audioItem);
-    }
 };
 
 // A download queue as the window runs it, writing into folder; any reported
 // failure ends the benchmark.
 struct BenchQueue {
     explicit BenchQueue(const QString &folder) : queue(&player) {
-        player.queue = &queue;
         player.onError = [](const TBError &error) {
             Bench::fail(QStringLiteral("download failed: %1 %2").arg(error.code()).arg(error.description));
         };

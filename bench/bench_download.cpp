@@ -11,7 +11,6 @@
 
 #include "core/TBAudioItem.h"
 #include "core/TBNetworkManager.h"
-#include "core/TBPlayer.h"
 #include "downloads/TBDownloadItem.h"
 #include "downloads/TBDownloadQueue.h"
 #include "ui/TBAlertView.h"

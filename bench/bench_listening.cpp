@@ -141,7 +141,7 @@ double gapBetween(const TBAudioItemPtr &first, const TBAudioItemPtr &second, con
     BenchPlayer player;
     auto *engine = new TBMpvEngine;
     engine->setAudioOutput(QStringLiteral("pcm"), out);
-    auto controller = std::make_unique<TBPlayerController>(&player, &player, engine);
+    auto controller = std::make_unique<TBPlayerController>(&player, engine);
     const QList<TBAudioItemPtr> list{first, second};
     controller->setLists({[list] { return list; }, [] { return QList<TBAudioItemPtr>(); }, [] {}});
     controller->playAudioItem(0, first);
@@ -182,7 +182,7 @@ double playFromCache(const TBAudioItemPtr &track, const QString &folder, bool ke
     TBTrackCache cache(folder);
     auto *engine = new TBMpvEngine;
     engine->setAudioOutput(QStringLiteral("null"));
-    TBPlayerController controller(&player, &player, engine);
+    TBPlayerController controller(&player, engine);
     controller.setTrackCache(&cache);
     controller.setCacheUpdateInterval(std::chrono::milliseconds(10));
     controller.setLists(

@@ -93,7 +93,7 @@ double playWithPlayer(const TBAudioItemPtr &track, double *quietMs = nullptr,
     BenchPlayer player;
     auto *engine = new TBMpvEngine;
     engine->setAudioOutput(QStringLiteral("null"));
-    TBPlayerController controller(&player, &player, engine);
+    TBPlayerController controller(&player, engine);
     controller.setSoundFilters(filters);
     controller.setLists(
         {[track] { return QList<TBAudioItemPtr>{track}; }, [] { return QList<TBAudioItemPtr>(); }, [] {}});

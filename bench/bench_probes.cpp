@@ -20,7 +20,6 @@
 #include "core/TBConfiguration.h"
 #include "core/TBErrorReporter.h"
 #include "core/TBNetworkManager.h"
-#include "core/TBPlayer.h"
 #include "core/TBSettings.h"
 #include "search/TBSearchRequests.h"
 #include "ui/TBAlertView.h"

@@ -17,7 +17,6 @@
 #include "core/TBConfiguration.h"
 #include "core/TBErrorReporter.h"
 #include "core/TBNetworkManager.h"
-#include "core/TBPlayer.h"
 #include "core/TBTranslations.h"
 #include "ui/TBSignInView.h"
 

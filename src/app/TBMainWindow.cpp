@@ -177,8 +177,9 @@ QWidget *TBMainWindow::buildResultsPane() {
     connect(table, &TBResultsTableView::playButtonClicked, player, &TBPlayerController::playFromActionsCell);
     connect(table, &TBResultsTableView::pauseButtonClicked, player,
             [player](const TBActionsCellRef &) { player->stopMusic(); });
-    connect(table, &TBResultsTableView::downloadButtonClicked, m_app,
-            [this](const TBActionsCellRef &cell) { m_app->addDownloadFromAudioItem(cell.audioItem); });
+    connect(table, &TBResultsTableView::downloadButtonClicked, m_app, [this](const TBActionsCellRef &cell) {
+        m_app->downloadQueue()->addDownloadFromAudioItem(cell.audioItem);
+    });
     m_resultsModel->attachHeader(m_resultsTable->horizontalHeader());
     //% "Type a phrase or paste a VK link"
     table->setEmptyText(qtTrId("EMPTY_RESULTS"));
@@ -404,7 +405,7 @@ void TBMainWindow::activateResult(int row) {
     if (action == TBDoubleClickAction::Play)
         m_app->playerController()->playFromActionsCell(TBActionsCellRef{row, results.at(row)});
     else if (action == TBDoubleClickAction::Download)
-        m_app->addDownloadFromAudioItem(results.at(row));
+        m_app->downloadQueue()->addDownloadFromAudioItem(results.at(row));
 }
 
 void TBMainWindow::askForMissingFolder(const QString &folder) {

@@ -100,7 +100,9 @@ void TBApplication::wireAccount() {
 void TBApplication::wirePlayer(TBPlaybackEngine *engine) {
     if (!engine)
         engine = new TBMpvEngine(this);
-    m_player = new TBPlayerController(this, m_services, engine, m_search->resultList(), this);
+    m_player = new TBPlayerController(m_services, engine, m_search->resultList(), this);
+    connect(m_player, &TBPlayerController::downloadRequested, m_downloads,
+            &TBDownloadQueue::addDownloadFromAudioItem);
     m_trackCache =
         std::make_unique<TBTrackCache>(TBTrackCache::defaultFolder(), TBTrackCache::limitFromSettings());
     m_player->setTrackCache(m_trackCache.get());
@@ -248,10 +250,4 @@ void TBApplication::storePlayerState() {
     // Switching the broadcast off clears the status that it set; the run
     // ends after this, so the call is given a moment to be answered.
     m_player->switchBroadcastOffAtQuit(quitBroadcastWait);
-}
-
-// ---------------------------------------------------------------- TBPlayer
-
-void TBApplication::addDownloadFromAudioItem(const TBAudioItemPtr &audioItem) {
-    m_downloads->addDownloadFromAudioItem(audioItem);
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/TBPlayer.h"
 #include "search/TBSearchRequests.h"
 
 #include <QImage>
@@ -34,11 +33,10 @@ class TBTrackNotifier;
 // The application object: owns the logic subsystems (the shared services,
 // sign-in and profile, search, downloads, the player and the cache of played
 // tracks, the desktop's media controls, notifications and scrobbling) and
-// wires them to one another. It implements the TBPlayer calls by forwarding
-// to the subsystem concerned. It makes no widget: the window composes the
+// wires them to one another. It makes no widget: the window composes the
 // panes that show these subsystems and talks to them through here, and tests
 // build it alone.
-class TBApplication : public QObject, public TBPlayer {
+class TBApplication : public QObject {
     Q_OBJECT
 public:
     // The engine is optional: tests pass a fake one; by default libmpv plays.
@@ -49,9 +47,6 @@ public:
     // reachability and the first sign-in. Only the first call does anything.
     void startUp();
     bool isStarted() const { return m_started; }
-
-    // TBPlayer
-    void addDownloadFromAudioItem(const TBAudioItemPtr &audioItem) override;
 
     // The HTTP client, reachability and notices the subsystems share.
     TBServices *services() const { return m_services; }

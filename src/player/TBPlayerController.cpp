@@ -32,10 +32,9 @@ int toInt(qint64 value) {
 
 } // namespace
 
-TBPlayerController::TBPlayerController(TBPlayer *player, TBServices *services, TBPlaybackEngine *engine,
-                                       TBResultList *results, QObject *parent)
-    : QObject(parent), m_player(player), m_services(services), m_engine(engine),
-      m_cacheUpdateTimer(new QTimer(this)),
+TBPlayerController::TBPlayerController(TBServices *services, TBPlaybackEngine *engine, TBResultList *results,
+                                       QObject *parent)
+    : QObject(parent), m_services(services), m_engine(engine), m_cacheUpdateTimer(new QTimer(this)),
       m_soundSettings(new TBLiveSetting({TBSettings::EvenLoudness, TBSettings::LoudnessTarget,
                                          TBSettings::Equalizer, TBSettings::EqualizerPreamp,
                                          TBSettings::EqualizerGains, TBSettings::AutoPlayNextTrack},
@@ -654,8 +653,8 @@ void TBPlayerController::clickBroadcast(bool on) {
 
 void TBPlayerController::clickPlayerDownload() {
     // The queue refreshes the panel once the entry exists.
-    if (m_currentAudioItem && m_player)
-        m_player->addDownloadFromAudioItem(m_currentAudioItem);
+    if (m_currentAudioItem)
+        Q_EMIT downloadRequested(m_currentAudioItem);
 }
 
 // --- account actions

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/TBActionsCellRef.h"
 #include "core/TBAudioItemFwd.h"
 #include "core/TBLiveSetting.h"
 #include "core/TBNotice.h"
-#include "core/TBPlayer.h"
 #include "player/TBPlayQueue.h"
 #include "player/TBPlaybackItem.h"
 #include "player/TBPlayerUIState.h"
@@ -63,8 +63,8 @@ public:
 
     // The engine is adopted when it has no parent. The lists are taken from
     // the result list when one is given (else set them with setLists).
-    TBPlayerController(TBPlayer *player, TBServices *services, TBPlaybackEngine *engine,
-                       TBResultList *results = nullptr, QObject *parent = nullptr);
+    TBPlayerController(TBServices *services, TBPlaybackEngine *engine, TBResultList *results = nullptr,
+                       QObject *parent = nullptr);
     ~TBPlayerController() override;
 
     void setLists(Lists lists) { m_lists = std::move(lists); }
@@ -171,6 +171,8 @@ public:
 
 Q_SIGNALS:
     void uiStateChanged(const TBPlayerUIState &state);
+    // The panel's download button: the current track is to be downloaded.
+    void downloadRequested(const TBAudioItemPtr &track);
     // An answer to a call of updateStatusBroadcast came, or the call failed.
     void broadcastAnswered();
     // The play state or the highlight of these result rows changed: redraw
@@ -221,7 +223,6 @@ private:
     // Once the current stream is buffered whole: keeps it in the track cache.
     void keepInCache();
 
-    TBPlayer *m_player = nullptr;
     TBServices *m_services = nullptr;
     int m_broadcastsUnanswered = 0;
     TBPlaybackEngine *m_engine = nullptr;

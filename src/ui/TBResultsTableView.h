@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/TBPlayer.h"
+#include "core/TBActionsCellRef.h"
 #include "ui/TBActionsCell.h"
 
 #include <QList>

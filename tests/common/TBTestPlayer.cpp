@@ -23,11 +23,6 @@ void TBTestPlayer::followNotices() {
     });
 }
 
-void TBTestPlayer::addDownloadFromAudioItem(const TBAudioItemPtr &audioItem) {
-    downloadRequests.append(audioItem);
-    Q_EMIT called(QStringLiteral("addDownloadFromAudioItem"));
-}
-
 void TBTestPlayer::setInternetAvailable(bool available) {
     TBServices::setInternetAvailable(available);
     Q_EMIT called(QStringLiteral("setInternetAvailable"));

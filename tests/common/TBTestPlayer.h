@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/TBPlayer.h"
 #include "core/TBServices.h"
 #include "downloads/TBDownloadItem.h"
 #include "ui/TBAlertView.h"
@@ -14,7 +13,7 @@
 #include <memory>
 
 // The window side for tests, without a window: the shared services (it is a
-// TBServices) and the TBPlayer operations.
+// TBServices).
 //
 // - The HTTP client is a real TBNetworkManager, created on first use like the
 //   main window's; its API base is the one given to the constructor, else
@@ -31,7 +30,7 @@
 //     ... code under test ...
 //     QCOMPARE(player.errors.size(), 1);
 //     QCOMPARE(player.errors[0].error.kind, TBError::Kind::Offline);
-class TBTestPlayer : public TBServices, public TBPlayer {
+class TBTestPlayer : public TBServices {
     Q_OBJECT
 public:
     struct ErrorCall {
@@ -43,16 +42,12 @@ public:
     explicit TBTestPlayer(const QUrl &apiBaseUrl, QObject *parent = nullptr);
     ~TBTestPlayer() override;
 
-    // --- TBPlayer
-    void addDownloadFromAudioItem(const TBAudioItemPtr &audioItem) override;
-
     // The banner that follows the notices (null without a QApplication).
     TBAlertView *alertView() const { return m_alertView.get(); }
     void setInternetAvailable(bool available);
 
     // What the code under test asked for, in order.
     QList<ErrorCall> errors;
-    QList<TBAudioItemPtr> downloadRequests;
 
 Q_SIGNALS:
     // The name of each operation as it is called ("showError", "updateAudioItem", ...).

@@ -237,7 +237,7 @@ void TestDesktop::cleanupTestCase() {
 void TestDesktop::init() {
     m_player = std::make_unique<TBTestPlayer>();
     m_engine = new TBFakePlaybackEngine;
-    m_controller = std::make_unique<TBPlayerController>(m_player.get(), m_player.get(), m_engine);
+    m_controller = std::make_unique<TBPlayerController>(m_player.get(), m_engine);
     m_controller->setLists({[this] { return m_results; }, [this] { return m_results; }, [] {}});
     m_results = {TBPlayerTestSupport::makeTrack(0), TBPlayerTestSupport::makeTrack(1),
                  TBPlayerTestSupport::makeTrack(2)};

@@ -233,7 +233,7 @@ void TestIdentity::everyRequestCarriesTheConfiguredIdentity() {
     TBSettings::setValue(TBSettings::AutoPlayNextTrack, false);
     auto *engine = new TBMpvEngine;
     engine->setAudioOutput(QStringLiteral("null"));
-    TBPlayerController controller(&player, &player, engine);
+    TBPlayerController controller(&player, engine);
     controller.setLists({[&results] { return results; }, [] { return QList<TBAudioItemPtr>(); }, [] {}});
     controller.setSessionProvider([this] { return TBSearchRequests::Session{true, m_userId, m_token}; });
     for (const auto &item : {*mp3, *hls}) {

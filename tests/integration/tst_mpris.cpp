@@ -188,7 +188,7 @@ void TestMpris::cleanupTestCase() {
 void TestMpris::init() {
     m_player = std::make_unique<TBTestPlayer>();
     m_engine = new TBFakePlaybackEngine;
-    m_controller = std::make_unique<TBPlayerController>(m_player.get(), m_player.get(), m_engine);
+    m_controller = std::make_unique<TBPlayerController>(m_player.get(), m_engine);
     m_controller->setLists(
         {[this] { return m_results; }, [this] { return m_results; }, [this] { ++m_remakes; }});
     m_controller->setCacheUpdateInterval(std::chrono::milliseconds(5));

@@ -113,7 +113,7 @@ void TestOfflineCache::makePlayer(qint64 limitBytes) {
     auto *engine = new TBMpvEngine;
     engine->setAudioOutput(QStringLiteral("null"));
     engine->setNetworkTimeout(5.0);
-    m_controller = std::make_unique<TBPlayerController>(m_player.get(), m_player.get(), engine);
+    m_controller = std::make_unique<TBPlayerController>(m_player.get(), engine);
     m_controller->setLists({[this] { return m_results; }, [] { return QList<TBAudioItemPtr>(); }, [] {}});
     m_controller->setCacheUpdateInterval(std::chrono::milliseconds(20));
     m_controller->setTrackCache(m_cache.get());

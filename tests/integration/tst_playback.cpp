@@ -135,7 +135,7 @@ void TestPlayback::makeController(const QString &pcmFile) {
     if (qEnvironmentVariableIsEmpty(TBMpvEngine::audioOutputVariable))
         engine->setAudioOutput(pcmFile.isEmpty() ? QStringLiteral("null") : QStringLiteral("pcm"), pcmFile);
     engine->setNetworkTimeout(5.0);
-    m_controller = std::make_unique<TBPlayerController>(m_player.get(), m_player.get(), engine);
+    m_controller = std::make_unique<TBPlayerController>(m_player.get(), engine);
     m_controller->setLists({[this] { return m_results; }, [] { return QList<TBAudioItemPtr>(); }, [] {}});
     m_controller->setSessionProvider([this] { return TBSearchRequests::Session{true, m_userId, m_token}; });
     m_controller->setCacheUpdateInterval(std::chrono::milliseconds(20));

@@ -438,7 +438,7 @@ void TestScrobbling::playerTiming() {
     TBSettings::registerDefaults();
     TBTestPlayer player(m_sandbox.baseUrl());
     auto *engine = new TBFakePlaybackEngine;
-    TBPlayerController controller(&player, &player, engine);
+    TBPlayerController controller(&player, engine);
     const QList<TBAudioItemPtr> results{TBPlayerTestSupport::makeTrack(1)};
     results[0]->setDuration(seconds);
     controller.setLists({[&] { return results; }, [&] { return results; }, [] {}});

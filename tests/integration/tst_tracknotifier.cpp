@@ -90,7 +90,7 @@ void TestTrackNotifier::init() {
 
     m_player = std::make_unique<TBTestPlayer>(m_sandbox.baseUrl());
     m_engine = new TBFakePlaybackEngine;
-    m_controller = std::make_unique<TBPlayerController>(m_player.get(), m_player.get(), m_engine);
+    m_controller = std::make_unique<TBPlayerController>(m_player.get(), m_engine);
     m_controller->setLists({[this] { return m_results; }, [this] { return m_results; }, [] {}});
     m_results = {makeTrack(0), makeTrack(1), makeTrack(2), makeTrack(3)};
     m_results[0]->setCoverUrl(coverUrl("1001_501", 300));

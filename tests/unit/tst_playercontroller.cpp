@@ -100,7 +100,7 @@ void TestPlayerController::initTestCase() {
 void TestPlayerController::init() {
     m_player = std::make_unique<TBTestPlayer>();
     m_engine = new TBFakePlaybackEngine;
-    m_controller = std::make_unique<TBPlayerController>(m_player.get(), m_player.get(), m_engine);
+    m_controller = std::make_unique<TBPlayerController>(m_player.get(), m_engine);
     m_controller->setLists(
         {[this] { return m_results; }, [this] { return m_shuffleResults; }, [this] { ++m_remakes; }});
     m_session = {true, userId, QStringLiteral("token")};
@@ -236,9 +236,10 @@ void TestPlayerController::downloadButtonFollowsTheDownload() {
     makeResults(3);
     startRow(1);
     QVERIFY(m_controller->state().downloadEnabled);
+    QSignalSpy downloadRequests(m_controller.get(), &TBPlayerController::downloadRequested);
     m_controller->clickPlayerDownload();
-    QCOMPARE(m_player->downloadRequests.size(), 1);
-    QCOMPARE(m_player->downloadRequests.at(0), m_results.at(1));
+    QCOMPARE(downloadRequests.size(), 1);
+    QCOMPARE(downloadRequests.at(0).at(0).value<TBAudioItemPtr>(), m_results.at(1));
 
     // The queue makes the entry and refreshes the panel.
     auto *download = new TBDownloadItem;

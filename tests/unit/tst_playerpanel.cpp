@@ -154,7 +154,7 @@ void TestPlayerPanel::reportsOnlyTheUsersChanges() {
 
 void TestPlayerPanel::attachedToAController() {
     TBTestPlayer player;
-    TBPlayerController controller(&player, &player, new TBFakePlaybackEngine);
+    TBPlayerController controller(&player, new TBFakePlaybackEngine);
     controller.updatePlayerUI();
     TBPlayerPanel panel;
     panel.attach(&controller);

@@ -78,7 +78,7 @@ void TestPlayQueue::init() {
     m_player = std::make_unique<TBTestPlayer>();
     m_engine = new TBFakePlaybackEngine;
     m_queue = std::make_unique<TBPlayQueue>();
-    m_controller = std::make_unique<TBPlayerController>(m_player.get(), m_player.get(), m_engine);
+    m_controller = std::make_unique<TBPlayerController>(m_player.get(), m_engine);
     m_controller->setLists({[this] { return m_results; }, [this] { return m_shuffleResults; }, [] {}});
     m_controller->setPlayQueue(m_queue.get());
     m_results.clear();
