@@ -23,7 +23,7 @@
 //   Qt's offscreen platform.
 //
 // The child learns that the list is probed from the window itself: as many
-// probeFinished from the search controller as it listed tracks (every search,
+// probeFinished from the result list as it listed tracks (every search,
 // should there be more than one), every row having its size, then a repaint
 // of the table. It prints "probed", "heap_growth" and
 // "playing" lines that the benchmark reads; nothing of this is in the program. TB_BENCH_BIG_LIST_WRAPPER
