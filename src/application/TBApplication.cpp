@@ -211,10 +211,6 @@ void TBApplication::searchFromOutside(const QString &phrase) {
     m_search->startSearchWithPhrase(phrase);
 }
 
-bool TBApplication::internetAvailable() const {
-    return m_services->internetAvailable();
-}
-
 void TBApplication::setInternetAvailable(bool available) {
     m_services->setInternetAvailable(available);
     if (available && !isUserLoggedIn() && m_started)

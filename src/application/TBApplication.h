@@ -51,8 +51,6 @@ public:
     // The HTTP client, reachability and notices the subsystems share.
     TBServices *services() const { return m_services; }
     TBSignIn *signIn() const { return m_signIn; }
-    TBProfile *profile() const { return m_profile; }
-    TBReachability *reachability() const { return m_reachability; }
     // The search's requests and the result list they fill.
     TBSearchRequests *searchRequests() const { return m_search; }
     TBResultList *resultList() const { return m_search->resultList(); }
@@ -63,13 +61,11 @@ public:
     // The cache of played tracks, in the user's cache folder.
     TBTrackCache *trackCache() const { return m_trackCache.get(); }
     TBMprisService *mprisService() const { return m_mpris; }
-    TBCoverCache *coverCache() const { return m_covers; }
     TBNowPlayingCover *nowPlayingCover() const { return m_nowPlayingCover; }
     // Scrobbling to Last.fm and ListenBrainz, fed by the player.
     TBScrobbler *scrobbler() const { return m_scrobbler; }
     TBDesktopNotifications *desktopNotifications() const { return m_notifications; }
 
-    bool internetAvailable() const;
     // Reachability changed: a sign-in follows when the network comes back.
     void setInternetAvailable(bool available);
     bool isUserLoggedIn() const;
