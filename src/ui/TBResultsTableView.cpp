@@ -7,12 +7,15 @@
 #include "ui/TBTableLook.h"
 #include "ui/TBTextCellDelegate.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSignalBlocker>
+
+#include <utility>
 
 namespace {
 
@@ -238,8 +241,25 @@ bool TBResultsTableView::viewportEvent(QEvent *event) {
     return QTableView::viewportEvent(event);
 }
 
+void TBResultsTableView::setRowDragging(bool on) {
+    m_rowDragging = on;
+    m_dragRow = -1;
+    m_dragging = false;
+}
+
 void TBResultsTableView::mouseMoveEvent(QMouseEvent *event) {
     pointerMoved(event->position().toPoint());
+    if (m_dragRow >= 0 && (event->buttons() & Qt::LeftButton)) {
+        if (!m_dragging && (event->position().toPoint() - m_dragStart).manhattanLength() >=
+                               QApplication::startDragDistance()) {
+            m_dragging = true;
+            viewport()->setCursor(Qt::ClosedHandCursor);
+        }
+        if (m_dragging) {
+            event->accept();
+            return;
+        }
+    }
     // Plain moves only change the hover look; with a button held the base
     // view extends the selection.
     if (event->buttons() != Qt::NoButton && m_pressedButton == TBActionsCell::NoButton)
@@ -253,6 +273,9 @@ void TBResultsTableView::mousePressEvent(QMouseEvent *event) {
         event->accept();
         return;
     }
+    m_dragRow = m_rowDragging && event->button() == Qt::LeftButton ? rowAt(point.y()) : -1;
+    m_dragStart = point;
+    m_dragging = false;
     QTableView::mousePressEvent(event);
 }
 
@@ -269,6 +292,20 @@ void TBResultsTableView::mouseDoubleClickEvent(QMouseEvent *event) {
 }
 
 void TBResultsTableView::mouseReleaseEvent(QMouseEvent *event) {
+    const int from = std::exchange(m_dragRow, -1);
+    if (std::exchange(m_dragging, false) && event->button() == Qt::LeftButton) {
+        viewport()->unsetCursor();
+        updateCursor();
+        // Below the last row is the last row.
+        const int y = event->position().toPoint().y();
+        int to = rowAt(y);
+        if (to < 0 && y > 0 && model())
+            to = model()->rowCount() - 1;
+        event->accept();
+        if (to >= 0 && to != from)
+            Q_EMIT rowDragged(from, to);
+        return;
+    }
     if (m_pressedButton == TBActionsCell::NoButton || event->button() != Qt::LeftButton) {
         QTableView::mouseReleaseEvent(event);
         return;

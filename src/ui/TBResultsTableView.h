@@ -76,6 +76,10 @@ public:
     // Whether Alt is held, which makes a double click download instead of
     // play: the table follows every key event of the application.
     bool isAltHeld() const { return m_altHeld; }
+    // While on (the rows are a playlist of the user's), a row dragged with the left button onto
+    // another row asks to move there (rowDragged) instead of extending the selection.
+    void setRowDragging(bool on);
+    bool rowDragging() const { return m_rowDragging; }
     // What the table says while it has no rows.
     void setEmptyText(const QString &text);
     QString emptyText() const { return m_emptyText; }
@@ -87,6 +91,8 @@ Q_SIGNALS:
     void pauseButtonClicked(const TBActionsCellRef &cell);
     // The download button of a row.
     void downloadButtonClicked(const TBActionsCellRef &cell);
+    // The row `from` was dragged onto the row `to`.
+    void rowDragged(int from, int to);
     // The rows the viewport shows changed: scrolled or resized.
     void visibleRowsChanged(int first, int count);
 
@@ -124,6 +130,11 @@ private:
 
     int m_hoverRow = -1;
     int m_prevRow = -1;
+    bool m_rowDragging = false;
+    // The row pressed while dragging is on, where the press was, and whether the drag has begun.
+    int m_dragRow = -1;
+    QPoint m_dragStart;
+    bool m_dragging = false;
     // The pointer's last place in the viewport, while it is over it.
     QPoint m_pointer;
     bool m_pointerInside = false;
