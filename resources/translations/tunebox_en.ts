@@ -1185,5 +1185,101 @@
         <source>In the play queue: move the selected tracks up or down, remove them</source>
         <translation>In the play queue: move the selected tracks up or down, remove them</translation>
     </message>
+    <message id="PLAYLISTS_TITLE">
+        <source>My playlists</source>
+        <translation>My playlists</translation>
+    </message>
+    <message id="PLAYLISTS_EMPTY">
+        <source>No playlists yet. Press New… to make one.</source>
+        <translation>No playlists yet. Press New… to make one.</translation>
+    </message>
+    <message id="PLAYLISTS_NEW">
+        <source>New…</source>
+        <translation>New…</translation>
+    </message>
+    <message id="PLAYLISTS_RENAME">
+        <source>Rename…</source>
+        <translation>Rename…</translation>
+    </message>
+    <message id="PLAYLISTS_DELETE">
+        <source>Delete…</source>
+        <translation>Delete…</translation>
+    </message>
+    <message id="PLAYLISTS_ADD_SELECTED">
+        <source>Add Selected Tracks</source>
+        <translation>Add Selected Tracks</translation>
+    </message>
+    <message id="PLAYLISTS_FOLLOW">
+        <source>Follow This Playlist</source>
+        <translation>Follow This Playlist</translation>
+    </message>
+    <message id="PLAYLISTS_NEW_TITLE">
+        <source>Title of the new playlist:</source>
+        <translation>Title of the new playlist:</translation>
+    </message>
+    <message id="PLAYLISTS_RENAME_TITLE">
+        <source>New title of the playlist:</source>
+        <translation>New title of the playlist:</translation>
+    </message>
+    <message id="PLAYLISTS_DELETE_CONFIRM">
+        <source>Delete the playlist “%1”?</source>
+        <translation>Delete the playlist “%1”?</translation>
+    </message>
+    <message id="PLAYLISTS_DELETE_INFO">
+        <source>Its tracks stay in your music; the playlist cannot be brought back.</source>
+        <translation>Its tracks stay in your music; the playlist cannot be brought back.</translation>
+    </message>
+    <message id="PLAYLISTS_TRACK_COUNT">
+        <source>%1 tracks</source>
+        <translation>%1 tracks</translation>
+    </message>
+    <message id="PLAYLISTS_KIND_ALBUM">
+        <source>album</source>
+        <translation>album</translation>
+    </message>
+    <message id="PLAYLISTS_KIND_FOLLOWED">
+        <source>followed</source>
+        <translation>followed</translation>
+    </message>
+    <message id="RESULTS_MENU_ADD_TO_PLAYLIST">
+        <source>Add to P&amp;laylist</source>
+        <translation>Add to P&amp;laylist</translation>
+    </message>
+    <message id="RESULTS_MENU_REMOVE_FROM_PLAYLIST">
+        <source>Remove from &amp;This Playlist</source>
+        <translation>Remove from &amp;This Playlist</translation>
+    </message>
+    <message id="RESULTS_MENU_REMOVE_FROM_MY_MUSIC">
+        <source>&amp;Remove from My Music</source>
+        <translation>&amp;Remove from My Music</translation>
+    </message>
+    <message id="A11Y_PLAYLISTS_LIST">
+        <source>Your playlists, the ones you follow and your albums; open one to list its tracks</source>
+        <translation>Your playlists, the ones you follow and your albums; open one to list its tracks</translation>
+    </message>
+    <message id="A11Y_PLAYLISTS_NEW">
+        <source>Makes a new playlist of yours</source>
+        <translation>Makes a new playlist of yours</translation>
+    </message>
+    <message id="A11Y_PLAYLISTS_RENAME">
+        <source>Gives the chosen playlist another title</source>
+        <translation>Gives the chosen playlist another title</translation>
+    </message>
+    <message id="A11Y_PLAYLISTS_DELETE">
+        <source>Deletes the chosen playlist, after asking</source>
+        <translation>Deletes the chosen playlist, after asking</translation>
+    </message>
+    <message id="A11Y_PLAYLISTS_ADD_SELECTED">
+        <source>Adds the tracks selected in the results to the chosen playlist</source>
+        <translation>Adds the tracks selected in the results to the chosen playlist</translation>
+    </message>
+    <message id="A11Y_PLAYLISTS_FOLLOW">
+        <source>Puts the playlist shown in the results among yours</source>
+        <translation>Puts the playlist shown in the results among yours</translation>
+    </message>
+    <message id="SHORTCUT_PLAYLIST_MOVE">
+        <source>Move the selected track up or down in your playlist</source>
+        <translation>Move the selected track up or down in your playlist</translation>
+    </message>
 </context>
 </TS>

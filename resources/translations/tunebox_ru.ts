@@ -1185,5 +1185,101 @@
         <source>In the play queue: move the selected tracks up or down, remove them</source>
         <translation>В очереди: переместить выбранные треки выше или ниже, убрать их</translation>
     </message>
+    <message id="PLAYLISTS_TITLE">
+        <source>My playlists</source>
+        <translation>Мои плейлисты</translation>
+    </message>
+    <message id="PLAYLISTS_EMPTY">
+        <source>No playlists yet. Press New… to make one.</source>
+        <translation>Плейлистов пока нет. Нажмите «Новый…», чтобы создать.</translation>
+    </message>
+    <message id="PLAYLISTS_NEW">
+        <source>New…</source>
+        <translation>Новый…</translation>
+    </message>
+    <message id="PLAYLISTS_RENAME">
+        <source>Rename…</source>
+        <translation>Переименовать…</translation>
+    </message>
+    <message id="PLAYLISTS_DELETE">
+        <source>Delete…</source>
+        <translation>Удалить…</translation>
+    </message>
+    <message id="PLAYLISTS_ADD_SELECTED">
+        <source>Add Selected Tracks</source>
+        <translation>Добавить выбранные треки</translation>
+    </message>
+    <message id="PLAYLISTS_FOLLOW">
+        <source>Follow This Playlist</source>
+        <translation>Добавить себе этот плейлист</translation>
+    </message>
+    <message id="PLAYLISTS_NEW_TITLE">
+        <source>Title of the new playlist:</source>
+        <translation>Название нового плейлиста:</translation>
+    </message>
+    <message id="PLAYLISTS_RENAME_TITLE">
+        <source>New title of the playlist:</source>
+        <translation>Новое название плейлиста:</translation>
+    </message>
+    <message id="PLAYLISTS_DELETE_CONFIRM">
+        <source>Delete the playlist “%1”?</source>
+        <translation>Удалить плейлист «%1»?</translation>
+    </message>
+    <message id="PLAYLISTS_DELETE_INFO">
+        <source>Its tracks stay in your music; the playlist cannot be brought back.</source>
+        <translation>Его треки останутся в ваших аудиозаписях; плейлист вернуть будет нельзя.</translation>
+    </message>
+    <message id="PLAYLISTS_TRACK_COUNT">
+        <source>%1 tracks</source>
+        <translation>треков: %1</translation>
+    </message>
+    <message id="PLAYLISTS_KIND_ALBUM">
+        <source>album</source>
+        <translation>альбом</translation>
+    </message>
+    <message id="PLAYLISTS_KIND_FOLLOWED">
+        <source>followed</source>
+        <translation>добавлен</translation>
+    </message>
+    <message id="RESULTS_MENU_ADD_TO_PLAYLIST">
+        <source>Add to P&amp;laylist</source>
+        <translation>Добавить в &amp;плейлист</translation>
+    </message>
+    <message id="RESULTS_MENU_REMOVE_FROM_PLAYLIST">
+        <source>Remove from &amp;This Playlist</source>
+        <translation>Убрать из &amp;этого плейлиста</translation>
+    </message>
+    <message id="RESULTS_MENU_REMOVE_FROM_MY_MUSIC">
+        <source>&amp;Remove from My Music</source>
+        <translation>&amp;Удалить из моей музыки</translation>
+    </message>
+    <message id="A11Y_PLAYLISTS_LIST">
+        <source>Your playlists, the ones you follow and your albums; open one to list its tracks</source>
+        <translation>Ваши плейлисты, добавленные и альбомы; откройте один, чтобы увидеть его треки</translation>
+    </message>
+    <message id="A11Y_PLAYLISTS_NEW">
+        <source>Makes a new playlist of yours</source>
+        <translation>Создаёт новый плейлист</translation>
+    </message>
+    <message id="A11Y_PLAYLISTS_RENAME">
+        <source>Gives the chosen playlist another title</source>
+        <translation>Даёт выбранному плейлисту другое название</translation>
+    </message>
+    <message id="A11Y_PLAYLISTS_DELETE">
+        <source>Deletes the chosen playlist, after asking</source>
+        <translation>Удаляет выбранный плейлист, спросив подтверждение</translation>
+    </message>
+    <message id="A11Y_PLAYLISTS_ADD_SELECTED">
+        <source>Adds the tracks selected in the results to the chosen playlist</source>
+        <translation>Добавляет выбранные в результатах треки в выбранный плейлист</translation>
+    </message>
+    <message id="A11Y_PLAYLISTS_FOLLOW">
+        <source>Puts the playlist shown in the results among yours</source>
+        <translation>Добавляет показанный в результатах плейлист к вашим</translation>
+    </message>
+    <message id="SHORTCUT_PLAYLIST_MOVE">
+        <source>Move the selected track up or down in your playlist</source>
+        <translation>Передвинуть выбранный трек выше или ниже в вашем плейлисте</translation>
+    </message>
 </context>
 </TS>

@@ -2,6 +2,7 @@
 
 #include "account/TBSignIn.h"
 #include "app/TBDownloadsMenu.h"
+#include "app/TBMyPlaylists.h"
 #include "app/TBResultsMenu.h"
 #include "app/TBStatusLine.h"
 #include "app/TBWindowAccessibility.h"
@@ -88,6 +89,7 @@ TBMainWindow::TBMainWindow(TBPlaybackEngine *engine, QWidget *parent)
     wirePlayer();
     wireDesktop();
     m_keyboard = new TBWindowKeyboard(this);
+    m_myPlaylists = new TBMyPlaylists(this);
     m_resultsMenu = new TBResultsMenu(this);
     m_downloadsMenu = new TBDownloadsMenu(this);
     m_statusLine = new TBStatusLine(this);
@@ -273,6 +275,10 @@ QList<TBShortcutsWindow::Entry> TBMainWindow::shortcutEntries() const {
          keysOf(m_playQueuePane->view()->moveUpAction()) + QStringLiteral(", ") +
              keysOf(m_playQueuePane->view()->moveDownAction()) + QStringLiteral(", ") +
              keysOf(m_playQueuePane->view()->removeAction())},
+        //% "Move the selected track up or down in your playlist"
+        {qtTrId("SHORTCUT_PLAYLIST_MOVE"),
+         QKeySequence(Qt::CTRL | Qt::Key_Up).toString(QKeySequence::NativeText) + QStringLiteral(", ") +
+             QKeySequence(Qt::CTRL | Qt::Key_Down).toString(QKeySequence::NativeText)},
         //% "Options"
         {qtTrId("SHORTCUT_OPTIONS"), options ? keysOf(options) : QString()},
         //% "Previous track, play or pause, next track from any application (global hot keys)"

@@ -16,6 +16,7 @@ class TBAboutWindow;
 class TBApplication;
 class TBAlertView;
 class TBResultsMenu;
+class TBMyPlaylists;
 class TBStatusLine;
 class TBDownloadsMenu;
 class TBAlternativeSearchView;
@@ -80,6 +81,8 @@ public:
     TBPlayerPanel *playerPanel() const { return m_playerPanel; }
     TBWindowKeyboard *keyboard() const { return m_keyboard; }
     TBResultsMenu *resultsMenu() const { return m_resultsMenu; }
+    // "My playlists" in the panel behind the arrow.
+    TBMyPlaylists *myPlaylists() const { return m_myPlaylists; }
     TBDownloadsMenu *downloadsMenu() const { return m_downloadsMenu; }
     TBStatusLine *statusLine() const { return m_statusLine; }
     // Puts Tunebox's icon in the desktop's tray when the desktop has one.
@@ -149,6 +152,7 @@ private:
     TBAboutWindow *m_aboutWindow = nullptr;
     TBWindowKeyboard *m_keyboard = nullptr;
     TBResultsMenu *m_resultsMenu = nullptr;
+    TBMyPlaylists *m_myPlaylists = nullptr;
     TBDownloadsMenu *m_downloadsMenu = nullptr;
     TBStatusLine *m_statusLine = nullptr;
 

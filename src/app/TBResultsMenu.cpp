@@ -1,12 +1,14 @@
 #include "app/TBResultsMenu.h"
 
 #include "app/TBMainWindow.h"
+#include "app/TBMyPlaylists.h"
 #include "application/TBApplication.h"
 #include "core/TBConfiguration.h"
 #include "core/TBTranslations.h"
 #include "downloads/TBDownloadQueue.h"
 #include "player/TBPlayQueue.h"
 #include "player/TBPlayerController.h"
+#include "search/TBPlaylists.h"
 #include "search/TBResultList.h"
 #include "search/TBSearchRequests.h"
 #include "ui/HoverButtonView.h"
@@ -70,6 +72,17 @@ TBResultsMenu::TBResultsMenu(TBMainWindow *window)
         for (const TBAudioItemPtr &track : selectedTracks())
             m_window->application()->playerController()->addToVK(track);
     });
+    //% "Add to P&laylist"
+    m_addToPlaylist = menu()->addMenu(qtTrId("RESULTS_MENU_ADD_TO_PLAYLIST"));
+    m_addToPlaylist->setObjectName(QStringLiteral("addToPlaylistMenu"));
+    //% "Remove from &This Playlist"
+    m_removeFromPlaylist = menu()->addAction(qtTrId("RESULTS_MENU_REMOVE_FROM_PLAYLIST"), this, [this] {
+        m_window->myPlaylists()->removeFromOpenPlaylist(selectedTracks());
+    });
+    //% "&Remove from My Music"
+    m_removeFromMyMusic = menu()->addAction(qtTrId("RESULTS_MENU_REMOVE_FROM_MY_MUSIC"), this, [this] {
+        m_window->myPlaylists()->removeFromMyMusic(selectedTracks());
+    });
     menu()->addSeparator();
     //% "&Copy Link to the Track"
     m_copyLink = menu()->addAction(qtTrId("RESULTS_MENU_COPY_LINK"), this, [this] {
@@ -92,17 +105,7 @@ QString TBResultsMenu::trackLink(const QString &domain, const TBAudioItem &track
 }
 
 QList<TBAudioItemPtr> TBResultsMenu::selectedTracks() const {
-    const QList<TBAudioItemPtr> &results = m_window->application()->resultList()->results();
-    QList<int> rows;
-    for (const QModelIndex &index : m_window->resultsTableView()->selectionModel()->selectedRows())
-        rows.append(index.row());
-    std::sort(rows.begin(), rows.end());
-    QList<TBAudioItemPtr> tracks;
-    for (int row : rows) {
-        if (row >= 0 && row < results.size())
-            tracks.append(results.at(row));
-    }
-    return tracks;
+    return m_window->myPlaylists()->selectedTracks();
 }
 
 int TBResultsMenu::playRow() const {
@@ -132,4 +135,17 @@ void TBResultsMenu::updateEntries() {
     m_addToVK->setEnabled(any && m_window->application()->isUserLoggedIn());
     m_copyLink->setEnabled(any);
     m_searchArtist->setEnabled(any && !tracks.first()->artist().isEmpty());
+
+    TBMyPlaylists *mine = m_window->myPlaylists();
+    m_addToPlaylist->clear();
+    for (const TBPlaylist &playlist : mine->playlists()->playlists()) {
+        if (mine->playlists()->isEditable(playlist))
+            m_addToPlaylist->addAction(playlist.title, this, [this, playlist] {
+                m_window->myPlaylists()->addTracks(playlist, selectedTracks());
+            });
+    }
+    m_addToPlaylist->setEnabled(any && !m_addToPlaylist->isEmpty());
+    m_removeFromPlaylist->setVisible(mine->isOwnPlaylistOpen());
+    m_removeFromPlaylist->setEnabled(any);
+    m_removeFromMyMusic->setEnabled(mine->areOwnTracks(tracks));
 }

@@ -6,6 +6,7 @@
 #include <QList>
 
 class QAction;
+class QMenu;
 class TBMainWindow;
 
 // The context menu of the results table: by right click, the Menu key or
@@ -29,6 +30,11 @@ public:
     QAction *addToVKAction() const { return m_addToVK; }
     QAction *copyLinkAction() const { return m_copyLink; }
     QAction *searchArtistAction() const { return m_searchArtist; }
+    // Add to Playlist (a submenu of the user's own playlists), Remove from This Playlist (an own
+    // playlist is open) and Remove from My Music (the tracks are the user's own).
+    QMenu *addToPlaylistMenu() const { return m_addToPlaylist; }
+    QAction *removeFromPlaylistAction() const { return m_removeFromPlaylist; }
+    QAction *removeFromMyMusicAction() const { return m_removeFromMyMusic; }
 
     // The VK address of a track: https://<domain>/audio<owner>_<id>.
     static QString trackLink(const QString &domain, const TBAudioItem &track);
@@ -50,4 +56,7 @@ private:
     QAction *m_addToVK = nullptr;
     QAction *m_copyLink = nullptr;
     QAction *m_searchArtist = nullptr;
+    QMenu *m_addToPlaylist = nullptr;
+    QAction *m_removeFromPlaylist = nullptr;
+    QAction *m_removeFromMyMusic = nullptr;
 };

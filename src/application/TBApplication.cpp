@@ -26,6 +26,7 @@
 #include "scrobble/TBScrobbleJournal.h"
 #include "scrobble/TBScrobbler.h"
 #include "search/TBCoverCache.h"
+#include "search/TBPlaylists.h"
 #include "search/TBResultList.h"
 
 #include <QDBusConnection>
@@ -38,6 +39,7 @@ TBApplication::TBApplication(TBPlaybackEngine *engine, QObject *parent) : QObjec
     m_services = new TBServices(QUrl(), this);
     m_services->setInternetAvailable(false);
     m_search = new TBSearchRequests(m_services, this);
+    m_playlists = new TBPlaylists(m_services, this);
     m_downloads = new TBDownloadQueue(m_services, this);
     m_downloads->setDownloadsDirectory([] { return downloadsDirectory().toLocalFile(); });
     m_downloads->setMissingFolderCheck(&missingDownloadsFolder);
@@ -68,6 +70,10 @@ void TBApplication::wireSearch() {
     m_search->resultList()->setDownloads(m_downloads);
     m_search->setSessionProvider([this] { return session(); });
     m_search->setLinkMarker(TBConfiguration::shared().vkDomain() + QLatin1Char('/'));
+    m_playlists->setSessionProvider([this] {
+        const TBSearchRequests::Session signedIn = session();
+        return TBPlaylists::Session{signedIn.userId, signedIn.accessToken};
+    });
     m_downloads->setSizeProbeHandler([this](const TBHeadResponse &response, const QString &vkID) {
         m_search->resultList()->didReceiveResponse(response.expectedContentLength, vkID);
     });
@@ -179,6 +185,7 @@ TBSearchRequests::Session TBApplication::session() const {
 void TBApplication::onSignedIn() {
     Q_EMIT signedIn();
     m_search->clearResults();
+    m_playlists->clear();
     m_profile->trackVisitor(m_signIn->accessToken());
     m_profile->updateUsernameAndAvatar(m_signIn->userId());
     m_playQueueStore->refreshExpired(m_signIn->accessToken());
@@ -199,6 +206,7 @@ void TBApplication::onSessionRenewed() {
 void TBApplication::onSignedOut() {
     Q_EMIT signedOut();
     m_search->clearVisibleResults();
+    m_playlists->clear();
     m_profile->updateUsernameAndAvatar(QString());
 }
 

@@ -21,6 +21,7 @@ class TBPlaybackEngine;
 class TBPlayQueue;
 class TBPlayQueueStore;
 class TBPlayerController;
+class TBPlaylists;
 class TBProfile;
 class TBReachability;
 class TBScrobbleFollower;
@@ -55,6 +56,8 @@ public:
     TBSearchRequests *searchRequests() const { return m_search; }
     TBResultList *resultList() const { return m_search->resultList(); }
     TBDownloadQueue *downloadQueue() const { return m_downloads; }
+    // The user's playlists and their edits; emptied at each sign-in and sign-out.
+    TBPlaylists *playlists() const { return m_playlists; }
     TBPlayerController *playerController() const { return m_player; }
     // "Play next" and "Add to queue": what plays before the list goes on, kept across runs.
     TBPlayQueue *playQueue() const { return m_playQueue; }
@@ -127,6 +130,7 @@ private:
     TBReachability *m_reachability = nullptr;
     TBSearchRequests *m_search = nullptr;
     TBDownloadQueue *m_downloads = nullptr;
+    TBPlaylists *m_playlists = nullptr;
     TBPlayerController *m_player = nullptr;
     TBPlayQueue *m_playQueue = nullptr;
     TBPlayQueueStore *m_playQueueStore = nullptr;

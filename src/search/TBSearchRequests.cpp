@@ -285,6 +285,7 @@ void TBSearchRequests::resolveScreenName(const TBSearchRequest &request) {
 
 void TBSearchRequests::startSearchMethod(const QString &method, const QMap<QString, QString> &parameters,
                                          const QString &searchMessage) {
+    Q_EMIT searchStarted(method, parameters);
     setSearchProcess(true);
     showAlert(searchMessage, kInfo, false);
     TBNetworkManager *network = m_services ? m_services->networkManager() : nullptr;

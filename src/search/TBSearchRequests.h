@@ -91,6 +91,8 @@ Q_SIGNALS:
     void phraseCleared();
     // Every notice the search posts, as posted (for logs and tests).
     void noticePosted(const TBNotice &notice);
+    // A request for a list is on its way (the playlists follow which one is shown).
+    void searchStarted(const QString &method, const QMap<QString, QString> &parameters);
     // A search answer has been handled (success or failure).
     void searchFinished(bool succeeded);
     // VK refused a request because the session ended (its error 5). The

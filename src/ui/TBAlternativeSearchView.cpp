@@ -1,5 +1,6 @@
 #include "ui/TBAlternativeSearchView.h"
 
+#include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -24,18 +25,25 @@ TBAlternativeSearchView::TBAlternativeSearchView(QWidget *parent) : QWidget(pare
     m_recommendations->setObjectName(QStringLiteral("recommendationsButton"));
     m_linkInfo->setObjectName(QStringLiteral("linkInfoButton"));
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(8, 8, 8, 8);
+    m_layout = new QHBoxLayout(this);
+    m_layout->setContentsMargins(8, 8, 8, 8);
+    auto *buttons = new QVBoxLayout;
     for (QPushButton *button : {m_myMusic, m_recommendations, m_linkInfo}) {
         button->setFlat(true);
         button->setCursor(Qt::PointingHandCursor);
-        layout->addWidget(button);
+        buttons->addWidget(button);
     }
-    layout->addStretch(1);
+    buttons->addStretch(1);
+    m_layout->addLayout(buttons);
 
     connect(m_myMusic, &QPushButton::clicked, this, &TBAlternativeSearchView::clickMyMusic);
     connect(m_recommendations, &QPushButton::clicked, this, &TBAlternativeSearchView::clickRecommendations);
     connect(m_linkInfo, &QPushButton::clicked, this, &TBAlternativeSearchView::clickLinkInfo);
+}
+
+void TBAlternativeSearchView::addSection(QWidget *section) {
+    section->setParent(this);
+    m_layout->addWidget(section, 1);
 }
 
 void TBAlternativeSearchView::showLinkInfo() {

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <QMessageBox>
+class QHBoxLayout;
 class QPushButton;
 
 // The alternative search panel: the user's own list, the recommendations and
@@ -16,6 +17,9 @@ public:
     QPushButton *myMusicButton() const { return m_myMusic; }
     QPushButton *recommendationsButton() const { return m_recommendations; }
     QPushButton *linkInfoButton() const { return m_linkInfo; }
+
+    // Puts a section (My playlists) to the right of the buttons, taking the room left.
+    void addSection(QWidget *section);
 
     // Shows the link help as a window-modal sheet; linkInfoDismissed follows
     // when it is closed.
@@ -34,4 +38,5 @@ private:
     QPushButton *m_recommendations = nullptr;
     QPushButton *m_linkInfo = nullptr;
     QPointer<QMessageBox> m_sheet;
+    QHBoxLayout *m_layout = nullptr;
 };

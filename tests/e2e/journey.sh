@@ -154,6 +154,11 @@ QUEUE_ROW1_LOWER_SPLIT=549
 START_BUTTON="49 680"
 PAUSE_BUTTON="135 680"
 SPLIT_DIVIDER_Y=564
+# My playlists, in the panel behind the arrow by the search field (open, the tables stand below it).
+ALT_SEARCH_ARROW="947 98"
+PLAYLISTS_ROW1="400 162"
+PLAYLISTS_NEW_BUTTON="1019 161"
+PLAYLISTS_ADD_BUTTON="1019 245"
 
 head_count() { log_count '"method":"HEAD"'; }
 # probes_settle HEADS_BEFORE: waits until the search's size probes have begun
@@ -341,6 +346,39 @@ click $ADD_BUTTON
 wait_for 20 log_has '"path":"/method/audio.add"' || fail "no audio.add after the add button"
 grep '"path":"/method/audio.add"' "$LOG" | grep -q '"owner_id":"[-0-9]*"' || fail "audio.add without the track's owner"
 shot broadcast-and-add
+
+step "my playlists: make one and add two tracks to it"
+# Two rows of the list on screen, chosen before the panel pushes the tables down.
+click 600 $ROW1
+xdotool keydown ctrl
+click 600 $ROW2
+xdotool keyup ctrl
+click $ALT_SEARCH_ARROW
+wait_for 20 log_has '"path":"/method/audio.getPlaylists"' || fail "My playlists did not ask for the playlists"
+click $PLAYLISTS_NEW_BUTTON
+title_sheet() {
+    SHEET="$(xdotool search --onlyvisible --name '^My playlists$' 2>/dev/null | head -n1)"
+    [ -n "$SHEET" ]
+}
+wait_for 10 title_sheet || fail "New… asked for no title"
+xdotool windowfocus --sync "$SHEET" 2>/dev/null || true
+xdotool type --delay 20 "Journey mix"
+xdotool key Return
+wait_for 20 log_has '"path":"/method/audio.createPlaylist"' || fail "the playlist was not made"
+grep '"path":"/method/audio.createPlaylist"' "$LOG" | grep -q '"title":"Journey mix"' || fail "the playlist was made with another title"
+sleep 1
+click $PLAYLISTS_ADD_BUTTON
+wait_for 20 log_has '"path":"/method/audio.addToPlaylist"' || fail "the tracks were not added"
+grep '"path":"/method/audio.addToPlaylist"' "$LOG" | grep -q '"audio_ids":"[-0-9]*_[0-9]*,[-0-9]*_[0-9]*"' ||
+    fail "audio.addToPlaylist did not name the two tracks"
+sleep 1
+shot playlist-made
+# A double click opens it: its two tracks are the list.
+double_click $PLAYLISTS_ROW1
+playlist_listed() { grep '"path":"/method/audio.get"' "$LOG" | grep -q '"playlist_id"'; }
+wait_for 20 playlist_listed || fail "the playlist's tracks were not asked for"
+sleep 2
+shot playlist-open
 
 step "three kinds of links"
 heads=$(head_count)

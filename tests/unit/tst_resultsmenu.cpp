@@ -104,7 +104,7 @@ private Q_SLOTS:
             letters.insert(text.at(mark + 1).toUpper());
             ++entries;
         }
-        QCOMPARE(entries, 7);
+        QCOMPARE(entries, 10);
     }
 
     void rightClickSelectsTheRowAndOpens() {

@@ -1,0 +1,266 @@
+#include "app/TBMyPlaylists.h"
+
+#include "account/TBSignIn.h"
+#include "app/TBMainWindow.h"
+#include "application/TBApplication.h"
+#include "core/TBAudioItem.h"
+#include "core/TBTranslations.h"
+#include "search/TBCoverCache.h"
+#include "search/TBPlaylists.h"
+#include "search/TBResultList.h"
+#include "search/TBSearchRequests.h"
+#include "ui/TBAlternativeSearchView.h"
+#include "ui/TBPlaylistsView.h"
+#include "ui/TBResultsTableView.h"
+#include "ui/TBSearchBar.h"
+
+#include <QIcon>
+#include <QItemSelectionModel>
+#include <QShortcut>
+
+#include <algorithm>
+#include <utility>
+
+TBMyPlaylists::TBMyPlaylists(TBMainWindow *window)
+    : QObject(window), m_window(window), m_app(window->application()), m_playlists(m_app->playlists()),
+      m_view(new TBPlaylistsView) {
+    window->searchBar()->alternativeView()->addSection(m_view);
+
+    // Fetched when first shown after a sign-in.
+    connect(m_view, &TBPlaylistsView::shown, m_playlists, [this] {
+        if (m_app->isUserLoggedIn() && !std::exchange(m_fetched, true))
+            m_playlists->refresh();
+    });
+    connect(m_app, &TBApplication::signedIn, this, [this] { m_fetched = false; });
+    connect(m_app, &TBApplication::signedOut, this, [this] { m_fetched = false; });
+    connect(m_playlists, &TBPlaylists::playlistsChanged, this, &TBMyPlaylists::showList);
+    connect(m_app->coverCache(), &TBCoverCache::coverReady, this,
+            [this](const QString &url, const QString &file) {
+                const QList<TBPlaylist> &all = m_playlists->playlists();
+                for (int row = 0; row < all.size(); ++row) {
+                    if (all.at(row).cover.toString() == url)
+                        m_view->setCover(row, QIcon(file));
+                }
+            });
+
+    const auto at = [this](int row) -> std::optional<TBPlaylist> {
+        const QList<TBPlaylist> &all = m_playlists->playlists();
+        return row >= 0 && row < all.size() ? std::optional(all.at(row)) : std::nullopt;
+    };
+    connect(m_view, &TBPlaylistsView::openRequested, this, [this, at](int row) {
+        if (const auto playlist = at(row))
+            open(*playlist);
+    });
+    connect(m_view, &TBPlaylistsView::createRequested, m_playlists,
+            [this](const QString &title) { m_playlists->create(title); });
+    connect(m_view, &TBPlaylistsView::renameRequested, this, [this, at](int row, const QString &title) {
+        if (const auto playlist = at(row))
+            m_playlists->rename(*playlist, title);
+    });
+    connect(m_view, &TBPlaylistsView::deleteRequested, this, [this, at](int row) {
+        if (const auto playlist = at(row))
+            m_playlists->remove(*playlist);
+    });
+    connect(m_view, &TBPlaylistsView::addSelectedRequested, this, [this, at](int row) {
+        if (const auto playlist = at(row))
+            addTracks(*playlist, selectedTracks());
+    });
+    connect(m_view, &TBPlaylistsView::followRequested, this, [this] {
+        if (m_shownLink)
+            m_playlists->follow(m_shownLink->owner_id, m_shownLink->id, m_shownLink->access_key);
+    });
+    connect(m_playlists, &TBPlaylists::finished, this, [this](TBPlaylists::Action action, bool succeeded) {
+        // A new playlist stands first: it is the one to add to next.
+        if (action == TBPlaylists::Action::Create && succeeded)
+            m_view->setCurrentRow(0);
+        if (action == TBPlaylists::Action::Follow && succeeded)
+            m_view->setFollowable(false);
+    });
+
+    TBSearchRequests *search = m_app->searchRequests();
+    connect(search, &TBSearchRequests::searchFinished, this, &TBMyPlaylists::searchFinished);
+    connect(search, &TBSearchRequests::searchStarted, this, &TBMyPlaylists::searchStarted);
+
+    TBResultsTableView *table = window->resultsTableView();
+    connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, m_view,
+            [this] { m_view->setTracksSelected(!selectedTracks().isEmpty()); });
+    auto *up = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Up), table, nullptr, nullptr,
+                             Qt::WidgetWithChildrenShortcut);
+    auto *down = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Down), table, nullptr, nullptr,
+                               Qt::WidgetWithChildrenShortcut);
+    connect(up, &QShortcut::activated, this, [this] { moveSelected(-1); });
+    connect(down, &QShortcut::activated, this, [this] { moveSelected(1); });
+    connect(table, &TBResultsTableView::rowDragged, this, &TBMyPlaylists::moveRow);
+
+    connect(m_playlists, &TBPlaylists::trackDeleted, this, [this](const TBAudioItemPtr &track) {
+        TBResultList *list = m_app->resultList();
+        QList<TBAudioItemPtr> rows = list->unsortedResults();
+        const int index = int(rows.indexOf(track));
+        if (index < 0)
+            return;
+        m_removedRows.append({track, index});
+        rows.removeAt(index);
+        list->replaceResults(rows);
+    });
+    connect(m_playlists, &TBPlaylists::trackRestored, this, [this](const TBAudioItemPtr &track) {
+        const auto entry = std::find_if(m_removedRows.cbegin(), m_removedRows.cend(),
+                                        [&](const auto &removed) { return removed.first == track; });
+        if (entry == m_removedRows.cend())
+            return; // another list is shown now
+        QList<TBAudioItemPtr> rows = m_app->resultList()->unsortedResults();
+        rows.insert(std::min<qsizetype>(entry->second, rows.size()), track);
+        m_removedRows.removeAt(entry - m_removedRows.cbegin());
+        m_app->resultList()->replaceResults(rows);
+    });
+}
+
+bool TBMyPlaylists::isOwnPlaylistOpen() const {
+    return m_open && m_playlists->isEditable(*m_open);
+}
+
+QList<TBAudioItemPtr> TBMyPlaylists::selectedTracks() const {
+    const QList<TBAudioItemPtr> &results = m_app->resultList()->results();
+    QList<int> rows;
+    for (const QModelIndex &index : m_window->resultsTableView()->selectionModel()->selectedRows())
+        rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
+    QList<TBAudioItemPtr> tracks;
+    for (int row : rows) {
+        if (row >= 0 && row < results.size())
+            tracks.append(results.at(row));
+    }
+    return tracks;
+}
+
+bool TBMyPlaylists::areOwnTracks(const QList<TBAudioItemPtr> &tracks) const {
+    const QString user = m_app->signIn()->userId();
+    return !tracks.isEmpty() && !user.isEmpty() &&
+           std::all_of(tracks.cbegin(), tracks.cend(),
+                       [&](const TBAudioItemPtr &t) { return t->ownerId() == user; });
+}
+
+void TBMyPlaylists::showList() {
+    QList<TBPlaylistsView::Entry> entries;
+    for (const TBPlaylist &playlist : m_playlists->playlists()) {
+        TBPlaylistsView::Entry entry{playlist.title,
+                                     playlist.count,
+                                     playlist.album,
+                                     playlist.following,
+                                     m_playlists->isEditable(playlist),
+                                     QIcon()};
+        const QString file = m_app->coverCache()->cover(playlist.cover.toString());
+        if (!file.isEmpty())
+            entry.cover = QIcon(file);
+        entries.append(entry);
+    }
+    m_view->setEntries(entries);
+}
+
+void TBMyPlaylists::open(const TBPlaylist &playlist) {
+    m_opening = playlist;
+    if (TBAlternativeSearchView *panel = m_window->searchBar()->alternativeView())
+        panel->hide();
+    m_app->searchRequests()->startSearchMethod(QStringLiteral("audio.get"),
+                                               m_playlists->tracksRequest(playlist),
+                                               tbText("PROCESS_SEARCH_MESSAGE_LINK"));
+}
+
+void TBMyPlaylists::searchFinished(bool succeeded) {
+    // A failed search leaves the list on screen, and with it what it is the list of.
+    const std::optional<TBPlaylist> opening = std::exchange(m_opening, std::nullopt);
+    const std::optional<TBPlaylist> linked = std::exchange(m_linked, std::nullopt);
+    if (!succeeded)
+        return;
+    m_removedRows.clear();
+    m_open = opening ? opening : linked;
+    m_shownLink = linked;
+    m_window->resultsTableView()->setRowDragging(isOwnPlaylistOpen());
+    const bool followed =
+        linked && std::any_of(m_playlists->playlists().cbegin(), m_playlists->playlists().cend(),
+                              [&](const TBPlaylist &p) { return p.name() == linked->name(); });
+    m_view->setFollowable(linked && !followed && !m_app->resultList()->results().isEmpty());
+}
+
+void TBMyPlaylists::searchStarted(const QString &method, const QMap<QString, QString> &parameters) {
+    m_linked.reset();
+    if (method != QLatin1String("audio.get") || !parameters.contains(QStringLiteral("playlist_id")))
+        return;
+    TBPlaylist linked;
+    linked.owner_id = parameters.value(QStringLiteral("owner_id"));
+    linked.id = parameters.value(QStringLiteral("playlist_id"));
+    linked.access_key = parameters.value(QStringLiteral("access_key"));
+    if (linked.owner_id != m_app->signIn()->userId())
+        m_linked = linked;
+}
+
+void TBMyPlaylists::addTracks(const TBPlaylist &playlist, const QList<TBAudioItemPtr> &tracks) {
+    if (!tracks.isEmpty())
+        m_playlists->addTracks(playlist, tracks);
+}
+
+void TBMyPlaylists::removeFromOpenPlaylist(const QList<TBAudioItemPtr> &tracks) {
+    if (!isOwnPlaylistOpen() || tracks.isEmpty())
+        return;
+    const TBPlaylist playlist = *m_open;
+    whenDone(TBPlaylists::Action::RemoveTracks, [this, playlist, tracks] {
+        if (!m_open || m_open->name() != playlist.name())
+            return;
+        QList<TBAudioItemPtr> rows = m_app->resultList()->unsortedResults();
+        rows.removeIf([&](const TBAudioItemPtr &t) { return tracks.contains(t); });
+        m_app->resultList()->replaceResults(rows);
+    });
+    m_playlists->removeTracks(playlist, tracks);
+}
+
+void TBMyPlaylists::whenDone(TBPlaylists::Action action, std::function<void()> onSuccess) {
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(m_playlists, &TBPlaylists::finished, this,
+                          [action, connection, onSuccess](TBPlaylists::Action done, bool succeeded) {
+                              if (done != action)
+                                  return;
+                              QObject::disconnect(*connection);
+                              if (succeeded)
+                                  onSuccess();
+                          });
+}
+
+void TBMyPlaylists::moveSelected(int delta) {
+    const QModelIndexList rows = m_window->resultsTableView()->selectionModel()->selectedRows();
+    if (rows.size() == 1)
+        moveRow(rows.first().row(), rows.first().row() + delta);
+}
+
+void TBMyPlaylists::moveRow(int from, int to) {
+    const QList<TBAudioItemPtr> &results = m_app->resultList()->results();
+    if (!isOwnPlaylistOpen() || from == to || from < 0 || to < 0 || from >= results.size() ||
+        to >= results.size())
+        return;
+    const TBPlaylist playlist = *m_open;
+    const TBAudioItemPtr track = results.at(from);
+    const TBAudioItemPtr neighbour = results.at(to);
+    const bool before = to < from;
+    whenDone(TBPlaylists::Action::Reorder, [this, playlist, track, neighbour, before] {
+        if (!m_open || m_open->name() != playlist.name())
+            return;
+        // The service took it: the list takes the same order.
+        TBResultList *list = m_app->resultList();
+        QList<TBAudioItemPtr> rows = list->unsortedResults();
+        if (!rows.removeOne(track) || !rows.contains(neighbour))
+            return;
+        const qsizetype at = rows.indexOf(neighbour);
+        rows.insert(before ? at : at + 1, track);
+        list->replaceResults(rows);
+        const int row = int(list->results().indexOf(track));
+        TBResultsTableView *table = m_window->resultsTableView();
+        table->selectRow(row);
+        table->setCurrentIndex(table->model()->index(row, 0));
+    });
+    m_playlists->moveTrack(playlist, track, neighbour, before);
+}
+
+void TBMyPlaylists::removeFromMyMusic(const QList<TBAudioItemPtr> &tracks) {
+    if (!areOwnTracks(tracks))
+        return;
+    for (const TBAudioItemPtr &track : tracks)
+        m_playlists->deleteFromMyMusic(track);
+}

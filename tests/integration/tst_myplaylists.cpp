@@ -1,0 +1,232 @@
+// "My playlists" in the window, signed in to a tunebox-sandbox: the pane lists the playlists when the
+// panel first opens, opening one lists its tracks in the results, Ctrl+Up and a drag move a track of an
+// own playlist (the results follow the service), a followed link offers Follow, and a track removed
+// from my music comes back to its row with the banner's Undo.
+#include "TBFakePlaybackEngine.h"
+#include "TBSandbox.h"
+#include "TestEnv.h"
+
+#include "account/TBSignIn.h"
+#include "app/TBMainWindow.h"
+#include "app/TBMyPlaylists.h"
+#include "application/TBApplication.h"
+#include "core/TBAudioItem.h"
+#include "core/TBConfiguration.h"
+#include "core/TBSettings.h"
+#include "core/TBTranslations.h"
+#include "search/TBPlaylists.h"
+#include "search/TBResultList.h"
+#include "search/TBSearchRequests.h"
+#include "ui/TBAlertView.h"
+#include "ui/TBPlaylistsView.h"
+#include "ui/TBResultsTableView.h"
+#include "ui/TBSearchBar.h"
+
+#include <QItemSelectionModel>
+#include <QJsonArray>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+class TestMyPlaylists : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void listedWhenFirstShown();
+    void openAndMove();
+    void followALink();
+    void removeFromMyMusicWithUndo();
+
+private:
+    QStringList rows() const;
+    bool search(const std::function<void()> &start);
+    void selectRow(int row);
+    QStringList sandboxTracks(const QString &owner, const QString &playlist);
+
+    QTemporaryDir m_dir;
+    TBSandbox m_sandbox;
+    QString m_token;
+    QString m_userId;
+    std::unique_ptr<TBMainWindow> m_window;
+};
+
+void TestMyPlaylists::initTestCase() {
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(m_dir.isValid());
+    TestEnv::keepSettingsIn(m_dir.path());
+    TBSettings::registerDefaults();
+    TBTranslations::install(QLocale(QLocale::English));
+    QVERIFY(m_sandbox.start());
+    QCOMPARE(TBConfiguration::shared().load(m_sandbox.configPath()), QString());
+    m_token = m_sandbox.tokenFor(QStringLiteral("demo"), QStringLiteral("demo"), &m_userId);
+    QVERIFY(!m_token.isEmpty());
+}
+
+void TestMyPlaylists::init() {
+    QVERIFY(m_sandbox.control({{"reset", true}}));
+    m_window = std::make_unique<TBMainWindow>(new TBFakePlaybackEngine);
+    TBSettings::setValue(TBSettings::GetMyMusicOnLogin, false);
+    TBSignIn *signIn = m_window->application()->signIn();
+    signIn->setOAuthBaseUrl(TBConfiguration::shared().oauthBaseUrl());
+    QUrl redirect = TBConfiguration::shared().oauthBaseUrl().resolved(QUrl(QStringLiteral("/blank.html")));
+    redirect.setFragment(QStringLiteral("access_token=%1&expires_in=0&user_id=%2").arg(m_token, m_userId));
+    signIn->pageLoaded(redirect, redirect);
+    QVERIFY(m_window->application()->isUserLoggedIn());
+    m_window->application()->setInternetAvailable(true);
+    m_window->resize(1100, 720);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_sandbox.clearLog();
+}
+
+void TestMyPlaylists::cleanup() {
+    m_window.reset();
+    TBSettings::remove(TBSettings::GetMyMusicOnLogin);
+}
+
+QStringList TestMyPlaylists::rows() const {
+    QStringList out;
+    for (const TBAudioItemPtr &t : m_window->application()->resultList()->results())
+        out << t->ownerId() + u'_' + t->vkID();
+    return out;
+}
+
+bool TestMyPlaylists::search(const std::function<void()> &start) {
+    QSignalSpy finished(m_window->application()->searchRequests(), &TBSearchRequests::searchFinished);
+    start();
+    return finished.wait(30000) && finished.first().first().toBool();
+}
+
+void TestMyPlaylists::selectRow(int row) {
+    TBResultsTableView *table = m_window->resultsTableView();
+    table->setFocus();
+    table->selectionModel()->select(table->model()->index(row, 0),
+                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    table->setCurrentIndex(table->model()->index(row, 0));
+}
+
+QStringList TestMyPlaylists::sandboxTracks(const QString &owner, const QString &playlist) {
+    const QJsonObject answer = m_sandbox.api(
+        "audio.get",
+        {{"owner_id", owner}, {"playlist_id", playlist}, {"access_token", m_token}, {"v", "5.24"}});
+    QStringList out;
+    for (const QJsonValue &v : answer["response"]["items"].toArray())
+        out << QStringLiteral("%1_%2").arg(v["owner_id"].toInteger()).arg(v["id"].toInteger());
+    return out;
+}
+
+void TestMyPlaylists::listedWhenFirstShown() {
+    TBPlaylistsView *view = m_window->myPlaylists()->view();
+    QCOMPARE(m_sandbox.requests("/method/audio.getPlaylists").size(), 0); // nothing before it is shown
+    m_window->searchBar()->clickAltSearchButton();
+    QTRY_COMPARE(view->list()->count(), 4);
+    QCOMPARE(view->list()->item(0)->text(), QString("Demo mix  —  4 tracks"));
+    QVERIFY(view->list()->item(3)->text().endsWith("album"));
+    // Its cover arrives through the cover cache.
+    const auto middle = [view](int row) {
+        return view->list()->item(row)->icon().pixmap(32, 32).toImage().pixelColor(16, 16);
+    };
+    const QColor placeholder = middle(2); // "Radio picks" has no cover
+    QTRY_VERIFY(middle(0) != placeholder);
+    // Shown again: not fetched again.
+    m_window->searchBar()->clickAltSearchButton();
+    m_window->searchBar()->clickAltSearchButton();
+    QCOMPARE(m_sandbox.requests("/method/audio.getPlaylists").size(), 1);
+}
+
+void TestMyPlaylists::openAndMove() {
+    m_window->searchBar()->clickAltSearchButton();
+    TBPlaylistsView *view = m_window->myPlaylists()->view();
+    QTRY_COMPARE(view->list()->count(), 4);
+    QVERIFY(search([&] { Q_EMIT view->list()->itemActivated(view->list()->item(0)); }));
+    QVERIFY(!m_window->searchBar()->alternativeView()->isVisible());
+    QCOMPARE(rows(), QStringList({"1001_10001", "1001_10002", "1001_10003", "-2002_70001"}));
+    QVERIFY(m_window->myPlaylists()->isOwnPlaylistOpen());
+    QVERIFY(m_window->resultsTableView()->rowDragging());
+
+    // Ctrl+Up on the last row: the service first, then the rows.
+    TBPlaylists *playlists = m_window->application()->playlists();
+    QSignalSpy finished(playlists, &TBPlaylists::finished);
+    selectRow(3);
+    QTest::keyClick(m_window->resultsTableView(), Qt::Key_Up, Qt::ControlModifier);
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(sandboxTracks("1001", "1"),
+             QStringList({"1001_10001", "1001_10002", "-2002_70001", "1001_10003"}));
+    QTRY_COMPARE(rows(), sandboxTracks("1001", "1"));
+    QCOMPARE(m_window->resultsTableView()->selectionModel()->selectedRows().first().row(), 2);
+
+    // A drag of the first row onto the last.
+    TBResultsTableView *table = m_window->resultsTableView();
+    const QPoint first = table->visualRect(table->model()->index(0, 2)).center();
+    const QPoint last = table->visualRect(table->model()->index(3, 2)).center();
+    QSignalSpy dragged(table, &TBResultsTableView::rowDragged);
+    QTest::mousePress(table->viewport(), Qt::LeftButton, Qt::NoModifier, first);
+    QTest::mouseMove(table->viewport(), first + QPoint(0, 12));
+    QTest::mouseMove(table->viewport(), last);
+    QTest::mouseRelease(table->viewport(), Qt::LeftButton, Qt::NoModifier, last);
+    QCOMPARE(dragged.size(), 1);
+    QVERIFY(finished.wait(20000));
+    QTRY_COMPARE(rows(), QStringList({"1001_10002", "-2002_70001", "1001_10003", "1001_10001"}));
+    QCOMPARE(sandboxTracks("1001", "1"), rows());
+
+    // Another list: nothing to move.
+    QVERIFY(search([&] { m_window->application()->searchRequests()->startSearchWithPhrase("Midnight"); }));
+    QVERIFY(!m_window->resultsTableView()->rowDragging());
+    m_sandbox.clearLog();
+    selectRow(1);
+    QTest::keyClick(m_window->resultsTableView(), Qt::Key_Up, Qt::ControlModifier);
+    QCOMPARE(m_sandbox.requests("/method/audio.reorder").size(), 0);
+}
+
+void TestMyPlaylists::followALink() {
+    TBPlaylistsView *view = m_window->myPlaylists()->view();
+    QVERIFY(search([&] {
+        m_window->application()->searchRequests()->startSearchWithPhrase(
+            "https://vk.com/music/album/-2001_9_k3y");
+    }));
+    QVERIFY(!view->followButton()->isHidden());
+    QSignalSpy finished(m_window->application()->playlists(), &TBPlaylists::finished);
+    view->followButton()->click();
+    QTRY_VERIFY(m_sandbox.requests("/method/audio.followPlaylist").size() == 1);
+    const QJsonObject form = m_sandbox.requests("/method/audio.followPlaylist").first()["form"].toObject();
+    QCOMPARE(form["owner_id"].toString(), QString("-2001"));
+    QCOMPARE(form["access_key"].toString(), QString("k3y"));
+    QTRY_VERIFY(view->followButton()->isHidden());
+    // Among the playlists now.
+    QTRY_COMPARE(view->list()->count(), 5);
+
+    // An own playlist's link offers nothing to follow.
+    QVERIFY(search([&] {
+        m_window->application()->searchRequests()->startSearchWithPhrase(
+            "https://vk.com/music/playlist/1001_1");
+    }));
+    QVERIFY(view->followButton()->isHidden());
+}
+
+void TestMyPlaylists::removeFromMyMusicWithUndo() {
+    QVERIFY(search([&] { m_window->application()->searchRequests()->startSearchWithPhrase("%mymusic%"); }));
+    const QStringList before = rows();
+    QCOMPARE(before.at(1), QString("1001_10002"));
+    TBMyPlaylists *mine = m_window->myPlaylists();
+    const TBAudioItemPtr second = m_window->application()->resultList()->results().at(1);
+    QVERIFY(mine->areOwnTracks({second}));
+    mine->removeFromMyMusic({second});
+    QTRY_COMPARE(rows().size(), before.size() - 1);
+    QVERIFY(!rows().contains("1001_10002"));
+    // The banner offers Undo; pressing it brings the track back to its row.
+    QPushButton *undo = m_window->alertView()->actionButton();
+    QTRY_VERIFY(!undo->isHidden());
+    undo->click();
+    QTRY_COMPARE(rows(), before);
+    QCOMPARE(m_sandbox.requests("/method/audio.restore").size(), 1);
+}
+
+QTEST_MAIN(TestMyPlaylists)
+#include "tst_myplaylists.moc"
