@@ -278,6 +278,22 @@ QString TBSandbox::tokenFor(const QString &login, const QString &password, QStri
     return fragment.queryItemValue(QStringLiteral("access_token"));
 }
 
+QStringList TBSandbox::playlistTracks(const QString &token, const QString &ownerId,
+                                      const QString &playlistId) {
+    const QJsonObject answer =
+        api(QStringLiteral("audio.get"), {{QStringLiteral("owner_id"), ownerId},
+                                          {QStringLiteral("playlist_id"), playlistId},
+                                          {QStringLiteral("access_token"), token},
+                                          {QStringLiteral("v"), QStringLiteral("5.24")}});
+    QStringList out;
+    for (const QJsonValue &v :
+         answer.value(QStringLiteral("response")).toObject().value(QStringLiteral("items")).toArray())
+        out << QStringLiteral("%1_%2")
+                   .arg(v.toObject().value(QStringLiteral("owner_id")).toInteger())
+                   .arg(v.toObject().value(QStringLiteral("id")).toInteger());
+    return out;
+}
+
 QString TBSandbox::demoTrackUrl(qint64 id) {
     const QString token = tokenFor(demoLogin, demoPassword);
     const QJsonArray items =

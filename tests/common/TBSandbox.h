@@ -109,6 +109,8 @@ public:
     // The address audio.get hands the demo user for the demo user's track of that id (under
     // --delivery hls its playlist, query and all); empty when there is none.
     QString demoTrackUrl(qint64 id);
+    // "OWNER_ID_ID" of each track audio.get lists of the playlist, as the token's user sees it.
+    QStringList playlistTracks(const QString &token, const QString &ownerId, const QString &playlistId);
 
     // One plain request; redirects are not followed.
     Response fetch(const QByteArray &verb, const QUrl &url,

@@ -48,7 +48,6 @@ private:
     QStringList rows() const;
     bool search(const std::function<void()> &start);
     void selectRow(int row);
-    QStringList sandboxTracks(const QString &owner, const QString &playlist);
 
     QTemporaryDir m_dir;
     TBSandbox m_sandbox;
@@ -112,16 +111,6 @@ void TestMyPlaylists::selectRow(int row) {
     table->setCurrentIndex(table->model()->index(row, 0));
 }
 
-QStringList TestMyPlaylists::sandboxTracks(const QString &owner, const QString &playlist) {
-    const QJsonObject answer = m_sandbox.api(
-        "audio.get",
-        {{"owner_id", owner}, {"playlist_id", playlist}, {"access_token", m_token}, {"v", "5.24"}});
-    QStringList out;
-    for (const QJsonValue &v : answer["response"]["items"].toArray())
-        out << QStringLiteral("%1_%2").arg(v["owner_id"].toInteger()).arg(v["id"].toInteger());
-    return out;
-}
-
 void TestMyPlaylists::listedWhenFirstShown() {
     TBPlaylistsView *view = m_window->myPlaylists()->view();
     QCOMPARE(m_sandbox.requests("/method/audio.getPlaylists").size(), 0); // nothing before it is shown
@@ -157,9 +146,9 @@ void TestMyPlaylists::openAndMove() {
     selectRow(3);
     QTest::keyClick(m_window->resultsTableView(), Qt::Key_Up, Qt::ControlModifier);
     QVERIFY(finished.wait(20000));
-    QCOMPARE(sandboxTracks("1001", "1"),
+    QCOMPARE(m_sandbox.playlistTracks(m_token, "1001", "1"),
              QStringList({"1001_10001", "1001_10002", "-2002_70001", "1001_10003"}));
-    QTRY_COMPARE(rows(), sandboxTracks("1001", "1"));
+    QTRY_COMPARE(rows(), m_sandbox.playlistTracks(m_token, "1001", "1"));
     QCOMPARE(m_window->resultsTableView()->selectionModel()->selectedRows().first().row(), 2);
 
     // A drag of the first row onto the last.
@@ -174,7 +163,7 @@ void TestMyPlaylists::openAndMove() {
     QCOMPARE(dragged.size(), 1);
     QVERIFY(finished.wait(20000));
     QTRY_COMPARE(rows(), QStringList({"1001_10002", "-2002_70001", "1001_10003", "1001_10001"}));
-    QCOMPARE(sandboxTracks("1001", "1"), rows());
+    QCOMPARE(m_sandbox.playlistTracks(m_token, "1001", "1"), rows());
 
     // Another list: nothing to move.
     QVERIFY(search([&] { m_window->application()->searchRequests()->startSearchWithPhrase("Midnight"); }));

@@ -83,7 +83,6 @@ private Q_SLOTS:
     void failuresKeepTheList();
 
 private:
-    QStringList sandboxTracks(const QString &owner, const QString &playlist);
     void listFirst(PlaylistsRig &rig);
 
     QTemporaryDir m_settingsDir;
@@ -107,16 +106,6 @@ void TestPlaylists::initTestCase() {
 void TestPlaylists::init() {
     QVERIFY(m_sandbox.control({{"reset", true}, {"clear_faults", true}}));
     m_sandbox.clearLog();
-}
-
-QStringList TestPlaylists::sandboxTracks(const QString &owner, const QString &playlist) {
-    const QJsonObject answer = m_sandbox.api(
-        "audio.get",
-        {{"owner_id", owner}, {"playlist_id", playlist}, {"access_token", m_token}, {"v", "5.24"}});
-    QStringList out;
-    for (const QJsonValue &v : answer["response"]["items"].toArray())
-        out << QStringLiteral("%1_%2").arg(v["owner_id"].toInteger()).arg(v["id"].toInteger());
-    return out;
 }
 
 void TestPlaylists::listFirst(PlaylistsRig &rig) {
@@ -221,7 +210,7 @@ void TestPlaylists::someoneElsesCannotBeEdited() {
     QVERIFY(!rig.done(TBPlaylists::Action(action)));
     QCOMPARE(rig.lastNotice(), tbText("PLAYLISTS_ERROR_NOT_YOURS"));
     QCOMPARE(rig.playlists.playlists(), before);
-    QCOMPARE(sandboxTracks("-2001", "7").size(), 7);
+    QCOMPARE(m_sandbox.playlistTracks(m_token, "-2001", "7").size(), 7);
 }
 
 void TestPlaylists::deletedPlaylist() {
@@ -259,7 +248,7 @@ void TestPlaylists::addsInChunks() {
     QCOMPARE(calls.at(1)["form"]["audio_ids"].toString().split(',').size(), 50);
     const int held = 2 + 149 - 9; // 10102, 10119, ..., 10238 withheld
     QCOMPARE(rig.playlists.playlists().at(1).count, held);
-    QCOMPARE(sandboxTracks("1001", "2").size(), held);
+    QCOMPARE(m_sandbox.playlistTracks(m_token, "1001", "2").size(), held);
 }
 
 void TestPlaylists::removeAndReorder() {
@@ -270,17 +259,17 @@ void TestPlaylists::removeAndReorder() {
     QVERIFY(rig.done(TBPlaylists::Action::Reorder));
     QCOMPARE(m_sandbox.requests("/method/audio.reorder").at(0)["form"]["before"].toString(),
              QString("1001_10001"));
-    QCOMPARE(sandboxTracks("1001", "1"),
+    QCOMPARE(m_sandbox.playlistTracks(m_token, "1001", "1"),
              QStringList({"-2002_70001", "1001_10001", "1001_10002", "1001_10003"}));
     rig.playlists.moveTrack(mix, track("-2002", 70001), track("1001", 10002), false);
     QVERIFY(rig.done(TBPlaylists::Action::Reorder));
-    QCOMPARE(sandboxTracks("1001", "1"),
+    QCOMPARE(m_sandbox.playlistTracks(m_token, "1001", "1"),
              QStringList({"1001_10001", "1001_10002", "-2002_70001", "1001_10003"}));
 
     rig.playlists.removeTracks(mix, {track("1001", 10001), track("-2002", 70001)});
     QVERIFY(rig.done(TBPlaylists::Action::RemoveTracks));
     QCOMPARE(rig.playlists.playlists().at(0).count, 2);
-    QCOMPARE(sandboxTracks("1001", "1"), QStringList({"1001_10002", "1001_10003"}));
+    QCOMPARE(m_sandbox.playlistTracks(m_token, "1001", "1"), QStringList({"1001_10002", "1001_10003"}));
 }
 
 void TestPlaylists::tracksAsResults_data() {
