@@ -84,12 +84,15 @@ TBMyPlaylists::TBMyPlaylists(TBMainWindow *window)
     TBResultsTableView *table = window->resultsTableView();
     connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, m_view,
             [this] { m_view->setTracksSelected(!selectedTracks().isEmpty()); });
-    auto *up = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Up), table, nullptr, nullptr,
+    // Only while an own playlist is listed; otherwise Ctrl+Up and Ctrl+Down move the table's current row.
+    m_moveUp = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Up), table, nullptr, nullptr,
                              Qt::WidgetWithChildrenShortcut);
-    auto *down = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Down), table, nullptr, nullptr,
+    m_moveDown = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Down), table, nullptr, nullptr,
                                Qt::WidgetWithChildrenShortcut);
-    connect(up, &QShortcut::activated, this, [this] { moveSelected(-1); });
-    connect(down, &QShortcut::activated, this, [this] { moveSelected(1); });
+    m_moveUp->setEnabled(false);
+    m_moveDown->setEnabled(false);
+    connect(m_moveUp, &QShortcut::activated, this, [this] { moveSelected(-1); });
+    connect(m_moveDown, &QShortcut::activated, this, [this] { moveSelected(1); });
     connect(table, &TBResultsTableView::rowDragged, this, &TBMyPlaylists::moveRow);
 
     connect(m_playlists, &TBPlaylists::trackDeleted, this, [this](const TBAudioItemPtr &track) {
@@ -175,6 +178,8 @@ void TBMyPlaylists::searchFinished(bool succeeded) {
     m_open = opening ? opening : linked;
     m_shownLink = linked;
     m_window->resultsTableView()->setRowDragging(isOwnPlaylistOpen());
+    m_moveUp->setEnabled(isOwnPlaylistOpen());
+    m_moveDown->setEnabled(isOwnPlaylistOpen());
     const bool followed =
         linked && std::any_of(m_playlists->playlists().cbegin(), m_playlists->playlists().cend(),
                               [&](const TBPlaylist &p) { return p.name() == linked->name(); });

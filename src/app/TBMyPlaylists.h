@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+class QShortcut;
 class TBApplication;
 class TBMainWindow;
 class TBPlaylistsView;
@@ -63,6 +64,8 @@ private:
     TBApplication *m_app;
     TBPlaylists *m_playlists;
     bool m_fetched = false;
+    QShortcut *m_moveUp = nullptr;
+    QShortcut *m_moveDown = nullptr;
     TBPlaylistsView *m_view;
     std::optional<TBPlaylist> m_open;
     std::optional<TBPlaylist> m_opening;

@@ -165,12 +165,14 @@ void TestMyPlaylists::openAndMove() {
     QTRY_COMPARE(rows(), QStringList({"1001_10002", "-2002_70001", "1001_10003", "1001_10001"}));
     QCOMPARE(m_sandbox.playlistTracks(m_token, "1001", "1"), rows());
 
-    // Another list: nothing to move.
+    // Another list: nothing to move, and Ctrl+Up moves the current row as in any table.
     QVERIFY(search([&] { m_window->application()->searchRequests()->startSearchWithPhrase("Midnight"); }));
     QVERIFY(!m_window->resultsTableView()->rowDragging());
     m_sandbox.clearLog();
     selectRow(1);
     QTest::keyClick(m_window->resultsTableView(), Qt::Key_Up, Qt::ControlModifier);
+    QCOMPARE(m_window->resultsTableView()->currentIndex().row(), 0);
+    QCOMPARE(m_window->resultsTableView()->selectionModel()->selectedRows().first().row(), 1);
     QCOMPARE(m_sandbox.requests("/method/audio.reorder").size(), 0);
 }
 
