@@ -58,6 +58,8 @@ public:
     TBDownloadQueue *downloadQueue() const { return m_downloads; }
     // The user's playlists and their edits; emptied at each sign-in and sign-out.
     TBPlaylists *playlists() const { return m_playlists; }
+    // Album covers on disk (the playlists' pane shows them).
+    TBCoverCache *coverCache() const { return m_covers; }
     TBPlayerController *playerController() const { return m_player; }
     // "Play next" and "Add to queue": what plays before the list goes on, kept across runs.
     TBPlayQueue *playQueue() const { return m_playQueue; }
