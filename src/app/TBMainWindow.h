@@ -7,10 +7,8 @@
 
 #include <functional>
 
-class QItemSelectionModel;
 class QMimeData;
 class QPushButton;
-class QTableView;
 class QWidget;
 class TBAboutWindow;
 class TBApplication;
