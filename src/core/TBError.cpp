@@ -75,6 +75,8 @@ long TBError::code() const {
         return vkCode;
     case Kind::SignInDenied:
     case Kind::SignInFailed:
+    case Kind::NoAudioOutput:
+    case Kind::PlaybackFailed:
         return 0;
     }
     return 0;

@@ -33,6 +33,8 @@ public:
         VkApi,             // VK's "error" entry in an answer (vkCode, vkCodeText, description)
         SignInDenied,      // the user did not give VK's sign-in the access asked for
         SignInFailed,      // VK's sign-in failed ("<error>, <error_description>" when it said why)
+        NoAudioOutput,     // the sound device could not be opened
+        PlaybackFailed,    // the engine could not play the track (its words in the description)
     };
     Q_ENUM(Kind)
 
@@ -62,7 +64,7 @@ public:
     // The number log lines carry: VK's code for VK's errors, else the
     // program's own (-1009 offline, -1005 connection lost, -1001 timed out,
     // -1004 refused, -1011 HTTP status or bad response, 2 unwritable file, ...);
-    // 0 for the sign-in's failures, which are shown but never logged.
+    // 0 for the sign-in's and playback's failures, which are shown, not logged.
     long code() const;
 
     static TBError of(Kind kind, const QString &description = QString());

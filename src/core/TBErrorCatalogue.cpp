@@ -56,6 +56,12 @@ TBErrorCatalogue::Entry TBErrorCatalogue::entry(TBError::Kind kind) {
         return {QT_TRID_NOOP("ALERT_CONNECTION_VK_DENIED"), nullptr, Notice::Error, false};
     case Kind::SignInFailed:
         return {QT_TRID_NOOP("ALERT_CONNECTION_VK_ERROR"), nullptr, Notice::Error, false};
+    // A missing sound device stays told until playback is tried again.
+    case Kind::NoAudioOutput:
+        return {QT_TRID_NOOP("PLAYBACK_FAILED"), QT_TRID_NOOP("PLAYBACK_CAUSE_NO_AUDIO_OUTPUT"),
+                Notice::Error, false};
+    case Kind::PlaybackFailed:
+        return {QT_TRID_NOOP("PLAYBACK_FAILED"), nullptr, Notice::Error, true};
     }
     return {};
 }
@@ -77,15 +83,28 @@ QString TBErrorCatalogue::failureText(const TBError &error) {
 TBNotice TBErrorCatalogue::notice(const TBError &error) {
     const Entry found = entry(error.kind);
     QString text;
-    if (error.kind == Kind::Offline || error.kind == Kind::SignInDenied)
+    switch (error.kind) {
+    case Kind::Offline:
+    case Kind::SignInDenied:
         text = qtTrId(found.textKey);
-    else if (error.kind == Kind::SignInFailed)
+        break;
+    case Kind::SignInFailed:
         text = error.description.isEmpty() ? qtTrId(found.textKey)
                                            : qtTrId(found.textKey) + QStringLiteral(": ") + error.description;
-    else if (error.kind == Kind::VkApi)
+        break;
+    case Kind::VkApi:
         text = tbFormat(found.textKey, error.vkCodeText);
-    else
+        break;
+    case Kind::NoAudioOutput:
+    case Kind::PlaybackFailed: {
+        const QString cause = causeText(error);
+        text = tbFormat(found.textKey, cause.isEmpty() ? error.description : cause);
+        break;
+    }
+    default:
         text = failureText(error);
+        break;
+    }
     return TBNotice{text, found.noticeKind, found.autoHide};
 }
 

@@ -32,7 +32,8 @@ public:
     static QString failureText(const TBError &error);
     // The notice of a reported failure: "No internet connection" when
     // offline, VK's "VK error <code>", the sign-in's "VK sign-in error:
-    // <why>" (without the why when none was said), else failureText().
+    // <why>" (without the why when none was said), playback's "The track
+    // could not be played: <cause>", else failureText().
     static TBNotice notice(const TBError &error);
 
     // Why a download stopped, in the words of the downloads' messages

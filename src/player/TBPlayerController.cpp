@@ -1,6 +1,7 @@
 #include "player/TBPlayerController.h"
 
 #include "core/TBAudioItem.h"
+#include "core/TBErrorCatalogue.h"
 #include "core/TBErrorReporter.h"
 #include "core/TBLiveSetting.h"
 #include "core/TBNetworkManager.h"
@@ -404,12 +405,10 @@ void TBPlayerController::itemStatusChanged(TBPlaybackItem::Status status) {
         // The banner names why (no sound device, a refused certificate, a
         // missing file, ...); a missing sound device stays told until it is tried again.
         if (m_services) {
-            if (m_playerItem->failedForAudioOutput())
-                m_services->post(tbFormat("PLAYBACK_FAILED", tbText("PLAYBACK_CAUSE_NO_AUDIO_OUTPUT")),
-                                 TBNotice::Kind::Error, false);
-            else
-                m_services->post(tbFormat("PLAYBACK_FAILED", m_playerItem->errorString()),
-                                 TBNotice::Kind::Error, true);
+            m_services->post(TBErrorCatalogue::notice(
+                m_playerItem->failedForAudioOutput()
+                    ? TBError::of(TBError::Kind::NoAudioOutput)
+                    : TBError::of(TBError::Kind::PlaybackFailed, m_playerItem->errorString())));
         }
         updatePlayerUI();
         reloadRows({toInt(currentAudioRow())});

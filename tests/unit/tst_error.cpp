@@ -43,6 +43,10 @@ void TestError::codes_data() {
     QTest::newRow("folder") << Kind::FolderNotWritable << 2L;
     QTest::newRow("disk full") << Kind::DiskFull << 2L;
     QTest::newRow("vk without a code") << Kind::VkApi << 0L;
+    QTest::newRow("sign-in denied") << Kind::SignInDenied << 0L;
+    QTest::newRow("sign-in failed") << Kind::SignInFailed << 0L;
+    QTest::newRow("no sound device") << Kind::NoAudioOutput << 0L;
+    QTest::newRow("playback") << Kind::PlaybackFailed << 0L;
 }
 
 void TestError::codes() {

@@ -84,6 +84,8 @@ void TestErrorCatalogue::entries_data() {
     row(Kind::VkApi, "API Error", "", Notice::Error, true);
     row(Kind::SignInDenied, "ALERT_CONNECTION_VK_DENIED", "", Notice::Error, false);
     row(Kind::SignInFailed, "ALERT_CONNECTION_VK_ERROR", "", Notice::Error, false);
+    row(Kind::NoAudioOutput, "PLAYBACK_FAILED", "PLAYBACK_CAUSE_NO_AUDIO_OUTPUT", Notice::Error, false);
+    row(Kind::PlaybackFailed, "PLAYBACK_FAILED", "", Notice::Error, true);
 }
 
 void TestErrorCatalogue::entries() {
@@ -147,6 +149,11 @@ void TestErrorCatalogue::notices_data() {
         << "VK sign-in error: invalid_client, bad";
     QTest::newRow("sign-in failed, nothing said")
         << TBError::of(Kind::SignInFailed, QStringLiteral(", ")) << "VK sign-in error: , ";
+    QTest::newRow("no sound device") << TBError::of(Kind::NoAudioOutput)
+                                     << "The track could not be played: the sound device cannot be opened";
+    QTest::newRow("playback") << TBError::of(Kind::PlaybackFailed,
+                                             QStringLiteral("Request failed: Not Found (404)"))
+                              << "The track could not be played: Request failed: Not Found (404)";
 }
 
 void TestErrorCatalogue::notices() {
