@@ -1281,5 +1281,9 @@
         <source>Move the selected track up or down in your playlist</source>
         <translation>Move the selected track up or down in your playlist</translation>
     </message>
+    <message id="PLAYLISTS_TRACKS_ADDED">
+        <source>Added to “%1”: %2 tracks</source>
+        <translation>Added to “%1”: %2 tracks</translation>
+    </message>
 </context>
 </TS>

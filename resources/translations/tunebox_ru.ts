@@ -1281,5 +1281,9 @@
         <source>Move the selected track up or down in your playlist</source>
         <translation>Передвинуть выбранный трек выше или ниже в вашем плейлисте</translation>
     </message>
+    <message id="PLAYLISTS_TRACKS_ADDED">
+        <source>Added to “%1”: %2 tracks</source>
+        <translation>Добавлено в «%1»: треков — %2</translation>
+    </message>
 </context>
 </TS>

@@ -195,27 +195,31 @@ void TBPlaylists::remove(const TBPlaylist &playlist) {
          });
 }
 
-void TBPlaylists::addTracks(const TBPlaylist &playlist, const QList<TBAudioItemPtr> &tracks) {
+QStringList TBPlaylists::audioNames(const QList<TBAudioItemPtr> &tracks) {
     QStringList names;
     for (const TBAudioItemPtr &track : tracks) {
         if (track && !track->vkID().isEmpty() && !track->ownerId().isEmpty())
             names.append(audioName(*track));
     }
-    sendChunks(Action::AddTracks, QStringLiteral("audio.addToPlaylist"), playlist, names, 0);
+    return names;
+}
+
+void TBPlaylists::addTracks(const TBPlaylist &playlist, const QList<TBAudioItemPtr> &tracks) {
+    sendChunks(Action::AddTracks, QStringLiteral("audio.addToPlaylist"), playlist, audioNames(tracks), 0);
 }
 
 void TBPlaylists::removeTracks(const TBPlaylist &playlist, const QList<TBAudioItemPtr> &tracks) {
-    QStringList names;
-    for (const TBAudioItemPtr &track : tracks) {
-        if (track && !track->vkID().isEmpty() && !track->ownerId().isEmpty())
-            names.append(audioName(*track));
-    }
-    sendChunks(Action::RemoveTracks, QStringLiteral("audio.removeFromPlaylist"), playlist, names, 0);
+    sendChunks(Action::RemoveTracks, QStringLiteral("audio.removeFromPlaylist"), playlist, audioNames(tracks),
+               0);
 }
 
 void TBPlaylists::sendChunks(Action action, const QString &method, const TBPlaylist &playlist,
                              QStringList names, int changed) {
     if (names.isEmpty()) {
+        // Said, since the list of playlists may not be in view (the results' context menu).
+        if (action == Action::AddTracks && m_services)
+            m_services->post(tbText("PLAYLISTS_TRACKS_ADDED").arg(playlist.title).arg(changed),
+                             TBNotice::Kind::Success, true);
         succeed(action);
         return;
     }

@@ -103,8 +103,10 @@ private:
     void failVk(Action action, const TBError &error);
     void succeed(Action action);
     void fetchPage(int generation, int offset, QList<TBPlaylist> collected);
+    // Sends the names a chunk at a time, one after another; `changed` counts the tracks taken so far.
     void sendChunks(Action action, const QString &method, const TBPlaylist &playlist, QStringList names,
                     int changed);
+    static QStringList audioNames(const QList<TBAudioItemPtr> &tracks);
     TBPlaylist *find(const TBPlaylist &playlist);
 
     TBServices *m_services;

@@ -248,6 +248,8 @@ void TestPlaylists::addsInChunks() {
     QCOMPARE(calls.at(1)["form"]["audio_ids"].toString().split(',').size(), 50);
     const int held = 2 + 149 - 9; // 10102, 10119, ..., 10238 withheld
     QCOMPARE(rig.playlists.playlists().at(1).count, held);
+    // Told in the banner, with what the service took (not the one it held already, nor the withheld).
+    QCOMPARE(rig.lastNotice(), tbText("PLAYLISTS_TRACKS_ADDED").arg("Road songs").arg(held - 2));
     QCOMPARE(m_sandbox.playlistTracks(m_token, "1001", "2").size(), held);
 }
 
