@@ -84,6 +84,8 @@ private Q_SLOTS:
 
 private:
     void listFirst(PlaylistsRig &rig);
+    // The id of a playlist that Anna made and deleted; empty when the sandbox refused either.
+    QString deletedPlaylistOfAnna();
 
     QTemporaryDir m_settingsDir;
     TBSandbox m_sandbox;
@@ -106,6 +108,15 @@ void TestPlaylists::initTestCase() {
 void TestPlaylists::init() {
     QVERIFY(m_sandbox.control({{"reset", true}, {"clear_faults", true}}));
     m_sandbox.clearLog();
+}
+
+QString TestPlaylists::deletedPlaylistOfAnna() {
+    const QJsonObject made = m_sandbox.api("audio.createPlaylist",
+                                           {{"title", "Gone"}, {"access_token", m_annaToken}, {"v", "5.24"}});
+    const QString id = QString::number(made["response"]["id"].toInteger());
+    const QJsonObject deleted = m_sandbox.api(
+        "audio.deletePlaylist", {{"playlist_id", id}, {"access_token", m_annaToken}, {"v", "5.24"}});
+    return deleted.contains("response") ? id : QString();
 }
 
 void TestPlaylists::listFirst(PlaylistsRig &rig) {
@@ -305,14 +316,8 @@ void TestPlaylists::tracksAsResults() {
     QFETCH(QString, key);
     QFETCH(int, tracks);
     if (id == "DELETED") {
-        // Anna makes a playlist and deletes it.
-        const QJsonObject made = m_sandbox.api(
-            "audio.createPlaylist", {{"title", "Gone"}, {"access_token", m_annaToken}, {"v", "5.24"}});
-        id = QString::number(made["response"]["id"].toInteger());
-        QVERIFY(m_sandbox
-                    .api("audio.deletePlaylist",
-                         {{"playlist_id", id}, {"access_token", m_annaToken}, {"v", "5.24"}})
-                    .contains("response"));
+        id = deletedPlaylistOfAnna();
+        QVERIFY(!id.isEmpty());
     }
     TBPlaylist playlist;
     playlist.owner_id = owner;
@@ -367,13 +372,8 @@ void TestPlaylists::follow() {
     QFETCH(QString, key);
     QFETCH(QString, notice);
     if (id == "DELETED") {
-        const QJsonObject made = m_sandbox.api(
-            "audio.createPlaylist", {{"title", "Gone"}, {"access_token", m_annaToken}, {"v", "5.24"}});
-        id = QString::number(made["response"]["id"].toInteger());
-        QVERIFY(m_sandbox
-                    .api("audio.deletePlaylist",
-                         {{"playlist_id", id}, {"access_token", m_annaToken}, {"v", "5.24"}})
-                    .contains("response"));
+        id = deletedPlaylistOfAnna();
+        QVERIFY(!id.isEmpty());
     }
     PlaylistsRig rig(m_sandbox.baseUrl(), m_userId, m_token);
     listFirst(rig);
