@@ -11,9 +11,10 @@
 class TBErrorCatalogue {
 public:
     struct Entry {
-        // The notice's format key: "ALERT_CONNECTION_OFF" (as it stands),
-        // "ALERT_CONNECTION_FAILED" (host and cause), "API Error Code"
-        // (a kind without words, with its code) or "API Error" (VK's code).
+        // The notice's text key: one that stands as it is ("ALERT_CONNECTION_OFF"),
+        // or a format key filled by notice() ("ALERT_CONNECTION_FAILED" with host
+        // and cause, "API Error Code" with the code of a kind without words,
+        // "API Error" with VK's code, "PLAYBACK_FAILED" with the cause).
         const char *textKey = nullptr;
         // The cause in words ("connection refused"), or null for none.
         const char *causeKey = nullptr;
