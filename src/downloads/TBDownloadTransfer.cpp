@@ -1,7 +1,6 @@
 #include "downloads/TBDownloadTransfer.h"
 
 #include "core/TBNetworkManager.h"
-
 #include "downloads/TBDownloadOperation.h"
 #include "downloads/TBHlsDownloadOperation.h"
 #include "hls/TBHlsPlaylist.h"
