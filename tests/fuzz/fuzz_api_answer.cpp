@@ -57,7 +57,11 @@ void decode(const QJsonObject &answer) {
         FuzzSupport::require(listed || items.isEmpty(), "records come from a list");
         for (const TBAudioItemPtr &item : items) {
             FuzzSupport::require(item != nullptr, "every record exists");
-            FuzzSupport::require(!item->url().contains(u'?'), "a record's address has no query", item->url());
+            // An HLS playlist keeps its query (the server needs it to hand the playlist out).
+            const qsizetype query = item->url().indexOf(u'?');
+            FuzzSupport::require(
+                query < 0 || QStringView(item->url()).left(query).endsWith(u".m3u8", Qt::CaseInsensitive),
+                "a record's address has no query but a playlist's", item->url());
             FuzzSupport::require(isIdText(item->vkID()) && isIdText(item->ownerId()), "ids are decimal texts",
                                  item->vkID() + u' ' + item->ownerId());
             checkFileName(item);
