@@ -801,6 +801,14 @@
         <source>Sizes: %@ of %@</source>
         <translation>Sizes: %@ of %@</translation>
     </message>
+    <message id="STATUS_LISTED_OF">
+        <source>listed %@ of %@</source>
+        <translation>listed %@ of %@</translation>
+    </message>
+    <message id="STATUS_FETCH_REST">
+        <source>Fetch the rest</source>
+        <translation>Fetch the rest</translation>
+    </message>
     <message id="STATUS_DOWNLOADING">
         <source>Downloading: %@</source>
         <translation>Downloading: %@</translation>

@@ -801,6 +801,14 @@
         <source>Sizes: %@ of %@</source>
         <translation>Размеры: %@ из %@</translation>
     </message>
+    <message id="STATUS_LISTED_OF">
+        <source>listed %@ of %@</source>
+        <translation>загружено %@ из %@</translation>
+    </message>
+    <message id="STATUS_FETCH_REST">
+        <source>Fetch the rest</source>
+        <translation>Загрузить остальные</translation>
+    </message>
     <message id="STATUS_DOWNLOADING">
         <source>Downloading: %@</source>
         <translation>Загрузки: %@</translation>

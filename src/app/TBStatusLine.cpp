@@ -20,12 +20,24 @@ TBStatusLine::TBStatusLine(TBMainWindow *window) : QObject(window), m_window(win
     m_label = new QLabel(window->statusBar());
     m_label->setObjectName(QStringLiteral("statusLine"));
     window->statusBar()->addWidget(m_label, 1);
+    m_more = new QLabel(window->statusBar());
+    m_more->setObjectName(QStringLiteral("fetchRestLink"));
+    m_more->setTextFormat(Qt::RichText);
+    m_more->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    m_more->hide();
+    window->statusBar()->addPermanentWidget(m_more);
+    connect(m_more, &QLabel::linkActivated, window->application()->searchRequests(),
+            &TBSearchRequests::fetchRest);
     TBResultList *list = window->application()->resultList();
     connect(list, &TBResultList::resultsChanged, this, &TBStatusLine::update);
     connect(list, &QAbstractItemModel::dataChanged, this, &TBStatusLine::update);
     connect(list, &TBResultList::probeFinished, this, &TBStatusLine::update);
     // The withheld count of a new list is known only once its search has finished.
     connect(window->application()->searchRequests(), &TBSearchRequests::searchFinished, this,
+            &TBStatusLine::update);
+    connect(window->application()->searchRequests(), &TBSearchRequests::restFetched, this,
+            &TBStatusLine::update);
+    connect(window->application()->searchRequests(), &TBSearchRequests::searchProcessChanged, this,
             &TBStatusLine::update);
     m_downloads = window->application()->downloadQueue();
     connect(m_downloads, &TBDownloadQueue::entryChanged, this, &TBStatusLine::update);
@@ -58,7 +70,17 @@ void TBStatusLine::update() {
         if (known < results.size())
             //% "Sizes: %@ of %@"
             parts.append(tbFormat("STATUS_SIZES", number(known), number(results.size())));
+        if (search->hasMore())
+            //% "listed %@ of %@"
+            parts.append(tbFormat("STATUS_LISTED_OF", number(search->listed()), number(search->total())));
     }
+    // While the rest is being fetched the link waits.
+    const bool offer = search->hasMore() && !m_window->application()->searchRequests()->isFetchingRest();
+    if (offer)
+        //% "Fetch the rest"
+        m_more->setText(
+            QStringLiteral("<a href=\"rest\">%1</a>").arg(tbText("STATUS_FETCH_REST").toHtmlEscaped()));
+    m_more->setVisible(offer);
     if (const QString downloads = downloadsText(); !downloads.isEmpty())
         parts.append(downloads);
     m_label->setText(parts.join(QStringLiteral(" · ")));

@@ -12,12 +12,16 @@ class TBMainWindow;
 // bitrate filter hides and the rights holders withhold, and while sizes are
 // being probed how many are known ("Sizes: 1,200 of 5,648"), and the downloads
 // that run with their speed and time left, numbers in the window's language.
+// When VK holds more of the user's tracks than were fetched, how many of them
+// are listed ("listed 300 of 2,000") and a link that fetches the rest.
 class TBStatusLine : public QObject {
     Q_OBJECT
 public:
     explicit TBStatusLine(TBMainWindow *window);
 
     QLabel *label() const { return m_label; }
+    // The link "Fetch the rest", shown while VK holds more than is listed.
+    QLabel *moreLink() const { return m_more; }
     // Recomputes the text from the search's lists and the downloads.
     void update();
 
@@ -29,4 +33,5 @@ private:
     TBDownloadQueue *m_downloads = nullptr;
     QTimer m_refresh;
     QLabel *m_label = nullptr;
+    QLabel *m_more = nullptr;
 };

@@ -9,6 +9,7 @@
 #include "search/TBBitrate.h"
 
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QSet>
 
 #include <algorithm>
@@ -104,8 +105,47 @@ QVariant TBResultList::headerData(int section, Qt::Orientation orientation, int 
     return tbText(kTitles[section]);
 }
 
+bool TBResultList::insertRowsOf(const QList<TBAudioItemPtr> &next) {
+    // Every row stays, in its order, and the other tracks of `next` are new.
+    QSet<const TBAudioItem *> old;
+    old.reserve(m_results.size());
+    for (const TBAudioItemPtr &item : std::as_const(m_results))
+        old.insert(item.get());
+    qsizetype matched = 0;
+    for (const TBAudioItemPtr &item : next) {
+        if (matched < m_results.size() && item == m_results.at(matched))
+            ++matched;
+        else if (old.contains(item.get()))
+            return false;
+    }
+    if (matched != m_results.size())
+        return false;
+    // A run of neighbouring new rows at a time, from the top.
+    for (int row = 0; row < next.size();) {
+        if (old.contains(next.at(row).get())) {
+            ++row;
+            continue;
+        }
+        int last = row;
+        while (last + 1 < next.size() && !old.contains(next.at(last + 1).get()))
+            ++last;
+        beginInsertRows(QModelIndex(), row, last);
+        m_results.insert(row, last - row + 1, nullptr);
+        std::copy(next.cbegin() + row, next.cbegin() + last + 1, m_results.begin() + row);
+        endInsertRows();
+        row = last + 1;
+    }
+    return true;
+}
+
 void TBResultList::publish(QList<TBAudioItemPtr> next) {
     m_rowIndexValid = false;
+    // The same rows and more: the new ones are inserted (a further page).
+    if (!m_results.isEmpty() && next.size() > m_results.size() && insertRowsOf(next)) {
+        m_rowIndexValid = false;
+        Q_EMIT resultsChanged();
+        return;
+    }
     // Some of the same tracks, in the same or another order: the rows of the
     // others go, then the rest move (selection and persistent indexes follow
     // their tracks).
@@ -230,6 +270,8 @@ void TBResultList::replaceResults(const QList<TBAudioItemPtr> &items) {
     }
     m_filterKbps.reset();
     m_filteredItems = {};
+    m_listed = 0;
+    m_total = 0;
     sortResults();
     remakeShuffleResults();
 }
@@ -505,6 +547,25 @@ void TBResultList::remakeShuffleResults() {
     m_shuffleResults = std::move(shuffled);
 }
 
+void TBResultList::appendResults(const QList<TBAudioItemPtr> &items) {
+    applyProbeAnswers();
+    for (const TBAudioItemPtr &item : items) {
+        if (!item)
+            continue;
+        m_vkRank.insert(item.get(), m_vkRank.size());
+        m_tracksByVkID.insert(item->vkID(), item.get());
+        m_unsortedResults.append(item);
+        // Each at a random place among those already shuffled.
+        m_shuffleResults.insert(QRandomGenerator::global()->bounded(m_shuffleResults.size() + 1), item);
+    }
+    sortResults();
+}
+
+void TBResultList::setListed(qint64 listed, qint64 total) {
+    m_listed = listed;
+    m_total = total;
+}
+
 void TBResultList::clearResults() {
     applyProbeAnswers();
     m_unsortedResults.clear();
@@ -512,6 +573,8 @@ void TBResultList::clearResults() {
     m_tracksByVkID.clear();
     m_filteredItems.clear();
     m_shuffleResults.clear();
+    m_listed = 0;
+    m_total = 0;
     // Through publish: the row index of the old list must go with it, or a
     // probe answering later would look up a row that is no longer there.
     publish({});

@@ -77,6 +77,19 @@ public:
     // Replaces the lists with these tracks in VK's order: results in the
     // current sort, a new shuffle order, no filtered tracks.
     void replaceResults(const QList<TBAudioItemPtr> &items);
+    // Adds these tracks, which follow the others in VK's order (a further
+    // page of the same list): each takes its row in the current sort (the
+    // rows there stay, new ones are inserted) and a random place in the
+    // shuffle order.
+    void appendResults(const QList<TBAudioItemPtr> &items);
+    // How many places of VK's list the requests have covered (the tracks
+    // delivered and those withheld) and how many it holds in all; both 0
+    // for a list of no such total (a new list starts so).
+    void setListed(qint64 listed, qint64 total);
+    qint64 listed() const { return m_listed; }
+    qint64 total() const { return m_total; }
+    bool hasMore() const { return m_listed < m_total; }
+
     // A new sign-in empties every list; a sign-out only the rows (the player
     // may still be playing from the others).
     void clearResults();
@@ -148,6 +161,9 @@ private:
     void settingsChanged();
     // Takes `next` as the rows, with the model's signals for the change.
     void publish(QList<TBAudioItemPtr> next);
+    // When `next` holds every row in its order and new tracks between them:
+    // inserts those, and true; else false, and nothing changed.
+    bool insertRowsOf(const QList<TBAudioItemPtr> &next);
     // Removes the rows whose tracks are not among these.
     void removeRowsNotIn(const QHash<const TBAudioItem *, int> &kept);
     void setResults(QList<TBAudioItemPtr> results);
@@ -181,6 +197,8 @@ private:
     QList<TBAudioItemPtr> m_shuffleResults;
     QList<TBAudioItemPtr> m_filteredItems;
     qint64 m_hiddenByCopyright = 0;
+    qint64 m_listed = 0;
+    qint64 m_total = 0;
 
     TBSort m_sort;
     // Each track's row in results (for the last row of a vkID); rebuilt after results changed.

@@ -214,20 +214,123 @@ void TBSearchRequests::listArrived(const Request &request, const QList<TBAudioIt
     const qint64 limit = method == kAudioGet ? TBSettings::myMusicLimit() : TBSettings::requestLimit();
     const qint64 received = m_results->unsortedResults().size();
     const std::optional<qint64> hidden = TBSearchSummary::hiddenByCopyright(total, received, limit);
+    forgetList();
     if (!hidden) {
         showAlert(tbText("PROCESS_SEARCH_EMPTY_TEXT"), kWarning, true);
     } else {
         m_results->setHiddenByCopyright(*hidden);
-        if (*hidden == 0) {
-            showAlert(QStringLiteral("%1 %2").arg(tbText("Recieved:"), count(received)), kInfo, true);
-        } else {
-            showAlert(QStringLiteral("%1 %2 (%3 %4)")
-                          .arg(tbText("Recieved:"), count(received),
-                               tbText("PROCESS_SEARCH_FIN_TEXT_COPYRIGHT"), count(*hidden)),
-                      kInfo, true);
+        showReceivedNotice(received, *hidden);
+        // A list of audio.get that VK holds more of than was asked for: the
+        // rest can be fetched from the offset after it.
+        const qsizetype asked = tracksAsked(request);
+        if (method == kAudioGet && asked > 0 && total > asked) {
+            m_results->setListed(request.parameters.value(QStringLiteral("offset")).toLongLong() + asked,
+                                 total);
+            if (m_results->hasMore())
+                m_listRequest = request;
         }
     }
     Q_EMIT searchFinished(true);
+}
+
+void TBSearchRequests::showReceivedNotice(qint64 received, qint64 hidden) {
+    if (hidden == 0) {
+        showAlert(QStringLiteral("%1 %2").arg(tbText("Recieved:"), count(received)), kInfo, true);
+    } else {
+        showAlert(QStringLiteral("%1 %2 (%3 %4)")
+                      .arg(tbText("Recieved:"), count(received), tbText("PROCESS_SEARCH_FIN_TEXT_COPYRIGHT"),
+                           count(hidden)),
+                  kInfo, true);
+    }
+}
+
+void TBSearchRequests::forgetList() {
+    ++m_listGeneration;
+    m_listRequest.reset();
+    if (std::exchange(m_fetchingRest, false))
+        Q_EMIT restFetched(false);
+}
+
+void TBSearchRequests::fetchRest() {
+    if (!m_listRequest || m_fetchingRest || !m_results->hasMore())
+        return;
+    m_fetchingRest = true;
+    setSearchProcess(true);
+    showAlert(m_listRequest->message, kInfo, false);
+    fetchNextPage();
+}
+
+void TBSearchRequests::fetchNextPage() {
+    TBNetworkManager *network = m_services ? m_services->networkManager() : nullptr;
+    if (!network) {
+        restFailed(TBError::of(TBError::Kind::Offline));
+        return;
+    }
+    Request page = *m_listRequest;
+    const qint64 offset = m_results->listed();
+    page.parameters.insert(QStringLiteral("offset"), QString::number(offset));
+    page.parameters.insert(QStringLiteral("count"),
+                           QString::number(qMin(m_pageSize, m_results->total() - offset)));
+    if (const auto token = page.parameters.find(QStringLiteral("access_token"));
+        token != page.parameters.end())
+        *token = m_session ? m_session().accessToken : QString();
+    const quint64 generation = m_listGeneration;
+    network->callMethodRaw(
+        page.method, page.parameters, this,
+        [this, generation, page](const QByteArray &body) { pageArrived(generation, page, body); },
+        [this, generation](const TBError &error) {
+            if (generation == m_listGeneration)
+                restFailed(error);
+        });
+}
+
+void TBSearchRequests::pageArrived(quint64 generation, const Request &page, const QByteArray &body) {
+    if (generation != m_listGeneration)
+        return;
+    QList<TBAudioItemPtr> items;
+    qint32 total = 0;
+    bool listed = false;
+    if (!TBAudioDecoder::audioItemsFromAnswer(body, &items, &total, tracksAsked(page), &listed)) {
+        QJsonObject answer;
+        TBError error = TBNetworkManager::parseAnswer(body, &answer);
+        if (!error.isFailure())
+            error = TBError::fromAnswer(answer);
+        if (error.isFailure()) {
+            restFailed(error);
+            return;
+        }
+        items = TBAudioDecoder::audioItemsFromJSON(answer, tracksAsked(page), &listed);
+        total = TBAudioDecoder::audioItemsTotalCountFromJSON(answer);
+    }
+    if (listed)
+        prepareProbes(items);
+    m_results->appendResults(items);
+    m_probes.start();
+    // The places this page covered that VK delivered no track for are withheld.
+    const qint64 offset = m_results->listed();
+    const qint64 end = qMax(offset, qMin<qint64>(offset + tracksAsked(page), total));
+    m_results->setHiddenByCopyright(m_results->hiddenByCopyright() +
+                                    qMax<qint64>(0, end - offset - items.size()));
+    m_results->setListed(end, qMax<qint64>(end, total));
+    if (m_results->hasMore()) {
+        fetchNextPage();
+        return;
+    }
+    m_listRequest.reset();
+    m_fetchingRest = false;
+    setSearchProcess(false);
+    showReceivedNotice(m_results->unsortedResults().size() + m_results->filteredItems().size(),
+                       m_results->hiddenByCopyright());
+    Q_EMIT restFetched(true);
+}
+
+void TBSearchRequests::restFailed(const TBError &error) {
+    m_fetchingRest = false;
+    setSearchProcess(false);
+    // The list stays as the pages so far left it.
+    if (m_services)
+        m_services->reportError(error);
+    Q_EMIT restFetched(false);
 }
 
 void TBSearchRequests::showFilteredNotice(qint64 shown) {
@@ -348,12 +451,14 @@ void TBSearchRequests::startSizeProbe(const TBSizeProbeQueue::Probe &probe) {
 }
 
 void TBSearchRequests::clearResults() {
+    forgetList();
     m_results->clearResults();
     m_shownFieldText.reset();
     m_toRepeat.reset();
 }
 
 void TBSearchRequests::clearVisibleResults() {
+    forgetList();
     m_results->clearVisibleResults();
     m_shownFieldText.reset();
     m_toRepeat.reset();

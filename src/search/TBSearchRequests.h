@@ -74,6 +74,19 @@ public:
     // Shows (true) or ends (false) the progress state: searchProcessChanged.
     void setSearchProcess(bool flag);
 
+    // VK's page of audio.get: the most tracks one request lists.
+    static constexpr qint64 PageSize = 6000;
+    // Tracks asked for by each further page (tests use small pages).
+    void setPageSize(qint64 tracks) { m_pageSize = qMax<qint64>(1, tracks); }
+    // Fetches the rest of an audio.get list that VK holds beyond what was
+    // listed (TBResultList::hasMore), page by page from where it stopped,
+    // each page added to the list as it arrives; restFetched at the end. A
+    // failure stops it with the pages so far listed and is reported; calling
+    // again goes on from there. Nothing while a fetch runs, nor for another
+    // list.
+    void fetchRest();
+    bool isFetchingRest() const { return m_fetchingRest; }
+
     // The rows of results that the table shows now: their tracks are probed
     // before the others still waiting. A new list starts at row 0 with the
     // same number of rows.
@@ -95,6 +108,8 @@ Q_SIGNALS:
     void searchStarted(const QString &method, const QMap<QString, QString> &parameters);
     // A search answer has been handled (success or failure).
     void searchFinished(bool succeeded);
+    // A fetch of the rest has ended: every page listed, or a failure.
+    void restFetched(bool succeeded);
     // VK refused a request because the session ended (its error 5). The
     // lists stay as they are; the request is kept for repeatAfterSignIn().
     void sessionExpired();
@@ -122,6 +137,15 @@ private:
     // The decoded tracks of a search and the total VK reports.
     void listArrived(const Request &request, const QList<TBAudioItemPtr> &items, qint64 total);
     void searchFailed(const TBError &error);
+    // The notice of a list received, with the count withheld.
+    void showReceivedNotice(qint64 received, qint64 hidden);
+    // Asks for the page after what is listed, of the request of the list.
+    void fetchNextPage();
+    // A page's answer, for the list of this generation (else dropped).
+    void pageArrived(quint64 generation, const Request &page, const QByteArray &body);
+    void restFailed(const TBError &error);
+    // Another list, or none: a fetch of the rest under way is dropped.
+    void forgetList();
     // The steps after a list was decoded: the shared client narrowed to one
     // request at a time, each track given its download entry's size (the
     // entry taking the track as its own) or a probe.
@@ -143,4 +167,10 @@ private:
     QString m_requestFieldText;
     std::optional<QString> m_shownFieldText;
     std::optional<Request> m_toRepeat;
+    // The audio.get request of the list on screen while VK holds more than
+    // it listed, whose further pages fetchRest asks for.
+    std::optional<Request> m_listRequest;
+    quint64 m_listGeneration = 0;
+    bool m_fetchingRest = false;
+    qint64 m_pageSize = PageSize;
 };

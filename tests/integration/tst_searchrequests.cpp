@@ -105,6 +105,7 @@ private Q_SLOTS:
     void init();
 
     void myMusicShowsReceivedAndWithheld();
+    void myMusicRestFetchedPageByPage();
     void freePhraseIsSentUnchanged();
     void links_data();
     void links();
@@ -196,6 +197,78 @@ void TestSearchRequests::myMusicShowsReceivedAndWithheld() {
     // The queue is narrowed and every track is probed, one HEAD each.
     QCOMPARE(rig.player.networkManager()->requestsAtOnce(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(rig.probes.size(), int(delivered), 30000);
+}
+
+void TestSearchRequests::myMusicRestFetchedPageByPage() {
+    // The whole list of the demo user, in VK's order, as one request gives it.
+    const QJsonObject truth = m_sandbox.api(
+        "audio.get", {{"owner_id", m_userId}, {"count", "6000"}, {"access_token", m_token}, {"v", "5.24"}});
+    const qint64 total = truth["response"]["count"].toInteger();
+    QStringList all;
+    for (const QJsonValue &item : truth["response"]["items"].toArray())
+        all << QString::number(item["id"].toInteger());
+    QVERIFY2(total == 340 && all.size() == 320, "the demo user holds 340 tracks, 20 withheld");
+    m_sandbox.clearLog();
+
+    TBSettings::setValue(TBSettings::MyMusicLimit, 100);
+    SearchRig rig(m_userId, m_token);
+    rig.search.setPageSize(100);
+    TBResultList *list = rig.search.resultList();
+    QSignalSpy rest(&rig.search, &TBSearchRequests::restFetched);
+    QSignalSpy resets(list, &QAbstractItemModel::modelReset);
+    rig.search.startSearchWithPhrase(QString());
+    QVERIFY(rig.finished.wait(20000));
+    QCOMPARE(list->listed(), 100);
+    QCOMPARE(list->total(), total);
+    QVERIFY(list->hasMore());
+    // The further pages take their rows in the sort shown.
+    list->clickSortColumn(TBResultList::sortKey(TBResultList::ArtistColumn));
+    const QList<TBAudioItemPtr> firstPage = list->results();
+    const int resetsBefore = resets.size();
+
+    // A failure on the way keeps the list as it was and is reported.
+    QVERIFY(m_sandbox.control(
+        {{"faults", QJsonArray{QJsonObject{{"path", "/method/audio.get"}, {"status", 500}, {"times", 1}}}}}));
+    rig.search.fetchRest();
+    QVERIFY(rest.wait(20000));
+    QCOMPARE(rest.last().at(0).toBool(), false);
+    QCOMPARE(list->results(), firstPage);
+    QCOMPARE(list->listed(), 100);
+    QCOMPARE(rig.player.errors.size(), 1);
+    QCOMPARE(rig.progress.last().at(0).toBool(), false);
+
+    // Again: every page from where it stopped, added to the rows.
+    rig.search.fetchRest();
+    QVERIFY(rest.wait(20000));
+    QCOMPARE(rest.last().at(0).toBool(), true);
+    QCOMPARE(rig.progress.last().at(0).toBool(), false);
+    QStringList listed;
+    for (const TBAudioItemPtr &item : list->unsortedResults())
+        listed << item->vkID();
+    QCOMPARE(listed, all);
+    QCOMPARE(list->results(), TBResultOrdering::sorted(list->unsortedResults(), list->sort()));
+    QCOMPARE(resets.size(), resetsBefore);
+    QCOMPARE(list->hiddenByCopyright(), total - all.size());
+    QCOMPARE(list->listed(), total);
+    QVERIFY(!list->hasMore());
+    QCOMPARE(list->shuffleResults().size(), all.size());
+    QCOMPARE(rig.lastBanner(), QStringLiteral("%1 %2 (%3 %4)")
+                                   .arg(qtTrId("Recieved:"))
+                                   .arg(all.size())
+                                   .arg(qtTrId("PROCESS_SEARCH_FIN_TEXT_COPYRIGHT"))
+                                   .arg(total - all.size()));
+
+    QStringList pages;
+    for (const QJsonObject &call : m_sandbox.requests("/method/audio.get")) {
+        const QJsonObject form = call.value("form").toObject();
+        pages << form.value("offset").toString() + u'+' + form.value("count").toString();
+    }
+    QCOMPARE(pages, QStringList({"0+100", "100+100", "100+100", "200+100", "300+40"}));
+    // Nothing more to fetch.
+    rig.search.fetchRest();
+    QCOMPARE(m_sandbox.requests("/method/audio.get").size(), 5);
+    // Every track of every page is probed.
+    QTRY_COMPARE_WITH_TIMEOUT(rig.probes.size(), int(all.size()), 30000);
 }
 
 void TestSearchRequests::freePhraseIsSentUnchanged() {

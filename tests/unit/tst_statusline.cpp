@@ -86,6 +86,38 @@ private Q_SLOTS:
                  QStringLiteral("Tracks: 2 · withheld by the rights holders: 5"));
     }
 
+    void listedOfTotal_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("link");
+        QTest::newRow("English") << "en"
+                                 << "Tracks: 3 · listed 300 of 2,000"
+                                 << "Fetch the rest";
+        QTest::newRow("Russian") << "ru" << QString::fromUtf8("Треков: 3 · загружено 300 из 2\u00a0000")
+                                 << QString::fromUtf8("Загрузить остальные");
+    }
+
+    void listedOfTotal() {
+        QFETCH(QString, language);
+        QFETCH(QString, expected);
+        QFETCH(QString, link);
+        TBTranslations::install(QLocale(language));
+        TBMainWindow window(new TBFakePlaybackEngine);
+        TBApplication *app = window.application();
+        app->resultList()->replaceResults(tracks(3, 3));
+        QVERIFY(window.statusLine()->moreLink()->isHidden());
+        app->resultList()->setListed(300, 2000);
+        Q_EMIT app->searchRequests()->searchFinished(true);
+        QCOMPARE(window.statusLine()->label()->text(), expected);
+        QVERIFY(!window.statusLine()->moreLink()->isHidden());
+        QVERIFY(window.statusLine()->moreLink()->text().contains(link));
+        // Once all is listed, neither.
+        app->resultList()->setListed(2000, 2000);
+        Q_EMIT app->searchRequests()->restFetched(true);
+        QCOMPARE(window.statusLine()->label()->text(), expected.section(QStringLiteral(" · "), 0, 0));
+        QVERIFY(window.statusLine()->moreLink()->isHidden());
+    }
+
     void runningDownloads_data() {
         QTest::addColumn<QString>("language");
         QTest::addColumn<int>("tracks");
