@@ -106,6 +106,7 @@ private Q_SLOTS:
 
     void myMusicShowsReceivedAndWithheld();
     void myMusicRestFetchedPageByPage();
+    void newListDropsTheRest();
     void freePhraseIsSentUnchanged();
     void links_data();
     void links();
@@ -269,6 +270,38 @@ void TestSearchRequests::myMusicRestFetchedPageByPage() {
     QCOMPARE(m_sandbox.requests("/method/audio.get").size(), 5);
     // Every track of every page is probed.
     QTRY_COMPARE_WITH_TIMEOUT(rig.probes.size(), int(all.size()), 30000);
+}
+
+void TestSearchRequests::newListDropsTheRest() {
+    TBSettings::setValue(TBSettings::MyMusicLimit, 100);
+    SearchRig rig(m_userId, m_token);
+    rig.search.setPageSize(100);
+    QSignalSpy rest(&rig.search, &TBSearchRequests::restFetched);
+    rig.search.startSearchWithPhrase(QString());
+    QVERIFY(rig.finished.wait(20000));
+    QVERIFY(rig.search.resultList()->hasMore());
+
+    // The first further page is slow; a friend's list is asked for meanwhile and
+    // answers between it and the next page, which must not join the new list.
+    QVERIFY(m_sandbox.control(
+        {{"faults",
+          QJsonArray{QJsonObject{{"path", "/method/audio.get"}, {"delay_ms", 700}, {"times", 1}}}}}));
+    rig.search.fetchRest();
+    rig.search.startSearchWithPhrase(kCherTracks);
+    QVERIFY(rig.finished.wait(20000));
+    QCOMPARE(rest.size(), 1);
+    QCOMPARE(rest.at(0).at(0).toBool(), false);
+    QCOMPARE(rig.search.resultList()->unsortedResults().size(), 12);
+    QVERIFY(!rig.search.resultList()->hasMore());
+    QVERIFY(!rig.search.isFetchingRest());
+    // The page asked for before the friend's list answered is answered after
+    // it, and before a search sent later (the client sends one at a time): it
+    // adds no row.
+    QSignalSpy inserted(rig.search.resultList(), &QAbstractItemModel::rowsInserted);
+    rig.search.startSearchWithPhrase(QStringLiteral("Neon"));
+    QVERIFY(rig.finished.wait(20000));
+    QCOMPARE(m_sandbox.requests("/method/audio.get").size(), 4);
+    QCOMPARE(inserted.size(), 0);
 }
 
 void TestSearchRequests::freePhraseIsSentUnchanged() {
