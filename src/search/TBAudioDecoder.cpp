@@ -167,8 +167,8 @@ private:
         std::string_view url = viewOf(value);
         const size_t query = url.find('?');
         if (query != std::string_view::npos) {
-            const QByteArrayView path(url.data(), qsizetype(query));
-            if (path.size() < 5 || path.last(5).toByteArray().toLower() != ".m3u8")
+            const QLatin1StringView path(url.data(), qsizetype(query));
+            if (!path.endsWith(QLatin1StringView(".m3u8"), Qt::CaseInsensitive))
                 url = url.substr(0, query);
         }
         return QString::fromUtf8(url.data(), qsizetype(url.size()));
