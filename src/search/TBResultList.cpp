@@ -228,6 +228,12 @@ void TBResultList::emitProbedCells(qsizetype row) {
     Q_EMIT dataChanged(index(int(row), KbpsColumn), index(int(row), KbpsColumn));
 }
 
+std::span<const TBResultList::TrackOfVkID> TBResultList::tracksOf(const QString &vkID) const {
+    const auto [first, end] =
+        std::equal_range(m_tracksByVkID.cbegin(), m_tracksByVkID.cend(), TrackOfVkID{vkID}, byVkID);
+    return {first, end};
+}
+
 qsizetype TBResultList::lastRowOf(const QString &vkID) {
     if (!m_rowIndexValid) {
         m_rowOfTrack.clear();
@@ -238,8 +244,8 @@ qsizetype TBResultList::lastRowOf(const QString &vkID) {
     }
     // Every track of results is one of the list's, whose tracks of each vkID are known.
     qsizetype last = -1;
-    for (auto it = m_tracksByVkID.constFind(vkID); it != m_tracksByVkID.cend() && it.key() == vkID; ++it)
-        last = qMax(last, m_rowOfTrack.value(*it, -1));
+    for (const TrackOfVkID &entry : tracksOf(vkID))
+        last = qMax(last, m_rowOfTrack.value(entry.track, -1));
     return last;
 }
 
@@ -263,11 +269,12 @@ void TBResultList::replaceResults(const QList<TBAudioItemPtr> &items) {
     m_vkRank.clear();
     m_vkRank.reserve(results.size());
     m_tracksByVkID.clear();
-    m_tracksByVkID.reserve(results.size());
-    for (qsizetype rank = 0; rank < results.size(); ++rank) {
+    m_tracksByVkID.reserve(size_t(results.size()));
+    for (qsizetype rank = 0; rank < results.size(); ++rank)
         m_vkRank.insert(results.at(rank).get(), rank);
-        m_tracksByVkID.insert(results.at(rank)->vkID(), results.at(rank).get());
-    }
+    for (qsizetype rank = results.size() - 1; rank >= 0; --rank)
+        m_tracksByVkID.push_back({results.at(rank)->vkID(), results.at(rank).get()});
+    std::stable_sort(m_tracksByVkID.begin(), m_tracksByVkID.end(), byVkID);
     m_filterKbps.reset();
     m_filteredItems = {};
     m_listed = 0;
@@ -339,18 +346,17 @@ void TBResultList::applySortedAnswers(const std::vector<ProbeAnswer> &answers) {
         // The rows in the sort are in standsBefore's order, so the last one
         // is the greatest.
         const TBAudioItem *last = nullptr;
-        for (auto it = m_tracksByVkID.constFind(answer.vkID);
-             it != m_tracksByVkID.cend() && it.key() == answer.vkID; ++it) {
-            if (rowOf.contains(*it) && (!last || standsBefore(*last, **it)))
-                last = *it;
+        for (const TrackOfVkID &entry : tracksOf(answer.vkID)) {
+            if (rowOf.contains(entry.track) && (!last || standsBefore(*last, *entry.track)))
+                last = entry.track;
         }
         if (!last)
             continue;
         QList<const TBAudioItem *> targets{last};
-        for (auto it = m_tracksByVkID.constFind(answer.vkID);
-             it != m_tracksByVkID.cend() && it.key() == answer.vkID; ++it) {
-            if (*it != last && (*it)->size() == 0 && (*it)->url() == last->url() && rowOf.contains(*it))
-                targets.append(*it);
+        for (const TrackOfVkID &entry : tracksOf(answer.vkID)) {
+            const TBAudioItem *track = entry.track;
+            if (track != last && track->size() == 0 && track->url() == last->url() && rowOf.contains(track))
+                targets.append(track);
         }
         for (const TBAudioItem *target : std::as_const(targets)) {
             const TBAudioItemPtr &item = m_results.at(rowOf.value(target));
@@ -422,9 +428,9 @@ void TBResultList::receiveNow(qint64 expectedContentLength, const QString &vkID)
     // its size on each of its rows that still lacks one, not only on the last.
     QList<const TBAudioItem *> repeats;
     const TBAudioItem *answered = m_results.at(index).get();
-    for (auto it = m_tracksByVkID.constFind(vkID); it != m_tracksByVkID.cend() && it.key() == vkID; ++it) {
-        if (*it != answered && (*it)->size() == 0 && (*it)->url() == answered->url())
-            repeats.append(*it);
+    for (const TrackOfVkID &entry : tracksOf(vkID)) {
+        if (entry.track != answered && entry.track->size() == 0 && entry.track->url() == answered->url())
+            repeats.append(entry.track);
     }
     applyProbedSize(index, expectedContentLength);
     for (const TBAudioItem *repeat : std::as_const(repeats)) {
@@ -549,15 +555,25 @@ void TBResultList::remakeShuffleResults() {
 
 void TBResultList::appendResults(const QList<TBAudioItemPtr> &items) {
     applyProbeAnswers();
+    std::vector<TrackOfVkID> added;
+    added.reserve(size_t(items.size()));
     for (const TBAudioItemPtr &item : items) {
         if (!item)
             continue;
         m_vkRank.insert(item.get(), m_vkRank.size());
-        m_tracksByVkID.insert(item->vkID(), item.get());
+        added.push_back({item->vkID(), item.get()});
         m_unsortedResults.append(item);
         // Each at a random place among those already shuffled.
         m_shuffleResults.insert(QRandomGenerator::global()->bounded(m_shuffleResults.size() + 1), item);
     }
+    // Last listed first within a vkID: the added ones reversed, and before the earlier ones.
+    std::reverse(added.begin(), added.end());
+    std::stable_sort(added.begin(), added.end(), byVkID);
+    std::vector<TrackOfVkID> merged;
+    merged.reserve(added.size() + m_tracksByVkID.size());
+    std::merge(added.cbegin(), added.cend(), m_tracksByVkID.cbegin(), m_tracksByVkID.cend(),
+               std::back_inserter(merged), byVkID);
+    m_tracksByVkID = std::move(merged);
     sortResults();
 }
 
@@ -570,7 +586,7 @@ void TBResultList::clearResults() {
     applyProbeAnswers();
     m_unsortedResults.clear();
     m_vkRank.clear();
-    m_tracksByVkID.clear();
+    m_tracksByVkID = {};
     m_filteredItems.clear();
     m_shuffleResults.clear();
     m_listed = 0;

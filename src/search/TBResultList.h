@@ -6,11 +6,11 @@
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QList>
-#include <QMultiHash>
 #include <QString>
 #include <QTimer>
 
 #include <optional>
+#include <span>
 #include <vector>
 
 class TBDownloadQueue;
@@ -207,7 +207,14 @@ private:
     // Each track's place in VK's order, which breaks ties of the sort, and
     // the tracks of each vkID (both set when a list arrives).
     QHash<const TBAudioItem *, qsizetype> m_vkRank;
-    QMultiHash<QString, const TBAudioItem *> m_tracksByVkID;
+    struct TrackOfVkID {
+        QString vkID;
+        const TBAudioItem *track = nullptr;
+    };
+    // Sorted by vkID; the tracks of one vkID last-listed first.
+    std::vector<TrackOfVkID> m_tracksByVkID;
+    std::span<const TrackOfVkID> tracksOf(const QString &vkID) const;
+    static bool byVkID(const TrackOfVkID &a, const TrackOfVkID &b) { return a.vkID < b.vkID; }
     std::optional<qint64> m_filterKbps;
     // Answers kept until the end of the frame, in their order.
     std::vector<ProbeAnswer> m_pendingAnswers;
