@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string_view>
 
 namespace {
@@ -79,10 +80,24 @@ qint32 int32Of(Element value) {
     return static_cast<qint32>(number);
 }
 
+// QString::number's text of a number, written straight into the string.
+QString decimalText(qint64 number) {
+    char16_t digits[20]; // the 19 digits and the sign of the most negative
+    quint64 rest = number < 0 ? 0 - quint64(number) : quint64(number);
+    qsizetype first = std::size(digits);
+    do {
+        digits[--first] = char16_t(u'0' + rest % 10);
+        rest /= 10;
+    } while (rest);
+    if (number < 0)
+        digits[--first] = u'-';
+    return QString(reinterpret_cast<const QChar *>(digits + first), qsizetype(std::size(digits)) - first);
+}
+
 QString idOf(Element value) {
     switch (value.type()) {
     case ElementType::INT64:
-        return QString::number(value.get_int64().value_unsafe());
+        return decimalText(value.get_int64().value_unsafe());
     case ElementType::UINT64:
         // Beyond the 64-bit signed range.
         return {};
@@ -333,7 +348,7 @@ QString TBAudioDecoder::SharedTexts::takeNumber(qint64 number) {
     const auto known = m_byNumber.constFind(number);
     if (known != m_byNumber.cend())
         return *known;
-    const QString text = QString::number(number);
+    const QString text = decimalText(number);
     m_byNumber.insert(number, text);
     return text;
 }
