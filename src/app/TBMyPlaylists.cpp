@@ -163,9 +163,9 @@ void TBMyPlaylists::open(const TBPlaylist &playlist) {
     m_opening = playlist;
     if (TBAlternativeSearchView *panel = m_window->searchBar()->alternativeView())
         panel->hide();
-    m_app->searchRequests()->startSearchMethod(QStringLiteral("audio.get"),
-                                               m_playlists->tracksRequest(playlist),
-                                               tbText("PROCESS_SEARCH_MESSAGE_LINK"));
+    m_app->searchRequests()->startSearchMethod(
+        QStringLiteral("audio.get"), m_playlists->tracksRequest(playlist),
+        tbText("PROCESS_SEARCH_MESSAGE_LINK"), TBSearchRequests::WhenRefused::KeepList);
 }
 
 void TBMyPlaylists::searchFinished(bool succeeded) {

@@ -142,9 +142,16 @@ void TBSearchRequests::searchSucceeded(const Request &request, const QJsonObject
         Q_EMIT sessionExpired();
         return;
     }
-    // An error VK answered with is shown, and lists nothing.
+    // An error VK answered with is shown, and lists nothing (or keeps the list).
     if (error.isFailure()) {
         TBErrorReporter::showError(error, m_services);
+        if (request.whenRefused == WhenRefused::KeepList) {
+            setSearchProcess(false);
+            if (m_shownFieldText)
+                Q_EMIT phraseChanged(*m_shownFieldText);
+            Q_EMIT searchFinished(false);
+            return;
+        }
         listArrived(request, {}, TBAudioDecoder::audioItemsTotalCountFromJSON(answer));
         return;
     }
@@ -387,7 +394,7 @@ void TBSearchRequests::resolveScreenName(const TBSearchRequest &request) {
 }
 
 void TBSearchRequests::startSearchMethod(const QString &method, const QMap<QString, QString> &parameters,
-                                         const QString &searchMessage) {
+                                         const QString &searchMessage, WhenRefused whenRefused) {
     Q_EMIT searchStarted(method, parameters);
     setSearchProcess(true);
     showAlert(searchMessage, kInfo, false);
@@ -400,7 +407,7 @@ void TBSearchRequests::startSearchMethod(const QString &method, const QMap<QStri
     // The answer's bytes: a long list is decoded with simdjson, without Qt's JSON classes.
     network->callMethodRaw(
         method, parameters, this,
-        [this, request = Request{method, parameters, searchMessage, m_requestFieldText}](
+        [this, request = Request{method, parameters, searchMessage, m_requestFieldText, whenRefused}](
             const QByteArray &body) { answerArrived(request, body); },
         [this](const TBError &error) { searchFailed(error); });
 }

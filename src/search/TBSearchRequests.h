@@ -61,9 +61,13 @@ public:
     // Plans and starts a search (the search field's Return, the panel's
     // buttons, sign-in asking for "%mymusic%").
     void startSearchWithPhrase(const QString &phrase);
+    // What a request VK refuses (an error answer) does to the list on screen:
+    // a typed phrase or a pasted link lists nothing in its place; a list the
+    // user picked (a playlist) leaves the one on screen as it was.
+    enum class WhenRefused { ListNothing, KeepList };
     // Sends one VK request and replaces the results with its tracks.
     void startSearchMethod(const QString &method, const QMap<QString, QString> &parameters,
-                           const QString &searchMessage);
+                           const QString &searchMessage, WhenRefused whenRefused = WhenRefused::ListNothing);
     // Repeats the request that VK refused because the session had ended
     // (sessionExpired), with the token of the new session. False when there
     // is none to repeat.
@@ -121,6 +125,7 @@ private:
         QMap<QString, QString> parameters;
         QString message;
         QString fieldText;
+        WhenRefused whenRefused = WhenRefused::ListNothing;
     };
     // The tracks a request asks for ("count" of the audio methods), or -1
     // when it names no number of tracks.

@@ -43,6 +43,7 @@ private Q_SLOTS:
     void openAndMove();
     void followALink();
     void removeFromMyMusicWithUndo();
+    void refusedPlaylistKeepsTheList();
 
 private:
     QStringList rows() const;
@@ -217,6 +218,35 @@ void TestMyPlaylists::removeFromMyMusicWithUndo() {
     undo->click();
     QTRY_COMPARE(rows(), before);
     QCOMPARE(m_sandbox.requests("/method/audio.restore").size(), 1);
+}
+
+// A playlist VK refuses to list (a wrong access key, one deleted meanwhile) leaves the list on
+// screen as it was, with VK's refusal in the banner rather than "nothing found".
+void TestMyPlaylists::refusedPlaylistKeepsTheList() {
+    QVERIFY(search([&] { m_window->application()->searchRequests()->startSearchWithPhrase("%mymusic%"); }));
+    const QStringList before = rows();
+    QVERIFY(!before.isEmpty());
+    m_window->searchBar()->clickAltSearchButton();
+    TBPlaylistsView *view = m_window->myPlaylists()->view();
+    QTRY_COMPARE(view->list()->count(), 4);
+    TBPlaylists *playlists = m_window->application()->playlists();
+
+    // The community's playlist that is shared with the key "k3y".
+    TBPlaylist wrongKey;
+    wrongKey.owner_id = QStringLiteral("-2001");
+    wrongKey.id = QStringLiteral("9");
+    wrongKey.access_key = QStringLiteral("wr0ng");
+    TBPlaylist deleted = playlists->playlists().at(1);
+    QSignalSpy finished(playlists, &TBPlaylists::finished);
+    playlists->remove(deleted);
+    QVERIFY(finished.wait(20000));
+
+    for (const TBPlaylist &refused : {wrongKey, deleted}) {
+        QVERIFY(!search([&] { m_window->myPlaylists()->open(refused); }));
+        QCOMPARE(rows(), before);
+        const QString banner = m_window->alertView()->text();
+        QVERIFY2(!banner.isEmpty() && banner != tbText("PROCESS_SEARCH_EMPTY_TEXT"), qPrintable(banner));
+    }
 }
 
 QTEST_MAIN(TestMyPlaylists)
