@@ -2,6 +2,7 @@
 
 #include "core/TBAudioItem.h"
 #include "core/TBErrorReporter.h"
+#include "core/TBJsonFile.h"
 #include "core/TBNetworkManager.h"
 #include "core/TBServices.h"
 #include "player/TBPlayQueue.h"
@@ -57,20 +58,11 @@ void TBPlayQueueStore::load() {
     if (!m_queue)
         return;
     QList<TBAudioItemPtr> tracks;
-    QFile file(m_path);
-    if (file.exists()) {
-        QJsonParseError error{};
-        QJsonDocument document;
-        if (file.open(QIODevice::ReadOnly) && file.size() <= maxFileSize)
-            document = QJsonDocument::fromJson(file.readAll(), &error);
-        file.close();
-        if (!document.isObject()) {
-            const QString aside = m_path + QStringLiteral(".broken");
-            QFile::remove(aside);
-            QFile::rename(m_path, aside);
-            qInfo().noquote() << "Play queue: the stored queue could not be read and was moved to" << aside;
-        }
-        for (const QJsonValue &value : document.object().value(kTracks).toArray()) {
+    {
+        const QJsonObject stored = TBJsonFile::readObject(
+            m_path, maxFileSize,
+            QStringLiteral("Play queue: the stored queue could not be read and was moved to"));
+        for (const QJsonValue &value : stored.value(kTracks).toArray()) {
             const QJsonObject object = value.toObject();
             const QString id = TBAudioDecoder::idText(object.value(kId));
             const QString owner = TBAudioDecoder::idText(object.value(kOwnerId));

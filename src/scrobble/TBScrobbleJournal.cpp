@@ -1,5 +1,7 @@
 #include "scrobble/TBScrobbleJournal.h"
 
+#include "core/TBJsonFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -31,19 +33,8 @@ void TBScrobbleJournal::load() {
         return;
     if (file.permissions() & ~(privateFile | QFileDevice::ReadUser | QFileDevice::WriteUser))
         file.setPermissions(privateFile);
-    QJsonParseError error{};
-    QJsonDocument document;
-    if (file.open(QIODevice::ReadOnly) && file.size() <= maxFileSize)
-        document = QJsonDocument::fromJson(file.readAll(), &error);
-    file.close();
-    if (!document.isObject()) {
-        const QString aside = m_path + QStringLiteral(".broken");
-        QFile::remove(aside);
-        QFile::rename(m_path, aside);
-        qInfo().noquote() << "Scrobbling: the journal could not be read and was moved to" << aside;
-        return;
-    }
-    const QJsonObject root = document.object();
+    const QJsonObject root = TBJsonFile::readObject(
+        m_path, maxFileSize, QStringLiteral("Scrobbling: the journal could not be read and was moved to"));
     for (auto it = root.begin(); it != root.end(); ++it) {
         const QJsonObject object = it.value().toObject();
         Entry entry;
