@@ -1,19 +1,15 @@
-#include "TBTestPlayer.h"
+#include "TBQueueRows.h"
 
 #include "core/TBAudioItem.h"
+#include "core/TBNotice.h"
+#include "core/TBServices.h"
 #include "core/TBSettings.h"
 #include "core/TBTranslations.h"
 #include "downloads/TBDownloadItem.h"
 #include "downloads/TBDownloadQueue.h"
-#include "platform/TBFileRevealer.h"
-#include "ui/TBAlertView.h"
-#include "ui/TBColor.h"
-#include "ui/TBDownloadsModel.h"
 
-#include <QDBusConnection>
 #include <QFile>
 #include <QItemSelectionModel>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -21,32 +17,26 @@
 
 using Statuses = QList<int>;
 
-// Stands in for the desktop's file manager on a private bus.
-class FakeFileManager : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
-public:
-    QStringList shownUris;
-public Q_SLOTS:
-    void ShowItems(const QStringList &uris, const QString &startupId) {
-        Q_UNUSED(startupId);
-        shownUris += uris;
-    }
-};
-
-// A queue with its table model and selection, fed with entries in given states.
+// A queue with a selection over its rows, fed with entries in given states.
 struct QueueFixture {
-    TBTestPlayer player;
-    TBDownloadQueue queue{&player};
-    TBDownloadsModel model{&queue};
-    QItemSelectionModel selection{&model};
+    TBServices services;
+    TBDownloadQueue queue{&services};
+    TBQueueRows listModel{&queue};
+    QItemSelectionModel selection{&listModel};
     // The tracks of the queue's trackDownloadChanged, in order.
     QList<TBAudioItemPtr> changedTracks;
+    // What the queue told the user, and the failures it reported, in order.
+    QList<TBNotice> notices;
+    QList<TBError> errors;
 
     QueueFixture() {
         queue.setSelectionModel(&selection);
         QObject::connect(&queue, &TBDownloadQueue::trackDownloadChanged, &queue,
                          [this](const TBAudioItemPtr &track) { changedTracks.append(track); });
+        QObject::connect(&services, &TBServices::notice, &queue,
+                         [this](const TBNotice &notice) { notices.append(notice); });
+        QObject::connect(&services, &TBServices::errorReported, &queue,
+                         [this](const TBError &error) { errors.append(error); });
     }
 
     void fill(const Statuses &statuses) {
@@ -63,7 +53,7 @@ struct QueueFixture {
     void select(const QList<int> &rows) {
         QItemSelection chosen;
         for (const int row : rows) {
-            chosen.select(model.index(row, 0), model.index(row, TBDownloadsModel::ColumnCount - 1));
+            chosen.select(listModel.index(row), listModel.index(row));
         }
         selection.select(chosen, QItemSelectionModel::ClearAndSelect);
     }
@@ -90,7 +80,7 @@ private Q_SLOTS:
     void newEntryReplacesTheTracksOldOne();
     void entryForTrack();
     void offlineAddMakesNoEntry();
-    void entryReportsReachTheModel();
+    void entryReportsReachTheQueue();
     void doubleClickIgnoresOtherStates_data();
     void doubleClickIgnoresOtherStates();
     void doubleClickOnMissingFile();
@@ -255,7 +245,6 @@ void TestDownloadQueue::menuCommandsRestoreTheSelection() {
     QVERIFY(f.queue.downloads().isEmpty());
     QVERIFY(f.queue.selectedRows().isEmpty());
     QVERIFY(!f.queue.downloadsMenuOperationsEnabled());
-    QCOMPARE(f.model.rowCount(), 0);
 }
 
 void TestDownloadQueue::removeKeepsFinishedFiles() {
@@ -329,7 +318,6 @@ void TestDownloadQueue::newEntryReplacesTheTracksOldOne() {
     entry->resetWithNoFile();
     QCOMPARE(changed.size(), 1);
     QCOMPARE(changed.at(0).at(0).value<TBDownloadItem *>(), entry);
-    QCOMPARE(f.model.rowCount(), 2);
     QTRY_VERIFY(!old);
 }
 
@@ -359,27 +347,23 @@ void TestDownloadQueue::entryForTrack() {
 
 void TestDownloadQueue::offlineAddMakesNoEntry() {
     QueueFixture f;
-    f.player.setInternetAvailable(false);
+    f.services.setInternetAvailable(false);
     const TBAudioItemPtr track =
         std::make_shared<TBAudioItem>("A", "T", 1, 0, 9, "http://x/a.mp3", "7", "1", false);
     f.queue.addDownloadFromAudioItem(track);
     QVERIFY(f.queue.downloads().isEmpty());
-    QCOMPARE(f.player.errors.size(), 1);
-    QCOMPARE(f.player.errors.at(0).error.code(), -1009L);
+    QCOMPARE(f.errors.size(), 1);
+    QCOMPARE(f.errors.at(0).code(), -1009L);
     QVERIFY(f.changedTracks.isEmpty());
 }
 
-void TestDownloadQueue::entryReportsReachTheModel() {
+void TestDownloadQueue::entryReportsReachTheQueue() {
     QueueFixture f;
     f.fill({2, 2});
     QSignalSpy changed(&f.queue, &TBDownloadQueue::entryChanged);
-    QSignalSpy cells(&f.model, &QAbstractItemModel::dataChanged);
     f.at(1)->resetWithNoFile();
     QCOMPARE(changed.size(), 1);
     QCOMPARE(changed.at(0).at(0).value<TBDownloadItem *>(), f.at(1));
-    QCOMPARE(cells.size(), 1);
-    QCOMPARE(cells.at(0).at(0).toModelIndex(), f.model.index(1, TBDownloadsModel::DownloadBarColumn));
-    QCOMPARE(cells.at(0).at(1).toModelIndex(), f.model.index(1, TBDownloadsModel::DownloadBarColumn));
     // An entry of no list reports to nobody.
     TBDownloadItem stranger;
     stranger.resetWithNoFile();
@@ -405,7 +389,7 @@ void TestDownloadQueue::doubleClickIgnoresOtherStates() {
     QSignalSpy shown(&f.queue, &TBDownloadQueue::fileRevealRequested);
     f.queue.doubleClickOnDownload(row);
     QCOMPARE(int(f.at(0)->status()), status);
-    QVERIFY(!f.player.alertView()->isShown());
+    QVERIFY(f.notices.isEmpty());
     QCOMPARE(shown.size(), 0);
 }
 
@@ -421,59 +405,31 @@ void TestDownloadQueue::doubleClickOnMissingFile() {
     QCOMPARE(f.at(0)->sizeDownloaded(), 0);
     QVERIFY(f.changedTracks.contains(track));
     QVERIFY(buttons.size() >= 1);
-    TBAlertView *banner = f.player.alertView();
-    QVERIFY(banner->isShown());
-    QCOMPARE(banner->text(), tbText("File not found"));
-    QCOMPARE(banner->color(), pxColorWithHexValue("FF9900"));
-    QVERIFY(banner->timer());
+    QCOMPARE(f.notices.size(), 1);
+    QCOMPARE(f.notices.at(0).text, tbText("File not found"));
+    QCOMPARE(f.notices.at(0).kind, TBNotice::Kind::Warning);
+    QVERIFY(f.notices.at(0).autoHide);
     // Start accepts it again.
     f.select({0});
     QVERIFY(f.queue.buttonsState().start);
 }
 
 void TestDownloadQueue::doubleClickShowsTheFile() {
-    // A private session bus with a stand-in file manager on it.
-    QProcess bus;
-    bus.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-    if (!bus.waitForStarted()) {
-        QSKIP("dbus-daemon is not available");
-    }
-    QVERIFY(bus.waitForReadyRead(10000));
-    const QString address = QString::fromUtf8(bus.readLine()).trimmed();
-    QVERIFY(!address.isEmpty());
-    {
-        QDBusConnection service = QDBusConnection::connectToBus(address, "tb-filemanager");
-        QDBusConnection client = QDBusConnection::connectToBus(address, "tb-client");
-        QVERIFY(service.isConnected() && client.isConnected());
-        FakeFileManager manager;
-        QVERIFY(service.registerObject("/org/freedesktop/FileManager1", &manager,
-                                       QDBusConnection::ExportAllSlots));
-        QVERIFY(service.registerService("org.freedesktop.FileManager1"));
+    QTemporaryDir dir;
+    const QString file = dir.filePath("A #1 - T.mp3");
+    QFile f0(file);
+    QVERIFY(f0.open(QIODevice::WriteOnly));
+    f0.close();
 
-        QTemporaryDir dir;
-        const QString file = dir.filePath("A #1 - T.mp3");
-        QFile f0(file);
-        QVERIFY(f0.open(QIODevice::WriteOnly));
-        f0.close();
-
-        QueueFixture f;
-        f.fill({4});
-        f.at(0)->setPath(QUrl::fromLocalFile(file));
-        auto *revealer = new TBFileRevealer(client, &f.queue);
-        QObject::connect(&f.queue, &TBDownloadQueue::fileRevealRequested, revealer,
-                         &TBFileRevealer::showItem);
-        QSignalSpy shown(revealer, &TBFileRevealer::shown);
-        f.queue.doubleClickOnDownload(0);
-        QVERIFY(shown.wait());
-        QCOMPARE(shown.at(0).at(0).toString(), file);
-        QCOMPARE(shown.at(0).at(1).toBool(), true);
-        QCOMPARE(manager.shownUris, QStringList{QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded)});
-        QCOMPARE(f.at(0)->status(), DownloadStatusCompleted);
-    }
-    QDBusConnection::disconnectFromBus("tb-filemanager");
-    QDBusConnection::disconnectFromBus("tb-client");
-    bus.terminate();
-    bus.waitForFinished();
+    QueueFixture f;
+    f.fill({4});
+    f.at(0)->setPath(QUrl::fromLocalFile(file));
+    QSignalSpy shown(&f.queue, &TBDownloadQueue::fileRevealRequested);
+    f.queue.doubleClickOnDownload(0);
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.at(0).at(0).toString(), file);
+    QCOMPARE(f.at(0)->status(), DownloadStatusCompleted);
+    QVERIFY(f.notices.isEmpty());
 }
 
 QTEST_MAIN(TestDownloadQueue)

@@ -1,5 +1,6 @@
 #include "TBTestPlayer.h"
 
+#include "core/TBAudioItem.h"
 #include "core/TBSettings.h"
 #include "core/TBTranslations.h"
 #include "downloads/TBDownloadItem.h"
@@ -8,6 +9,7 @@
 #include "ui/TBDownloadsModel.h"
 #include "ui/TBTextCellDelegate.h"
 
+#include <QItemSelectionModel>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -25,6 +27,8 @@ private Q_SLOTS:
     void fullPaths();
     void columns();
     void followsTheQueue();
+    void followsRemovalsAndReplacements();
+    void entryReportsReachTheModel();
     void speedAndTimeLeft_data();
     void speedAndTimeLeft();
     void stalledEntryIsToldAgain();
@@ -186,6 +190,45 @@ void TestDownloadsModel::followsTheQueue() {
     QVERIFY(!model.itemAt(3));
     QVERIFY(!model.index(5, 0).data().isValid());
     QCOMPARE(model.rowCount(model.index(0, 0)), 0);
+}
+
+void TestDownloadsModel::followsRemovalsAndReplacements() {
+    // The limit is taken, so the new entry only waits: nothing is sent.
+    TBSettings::setValue(TBSettings::StreamLimit, 1);
+    const auto limit = qScopeGuard([] { TBSettings::remove(TBSettings::StreamLimit); });
+    TBTestPlayer player;
+    TBDownloadQueue queue(&player);
+    TBDownloadsModel model(&queue);
+    QItemSelectionModel selection(&model);
+    queue.setSelectionModel(&selection);
+    QList<TBDownloadItem *> items{new TBDownloadItem, new TBDownloadItem};
+    items[0]->setStatus(DownloadStatusDownloading);
+    items[1]->setStatus(DownloadStatusCompleted);
+    const TBAudioItemPtr track =
+        std::make_shared<TBAudioItem>("A", "T", 1, 0, 9, "http://x/a.mp3", "7", "1", false);
+    items[1]->setAudioItem(track);
+    queue.setDownloads(items);
+    // A track's new entry takes the place of its old one, in front.
+    queue.addDownloadFromAudioItem(track);
+    QCOMPARE(model.rowCount(), 2);
+    QCOMPARE(model.itemAt(0), queue.entryFor(*track));
+    queue.removeAllDownloads();
+    QCOMPARE(model.rowCount(), 0);
+}
+
+void TestDownloadsModel::entryReportsReachTheModel() {
+    TBTestPlayer player;
+    TBDownloadQueue queue(&player);
+    TBDownloadsModel model(&queue);
+    QList<TBDownloadItem *> items{new TBDownloadItem, new TBDownloadItem};
+    for (TBDownloadItem *item : std::as_const(items))
+        item->setStatus(DownloadStatusDownloading);
+    queue.setDownloads(items);
+    QSignalSpy cells(&model, &QAbstractItemModel::dataChanged);
+    items[1]->resetWithNoFile();
+    QCOMPARE(cells.size(), 1);
+    QCOMPARE(cells.at(0).at(0).toModelIndex(), model.index(1, TBDownloadsModel::DownloadBarColumn));
+    QCOMPARE(cells.at(0).at(1).toModelIndex(), model.index(1, TBDownloadsModel::DownloadBarColumn));
 }
 
 void TestDownloadsModel::speedAndTimeLeft_data() {

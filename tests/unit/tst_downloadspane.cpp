@@ -1,6 +1,9 @@
 #include "TBTestPlayer.h"
+#include "core/TBTranslations.h"
 #include "downloads/TBDownloadItem.h"
 #include "downloads/TBDownloadQueue.h"
+#include "ui/TBAlertView.h"
+#include "ui/TBColor.h"
 #include "ui/TBDownloadsModel.h"
 #include "ui/TBDownloadsPane.h"
 #include "ui/TBDownloadsTableView.h"
@@ -15,7 +18,10 @@
 class TestDownloadsPane : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        TBTranslations::install(QLocale(QLocale::English));
+    }
 
     void buttonsFollowTheSelectionAndActOnTheQueue() {
         TBTestPlayer player;
@@ -49,6 +55,35 @@ private Q_SLOTS:
         QCOMPARE(pane.model()->rowCount(), 0);
         QVERIFY(!pane.removeButton()->isEnabled());
         QVERIFY(!pane.selectAllButton()->isEnabled());
+    }
+
+    // A double click on a row: a completed entry whose file is gone says so
+    // in the banner; one still running shows nothing.
+    void doubleClickTellsAMissingFile_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("completed, file gone") << int(DownloadStatusCompleted) << true;
+        QTest::newRow("downloading") << int(DownloadStatusDownloading) << false;
+    }
+
+    void doubleClickTellsAMissingFile() {
+        QFETCH(int, status);
+        QFETCH(bool, told);
+        TBTestPlayer player;
+        TBDownloadQueue queue(&player);
+        TBDownloadsPane pane(&queue);
+        auto *entry = new TBDownloadItem;
+        entry->setPath(QUrl::fromLocalFile(QStringLiteral("/nonexistent/0.mp3")));
+        entry->setStatus(static_cast<DownloadStatus>(status));
+        queue.setDownloads({entry});
+        Q_EMIT pane.table()->doubleClicked(pane.model()->index(0, 0));
+        TBAlertView *banner = player.alertView();
+        QCOMPARE(banner->isShown(), told);
+        if (told) {
+            QCOMPARE(banner->text(), tbText("File not found"));
+            QCOMPARE(banner->color(), pxColorWithHexValue("FF9900"));
+            QVERIFY(banner->timer());
+        }
     }
 };
 

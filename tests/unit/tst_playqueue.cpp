@@ -1,8 +1,8 @@
 #include "TBFakePlaybackEngine.h"
 #include "TBPlayerTestSupport.h"
-#include "TBTestPlayer.h"
 
 #include "core/TBAudioItem.h"
+#include "core/TBServices.h"
 #include "core/TBSettings.h"
 #include "core/TBTranslations.h"
 #include "player/TBPlayQueue.h"
@@ -60,7 +60,7 @@ private:
     // The number of the current track (its row in the first list), or -1.
     int currentNumber() const;
 
-    std::unique_ptr<TBTestPlayer> m_player;
+    std::unique_ptr<TBServices> m_player;
     TBFakePlaybackEngine *m_engine = nullptr;
     std::unique_ptr<TBPlayQueue> m_queue;
     std::unique_ptr<TBPlayerController> m_controller;
@@ -75,7 +75,7 @@ void TestPlayQueue::initTestCase() {
 }
 
 void TestPlayQueue::init() {
-    m_player = std::make_unique<TBTestPlayer>();
+    m_player = std::make_unique<TBServices>();
     m_engine = new TBFakePlaybackEngine;
     m_queue = std::make_unique<TBPlayQueue>();
     m_controller = std::make_unique<TBPlayerController>(m_player.get(), m_engine);
