@@ -1,11 +1,9 @@
 #include "TBFakePlaybackEngine.h"
 #include "TBUrlCatcher.h"
-#include "TestEnv.h"
-#include "app/TBAppDelegate.h"
+#include "TBWindowTestSupport.h"
 #include "app/TBDownloadsMenu.h"
 #include "app/TBMainWindow.h"
 #include "application/TBApplication.h"
-#include "core/TBSettings.h"
 #include "core/TBTranslations.h"
 #include "downloads/TBDownloadItem.h"
 #include "downloads/TBDownloadQueue.h"
@@ -14,14 +12,10 @@
 
 #include <QAction>
 #include <QClipboard>
-#include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QFile>
 #include <QGuiApplication>
-#include <QJsonObject>
 #include <QMenu>
-#include <QSet>
-#include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,48 +34,21 @@ class TestDownloadsMenu : public QObject {
     QTableView *table() const { return m_window->downloadsPane()->table(); }
     TBDownloadsMenu *menu() const { return m_window->downloadsMenu(); }
 
-    void select(const QList<int> &rows) {
-        table()->clearSelection();
-        for (int row : rows)
-            table()->selectionModel()->select(table()->model()->index(row, 0),
-                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    }
-
-    void closeMenu() {
-        menu()->menu()->hide();
-        QTRY_VERIFY(!menu()->menu()->isVisible());
-    }
+    void select(const QList<int> &rows) { TBWindowTestSupport::selectRows(table(), rows); }
+    void closeMenu() { QVERIFY(TBWindowTestSupport::closeMenu(menu()->menu())); }
 
 private Q_SLOTS:
-    void initTestCase() {
-        QStandardPaths::setTestModeEnabled(true);
-        TestEnv::keepSettingsIn(m_dir.path());
-        TBAppDelegate::initialize();
-        TBTranslations::install(QLocale(QLocale::English));
-    }
+    void initTestCase() { TBWindowTestSupport::setUp(m_dir.path()); }
 
     void init() {
-        for (const QString &key : TBSettings::keys())
-            TBSettings::remove(key);
+        TBWindowTestSupport::clearSettings();
         m_window = std::make_unique<TBMainWindow>(new TBFakePlaybackEngine);
         m_window->application()->setInternetAvailable(true);
         // Three completed entries; the second one's file is gone.
-        QList<TBDownloadItem *> items;
         m_paths.clear();
-        for (int i = 0; i < 3; ++i) {
-            const QString path = m_dir.filePath(QStringLiteral("done-%1.mp3").arg(i));
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("ID3");
-            file.close();
-            m_paths.append(path);
-            const QJsonObject record{{"path", QUrl::fromLocalFile(path).toString()},
-                                     {"size", 3},
-                                     {"status", qint64(DownloadStatusCompleted)},
-                                     {"sizeDownloaded", 3},
-                                     {"vkID", QString::number(i)}};
-            items.append(TBDownloadItem::fromJson(record));
-        }
+        const QList<TBDownloadItem *> items =
+            TBWindowTestSupport::completedDownloads(m_dir.path(), 3, &m_paths);
+        QCOMPARE(items.size(), 3);
         m_window->application()->downloadQueue()->setDownloads(items);
         QFile::remove(m_paths.at(1));
         m_window->resize(1000, 700);
@@ -103,27 +70,15 @@ private Q_SLOTS:
         m_window.reset();
         TBTranslations::install(QLocale(language));
         m_window = std::make_unique<TBMainWindow>(new TBFakePlaybackEngine);
-        QSet<QChar> letters;
         int entries = 0;
-        for (const QAction *action : menu()->menu()->actions()) {
-            if (action->isSeparator())
-                continue;
-            const QString text = action->text();
-            const qsizetype mark = text.indexOf(u'&');
-            QVERIFY2(mark >= 0 && mark + 1 < text.size(), qPrintable(text));
-            QVERIFY2(!letters.contains(text.at(mark + 1).toUpper()), qPrintable(text));
-            letters.insert(text.at(mark + 1).toUpper());
-            ++entries;
-        }
+        QCOMPARE(TBWindowTestSupport::markedLetterFault(menu()->menu()->actions(), &entries), QString());
         QCOMPARE(entries, 6);
         TBTranslations::install(QLocale(QLocale::English));
     }
 
     void rightClickSelectsTheRowAndKeysOpenIt() {
         select({0});
-        const QPoint row2 = table()->visualRect(table()->model()->index(2, 0)).center();
-        QContextMenuEvent click(QContextMenuEvent::Mouse, row2, table()->viewport()->mapToGlobal(row2));
-        QCoreApplication::sendEvent(table()->viewport(), &click);
+        TBWindowTestSupport::rightClick(table(), table()->visualRect(table()->model()->index(2, 0)).center());
         QTRY_VERIFY(menu()->menu()->isVisible());
         QCOMPARE(table()->selectionModel()->selectedRows().size(), 1);
         QCOMPARE(table()->selectionModel()->selectedRows().first().row(), 2);

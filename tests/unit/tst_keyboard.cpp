@@ -1,9 +1,8 @@
 #include "TBFakePlaybackEngine.h"
 #include "TBPlayerTestSupport.h"
 #include "TBUrlCatcher.h"
-#include "TestEnv.h"
+#include "TBWindowTestSupport.h"
 #include "account/TBSignIn.h"
-#include "app/TBAppDelegate.h"
 #include "app/TBMainWindow.h"
 #include "app/TBWindowKeyboard.h"
 #include "application/TBApplication.h"
@@ -42,7 +41,6 @@
 #include <QSet>
 #include <QSettings>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -78,13 +76,7 @@ class TestKeyboard : public QObject {
         m_window = std::make_unique<TBMainWindow>(m_engine);
         m_window->application()->setInternetAvailable(true);
         searchField()->setEnabled(true);
-        m_tracks.clear();
-        for (int i = 0; i < 3; ++i) {
-            m_tracks.append(std::make_shared<TBAudioItem>(
-                QStringLiteral("Artist %1").arg(i), QStringLiteral("Title %1").arg(i), 180, 320, 7200000,
-                QStringLiteral("http://127.0.0.1:1/audio/%1.mp3").arg(i), QString::number(100 + i), "7",
-                false));
-        }
+        m_tracks = TBWindowTestSupport::tracks(3);
         m_window->application()->resultList()->replaceResults(m_tracks);
         m_window->show();
         m_window->activateWindow();
@@ -102,19 +94,8 @@ class TestKeyboard : public QObject {
 
     // Completed entries whose files exist, in the download list.
     void makeDownloads(int count) {
-        QList<TBDownloadItem *> items;
-        for (int i = 0; i < count; ++i) {
-            const QString path = m_dir.filePath(QStringLiteral("done-%1.mp3").arg(i));
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("ID3");
-            const QJsonObject record{{"path", QUrl::fromLocalFile(path).toString()},
-                                     {"size", 3},
-                                     {"status", qint64(DownloadStatusCompleted)},
-                                     {"sizeDownloaded", 3},
-                                     {"vkID", QString::number(i)}};
-            items.append(TBDownloadItem::fromJson(record));
-        }
+        const QList<TBDownloadItem *> items = TBWindowTestSupport::completedDownloads(m_dir.path(), count);
+        QCOMPARE(items.size(), count);
         queue()->setDownloads(items);
     }
 
@@ -130,17 +111,10 @@ class TestKeyboard : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        QStandardPaths::setTestModeEnabled(true);
-        TestEnv::keepSettingsIn(m_dir.path());
-        TBAppDelegate::initialize();
-        TBTranslations::install(QLocale(QLocale::English));
-    }
+    void initTestCase() { TBWindowTestSupport::setUp(m_dir.path()); }
 
     void init() {
-        for (const QString &key : TBSettings::keys()) {
-            TBSettings::remove(key);
-        }
+        TBWindowTestSupport::clearSettings();
         makeWindow();
         QVERIFY(windowActive());
     }
@@ -319,25 +293,11 @@ private Q_SLOTS:
         QVERIFY(windowActive());
 
         // Every menu and every entry has one marked letter, none used twice on the same level.
-        const auto checkLetters = [](const QList<QAction *> &actions) {
-            QSet<QChar> letters;
-            for (const QAction *action : actions) {
-                if (action->isSeparator())
-                    continue;
-                const QString text = action->text();
-                const qsizetype mark = text.indexOf(u'&');
-                QVERIFY2(mark >= 0 && mark + 1 < text.size() && text.indexOf(u'&', mark + 1) < 0,
-                         qPrintable(text));
-                const QChar letter = text.at(mark + 1).toUpper();
-                QVERIFY2(!letters.contains(letter), qPrintable(text));
-                letters.insert(letter);
-            }
-        };
         QMenuBar *bar = m_window->menuBar();
-        checkLetters(bar->actions());
+        QCOMPARE(TBWindowTestSupport::markedLetterFault(bar->actions()), QString());
         QCOMPARE(bar->actions().size(), 4);
         for (QAction *title : bar->actions())
-            checkLetters(title->menu()->actions());
+            QCOMPARE(TBWindowTestSupport::markedLetterFault(title->menu()->actions()), QString());
 
         auto *downloads = m_window->findChild<QMenu *>(QStringLiteral("downloadsMenu"));
         auto *tunebox = m_window->findChild<QMenu *>(QStringLiteral("tuneboxMenu"));

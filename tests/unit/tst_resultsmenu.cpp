@@ -1,13 +1,11 @@
 #include "TBFakePlaybackEngine.h"
-#include "TestEnv.h"
-#include "app/TBAppDelegate.h"
+#include "TBWindowTestSupport.h"
 #include "app/TBMainWindow.h"
 #include "app/TBResultsMenu.h"
 #include "application/TBApplication.h"
 #include "core/TBAudioItem.h"
 #include "core/TBConfiguration.h"
 #include "core/TBSettings.h"
-#include "core/TBTranslations.h"
 #include "downloads/TBDownloadItem.h"
 #include "downloads/TBDownloadQueue.h"
 #include "player/TBPlayQueue.h"
@@ -21,11 +19,8 @@
 
 #include <QAction>
 #include <QClipboard>
-#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QMenu>
-#include <QSet>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -43,45 +38,19 @@ class TestResultsMenu : public QObject {
     TBResultsTableView *results() const { return m_window->resultsTableView(); }
     TBResultsMenu *menu() const { return m_window->resultsMenu(); }
 
-    void select(const QList<int> &rows) {
-        results()->clearSelection();
-        for (int row : rows)
-            results()->selectionModel()->select(results()->model()->index(row, 0),
-                                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    }
-
-    // What the window system sends on a right click.
-    void rightClick(const QPoint &point) {
-        QContextMenuEvent event(QContextMenuEvent::Mouse, point, results()->viewport()->mapToGlobal(point));
-        QCoreApplication::sendEvent(results()->viewport(), &event);
-    }
-
-    void closeMenu() {
-        menu()->menu()->hide();
-        QTRY_VERIFY(!menu()->menu()->isVisible());
-    }
+    void select(const QList<int> &rows) { TBWindowTestSupport::selectRows(results(), rows); }
+    void rightClick(const QPoint &point) { TBWindowTestSupport::rightClick(results(), point); }
+    void closeMenu() { QVERIFY(TBWindowTestSupport::closeMenu(menu()->menu())); }
 
 private Q_SLOTS:
-    void initTestCase() {
-        QStandardPaths::setTestModeEnabled(true);
-        TestEnv::keepSettingsIn(m_dir.path());
-        TBAppDelegate::initialize();
-        TBTranslations::install(QLocale(QLocale::English));
-    }
+    void initTestCase() { TBWindowTestSupport::setUp(m_dir.path()); }
 
     void init() {
-        for (const QString &key : TBSettings::keys())
-            TBSettings::remove(key);
+        TBWindowTestSupport::clearSettings();
         TBSettings::setValue(TBSettings::DownloadPathSecureBookmark, m_dir.path());
         m_window = std::make_unique<TBMainWindow>(new TBFakePlaybackEngine);
         m_window->application()->setInternetAvailable(true);
-        m_tracks.clear();
-        for (int i = 0; i < 3; ++i) {
-            m_tracks.append(std::make_shared<TBAudioItem>(
-                QStringLiteral("Artist %1").arg(i), QStringLiteral("Title %1").arg(i), 180, 320, 7200000,
-                QStringLiteral("http://127.0.0.1:1/audio/%1.mp3").arg(i), QString::number(100 + i), "7",
-                false));
-        }
+        m_tracks = TBWindowTestSupport::tracks(3);
         m_window->application()->resultList()->replaceResults(m_tracks);
         m_window->resize(1000, 700);
         m_window->show();
@@ -92,18 +61,8 @@ private Q_SLOTS:
     void cleanup() { m_window.reset(); }
 
     void entriesHaveOneMarkedLetterEach() {
-        QSet<QChar> letters;
         int entries = 0;
-        for (const QAction *action : menu()->menu()->actions()) {
-            if (action->isSeparator())
-                continue;
-            const QString text = action->text();
-            const qsizetype mark = text.indexOf(u'&');
-            QVERIFY2(mark >= 0 && mark + 1 < text.size(), qPrintable(text));
-            QVERIFY2(!letters.contains(text.at(mark + 1).toUpper()), qPrintable(text));
-            letters.insert(text.at(mark + 1).toUpper());
-            ++entries;
-        }
+        QCOMPARE(TBWindowTestSupport::markedLetterFault(menu()->menu()->actions(), &entries), QString());
         QCOMPARE(entries, 10);
     }
 
