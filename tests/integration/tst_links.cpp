@@ -4,15 +4,11 @@
 // tunebox-sandbox with a token, as the sign-in page's redirect gives it.
 #include "TBFakePlaybackEngine.h"
 #include "TBPrivateBus.h"
-#include "TBSandbox.h"
-#include "TestEnv.h"
+#include "TBSandboxSignIn.h"
 
-#include "account/TBSignIn.h"
 #include "app/TBMainWindow.h"
 #include "application/TBApplication.h"
-#include "core/TBConfiguration.h"
 #include "core/TBSettings.h"
-#include "core/TBTranslations.h"
 #include "platform/TBMprisService.h"
 #include "search/TBSearchRequests.h"
 #include "ui/TBSearchBar.h"
@@ -23,7 +19,6 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -54,37 +49,21 @@ private:
     int listed(QSignalSpy &finished);
 
     QTemporaryDir m_dir;
-    TBSandbox m_sandbox;
+    TBSandboxSignIn m_service;
     TBPrivateBus m_bus;
-    QString m_token;
-    QString m_userId;
     std::unique_ptr<TBMainWindow> m_window;
 };
 
 void TestLinks::initTestCase() {
-    QStandardPaths::setTestModeEnabled(true);
     QVERIFY(m_dir.isValid());
-    TestEnv::keepSettingsIn(m_dir.path());
-    TBSettings::registerDefaults();
-    TBTranslations::install(QLocale(QLocale::English));
-    QVERIFY(m_sandbox.start());
-    QCOMPARE(TBConfiguration::shared().load(m_sandbox.configPath()), QString());
-    m_token = m_sandbox.tokenFor(QStringLiteral("demo"), QStringLiteral("demo"), &m_userId);
-    QVERIFY(!m_token.isEmpty());
+    QVERIFY(m_service.start(m_dir.path()));
     QVERIFY(m_bus.start());
 }
 
 void TestLinks::init() {
     m_window = std::make_unique<TBMainWindow>(new TBFakePlaybackEngine);
     // Signed in without my music, and the network reachable from then on.
-    TBSettings::setValue(TBSettings::GetMyMusicOnLogin, false);
-    TBSignIn *signIn = m_window->application()->signIn();
-    signIn->setOAuthBaseUrl(TBConfiguration::shared().oauthBaseUrl());
-    QUrl redirect = TBConfiguration::shared().oauthBaseUrl().resolved(QUrl(QStringLiteral("/blank.html")));
-    redirect.setFragment(QStringLiteral("access_token=%1&expires_in=0&user_id=%2").arg(m_token, m_userId));
-    signIn->pageLoaded(redirect, redirect);
-    QVERIFY(m_window->application()->isUserLoggedIn());
-    m_window->application()->setInternetAvailable(true);
+    QVERIFY(m_service.signIn(m_window->application()));
     m_window->show();
 }
 

@@ -3,15 +3,12 @@
 // own playlist (the results follow the service), a followed link offers Follow, and a track removed
 // from my music comes back to its row with the banner's Undo.
 #include "TBFakePlaybackEngine.h"
-#include "TBSandbox.h"
-#include "TestEnv.h"
+#include "TBSandboxSignIn.h"
 
-#include "account/TBSignIn.h"
 #include "app/TBMainWindow.h"
 #include "app/TBMyPlaylists.h"
 #include "application/TBApplication.h"
 #include "core/TBAudioItem.h"
-#include "core/TBConfiguration.h"
 #include "core/TBSettings.h"
 #include "core/TBTranslations.h"
 #include "search/TBPlaylists.h"
@@ -27,7 +24,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -51,39 +47,23 @@ private:
     void selectRow(int row);
 
     QTemporaryDir m_dir;
-    TBSandbox m_sandbox;
-    QString m_token;
-    QString m_userId;
+    TBSandboxSignIn m_service;
     std::unique_ptr<TBMainWindow> m_window;
 };
 
 void TestMyPlaylists::initTestCase() {
-    QStandardPaths::setTestModeEnabled(true);
     QVERIFY(m_dir.isValid());
-    TestEnv::keepSettingsIn(m_dir.path());
-    TBSettings::registerDefaults();
-    TBTranslations::install(QLocale(QLocale::English));
-    QVERIFY(m_sandbox.start());
-    QCOMPARE(TBConfiguration::shared().load(m_sandbox.configPath()), QString());
-    m_token = m_sandbox.tokenFor(QStringLiteral("demo"), QStringLiteral("demo"), &m_userId);
-    QVERIFY(!m_token.isEmpty());
+    QVERIFY(m_service.start(m_dir.path()));
 }
 
 void TestMyPlaylists::init() {
-    QVERIFY(m_sandbox.control({{"reset", true}}));
+    QVERIFY(m_service.sandbox.control({{"reset", true}}));
     m_window = std::make_unique<TBMainWindow>(new TBFakePlaybackEngine);
-    TBSettings::setValue(TBSettings::GetMyMusicOnLogin, false);
-    TBSignIn *signIn = m_window->application()->signIn();
-    signIn->setOAuthBaseUrl(TBConfiguration::shared().oauthBaseUrl());
-    QUrl redirect = TBConfiguration::shared().oauthBaseUrl().resolved(QUrl(QStringLiteral("/blank.html")));
-    redirect.setFragment(QStringLiteral("access_token=%1&expires_in=0&user_id=%2").arg(m_token, m_userId));
-    signIn->pageLoaded(redirect, redirect);
-    QVERIFY(m_window->application()->isUserLoggedIn());
-    m_window->application()->setInternetAvailable(true);
+    QVERIFY(m_service.signIn(m_window->application()));
     m_window->resize(1100, 720);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    m_sandbox.clearLog();
+    m_service.sandbox.clearLog();
 }
 
 void TestMyPlaylists::cleanup() {
@@ -114,7 +94,8 @@ void TestMyPlaylists::selectRow(int row) {
 
 void TestMyPlaylists::listedWhenFirstShown() {
     TBPlaylistsView *view = m_window->myPlaylists()->view();
-    QCOMPARE(m_sandbox.requests("/method/audio.getPlaylists").size(), 0); // nothing before it is shown
+    QCOMPARE(m_service.sandbox.requests("/method/audio.getPlaylists").size(),
+             0); // nothing before it is shown
     m_window->searchBar()->clickAltSearchButton();
     QTRY_COMPARE(view->list()->count(), 4);
     QCOMPARE(view->list()->item(0)->text(), QString("Demo mix  —  4 tracks"));
@@ -128,7 +109,7 @@ void TestMyPlaylists::listedWhenFirstShown() {
     // Shown again: not fetched again.
     m_window->searchBar()->clickAltSearchButton();
     m_window->searchBar()->clickAltSearchButton();
-    QCOMPARE(m_sandbox.requests("/method/audio.getPlaylists").size(), 1);
+    QCOMPARE(m_service.sandbox.requests("/method/audio.getPlaylists").size(), 1);
 }
 
 void TestMyPlaylists::openAndMove() {
@@ -147,9 +128,9 @@ void TestMyPlaylists::openAndMove() {
     selectRow(3);
     QTest::keyClick(m_window->resultsTableView(), Qt::Key_Up, Qt::ControlModifier);
     QVERIFY(finished.wait(20000));
-    QCOMPARE(m_sandbox.playlistTracks(m_token, "1001", "1"),
+    QCOMPARE(m_service.sandbox.playlistTracks(m_service.token, "1001", "1"),
              QStringList({"1001_10001", "1001_10002", "-2002_70001", "1001_10003"}));
-    QTRY_COMPARE(rows(), m_sandbox.playlistTracks(m_token, "1001", "1"));
+    QTRY_COMPARE(rows(), m_service.sandbox.playlistTracks(m_service.token, "1001", "1"));
     QCOMPARE(m_window->resultsTableView()->selectionModel()->selectedRows().first().row(), 2);
 
     // A drag of the first row onto the last.
@@ -164,17 +145,17 @@ void TestMyPlaylists::openAndMove() {
     QCOMPARE(dragged.size(), 1);
     QVERIFY(finished.wait(20000));
     QTRY_COMPARE(rows(), QStringList({"1001_10002", "-2002_70001", "1001_10003", "1001_10001"}));
-    QCOMPARE(m_sandbox.playlistTracks(m_token, "1001", "1"), rows());
+    QCOMPARE(m_service.sandbox.playlistTracks(m_service.token, "1001", "1"), rows());
 
     // Another list: nothing to move, and Ctrl+Up moves the current row as in any table.
     QVERIFY(search([&] { m_window->application()->searchRequests()->startSearchWithPhrase("Midnight"); }));
     QVERIFY(!m_window->resultsTableView()->rowDragging());
-    m_sandbox.clearLog();
+    m_service.sandbox.clearLog();
     selectRow(1);
     QTest::keyClick(m_window->resultsTableView(), Qt::Key_Up, Qt::ControlModifier);
     QCOMPARE(m_window->resultsTableView()->currentIndex().row(), 0);
     QCOMPARE(m_window->resultsTableView()->selectionModel()->selectedRows().first().row(), 1);
-    QCOMPARE(m_sandbox.requests("/method/audio.reorder").size(), 0);
+    QCOMPARE(m_service.sandbox.requests("/method/audio.reorder").size(), 0);
 }
 
 void TestMyPlaylists::followALink() {
@@ -186,8 +167,9 @@ void TestMyPlaylists::followALink() {
     QVERIFY(!view->followButton()->isHidden());
     QSignalSpy finished(m_window->application()->playlists(), &TBPlaylists::finished);
     view->followButton()->click();
-    QTRY_VERIFY(m_sandbox.requests("/method/audio.followPlaylist").size() == 1);
-    const QJsonObject form = m_sandbox.requests("/method/audio.followPlaylist").first()["form"].toObject();
+    QTRY_VERIFY(m_service.sandbox.requests("/method/audio.followPlaylist").size() == 1);
+    const QJsonObject form =
+        m_service.sandbox.requests("/method/audio.followPlaylist").first()["form"].toObject();
     QCOMPARE(form["owner_id"].toString(), QString("-2001"));
     QCOMPARE(form["access_key"].toString(), QString("k3y"));
     QTRY_VERIFY(view->followButton()->isHidden());
@@ -217,7 +199,7 @@ void TestMyPlaylists::removeFromMyMusicWithUndo() {
     QTRY_VERIFY(!undo->isHidden());
     undo->click();
     QTRY_COMPARE(rows(), before);
-    QCOMPARE(m_sandbox.requests("/method/audio.restore").size(), 1);
+    QCOMPARE(m_service.sandbox.requests("/method/audio.restore").size(), 1);
 }
 
 // A playlist VK refuses to list (a wrong access key, one deleted meanwhile) leaves the list on
