@@ -419,20 +419,29 @@ TBSandboxApi::Result TBSandboxApi::audioGetById(const Call &call) {
     return result;
 }
 
+TBSandboxApi::Result TBSandboxApi::visiblePlaylist(const Call &call, const TBSandboxCatalog::Owner &owner,
+                                                   qint64 playlistId,
+                                                   const TBSandboxCatalog::Playlist **playlist) const {
+    *playlist = m_catalog->playlist(owner.id, playlistId);
+    if (!*playlist && m_catalog->wasDeleted(owner.id, playlistId))
+        return fail(TBSandboxErrors::NotFound, QStringLiteral("the playlist was deleted"));
+    if (!*playlist)
+        return fail(TBSandboxErrors::InvalidParameter, QStringLiteral("playlist_id is invalid"));
+    // A playlist with a key refuses a missing or wrong one even to a friend of its owner.
+    if (!m_catalog->canListPlaylist(call.userId, owner, **playlist,
+                                    call.request.value(QStringLiteral("access_key"))))
+        return fail(TBSandboxErrors::AudioAccessDenied);
+    return {};
+}
+
 TBSandboxApi::Result TBSandboxApi::playlistTracks(const Call &call, const TBSandboxCatalog::Owner &owner,
                                                   qint64 offset, qint64 count) {
     qint64 playlistId = 0;
     if (!number(call, QStringLiteral("playlist_id"), 0, 1, &playlistId) || playlistId == 0)
         return fail(TBSandboxErrors::InvalidParameter, QStringLiteral("playlist_id not integer"));
-    const TBSandboxCatalog::Playlist *playlist = m_catalog->playlist(owner.id, playlistId);
-    if (!playlist && m_catalog->wasDeleted(owner.id, playlistId))
-        return fail(TBSandboxErrors::NotFound, QStringLiteral("the playlist was deleted"));
-    if (!playlist)
-        return fail(TBSandboxErrors::InvalidParameter, QStringLiteral("playlist_id is invalid"));
-    // A playlist with a key refuses a missing or wrong one even to a friend of its owner.
-    if (!m_catalog->canListPlaylist(call.userId, owner, *playlist,
-                                    call.request.value(QStringLiteral("access_key"))))
-        return fail(TBSandboxErrors::AudioAccessDenied);
+    const TBSandboxCatalog::Playlist *playlist = nullptr;
+    if (Result error = visiblePlaylist(call, owner, playlistId, &playlist); error.error)
+        return error;
     QList<const TBSandboxCatalog::Track *> tracks;
     for (const auto &ref : playlist->tracks) {
         if (const TBSandboxCatalog::Track *t = m_catalog->track(ref.first, ref.second))

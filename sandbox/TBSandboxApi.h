@@ -59,6 +59,10 @@ public:
     // Reads an integer parameter; false when it is present but not an integer of at least minimum.
     static bool number(const Call &call, const QString &key, qint64 fallback, qint64 minimum, qint64 *out);
     Result ownerError(qint64 ownerId) const;
+    // The owner's playlist that this call may see, or the error VK gives: 104 for one deleted in
+    // this run, 100 for no such playlist, 201 for a missing or wrong "access_key".
+    Result visiblePlaylist(const Call &call, const TBSandboxCatalog::Owner &owner, qint64 playlistId,
+                           const TBSandboxCatalog::Playlist **playlist) const;
     QJsonObject trackJson(const TBSandboxCatalog::Track &track) const;
     // The track's album as VK gives it, with "thumb" naming the cover in every size offered.
     QJsonObject albumJson(const TBSandboxCatalog::Album &album) const;

@@ -154,16 +154,23 @@ TBSandboxApi::Result TBSandboxPlaylistApi::createPlaylist(const Call &call) {
     return result;
 }
 
+TBSandboxApi::Result TBSandboxPlaylistApi::playlistRef(const Call &call, qint64 ownerFallback,
+                                                       qint64 *ownerId, qint64 *playlistId) {
+    if (!TBSandboxApi::number(call, QStringLiteral("owner_id"), ownerFallback, LLONG_MIN, ownerId) ||
+        *ownerId == 0)
+        return TBSandboxApi::fail(TBSandboxErrors::InvalidParameter, QStringLiteral("owner_id not integer"));
+    if (!TBSandboxApi::number(call, QStringLiteral("playlist_id"), 0, 1, playlistId) || *playlistId == 0)
+        return TBSandboxApi::fail(TBSandboxErrors::InvalidParameter,
+                                  QStringLiteral("playlist_id not integer"));
+    return {};
+}
+
 TBSandboxApi::Result TBSandboxPlaylistApi::ownPlaylist(const Call &call,
                                                        TBSandboxCatalog::Playlist **playlist) {
     qint64 ownerId = 0;
     qint64 playlistId = 0;
-    if (!TBSandboxApi::number(call, QStringLiteral("owner_id"), call.userId, LLONG_MIN, &ownerId) ||
-        ownerId == 0)
-        return TBSandboxApi::fail(TBSandboxErrors::InvalidParameter, QStringLiteral("owner_id not integer"));
-    if (!TBSandboxApi::number(call, QStringLiteral("playlist_id"), 0, 1, &playlistId) || playlistId == 0)
-        return TBSandboxApi::fail(TBSandboxErrors::InvalidParameter,
-                                  QStringLiteral("playlist_id not integer"));
+    if (Result error = playlistRef(call, call.userId, &ownerId, &playlistId); error.error)
+        return error;
     if (!m_catalog->owner(ownerId))
         return m_api->ownerError(ownerId);
     if (ownerId != call.userId)
@@ -174,6 +181,17 @@ TBSandboxApi::Result TBSandboxPlaylistApi::ownPlaylist(const Call &call,
     if (!*playlist)
         return TBSandboxApi::fail(TBSandboxErrors::InvalidParameter,
                                   QStringLiteral("playlist_id is invalid"));
+    return {};
+}
+
+TBSandboxApi::Result TBSandboxPlaylistApi::ownPlaylistAndIds(const Call &call,
+                                                             TBSandboxCatalog::Playlist **playlist,
+                                                             QList<QPair<qint64, qint64>> *ids) {
+    if (Result error = ownPlaylist(call, playlist); error.error)
+        return error;
+    Result error;
+    if (!audioIds(call, ids, &error))
+        return error;
     return {};
 }
 
@@ -233,11 +251,8 @@ TBSandboxApi::Result TBSandboxPlaylistApi::deletePlaylist(const Call &call) {
 
 TBSandboxApi::Result TBSandboxPlaylistApi::addToPlaylist(const Call &call) {
     TBSandboxCatalog::Playlist *playlist = nullptr;
-    if (Result error = ownPlaylist(call, &playlist); error.error)
-        return error;
     QList<QPair<qint64, qint64>> ids;
-    Result error;
-    if (!audioIds(call, &ids, &error))
+    if (Result error = ownPlaylistAndIds(call, &playlist, &ids); error.error)
         return error;
     // Tracks it already holds, or that do not exist or are withheld, are passed over.
     QJsonArray added;
@@ -257,11 +272,8 @@ TBSandboxApi::Result TBSandboxPlaylistApi::addToPlaylist(const Call &call) {
 
 TBSandboxApi::Result TBSandboxPlaylistApi::removeFromPlaylist(const Call &call) {
     TBSandboxCatalog::Playlist *playlist = nullptr;
-    if (Result error = ownPlaylist(call, &playlist); error.error)
-        return error;
     QList<QPair<qint64, qint64>> ids;
-    Result error;
-    if (!audioIds(call, &ids, &error))
+    if (Result error = ownPlaylistAndIds(call, &playlist, &ids); error.error)
         return error;
     for (const auto &ref : std::as_const(ids))
         playlist->tracks.removeAll(ref);
@@ -304,26 +316,17 @@ TBSandboxApi::Result TBSandboxPlaylistApi::reorder(const Call &call) {
 TBSandboxApi::Result TBSandboxPlaylistApi::followPlaylist(const Call &call) {
     qint64 ownerId = 0;
     qint64 playlistId = 0;
-    if (!TBSandboxApi::number(call, QStringLiteral("owner_id"), 0, LLONG_MIN, &ownerId) || ownerId == 0)
-        return TBSandboxApi::fail(TBSandboxErrors::InvalidParameter, QStringLiteral("owner_id not integer"));
-    if (!TBSandboxApi::number(call, QStringLiteral("playlist_id"), 0, 1, &playlistId) || playlistId == 0)
-        return TBSandboxApi::fail(TBSandboxErrors::InvalidParameter,
-                                  QStringLiteral("playlist_id not integer"));
+    if (Result error = playlistRef(call, 0, &ownerId, &playlistId); error.error)
+        return error;
     const TBSandboxCatalog::Owner *owner = m_catalog->owner(ownerId);
     if (!owner)
         return m_api->ownerError(ownerId);
     if (ownerId == call.userId)
         return TBSandboxApi::fail(TBSandboxErrors::InvalidParameter,
                                   QStringLiteral("cannot follow own playlist"));
-    const TBSandboxCatalog::Playlist *playlist = m_catalog->playlist(ownerId, playlistId);
-    if (!playlist && m_catalog->wasDeleted(ownerId, playlistId))
-        return TBSandboxApi::fail(TBSandboxErrors::NotFound, QStringLiteral("the playlist was deleted"));
-    if (!playlist)
-        return TBSandboxApi::fail(TBSandboxErrors::InvalidParameter,
-                                  QStringLiteral("playlist_id is invalid"));
-    if (!m_catalog->canListPlaylist(call.userId, *owner, *playlist,
-                                    call.request.value(QStringLiteral("access_key"))))
-        return TBSandboxApi::fail(TBSandboxErrors::AudioAccessDenied);
+    const TBSandboxCatalog::Playlist *playlist = nullptr;
+    if (Result error = m_api->visiblePlaylist(call, *owner, playlistId, &playlist); error.error)
+        return error;
     Result result;
     result.response =
         QJsonObject{{QStringLiteral("owner_id"), call.userId},

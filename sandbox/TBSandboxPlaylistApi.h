@@ -45,9 +45,14 @@ private:
     Result deleteTrack(const Call &call);
     Result restoreTrack(const Call &call);
 
+    // "owner_id" (ownerFallback when absent; never 0) and "playlist_id" (at least 1), or the error VK gives.
+    static Result playlistRef(const Call &call, qint64 ownerFallback, qint64 *ownerId, qint64 *playlistId);
     // The user's own playlist named by "owner_id" (the user when absent) and "playlist_id", or the
     // error VK gives.
     Result ownPlaylist(const Call &call, TBSandboxCatalog::Playlist **playlist);
+    // The same and the tracks its "audio_ids" name (audio.addToPlaylist, audio.removeFromPlaylist).
+    Result ownPlaylistAndIds(const Call &call, TBSandboxCatalog::Playlist **playlist,
+                             QList<QPair<qint64, qint64>> *ids);
     // "audio_ids": at most maxAudioIds "OWNER_ID_ID" names.
     static bool audioIds(const Call &call, QList<QPair<qint64, qint64>> *ids, Result *error);
     // The track of "owner_id" (the user when absent) and "audio_id", when the user owns the list.
