@@ -4,6 +4,7 @@
 #include "app/TBCommandLine.h"
 #include "app/TBMainWindow.h"
 #include "core/TBConfiguration.h"
+#include "core/TBHeapPolicy.h"
 #include "core/TBSettings.h"
 #include "core/TBTranslations.h"
 #include "platform/TBMprisService.h"
@@ -16,10 +17,6 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 namespace {
 
@@ -63,12 +60,8 @@ void addWindowSystemOptions(QCommandLineParser &parser) {
 } // namespace
 
 int TBProgram::run(int &argc, char **argv, const WindowMade &windowMade) {
-#ifdef __GLIBC__
-    // Before any thread: the player's threads would each take a malloc arena
-    // of their own, each keeping pages of its freed memory (some 12 MB of
-    // PSS in all while playing); two arenas serve this program well.
-    mallopt(M_ARENA_MAX, 2);
-#endif
+    // Before any thread, so that each one's allocations follow it.
+    TBHeapPolicy::apply();
     QCoreApplication::setApplicationName(QStringLiteral("tunebox"));
     QCoreApplication::setOrganizationName(QStringLiteral("tunebox"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TB_VERSION));
