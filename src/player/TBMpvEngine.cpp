@@ -81,6 +81,13 @@ TBMpvEngine::TBMpvEngine(QObject *parent) : TBPlaybackEngine(parent), m_periodic
     option("load-scripts", "no");
     option("input-default-bindings", "no");
     option("ytdl", "no");
+    // mpv's own scripts (the statistics page, the console, the on-screen
+    // controller, the conditional profiles) have no screen or keys here;
+    // each would hold a Lua state and a thread of its own (some 2.5 MB).
+    option("osc", "no");
+    option("load-stats-overlay", "no");
+    option("load-osd-console", "no");
+    option("load-auto-profiles", "no");
     option("vo", "null");
     option("vid", "no");
     option("audio-display", "no");

@@ -8,6 +8,7 @@
 #include "player/TBPlayerController.h"
 #include "ui/TBAlertView.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QProcess>
@@ -72,6 +73,7 @@ private Q_SLOTS:
     void hlsFailuresAreStreamFailures();
     void automaticAdvanceIsGapless_data();
     void automaticAdvanceIsGapless();
+    void playingRunsNoMpvScript();
 
 private:
     TBAudioItemPtr track(qint64 owner, qint64 id, qint64 duration) const;
@@ -432,6 +434,24 @@ void TestPlayback::automaticAdvanceIsGapless() {
     const SoundInfo info = soundInfo(pcm);
     QVERIFY2(qAbs(info.seconds - 38.0) < 0.2, qPrintable(QString::number(info.seconds)));
     QVERIFY2(info.rms > 0.05, qPrintable(QString::number(info.rms)));
+}
+
+void TestPlayback::playingRunsNoMpvScript() {
+    const QDir threads(QStringLiteral("/proc/self/task"));
+    if (!threads.exists())
+        QSKIP("no /proc to list the threads in");
+    makeController();
+    m_results = {track(1001, 10005, 19)};
+    QVERIFY(playRow(0));
+    // mpv names each script's thread "mpv/lua script"; by the time a track
+    // plays, every script it loads runs.
+    QStringList scripts;
+    for (const QString &thread : threads.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile name(threads.filePath(thread + QStringLiteral("/comm")));
+        if (name.open(QIODevice::ReadOnly) && name.readAll().startsWith("mpv/lua"))
+            scripts << thread;
+    }
+    QVERIFY2(scripts.isEmpty(), qPrintable(QStringLiteral("script threads: ") + scripts.join(u' ')));
 }
 
 QTEST_MAIN(TestPlayback)
