@@ -30,8 +30,11 @@ TBStatusLine::TBStatusLine(TBMainWindow *window) : QObject(window), m_window(win
             &TBSearchRequests::fetchRest);
     TBResultList *list = window->application()->resultList();
     connect(list, &TBResultList::resultsChanged, this, &TBStatusLine::update);
-    connect(list, &QAbstractItemModel::dataChanged, this, &TBStatusLine::update);
-    connect(list, &TBResultList::probeFinished, this, &TBStatusLine::update);
+    m_answers.setSingleShot(true);
+    m_answers.setInterval(AnswersRefreshMs);
+    connect(&m_answers, &QTimer::timeout, this, &TBStatusLine::update);
+    connect(list, &QAbstractItemModel::dataChanged, this, &TBStatusLine::updateSoon);
+    connect(list, &TBResultList::probeFinished, this, &TBStatusLine::updateSoon);
     // The withheld count of a new list is known only once its search has finished.
     connect(window->application()->searchRequests(), &TBSearchRequests::searchFinished, this,
             &TBStatusLine::update);
@@ -50,7 +53,13 @@ TBStatusLine::TBStatusLine(TBMainWindow *window) : QObject(window), m_window(win
     update();
 }
 
+void TBStatusLine::updateSoon() {
+    if (!m_answers.isActive())
+        m_answers.start();
+}
+
 void TBStatusLine::update() {
+    m_answers.stop();
     const TBResultList *search = m_window->application()->resultList();
     const QLocale locale(TBTranslations::installedLanguage());
     const auto number = [&locale](qint64 n) { return locale.toString(n); };

@@ -8,6 +8,7 @@
 #include "core/TBTranslations.h"
 #include "downloads/TBDownloadItem.h"
 #include "downloads/TBDownloadQueue.h"
+#include "search/TBResultList.h"
 #include "search/TBSearchRequests.h"
 
 #include <QLabel>
@@ -69,6 +70,21 @@ private Q_SLOTS:
             window.statusLine()->update();
             QVERIFY(window.statusLine()->label()->text().contains(QLocale(language).toString(sized + 1)));
         }
+    }
+
+    void burstOfAnswersCountedOnce() {
+        // A long list's probes answer by the thousand: the line counts them
+        // once the burst has passed, not at each answer.
+        TBMainWindow window(new TBFakePlaybackEngine);
+        TBResultList *list = window.application()->resultList();
+        list->replaceResults(tracks(1300, 0));
+        const QString before = QStringLiteral("Tracks: 1,300 · Sizes: 0 of 1,300");
+        QCOMPARE(window.statusLine()->label()->text(), before);
+        for (int i = 0; i < 1300; ++i)
+            list->probeAnswered(QString::number(i), 7200000);
+        QCOMPARE(list->results().constLast()->size(), 7200000);
+        QCOMPARE(window.statusLine()->label()->text(), before);
+        QTRY_COMPARE(window.statusLine()->label()->text(), QStringLiteral("Tracks: 1,300"));
     }
 
     void withheldCountOfANewList() {
