@@ -228,9 +228,17 @@ void TBResultList::emitProbedCells(qsizetype row) {
     Q_EMIT dataChanged(index(int(row), KbpsColumn), index(int(row), KbpsColumn));
 }
 
-std::span<const TBResultList::TrackOfVkID> TBResultList::tracksOf(const QString &vkID) const {
+bool TBResultList::byVkID(const TBAudioItem *a, const TBAudioItem *b) {
+    return a->vkID() < b->vkID();
+}
+
+std::span<const TBAudioItem *const> TBResultList::tracksOf(const QString &vkID) const {
+    struct ByVkID {
+        bool operator()(const TBAudioItem *track, const QString &id) const { return track->vkID() < id; }
+        bool operator()(const QString &id, const TBAudioItem *track) const { return id < track->vkID(); }
+    };
     const auto [first, end] =
-        std::equal_range(m_tracksByVkID.cbegin(), m_tracksByVkID.cend(), TrackOfVkID{vkID}, byVkID);
+        std::equal_range(m_tracksByVkID.cbegin(), m_tracksByVkID.cend(), vkID, ByVkID());
     return {first, end};
 }
 
@@ -244,8 +252,8 @@ qsizetype TBResultList::lastRowOf(const QString &vkID) {
     }
     // Every track of results is one of the list's, whose tracks of each vkID are known.
     qsizetype last = -1;
-    for (const TrackOfVkID &entry : tracksOf(vkID))
-        last = qMax(last, m_rowOfTrack.value(entry.track, -1));
+    for (const TBAudioItem *track : tracksOf(vkID))
+        last = qMax(last, m_rowOfTrack.value(track, -1));
     return last;
 }
 
@@ -273,7 +281,7 @@ void TBResultList::replaceResults(const QList<TBAudioItemPtr> &items) {
     for (qsizetype rank = 0; rank < results.size(); ++rank)
         m_vkRank.insert(results.at(rank).get(), rank);
     for (qsizetype rank = results.size() - 1; rank >= 0; --rank)
-        m_tracksByVkID.push_back({results.at(rank)->vkID(), results.at(rank).get()});
+        m_tracksByVkID.push_back(results.at(rank).get());
     std::stable_sort(m_tracksByVkID.begin(), m_tracksByVkID.end(), byVkID);
     m_filterKbps.reset();
     m_filteredItems = {};
@@ -346,15 +354,14 @@ void TBResultList::applySortedAnswers(const std::vector<ProbeAnswer> &answers) {
         // The rows in the sort are in standsBefore's order, so the last one
         // is the greatest.
         const TBAudioItem *last = nullptr;
-        for (const TrackOfVkID &entry : tracksOf(answer.vkID)) {
-            if (rowOf.contains(entry.track) && (!last || standsBefore(*last, *entry.track)))
-                last = entry.track;
+        for (const TBAudioItem *track : tracksOf(answer.vkID)) {
+            if (rowOf.contains(track) && (!last || standsBefore(*last, *track)))
+                last = track;
         }
         if (!last)
             continue;
         QList<const TBAudioItem *> targets{last};
-        for (const TrackOfVkID &entry : tracksOf(answer.vkID)) {
-            const TBAudioItem *track = entry.track;
+        for (const TBAudioItem *track : tracksOf(answer.vkID)) {
             if (track != last && track->size() == 0 && track->url() == last->url() && rowOf.contains(track))
                 targets.append(track);
         }
@@ -428,9 +435,9 @@ void TBResultList::receiveNow(qint64 expectedContentLength, const QString &vkID)
     // its size on each of its rows that still lacks one, not only on the last.
     QList<const TBAudioItem *> repeats;
     const TBAudioItem *answered = m_results.at(index).get();
-    for (const TrackOfVkID &entry : tracksOf(vkID)) {
-        if (entry.track != answered && entry.track->size() == 0 && entry.track->url() == answered->url())
-            repeats.append(entry.track);
+    for (const TBAudioItem *track : tracksOf(vkID)) {
+        if (track != answered && track->size() == 0 && track->url() == answered->url())
+            repeats.append(track);
     }
     applyProbedSize(index, expectedContentLength);
     for (const TBAudioItem *repeat : std::as_const(repeats)) {
@@ -555,13 +562,13 @@ void TBResultList::remakeShuffleResults() {
 
 void TBResultList::appendResults(const QList<TBAudioItemPtr> &items) {
     applyProbeAnswers();
-    std::vector<TrackOfVkID> added;
+    std::vector<const TBAudioItem *> added;
     added.reserve(size_t(items.size()));
     for (const TBAudioItemPtr &item : items) {
         if (!item)
             continue;
         m_vkRank.insert(item.get(), m_vkRank.size());
-        added.push_back({item->vkID(), item.get()});
+        added.push_back(item.get());
         m_unsortedResults.append(item);
         // Each at a random place among those already shuffled.
         m_shuffleResults.insert(QRandomGenerator::global()->bounded(m_shuffleResults.size() + 1), item);
@@ -569,7 +576,7 @@ void TBResultList::appendResults(const QList<TBAudioItemPtr> &items) {
     // Last listed first within a vkID: the added ones reversed, and before the earlier ones.
     std::reverse(added.begin(), added.end());
     std::stable_sort(added.begin(), added.end(), byVkID);
-    std::vector<TrackOfVkID> merged;
+    std::vector<const TBAudioItem *> merged;
     merged.reserve(added.size() + m_tracksByVkID.size());
     std::merge(added.cbegin(), added.cend(), m_tracksByVkID.cbegin(), m_tracksByVkID.cend(),
                std::back_inserter(merged), byVkID);

@@ -207,14 +207,11 @@ private:
     // Each track's place in VK's order, which breaks ties of the sort, and
     // the tracks of each vkID (both set when a list arrives).
     QHash<const TBAudioItem *, qsizetype> m_vkRank;
-    struct TrackOfVkID {
-        QString vkID;
-        const TBAudioItem *track = nullptr;
-    };
-    // Sorted by vkID; the tracks of one vkID last-listed first.
-    std::vector<TrackOfVkID> m_tracksByVkID;
-    std::span<const TrackOfVkID> tracksOf(const QString &vkID) const;
-    static bool byVkID(const TrackOfVkID &a, const TrackOfVkID &b) { return a.vkID < b.vkID; }
+    // The list's tracks sorted by vkID, the tracks of one vkID last-listed
+    // first. The key is read from each track (a listed track keeps its vkID).
+    std::vector<const TBAudioItem *> m_tracksByVkID;
+    std::span<const TBAudioItem *const> tracksOf(const QString &vkID) const;
+    static bool byVkID(const TBAudioItem *a, const TBAudioItem *b);
     std::optional<qint64> m_filterKbps;
     // Answers kept until the end of the frame, in their order.
     std::vector<ProbeAnswer> m_pendingAnswers;
