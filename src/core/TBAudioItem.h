@@ -3,22 +3,54 @@
 #include "core/TBAudioItemFwd.h"
 
 #include <QString>
+#include <QStringView>
 
+#include <compare>
 #include <utility>
 
 // One VK track as the program knows it: what the results table shows, what
 // the player plays and what a download is made from. Result lists share the
 // records through TBAudioItemPtr. A record knows nothing of its download: the
 // download queue answers which entry is a track's (TBDownloadQueue::entryFor).
+//
+// The vkID is kept as the number it is the decimal text of (as VK's are),
+// not as a text of its own; only another text (a leading zero, a number
+// beyond 64 bits) is kept as given.
 class TBAudioItem {
 public:
     TBAudioItem() = default;
     // Texts given as temporaries are moved in, not copied.
     TBAudioItem(QString artist, QString title, qint64 duration, qint64 kbps, qint64 size, QString url,
-                QString vkID, QString ownerId, bool addedToVK)
+                const QString &vkID, QString ownerId, bool addedToVK)
         : m_artist(std::move(artist)), m_title(std::move(title)), m_duration(duration), m_size(size),
-          m_kbps(kbps), m_url(std::move(url)), m_vkID(std::move(vkID)), m_ownerId(std::move(ownerId)),
-          m_addedToVK(addedToVK) {}
+          m_kbps(kbps), m_url(std::move(url)), m_ownerId(std::move(ownerId)), m_addedToVK(addedToVK) {
+        setVkID(vkID);
+    }
+
+    // A vkID in the form that compares fast: its number, or the text of one
+    // that is none (a view into the text it was made of). Equal keys are of
+    // equal vkIDs; numbers stand before texts.
+    struct VkIDKey {
+        bool isNumber = false;
+        qint64 number = 0;
+        QStringView text;
+
+        bool isEmpty() const { return !isNumber && text.isEmpty(); }
+        friend bool operator==(const VkIDKey &a, const VkIDKey &b) {
+            return a.isNumber == b.isNumber && (a.isNumber ? a.number == b.number : a.text == b.text);
+        }
+        friend std::strong_ordering operator<=>(const VkIDKey &a, const VkIDKey &b) {
+            if (a.isNumber != b.isNumber)
+                return a.isNumber ? std::strong_ordering::less : std::strong_ordering::greater;
+            if (a.isNumber)
+                return a.number <=> b.number;
+            const int order = a.text.compare(b.text);
+            return order < 0 ? std::strong_ordering::less
+                             : (order > 0 ? std::strong_ordering::greater : std::strong_ordering::equal);
+        }
+    };
+    // The key of a vkID's text, which must outlive it.
+    static VkIDKey vkIDKeyOf(QStringView vkID);
 
     const QString &artist() const { return m_artist; }
     void setArtist(const QString &artist) { m_artist = artist; }
@@ -37,8 +69,17 @@ public:
     const QString &url() const { return m_url; }
     void setUrl(const QString &url) { m_url = url; }
     // VK's own number of the track, as decimal text (without the owner).
-    const QString &vkID() const { return m_vkID; }
-    void setVkID(const QString &vkID) { m_vkID = vkID; }
+    QString vkID() const;
+    void setVkID(const QString &vkID);
+    // The same from the number.
+    void setVkNumber(qint64 number) {
+        m_vkNumber = number;
+        m_vkIDText = QString();
+        m_vkIDIsNumber = true;
+    }
+    bool hasVkID() const { return m_vkIDIsNumber || !m_vkIDText.isEmpty(); }
+    // The key of this track's vkID, valid while the track keeps it.
+    VkIDKey vkIDKey() const { return {m_vkIDIsNumber, m_vkNumber, m_vkIDText}; }
     // Owner's id as decimal text; negative for a community.
     const QString &ownerId() const { return m_ownerId; }
     void setOwnerId(const QString &ownerId) { m_ownerId = ownerId; }
@@ -57,8 +98,11 @@ private:
     qint64 m_size = 0;
     qint64 m_kbps = 0;
     QString m_url;
-    QString m_vkID;
+    // The vkID: m_vkNumber's decimal text when m_vkIDIsNumber, else m_vkIDText.
+    qint64 m_vkNumber = 0;
+    QString m_vkIDText;
     QString m_ownerId;
     QString m_coverUrl;
+    bool m_vkIDIsNumber = false;
     bool m_addedToVK = false;
 };

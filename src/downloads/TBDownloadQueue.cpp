@@ -89,10 +89,11 @@ int TBDownloadQueue::streamsLimit() const {
 
 TBDownloadItem *TBDownloadQueue::entryFor(const TBAudioItem &track) const {
     TBDownloadItem *sameID = nullptr;
+    const QString vkID = track.vkID();
     for (TBDownloadItem *entry : m_downloads) {
         if (entry->audioItem().get() == &track)
             return entry;
-        if (!sameID && !track.vkID().isEmpty() && entry->vkID() == track.vkID())
+        if (!sameID && !vkID.isEmpty() && entry->vkID() == vkID)
             sameID = entry;
     }
     return sameID;

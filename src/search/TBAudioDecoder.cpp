@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 #include <string_view>
 
 namespace {
@@ -80,24 +79,10 @@ qint32 int32Of(Element value) {
     return static_cast<qint32>(number);
 }
 
-// QString::number's text of a number, written straight into the string.
-QString decimalText(qint64 number) {
-    char16_t digits[20]; // the 19 digits and the sign of the most negative
-    quint64 rest = number < 0 ? 0 - quint64(number) : quint64(number);
-    qsizetype first = std::size(digits);
-    do {
-        digits[--first] = char16_t(u'0' + rest % 10);
-        rest /= 10;
-    } while (rest);
-    if (number < 0)
-        digits[--first] = u'-';
-    return QString(reinterpret_cast<const QChar *>(digits + first), qsizetype(std::size(digits)) - first);
-}
-
 QString idOf(Element value) {
     switch (value.type()) {
     case ElementType::INT64:
-        return decimalText(value.get_int64().value_unsafe());
+        return QString::number(value.get_int64().value_unsafe());
     case ElementType::UINT64:
         // Beyond the 64-bit signed range.
         return {};
@@ -156,7 +141,11 @@ public:
             } else if (key == "url") {
                 fields.url = addressOf(field.value);
             } else if (key == "id") {
-                fields.vkID = idOf(field.value);
+                fields.vkIDIsNumber = field.value.is_int64();
+                if (fields.vkIDIsNumber)
+                    fields.vkNumber = field.value.get_int64().value_unsafe();
+                else
+                    fields.vkID = idOf(field.value);
             } else if (key == "owner_id") {
                 fields.ownerId = field.value.is_int64()
                                      ? texts.takeNumber(field.value.get_int64().value_unsafe())
@@ -348,7 +337,7 @@ QString TBAudioDecoder::SharedTexts::takeNumber(qint64 number) {
     const auto known = m_byNumber.constFind(number);
     if (known != m_byNumber.cend())
         return *known;
-    const QString text = decimalText(number);
+    const QString text = QString::number(number);
     m_byNumber.insert(number, text);
     return text;
 }
@@ -373,9 +362,11 @@ TBAudioItemPtr TBAudioDecoder::makeItem(Fields fields, SharedTexts &texts) {
         fields.ownerId = texts.take(std::move(fields.ownerId));
         fields.coverUrl = texts.take(std::move(fields.coverUrl));
     }
-    TBAudioItemPtr audio = std::make_shared<TBAudioItem>(
-        std::move(fields.artist), std::move(fields.title), fields.duration, 0, 0, std::move(url),
-        std::move(fields.vkID), std::move(fields.ownerId), false);
+    TBAudioItemPtr audio =
+        std::make_shared<TBAudioItem>(std::move(fields.artist), std::move(fields.title), fields.duration, 0,
+                                      0, std::move(url), fields.vkID, std::move(fields.ownerId), false);
+    if (fields.vkIDIsNumber)
+        audio->setVkNumber(fields.vkNumber);
     if (fields.hasAlbum)
         audio->setCoverUrl(fields.coverUrl);
     return audio;

@@ -97,6 +97,8 @@ public:
         qint32 duration = 0;
         QString url;
         QString vkID;
+        bool vkIDIsNumber = false; // then vkNumber is the vkID
+        qint64 vkNumber = 0;
         QString ownerId;
         bool hasAlbum = false;
         QString coverUrl;

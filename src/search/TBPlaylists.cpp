@@ -198,7 +198,7 @@ void TBPlaylists::remove(const TBPlaylist &playlist) {
 QStringList TBPlaylists::audioNames(const QList<TBAudioItemPtr> &tracks) {
     QStringList names;
     for (const TBAudioItemPtr &track : tracks) {
-        if (track && !track->vkID().isEmpty() && !track->ownerId().isEmpty())
+        if (track && track->hasVkID() && !track->ownerId().isEmpty())
             names.append(audioName(*track));
     }
     return names;

@@ -216,7 +216,7 @@ void TBResultList::removeRowsNotIn(const QHash<const TBAudioItem *, int> &kept) 
 void TBResultList::downloadChanged(const TBAudioItem &track) {
     for (int row = 0; row < m_results.size(); ++row) {
         const TBAudioItem &shown = *m_results.at(row);
-        if (&shown == &track || (!track.vkID().isEmpty() && shown.vkID() == track.vkID())) {
+        if (&shown == &track || (track.hasVkID() && shown.vkIDKey() == track.vkIDKey())) {
             const QModelIndex cell = index(row, ActionsColumn);
             Q_EMIT dataChanged(cell, cell, {DownloadStateRole});
         }
@@ -229,16 +229,17 @@ void TBResultList::emitProbedCells(qsizetype row) {
 }
 
 bool TBResultList::byVkID(const TBAudioItem *a, const TBAudioItem *b) {
-    return a->vkID() < b->vkID();
+    return a->vkIDKey() < b->vkIDKey();
 }
 
 std::span<const TBAudioItem *const> TBResultList::tracksOf(const QString &vkID) const {
-    struct ByVkID {
-        bool operator()(const TBAudioItem *track, const QString &id) const { return track->vkID() < id; }
-        bool operator()(const QString &id, const TBAudioItem *track) const { return id < track->vkID(); }
+    using Key = TBAudioItem::VkIDKey;
+    struct ByKey {
+        bool operator()(const TBAudioItem *track, const Key &key) const { return track->vkIDKey() < key; }
+        bool operator()(const Key &key, const TBAudioItem *track) const { return key < track->vkIDKey(); }
     };
-    const auto [first, end] =
-        std::equal_range(m_tracksByVkID.cbegin(), m_tracksByVkID.cend(), vkID, ByVkID());
+    const auto [first, end] = std::equal_range(m_tracksByVkID.cbegin(), m_tracksByVkID.cend(),
+                                               TBAudioItem::vkIDKeyOf(vkID), ByKey());
     return {first, end};
 }
 

@@ -193,6 +193,20 @@ void TestAudioDecoder::readsFieldsOfOneItem_data() {
         << "-20"
         << ""
         << "";
+    QTest::newRow("id texts kept as given")
+        << QByteArray(R"({"id":"007","owner_id":"-0"})") << qint64(0) << "007"
+        << "-0"
+        << ""
+        << "";
+    QTest::newRow("id text beyond 64 bits")
+        << QByteArray(R"({"id":"99999999999999999999"})") << qint64(0) << "99999999999999999999"
+        << ""
+        << ""
+        << "";
+    QTest::newRow("negative id") << QByteArray(R"({"id":-5})") << qint64(0) << "-5"
+                                 << ""
+                                 << ""
+                                 << "";
     QTest::newRow("ids as other texts") << QByteArray(R"({"id":"45a","owner_id":"-"})") << qint64(0) << ""
                                         << ""
                                         << ""
@@ -480,6 +494,11 @@ void TestAudioDecoder::bytesDecodeAsParsed_data() {
         R"({"id":"456","owner_id":"-20"})",
         R"({"id":"45a","owner_id":"-"})",
         R"({"id":"","owner_id":"--1"})",
+        R"({"id":"007","owner_id":"-0"})",
+        R"({"id":"-0"})",
+        R"({"id":"-9223372036854775808"})",
+        R"({"id":"99999999999999999999"})",
+        R"({"id":-5})",
         R"({"id":9007199254740993,"owner_id":-9007199254740993})",
         R"({"id":9223372036854775807,"owner_id":-9223372036854775808})",
         R"({"id":1.5,"owner_id":0})",
