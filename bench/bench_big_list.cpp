@@ -46,6 +46,7 @@
 #include "search/TBSearchPlanner.h"
 #include "search/TBSearchRequests.h"
 #include "ui/TBResultsModel.h"
+#include "ui/TBResultsPane.h"
 #include "ui/TBResultsTableView.h"
 
 #include <QCoreApplication>
@@ -140,9 +141,9 @@ public:
 
 private:
     void probed() {
-        TBResultsTableView *table = m_window.resultsTableView();
+        TBResultsTableView *table = m_window.resultsPane()->table();
         table->viewport()->repaint();
-        const TBResultsModel *model = m_window.resultsModel();
+        const TBResultsModel *model = m_window.resultsPane()->model();
         const qsizetype listed = m_window.application()->resultList()->unsortedResults().size();
         if (model->rowCount() != listed)
             fail(QStringLiteral("the table shows %1 rows of %2").arg(model->rowCount()).arg(listed));

@@ -8,31 +8,24 @@
 #include "app/TBWindowAccessibility.h"
 #include "app/TBWindowKeyboard.h"
 #include "application/TBApplication.h"
-#include "core/TBAudioItem.h"
 #include "core/TBConfiguration.h"
 #include "core/TBNetworkManager.h"
 #include "core/TBServices.h"
 #include "core/TBSettings.h"
 #include "core/TBTranslations.h"
-#include "downloads/TBDownloadItem.h"
 #include "downloads/TBDownloadQueue.h"
 #include "platform/TBDesktopNotifications.h"
-#include "platform/TBMprisService.h"
-#include "player/TBNowPlayingCover.h"
 #include "player/TBPlayerController.h"
-#include "search/TBResultOrdering.h"
 #include "search/TBSearchRequests.h"
 #include "ui/TBAboutWindow.h"
 #include "ui/TBAlertView.h"
-#include "ui/TBAlternativeSearchView.h"
 #include "ui/TBDownloadsPane.h"
 #include "ui/TBEqualizerWindow.h"
 #include "ui/TBPlayQueuePane.h"
 #include "ui/TBPlayQueueView.h"
 #include "ui/TBPlayerPanel.h"
-#include "ui/TBResultsModel.h"
-#include "ui/TBResultsTableView.h"
-#include "ui/TBSearchBar.h"
+#include "ui/TBResultsPane.h"
+#include "ui/TBSearchPane.h"
 #include "ui/TBSignInView.h"
 #include "ui/TBSplitView.h"
 #include "ui/TBTrayIcon.h"
@@ -45,9 +38,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
@@ -55,7 +45,6 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -119,24 +108,13 @@ void TBMainWindow::buildInterface() {
 
     m_playerPanel = new TBPlayerPanel(central);
     layout->addWidget(m_playerPanel);
-    m_searchBar = new TBSearchBar(central);
-    m_altSearchView = new TBAlternativeSearchView(central);
-    m_searchBar->attachAlternativeView(m_altSearchView);
-    m_searchBar->searchField()->setEnabled(false);
-
-    auto *searchRow = new QWidget(central);
-    auto *searchLayout = new QHBoxLayout(searchRow);
-    searchLayout->setContentsMargins(10, 6, 10, 6);
-    searchLayout->addWidget(m_searchBar, 1);
-    m_addListButton =
-        TBDownloadsPane::makeButton("DOWNLOAD_SELECTED", QStringLiteral("downloadSelectedButton"), searchRow);
-    searchLayout->addWidget(m_addListButton);
-    layout->addWidget(searchRow);
-    layout->addWidget(m_altSearchView);
-    m_altSearchView->hide();
+    m_searchPane = new TBSearchPane(m_app, central);
+    layout->addWidget(m_searchPane);
+    // Download Selected acts on the results and stands at the end of the search row.
+    m_resultsPane = new TBResultsPane(m_app);
+    m_searchPane->addToSearchRow(m_resultsPane->addListButton());
 
     m_splitView = new TBSplitView(central);
-    m_resultsPane = buildResultsPane();
     m_downloadsPane = new TBDownloadsPane(m_app->downloadQueue());
     // The play queue stands beside the downloads, which keep their place at the left.
     m_playQueuePane = new TBPlayQueuePane(m_app->playQueue());
@@ -160,30 +138,6 @@ void TBMainWindow::buildInterface() {
     m_alertView->follow(m_app->services());
     placeBanner();
     m_splitView->installEventFilter(this);
-}
-
-QWidget *TBMainWindow::buildResultsPane() {
-    m_resultsModel = new TBResultsModel(m_app->resultList(), this);
-    auto *table = new TBResultsTableView;
-    m_resultsTable = table;
-    m_resultsTable->setObjectName(QStringLiteral("resultsTableView"));
-    table->setModel(m_resultsModel);
-    table->setCurrentRowTest([this](int row) { return m_app->isCurrentAudioRow(row); });
-    table->setPlayingTest([this](const TBAudioItem &item) {
-        const TBAudioItemPtr current = m_app->playerController()->currentAudioItem();
-        return current && m_app->playerController()->isPlaying() && current->url() == item.url();
-    });
-    TBPlayerController *player = m_app->playerController();
-    connect(table, &TBResultsTableView::playButtonClicked, player, &TBPlayerController::playFromActionsCell);
-    connect(table, &TBResultsTableView::pauseButtonClicked, player,
-            [player](const TBActionsCellRef &) { player->stopMusic(); });
-    connect(table, &TBResultsTableView::downloadButtonClicked, m_app, [this](const TBActionsCellRef &cell) {
-        m_app->downloadQueue()->addDownloadFromAudioItem(cell.audioItem);
-    });
-    m_resultsModel->attachHeader(m_resultsTable->horizontalHeader());
-    //% "Type a phrase or paste a VK link"
-    table->setEmptyText(qtTrId("EMPTY_RESULTS"));
-    return m_resultsTable;
 }
 
 void TBMainWindow::buildMenus() {
@@ -331,85 +285,11 @@ void TBMainWindow::showEqualizer() {
 // ---------------------------------------------------------------- wiring
 
 void TBMainWindow::wireSearch() {
-    connect(m_searchBar, &TBSearchBar::searchRequested, m_app->searchRequests(),
-            &TBSearchRequests::startSearchWithPhrase);
-    connect(m_altSearchView, &TBAlternativeSearchView::clickMyMusic, m_app->searchRequests(),
-            [this] { m_app->searchRequests()->startSearchWithPhrase(QStringLiteral("%mymusic%")); });
-    connect(m_altSearchView, &TBAlternativeSearchView::clickRecommendations, m_app->searchRequests(),
-            [this] { m_app->searchRequests()->startSearchWithPhrase(QStringLiteral("%recommend%")); });
-    connect(m_app->searchRequests(), &TBSearchRequests::searchProcessChanged, m_searchBar,
-            &TBSearchBar::setSearchProcess);
     // An empty table says what was looked for; before any search, what to do.
     connect(m_app->searchRequests(), &TBSearchRequests::searchFinished, this, [this](bool succeeded) {
-        if (!succeeded)
-            return;
-        if (!m_app->resultList()->results().isEmpty()) {
-            // A new list shows from its first row.
-            m_resultsTable->scrollToTop();
-            m_resultsTable->setEmptyText(qtTrId("EMPTY_RESULTS"));
-            return;
-        }
-        const QLineEdit *field = m_searchBar->searchField();
-        const QString sought = field->text().isEmpty() ? field->placeholderText() : field->text();
-        if (sought.isEmpty()) {
-            m_resultsTable->setEmptyText(tbText("PROCESS_SEARCH_EMPTY_TEXT"));
-            return;
-        }
-        //% "Nothing found for “%@”"
-        m_resultsTable->setEmptyText(tbFormat("EMPTY_RESULTS_NOTHING_FOUND", sought));
+        if (succeeded)
+            m_resultsPane->showSearchFinished(m_searchPane->soughtText());
     });
-    connect(m_app->searchRequests(), &TBSearchRequests::phraseChanged, m_searchBar,
-            &TBSearchBar::setSearchText);
-    connect(m_app->searchRequests(), &TBSearchRequests::phraseCleared, m_searchBar, [this] {
-        m_searchBar->setSearchText(QString());
-        m_searchBar->setPlaceholder(QString());
-    });
-
-    // The rows on screen are probed first.
-    connect(m_resultsTable, &TBResultsTableView::visibleRowsChanged, m_app->searchRequests(),
-            &TBSearchRequests::setVisibleRows);
-    m_app->searchRequests()->setVisibleRows(m_resultsTable->firstVisibleRow(),
-                                            m_resultsTable->visibleRowCount());
-    connect(m_resultsTable, &QAbstractItemView::doubleClicked, m_app->searchRequests(),
-            [this](const QModelIndex &index) { activateResult(index.row()); });
-    connect(m_resultsTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &TBMainWindow::updateAddListButton);
-    connect(m_resultsModel, &QAbstractItemModel::modelReset, this, &TBMainWindow::updateAddListButton);
-    connect(m_addListButton, &QPushButton::clicked, m_app->downloadQueue(), [this] {
-        // The selection lists rows in the order they were picked: the
-        // downloads are queued in the order of the list.
-        QModelIndexList rows = m_resultsTable->selectionModel()->selectedRows();
-        std::sort(rows.begin(), rows.end());
-        QList<TBAudioItemPtr> selected;
-        for (const QModelIndex &index : std::as_const(rows)) {
-            if (TBAudioItemPtr item = m_resultsModel->audioItem(index.row())) {
-                selected.append(item);
-            }
-        }
-        m_app->downloadQueue()->clickDownloadTheList(selected);
-        updateAddListButton();
-    });
-}
-
-void TBMainWindow::updateAddListButton() {
-    QList<int> rows;
-    for (const QModelIndex &index : m_resultsTable->selectionModel()->selectedRows()) {
-        rows.append(index.row());
-    }
-    m_addListButton->setEnabled(TBResultOrdering::addListButtonEnabled(
-        m_app->resultList()->results(), rows,
-        [this](const TBAudioItem &track) { return m_app->downloadQueue()->entryFor(track) != nullptr; }));
-}
-
-void TBMainWindow::activateResult(int row) {
-    const QList<TBAudioItemPtr> &results = m_app->resultList()->results();
-    const TBDoubleClickAction action = TBResultOrdering::doubleClickAction(
-        row, results.size(), TBSettings::integerValue(TBSettings::DownloadOnDoubleClick),
-        m_resultsTable->isAltHeld());
-    if (action == TBDoubleClickAction::Play)
-        m_app->playerController()->playFromActionsCell(TBActionsCellRef{row, results.at(row)});
-    else if (action == TBDoubleClickAction::Download)
-        m_app->downloadQueue()->addDownloadFromAudioItem(results.at(row));
 }
 
 void TBMainWindow::askForMissingFolder(const QString &folder) {
@@ -444,82 +324,22 @@ void TBMainWindow::askForMissingFolder(const QString &folder) {
 }
 
 void TBMainWindow::wireDownloads() {
-    connect(m_app->downloadQueue(), &TBDownloadQueue::addListButtonUpdateRequested, this,
-            [this] { updateAddListButton(); });
     connect(m_app->downloadQueue(), &TBDownloadQueue::downloadsFolderMissing, this,
             &TBMainWindow::askForMissingFolder);
 }
 
 void TBMainWindow::wireAccount() {
-    TBSignIn *signIn = m_app->signIn();
-    connect(m_app, &TBApplication::signedIn, this, &TBMainWindow::showSignedIn);
-    connect(m_app, &TBApplication::sessionRenewed, this, [this] {
-        m_searchBar->searchField()->setEnabled(true);
-        m_searchBar->setPlaceholder(tbText("SEARCHFIELD_PLACEHOLDER"));
-    });
-    connect(signIn, &TBSignIn::signInFailed, this, &TBMainWindow::showSignedOut);
-    connect(m_app, &TBApplication::signedOut, this, &TBMainWindow::showSignedOut);
-    connect(signIn, &TBSignIn::serviceUnreachable, this, [this] {
-        if (!m_app->isUserLoggedIn())
-            m_searchBar->setPlaceholder(tbText("SEARCHFIELD_PLACEHOLDER_UNREACHABLE"));
-    });
-    connect(m_app, &TBApplication::sessionExpired, this, [this] {
-        m_searchBar->searchField()->setEnabled(false);
-        m_searchBar->setPlaceholder(tbText("SEARCHFIELD_PLACEHOLDER_CONNECTING"));
-    });
-    connect(signIn, &TBSignIn::webViewShown, this, [this] {
-        if (!m_app->isUserLoggedIn())
-            m_searchBar->setPlaceholder(tbText("SEARCHFIELD_PLACEHOLDER_SIGN_IN"));
-        // The banner stays above the page (a denied sign-in, a session that ended).
-        placeBanner();
-    });
-    connect(m_app, &TBApplication::outsideSearchStarted, m_searchBar, &TBSearchBar::setSearchText);
-}
-
-void TBMainWindow::showSignedIn() {
-    m_searchBar->searchField()->setEnabled(true);
-    m_searchBar->setPlaceholder(tbText("SEARCHFIELD_PLACEHOLDER"));
-    m_searchBar->searchField()->setFocus();
-}
-
-void TBMainWindow::showSignedOut() {
-    m_searchBar->searchField()->setEnabled(false);
-    m_searchBar->searchField()->clear();
-    m_searchBar->setPlaceholder(tbText("SEARCHFIELD_PLACEHOLDER_SIGN_IN"));
+    // The banner stays above the sign-in page (a denied sign-in, a session that ended).
+    connect(m_app->signIn(), &TBSignIn::webViewShown, this, &TBMainWindow::placeBanner);
 }
 
 void TBMainWindow::wirePlayer() {
-    TBPlayerController *player = m_app->playerController();
-    player->setSelectedRow([this] {
-        const QModelIndexList rows = m_resultsTable->selectionModel()->selectedRows();
-        return rows.isEmpty() ? -1 : rows.constFirst().row();
-    });
-    m_playerPanel->attach(player);
-    // The rows whose play/pause look changed (old and new current track).
-    connect(player, &TBPlayerController::rowsChanged, m_resultsModel, [this](const QList<int> &rows) {
-        for (int row : rows) {
-            m_resultsModel->refreshActionsCell(row);
-        }
-        m_resultsTable->reloadPlayState();
-    });
-    // The playing row's button shows pause or play: redraw when that flips,
-    // not on every tick of the time fields.
-    connect(player, &TBPlayerController::uiStateChanged, m_resultsTable,
-            [this, playing = false](const TBPlayerUIState &state) mutable {
-                if (state.playing != playing) {
-                    playing = state.playing;
-                    m_resultsTable->reloadPlayState();
-                }
-            });
-    connect(m_playerPanel, &TBPlayerPanel::positionChanged, m_app->mprisService(),
-            &TBMprisService::positionJumped);
+    m_playerPanel->attach(m_app);
     connect(m_app, &TBApplication::quitRequested, this, &TBMainWindow::requestQuit);
     connect(m_app, &TBApplication::raiseRequested, this, &TBMainWindow::bringToFront);
 }
 
 void TBMainWindow::wireDesktop() {
-    connect(m_app->nowPlayingCover(), &TBNowPlayingCover::coverChanged, m_playerPanel,
-            &TBPlayerPanel::setCoverFile);
     // The tray icon drives the same player as the panel; it is shown at start-up.
     m_tray = new TBTrayIcon(this);
     m_tray->attach(m_app->playerController());
@@ -610,7 +430,7 @@ void TBMainWindow::startUp() {
     const TBConfiguration &configuration = TBConfiguration::shared();
     m_updateChecker->setWebsiteUrl(configuration.websiteUrl());
     m_updateChecker->setOwnVersion(QApplication::applicationVersion());
-    m_searchBar->setPlaceholder(tbText("SEARCHFIELD_PLACEHOLDER_CONNECTING"));
+    m_searchPane->showConnecting();
     m_app->startUp();
     if (TBSettings::boolValue(TBSettings::CheckUpdatesOnStart)) {
         m_updateChecker->checkUpdates(false);

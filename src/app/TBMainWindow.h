@@ -17,14 +17,12 @@ class TBResultsMenu;
 class TBMyPlaylists;
 class TBStatusLine;
 class TBDownloadsMenu;
-class TBAlternativeSearchView;
 class TBDownloadsPane;
 class TBPlaybackEngine;
 class TBPlayQueuePane;
 class TBPlayerPanel;
-class TBResultsModel;
-class TBResultsTableView;
-class TBSearchBar;
+class TBResultsPane;
+class TBSearchPane;
 class TBSignInView;
 class TBSplitView;
 class TBTrayIcon;
@@ -50,9 +48,6 @@ public:
 
     // The logic subsystems, which the panes show.
     TBApplication *application() const { return m_app; }
-    // A double click or Return on a result row: plays or downloads by the
-    // setting and the Alt key.
-    void activateResult(int row);
     TBAlertView *alertView() const;
     TBSignInView *signInView() const { return m_signInView; }
     TBUpdateChecker *updateChecker() const { return m_updateChecker; }
@@ -68,14 +63,13 @@ public:
     QList<TBShortcutsWindow::Entry> shortcutEntries() const;
     TBTrayIcon *trayIcon() const { return m_tray; }
     TBSplitView *splitView() const { return m_splitView; }
-    TBSearchBar *searchBar() const { return m_searchBar; }
-    TBResultsTableView *resultsTableView() const { return m_resultsTable; }
+    // The search bar and the alternative search panel below it.
+    TBSearchPane *searchPane() const { return m_searchPane; }
+    // The results table and Download Selected.
+    TBResultsPane *resultsPane() const { return m_resultsPane; }
     TBDownloadsPane *downloadsPane() const { return m_downloadsPane; }
-    // Download Selected, beside the search field.
-    QPushButton *addListButton() const { return m_addListButton; }
     // The play queue, beside the downloads.
     TBPlayQueuePane *playQueuePane() const { return m_playQueuePane; }
-    TBResultsModel *resultsModel() const { return m_resultsModel; }
     TBPlayerPanel *playerPanel() const { return m_playerPanel; }
     TBWindowKeyboard *keyboard() const { return m_keyboard; }
     TBResultsMenu *resultsMenu() const { return m_resultsMenu; }
@@ -117,10 +111,8 @@ private:
     // The first VK link among the dropped addresses (or the dropped text), or "".
     static QString vkLinkIn(const QMimeData *data);
     void buildInterface();
-    QWidget *buildResultsPane();
     void buildMenus();
     void wireSearch();
-    void updateAddListButton();
     void wireDownloads();
     // The chosen download folder is missing: the user makes it again or
     // chooses another, and the downloads held meanwhile go on (or are dropped).
@@ -132,9 +124,6 @@ private:
     void tellWindowWentToTray();
     void placeBanner();
     void windowResized();
-    // The search field as the sign-in left it.
-    void showSignedIn();
-    void showSignedOut();
 
     TBApplication *m_app = nullptr;
     QPointer<TBAlertView> m_alertView;
@@ -155,13 +144,9 @@ private:
     TBStatusLine *m_statusLine = nullptr;
 
     TBPlayerPanel *m_playerPanel = nullptr;
-    TBSearchBar *m_searchBar = nullptr;
-    TBAlternativeSearchView *m_altSearchView = nullptr;
+    TBSearchPane *m_searchPane = nullptr;
     TBSplitView *m_splitView = nullptr;
-    TBResultsTableView *m_resultsTable = nullptr;
-    TBResultsModel *m_resultsModel = nullptr;
-    QPushButton *m_addListButton = nullptr;
-    QWidget *m_resultsPane = nullptr;
+    TBResultsPane *m_resultsPane = nullptr;
     TBDownloadsPane *m_downloadsPane = nullptr;
     TBPlayQueuePane *m_playQueuePane = nullptr;
 };

@@ -11,8 +11,9 @@
 #include "search/TBSearchRequests.h"
 #include "ui/TBAlternativeSearchView.h"
 #include "ui/TBPlaylistsView.h"
+#include "ui/TBResultsPane.h"
 #include "ui/TBResultsTableView.h"
-#include "ui/TBSearchBar.h"
+#include "ui/TBSearchPane.h"
 
 #include <QIcon>
 #include <QItemSelectionModel>
@@ -24,7 +25,7 @@
 TBMyPlaylists::TBMyPlaylists(TBMainWindow *window)
     : QObject(window), m_window(window), m_app(window->application()), m_playlists(m_app->playlists()),
       m_view(new TBPlaylistsView) {
-    window->searchBar()->alternativeView()->addSection(m_view);
+    window->searchPane()->alternativeView()->addSection(m_view);
 
     // Fetched when first shown after a sign-in.
     connect(m_view, &TBPlaylistsView::shown, m_playlists, [this] {
@@ -81,7 +82,7 @@ TBMyPlaylists::TBMyPlaylists(TBMainWindow *window)
     connect(search, &TBSearchRequests::searchFinished, this, &TBMyPlaylists::searchFinished);
     connect(search, &TBSearchRequests::searchStarted, this, &TBMyPlaylists::searchStarted);
 
-    TBResultsTableView *table = window->resultsTableView();
+    TBResultsTableView *table = window->resultsPane()->table();
     connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, m_view,
             [this] { m_view->setTracksSelected(!selectedTracks().isEmpty()); });
     // Only while an own playlist is listed; otherwise Ctrl+Up and Ctrl+Down move the table's current row.
@@ -122,17 +123,7 @@ bool TBMyPlaylists::isOwnPlaylistOpen() const {
 }
 
 QList<TBAudioItemPtr> TBMyPlaylists::selectedTracks() const {
-    const QList<TBAudioItemPtr> &results = m_app->resultList()->results();
-    QList<int> rows;
-    for (const QModelIndex &index : m_window->resultsTableView()->selectionModel()->selectedRows())
-        rows.append(index.row());
-    std::sort(rows.begin(), rows.end());
-    QList<TBAudioItemPtr> tracks;
-    for (int row : rows) {
-        if (row >= 0 && row < results.size())
-            tracks.append(results.at(row));
-    }
-    return tracks;
+    return m_window->resultsPane()->selectedTracks();
 }
 
 bool TBMyPlaylists::areOwnTracks(const QList<TBAudioItemPtr> &tracks) const {
@@ -161,7 +152,7 @@ void TBMyPlaylists::showList() {
 
 void TBMyPlaylists::open(const TBPlaylist &playlist) {
     m_opening = playlist;
-    if (TBAlternativeSearchView *panel = m_window->searchBar()->alternativeView())
+    if (TBAlternativeSearchView *panel = m_window->searchPane()->alternativeView())
         panel->hide();
     m_app->searchRequests()->startSearchMethod(
         QStringLiteral("audio.get"), m_playlists->tracksRequest(playlist),
@@ -177,7 +168,7 @@ void TBMyPlaylists::searchFinished(bool succeeded) {
     m_removedRows.clear();
     m_open = opening ? opening : linked;
     m_shownLink = linked;
-    m_window->resultsTableView()->setRowDragging(isOwnPlaylistOpen());
+    m_window->resultsPane()->table()->setRowDragging(isOwnPlaylistOpen());
     m_moveUp->setEnabled(isOwnPlaylistOpen());
     m_moveDown->setEnabled(isOwnPlaylistOpen());
     const bool followed =
@@ -230,7 +221,7 @@ void TBMyPlaylists::whenDone(TBPlaylists::Action action, std::function<void()> o
 }
 
 void TBMyPlaylists::moveSelected(int delta) {
-    const QModelIndexList rows = m_window->resultsTableView()->selectionModel()->selectedRows();
+    const QModelIndexList rows = m_window->resultsPane()->table()->selectionModel()->selectedRows();
     if (rows.size() == 1)
         moveRow(rows.first().row(), rows.first().row() + delta);
 }
@@ -256,7 +247,7 @@ void TBMyPlaylists::moveRow(int from, int to) {
         rows.insert(before ? at : at + 1, track);
         list->replaceResults(rows);
         const int row = int(list->results().indexOf(track));
-        TBResultsTableView *table = m_window->resultsTableView();
+        TBResultsTableView *table = m_window->resultsPane()->table();
         table->selectRow(row);
         table->setCurrentIndex(table->model()->index(row, 0));
     });

@@ -13,6 +13,7 @@
 #include "search/TBSearchRequests.h"
 #include "ui/HoverButtonView.h"
 #include "ui/TBPlayerPanel.h"
+#include "ui/TBResultsPane.h"
 #include "ui/TBResultsTableView.h"
 
 #include <QAction>
@@ -24,7 +25,7 @@
 #include <algorithm>
 
 TBResultsMenu::TBResultsMenu(TBMainWindow *window)
-    : TBTableMenu(window->resultsTableView(), QStringLiteral("resultsMenu"), window), m_window(window) {
+    : TBTableMenu(window->resultsPane()->table(), QStringLiteral("resultsMenu"), window), m_window(window) {
     //% "&Play"
     m_play = menu()->addAction(qtTrId("RESULTS_MENU_PLAY"), this, [this] {
         const int row = playRow();
@@ -45,11 +46,11 @@ TBResultsMenu::TBResultsMenu(TBMainWindow *window)
         {QKeySequence(Qt::SHIFT | Qt::Key_Return), QKeySequence(Qt::SHIFT | Qt::Key_Enter)});
     for (QAction *action : {m_playNext, m_addToQueue}) {
         action->setShortcutContext(Qt::WidgetShortcut);
-        m_window->resultsTableView()->addAction(action);
+        m_window->resultsPane()->table()->addAction(action);
     }
-    connect(m_window->resultsTableView()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+    connect(m_window->resultsPane()->table()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TBResultsMenu::updateQueueEntries);
-    connect(m_window->resultsTableView()->model(), &QAbstractItemModel::modelReset, this,
+    connect(m_window->resultsPane()->table()->model(), &QAbstractItemModel::modelReset, this,
             &TBResultsMenu::updateQueueEntries);
     updateQueueEntries();
     // The player panel's two queue buttons are these entries.
@@ -109,15 +110,7 @@ QList<TBAudioItemPtr> TBResultsMenu::selectedTracks() const {
 }
 
 int TBResultsMenu::playRow() const {
-    TBResultsTableView *table = m_window->resultsTableView();
-    const QItemSelectionModel *selection = table->selectionModel();
-    const QModelIndex current = table->currentIndex();
-    if (current.isValid() && selection->isRowSelected(current.row(), current.parent()))
-        return current.row();
-    int row = -1;
-    for (const QModelIndex &index : selection->selectedRows())
-        row = row < 0 ? index.row() : std::min(row, index.row());
-    return row;
+    return m_window->resultsPane()->playRow();
 }
 
 void TBResultsMenu::updateQueueEntries() {

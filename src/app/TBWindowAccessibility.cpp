@@ -11,8 +11,10 @@
 #include "ui/TBPlayQueuePane.h"
 #include "ui/TBPlayQueueView.h"
 #include "ui/TBPlayerPanel.h"
+#include "ui/TBResultsPane.h"
 #include "ui/TBResultsTableView.h"
 #include "ui/TBSearchBar.h"
+#include "ui/TBSearchPane.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -49,7 +51,7 @@ void TBWindowAccessibility::describe(QWidget *widget, const char *nameKey, const
 }
 
 void TBWindowAccessibility::describe(TBMainWindow *window) {
-    TBSearchBar *search = window->searchBar();
+    TBSearchBar *search = window->searchPane()->searchBar();
     describe(search->searchField(), "A11Y_SEARCH_FIELD", "A11Y_SEARCH_FIELD_DESC");
     // The field's own clear button.
     for (QToolButton *clear : search->searchField()->findChildren<QToolButton *>()) {
@@ -57,14 +59,14 @@ void TBWindowAccessibility::describe(TBMainWindow *window) {
     }
     describe(search->altSearchButton(), "A11Y_ALT_SEARCH", "A11Y_ALT_SEARCH_DESC");
     describe(search->searchProcessAnimatedIcon(), "A11Y_SEARCH_PROGRESS", "A11Y_SEARCH_PROGRESS_DESC");
-    if (TBAlternativeSearchView *alternatives = search->alternativeView()) {
+    if (TBAlternativeSearchView *alternatives = window->searchPane()->alternativeView()) {
         describeTextButton(alternatives->myMusicButton(), "A11Y_MY_MUSIC_DESC");
         describeTextButton(alternatives->recommendationsButton(), "A11Y_RECOMMENDATIONS_DESC");
         describeTextButton(alternatives->linkInfoButton(), "A11Y_LINK_INFO_DESC");
     }
 
-    describeTextButton(window->addListButton(), "A11Y_DOWNLOAD_SELECTED_DESC");
-    describe(window->resultsTableView(), "A11Y_RESULTS", "A11Y_RESULTS_DESC");
+    describeTextButton(window->resultsPane()->addListButton(), "A11Y_DOWNLOAD_SELECTED_DESC");
+    describe(window->resultsPane()->table(), "A11Y_RESULTS", "A11Y_RESULTS_DESC");
     TBDownloadsPane *downloads = window->downloadsPane();
     describe(downloads->table(), "A11Y_DOWNLOADS", "A11Y_DOWNLOADS_DESC");
     describeTextButton(downloads->startButton(), "A11Y_DOWNLOADS_START_DESC");

@@ -9,8 +9,10 @@
 #include "ui/TBPlayQueuePane.h"
 #include "ui/TBPlayQueueView.h"
 #include "ui/TBPlayerPanel.h"
+#include "ui/TBResultsPane.h"
 #include "ui/TBResultsTableView.h"
 #include "ui/TBSearchBar.h"
+#include "ui/TBSearchPane.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -61,14 +63,10 @@ void TBWindowKeyboard::buildActions() {
 
     m_find = makeAction(m_window, {QKeySequence(QKeySequence::Find)}, Qt::WindowShortcut);
     m_find->setObjectName(QStringLiteral("findAction"));
-    connect(m_find, &QAction::triggered, this, [this] {
-        QLineEdit *field = m_window->searchBar()->searchField();
-        field->setFocus(Qt::ShortcutFocusReason);
-        field->selectAll();
-    });
+    connect(m_find, &QAction::triggered, m_window->searchPane(), &TBSearchPane::focusSearchField);
 
     // Alt with Return downloads, as Alt with a double click does.
-    m_playResult = makeAction(m_window->resultsTableView(),
+    m_playResult = makeAction(m_window->resultsPane()->table(),
                               {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter),
                                QKeySequence(Qt::ALT | Qt::Key_Return), QKeySequence(Qt::ALT | Qt::Key_Enter)},
                               Qt::WidgetShortcut);
@@ -84,7 +82,7 @@ void TBWindowKeyboard::buildActions() {
 
 void TBWindowKeyboard::setFocusPolicies() {
     // Tab cycles through the window instead of through the cells.
-    m_window->resultsTableView()->setTabKeyNavigation(false);
+    m_window->resultsPane()->table()->setTabKeyNavigation(false);
     m_window->downloadsPane()->table()->setTabKeyNavigation(false);
     for (QWidget *widget : tabChain()) {
         if (qobject_cast<QAbstractButton *>(widget) || qobject_cast<QAbstractSlider *>(widget)) {
@@ -104,8 +102,8 @@ QList<QWidget *> TBWindowKeyboard::tabChain() const {
 }
 
 void TBWindowKeyboard::setTabChain() {
-    TBSearchBar *search = m_window->searchBar();
-    TBAlternativeSearchView *alternatives = search->alternativeView();
+    TBSearchBar *search = m_window->searchPane()->searchBar();
+    TBAlternativeSearchView *alternatives = m_window->searchPane()->alternativeView();
     TBPlayerPanel *panel = m_window->playerPanel();
     TBDownloadsPane *downloads = m_window->downloadsPane();
     const QList<QWidget *> chain{search->searchField(),
@@ -113,8 +111,8 @@ void TBWindowKeyboard::setTabChain() {
                                  alternatives ? alternatives->myMusicButton() : nullptr,
                                  alternatives ? alternatives->recommendationsButton() : nullptr,
                                  alternatives ? alternatives->linkInfoButton() : nullptr,
-                                 m_window->addListButton(),
-                                 m_window->resultsTableView(),
+                                 m_window->resultsPane()->addListButton(),
+                                 m_window->resultsPane()->table(),
                                  m_window->downloadsPane()->table(),
                                  downloads->startButton(),
                                  downloads->pauseButton(),
@@ -191,22 +189,8 @@ void TBWindowKeyboard::focusChanged(QWidget *now) {
 }
 
 void TBWindowKeyboard::playSelectedResult() {
-    TBResultsTableView *table = m_window->resultsTableView();
-    const QItemSelectionModel *selection = table->selectionModel();
-    if (!selection) {
-        return;
-    }
-    // The row with the cursor when it is selected, else the first selected one.
-    int row = -1;
-    const QModelIndex current = table->currentIndex();
-    if (current.isValid() && selection->isRowSelected(current.row(), current.parent())) {
-        row = current.row();
-    } else {
-        for (const QModelIndex &index : selection->selectedRows()) {
-            row = row < 0 ? index.row() : std::min(row, index.row());
-        }
-    }
-    if (row >= 0) {
-        m_window->activateResult(row);
+    TBResultsPane *results = m_window->resultsPane();
+    if (const int row = results->playRow(); row >= 0) {
+        results->activateRow(row);
     }
 }

@@ -1,5 +1,8 @@
 #include "ui/TBPlayerPanel.h"
 
+#include "application/TBApplication.h"
+#include "platform/TBMprisService.h"
+#include "player/TBNowPlayingCover.h"
 #include "player/TBPlayerController.h"
 #include "ui/HoverButtonView.h"
 #include "ui/ImageSlider.h"
@@ -289,6 +292,12 @@ void TBPlayerPanel::attach(TBPlayerController *controller) {
     connect(this, &TBPlayerPanel::downloadClicked, controller, &TBPlayerController::clickPlayerDownload);
     connect(this, &TBPlayerPanel::addToVKClicked, controller, &TBPlayerController::clickPlayerAddToVK);
     render(controller->state());
+}
+
+void TBPlayerPanel::attach(TBApplication *app) {
+    attach(app->playerController());
+    connect(this, &TBPlayerPanel::positionChanged, app->mprisService(), &TBMprisService::positionJumped);
+    connect(app->nowPlayingCover(), &TBNowPlayingCover::coverChanged, this, &TBPlayerPanel::setCoverFile);
 }
 
 QSize TBPlayerPanel::sizeHint() const {

@@ -10,6 +10,7 @@ class HoverButtonView;
 class ImageSlider;
 class QLabel;
 class ScrollingTextView;
+class TBApplication;
 class TBPlayerController;
 
 // The player bar: previous, play/pause and next on the left; the cover of the
@@ -21,7 +22,7 @@ class TBPlayerController;
 //
 // It shows a TBPlayerUIState (render) and reports what the user does through
 // its signals; it keeps no player state of its own. attach() wires it to a
-// controller in both directions.
+// controller in both directions; the window attaches it to the application.
 class TBPlayerPanel : public QWidget {
     Q_OBJECT
 public:
@@ -37,6 +38,9 @@ public:
     // Renders the controller's state now and on every change, and forwards
     // the panel's actions to it.
     void attach(TBPlayerController *controller);
+    // Attaches the application's player controller, shows the playing
+    // track's cover and tells MPRIS of a jump of the position knob.
+    void attach(TBApplication *app);
     // Shows the picture in this file as the cover; an empty path, or a file
     // that is no picture, shows the application's icon.
     void setCoverFile(const QString &file);

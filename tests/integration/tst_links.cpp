@@ -12,6 +12,7 @@
 #include "platform/TBMprisService.h"
 #include "search/TBSearchRequests.h"
 #include "ui/TBSearchBar.h"
+#include "ui/TBSearchPane.h"
 
 #include <QDBusMessage>
 #include <QDragEnterEvent>
@@ -116,7 +117,7 @@ void TestLinks::droppedLinkIsOpened() {
     QSignalSpy finished(m_window->application()->searchRequests(), &TBSearchRequests::searchFinished);
     QVERIFY(drop(*mime(urls, text)));
     QCOMPARE(listed(finished), 12);
-    QCOMPARE(m_window->searchBar()->searchField()->text(), kAlbumLink);
+    QCOMPARE(m_window->searchPane()->searchBar()->searchField()->text(), kAlbumLink);
 }
 
 void TestLinks::droppedOtherAddressIsRefused_data() {
@@ -134,7 +135,7 @@ void TestLinks::droppedOtherAddressIsRefused() {
     QSignalSpy started(m_window->application()->searchRequests(), &TBSearchRequests::searchProcessChanged);
     QVERIFY(!drop(*mime(urls, text)));
     QCOMPARE(started.size(), 0);
-    QCOMPARE(m_window->searchBar()->searchField()->text(), QString());
+    QCOMPARE(m_window->searchPane()->searchBar()->searchField()->text(), QString());
 }
 
 void TestLinks::linkOpenedOverMpris() {
@@ -149,7 +150,7 @@ void TestLinks::linkOpenedOverMpris() {
     // The window answers on this thread: wait with the event loop running.
     QCOMPARE(client.call(call, QDBus::BlockWithGui, 10000).type(), QDBusMessage::ReplyMessage);
     QCOMPARE(listed(finished), 12);
-    QCOMPARE(m_window->searchBar()->searchField()->text(), kAlbumLink);
+    QCOMPARE(m_window->searchPane()->searchBar()->searchField()->text(), kAlbumLink);
     m_window->application()->mprisService()->unregister();
 }
 

@@ -16,8 +16,10 @@
 #include "search/TBSearchRequests.h"
 #include "ui/TBAlertView.h"
 #include "ui/TBPlaylistsView.h"
+#include "ui/TBResultsPane.h"
 #include "ui/TBResultsTableView.h"
 #include "ui/TBSearchBar.h"
+#include "ui/TBSearchPane.h"
 
 #include <QItemSelectionModel>
 #include <QJsonArray>
@@ -85,7 +87,7 @@ bool TestMyPlaylists::search(const std::function<void()> &start) {
 }
 
 void TestMyPlaylists::selectRow(int row) {
-    TBResultsTableView *table = m_window->resultsTableView();
+    TBResultsTableView *table = m_window->resultsPane()->table();
     table->setFocus();
     table->selectionModel()->select(table->model()->index(row, 0),
                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
@@ -96,7 +98,7 @@ void TestMyPlaylists::listedWhenFirstShown() {
     TBPlaylistsView *view = m_window->myPlaylists()->view();
     QCOMPARE(m_service.sandbox.requests("/method/audio.getPlaylists").size(),
              0); // nothing before it is shown
-    m_window->searchBar()->clickAltSearchButton();
+    m_window->searchPane()->searchBar()->clickAltSearchButton();
     QTRY_COMPARE(view->list()->count(), 4);
     QCOMPARE(view->list()->item(0)->text(), QString("Demo mix  —  4 tracks"));
     QVERIFY(view->list()->item(3)->text().endsWith("album"));
@@ -107,34 +109,34 @@ void TestMyPlaylists::listedWhenFirstShown() {
     const QColor placeholder = middle(2); // "Radio picks" has no cover
     QTRY_VERIFY(middle(0) != placeholder);
     // Shown again: not fetched again.
-    m_window->searchBar()->clickAltSearchButton();
-    m_window->searchBar()->clickAltSearchButton();
+    m_window->searchPane()->searchBar()->clickAltSearchButton();
+    m_window->searchPane()->searchBar()->clickAltSearchButton();
     QCOMPARE(m_service.sandbox.requests("/method/audio.getPlaylists").size(), 1);
 }
 
 void TestMyPlaylists::openAndMove() {
-    m_window->searchBar()->clickAltSearchButton();
+    m_window->searchPane()->searchBar()->clickAltSearchButton();
     TBPlaylistsView *view = m_window->myPlaylists()->view();
     QTRY_COMPARE(view->list()->count(), 4);
     QVERIFY(search([&] { Q_EMIT view->list()->itemActivated(view->list()->item(0)); }));
-    QVERIFY(!m_window->searchBar()->alternativeView()->isVisible());
+    QVERIFY(!m_window->searchPane()->alternativeView()->isVisible());
     QCOMPARE(rows(), QStringList({"1001_10001", "1001_10002", "1001_10003", "-2002_70001"}));
     QVERIFY(m_window->myPlaylists()->isOwnPlaylistOpen());
-    QVERIFY(m_window->resultsTableView()->rowDragging());
+    QVERIFY(m_window->resultsPane()->table()->rowDragging());
 
     // Ctrl+Up on the last row: the service first, then the rows.
     TBPlaylists *playlists = m_window->application()->playlists();
     QSignalSpy finished(playlists, &TBPlaylists::finished);
     selectRow(3);
-    QTest::keyClick(m_window->resultsTableView(), Qt::Key_Up, Qt::ControlModifier);
+    QTest::keyClick(m_window->resultsPane()->table(), Qt::Key_Up, Qt::ControlModifier);
     QVERIFY(finished.wait(20000));
     QCOMPARE(m_service.sandbox.playlistTracks(m_service.token, "1001", "1"),
              QStringList({"1001_10001", "1001_10002", "-2002_70001", "1001_10003"}));
     QTRY_COMPARE(rows(), m_service.sandbox.playlistTracks(m_service.token, "1001", "1"));
-    QCOMPARE(m_window->resultsTableView()->selectionModel()->selectedRows().first().row(), 2);
+    QCOMPARE(m_window->resultsPane()->table()->selectionModel()->selectedRows().first().row(), 2);
 
     // A drag of the first row onto the last.
-    TBResultsTableView *table = m_window->resultsTableView();
+    TBResultsTableView *table = m_window->resultsPane()->table();
     const QPoint first = table->visualRect(table->model()->index(0, 2)).center();
     const QPoint last = table->visualRect(table->model()->index(3, 2)).center();
     QSignalSpy dragged(table, &TBResultsTableView::rowDragged);
@@ -149,12 +151,12 @@ void TestMyPlaylists::openAndMove() {
 
     // Another list: nothing to move, and Ctrl+Up moves the current row as in any table.
     QVERIFY(search([&] { m_window->application()->searchRequests()->startSearchWithPhrase("Midnight"); }));
-    QVERIFY(!m_window->resultsTableView()->rowDragging());
+    QVERIFY(!m_window->resultsPane()->table()->rowDragging());
     m_service.sandbox.clearLog();
     selectRow(1);
-    QTest::keyClick(m_window->resultsTableView(), Qt::Key_Up, Qt::ControlModifier);
-    QCOMPARE(m_window->resultsTableView()->currentIndex().row(), 0);
-    QCOMPARE(m_window->resultsTableView()->selectionModel()->selectedRows().first().row(), 1);
+    QTest::keyClick(m_window->resultsPane()->table(), Qt::Key_Up, Qt::ControlModifier);
+    QCOMPARE(m_window->resultsPane()->table()->currentIndex().row(), 0);
+    QCOMPARE(m_window->resultsPane()->table()->selectionModel()->selectedRows().first().row(), 1);
     QCOMPARE(m_service.sandbox.requests("/method/audio.reorder").size(), 0);
 }
 
@@ -208,7 +210,7 @@ void TestMyPlaylists::refusedPlaylistKeepsTheList() {
     QVERIFY(search([&] { m_window->application()->searchRequests()->startSearchWithPhrase("%mymusic%"); }));
     const QStringList before = rows();
     QVERIFY(!before.isEmpty());
-    m_window->searchBar()->clickAltSearchButton();
+    m_window->searchPane()->searchBar()->clickAltSearchButton();
     TBPlaylistsView *view = m_window->myPlaylists()->view();
     QTRY_COMPARE(view->list()->count(), 4);
     TBPlaylists *playlists = m_window->application()->playlists();

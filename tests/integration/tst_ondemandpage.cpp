@@ -12,6 +12,7 @@
 #include "application/TBApplication.h"
 #include "search/TBSearchRequests.h"
 #include "ui/TBResultsModel.h"
+#include "ui/TBResultsPane.h"
 #include "ui/TBResultsTableView.h"
 #include "ui/TBSignInView.h"
 
@@ -63,8 +64,9 @@ public:
         });
         connect(search->resultList(), &TBResultList::probeFinished, this, [this] {
             if (++m_answered == m_expected) {
-                m_window.resultsTableView()->viewport()->repaint();
-                TBChildProgram::say(QStringLiteral("probed: %1").arg(m_window.resultsModel()->rowCount()));
+                m_window.resultsPane()->table()->viewport()->repaint();
+                TBChildProgram::say(
+                    QStringLiteral("probed: %1").arg(m_window.resultsPane()->model()->rowCount()));
             }
         });
         connect(window.application()->signIn(), &TBSignIn::webViewShown, this, &WindowFollower::pageShown);

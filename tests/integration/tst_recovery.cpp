@@ -12,6 +12,7 @@
 #include "search/TBSearchRequests.h"
 #include "ui/TBAlertView.h"
 #include "ui/TBSearchBar.h"
+#include "ui/TBSearchPane.h"
 #include "ui/TBSignInView.h"
 #include "ui/TBWebPage.h"
 
@@ -49,7 +50,7 @@ private:
     bool signInOnThePage(const char *button);
     // Whether the banner is shown and stands above the sign-in page.
     bool bannerAbovePage() const;
-    QLineEdit *searchField() const { return m_window->searchBar()->searchField(); }
+    QLineEdit *searchField() const { return m_window->searchPane()->searchBar()->searchField(); }
 
     QTemporaryDir m_settings;
     std::unique_ptr<TBSandbox> m_sandbox;

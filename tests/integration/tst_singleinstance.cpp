@@ -13,6 +13,7 @@
 #include "player/TBPlayerController.h"
 #include "search/TBSearchRequests.h"
 #include "ui/TBSearchBar.h"
+#include "ui/TBSearchPane.h"
 
 #include "TBChildProgram.h"
 #include "TBPrivateBus.h"
@@ -52,7 +53,7 @@ public:
                 return;
             TBChildProgram::say(QStringLiteral("listed: %1 | %2")
                                     .arg(search->resultList()->unsortedResults().size())
-                                    .arg(window.searchBar()->searchField()->text()));
+                                    .arg(window.searchPane()->searchBar()->searchField()->text()));
             if (!player->currentAudioItem() && !search->resultList()->results().isEmpty()) {
                 player->playAudioItem(0, search->resultList()->results().constFirst());
                 // Out of sight, as in the tray: a later start brings it back.

@@ -9,8 +9,10 @@
 #include "search/TBSearchRequests.h"
 #include "ui/TBDownloadsPane.h"
 #include "ui/TBDownloadsTableView.h"
+#include "ui/TBResultsPane.h"
 #include "ui/TBResultsTableView.h"
 #include "ui/TBSearchBar.h"
+#include "ui/TBSearchPane.h"
 
 #include <QImage>
 #include <QLineEdit>
@@ -27,7 +29,7 @@ class TestEmptyStates : public QObject {
     QTemporaryDir m_dir;
     std::unique_ptr<TBMainWindow> m_window;
 
-    TBResultsTableView *results() const { return m_window->resultsTableView(); }
+    TBResultsTableView *results() const { return m_window->resultsPane()->table(); }
     TBDownloadsTableView *downloads() const { return m_window->downloadsPane()->table(); }
 
     void makeWindow(const QString &language) {
@@ -40,7 +42,7 @@ class TestEmptyStates : public QObject {
 
     // A search answered with these tracks, for this phrase in the field.
     void answer(const QString &phrase, const QList<TBAudioItemPtr> &tracks) {
-        m_window->searchBar()->searchField()->setText(phrase);
+        m_window->searchPane()->searchBar()->searchField()->setText(phrase);
         m_window->application()->resultList()->replaceResults(tracks);
         Q_EMIT m_window->application()->searchRequests()->searchFinished(true);
     }
@@ -118,7 +120,7 @@ private Q_SLOTS:
         makeWindow(QStringLiteral("en"));
         answer(QStringLiteral("zzqx"), {});
         const QString said = results()->emptyText();
-        m_window->searchBar()->searchField()->setText(QStringLiteral("other"));
+        m_window->searchPane()->searchBar()->searchField()->setText(QStringLiteral("other"));
         Q_EMIT m_window->application()->searchRequests()->searchFinished(false);
         QCOMPARE(results()->emptyText(), said);
     }

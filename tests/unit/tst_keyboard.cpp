@@ -23,8 +23,10 @@
 #include "ui/TBEqualizerWindow.h"
 #include "ui/TBPlayerPanel.h"
 #include "ui/TBResultsModel.h"
+#include "ui/TBResultsPane.h"
 #include "ui/TBResultsTableView.h"
 #include "ui/TBSearchBar.h"
+#include "ui/TBSearchPane.h"
 #include "ui/TBShortcutsWindow.h"
 
 #include <QAccessible>
@@ -65,9 +67,9 @@ class TestKeyboard : public QObject {
     QList<TBAudioItemPtr> m_tracks;
 
     TBPlayerController *player() const { return m_window->application()->playerController(); }
-    TBResultsTableView *results() const { return m_window->resultsTableView(); }
+    TBResultsTableView *results() const { return m_window->resultsPane()->table(); }
     QTableView *downloads() const { return m_window->downloadsPane()->table(); }
-    QLineEdit *searchField() const { return m_window->searchBar()->searchField(); }
+    QLineEdit *searchField() const { return m_window->searchPane()->searchBar()->searchField(); }
     TBDownloadQueue *queue() const { return m_window->application()->downloadQueue(); }
     QWidget *widgetNamed(const QString &name) const { return m_window->findChild<QWidget *>(name); }
 
@@ -178,10 +180,10 @@ private Q_SLOTS:
         QCOMPARE(searchField()->text(), QString("two words"));
         QVERIFY(player()->isPlaying());
 
-        QToolButton *toggle = m_window->searchBar()->altSearchButton();
+        QToolButton *toggle = m_window->searchPane()->searchBar()->altSearchButton();
         focus(toggle);
         QTest::keyClick(toggle, Qt::Key_Space);
-        QVERIFY(m_window->searchBar()->alternativeView()->isVisible());
+        QVERIFY(m_window->searchPane()->alternativeView()->isVisible());
         QVERIFY(player()->isPlaying());
     }
 
@@ -385,7 +387,7 @@ private Q_SLOTS:
             QTest::mouseClick(results()->viewport(), Qt::LeftButton, Qt::ControlModifier, cell.center());
         }
         QCOMPARE(results()->selectionModel()->selectedRows().size(), clicked.size());
-        QPushButton *button = m_window->addListButton();
+        QPushButton *button = m_window->resultsPane()->addListButton();
         QVERIFY(button);
         QTRY_VERIFY(button->isEnabled());
         QTest::mouseClick(button, Qt::LeftButton);
@@ -509,7 +511,7 @@ private Q_SLOTS:
         makeWindow();
         QVERIFY(windowActive());
         searchField()->setText("x"); // shows the field's clear button
-        m_window->searchBar()->clickAltSearchButton();
+        m_window->searchPane()->searchBar()->clickAltSearchButton();
 
         int checked = 0;
         for (QWidget *widget : m_window->findChildren<QWidget *>()) {
@@ -632,7 +634,7 @@ private Q_SLOTS:
         makeWindow();
         QVERIFY(windowActive());
         TBPlayerPanel *panel = m_window->playerPanel();
-        const QList<QWidget *> iconOnly{m_window->searchBar()->altSearchButton(),
+        const QList<QWidget *> iconOnly{m_window->searchPane()->searchBar()->altSearchButton(),
                                         panel->playerPrevButton(),
                                         panel->playerPlayPauseButton(),
                                         panel->playerNextButton(),

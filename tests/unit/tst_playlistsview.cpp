@@ -7,8 +7,10 @@
 #include "core/TBSettings.h"
 #include "core/TBTranslations.h"
 #include "ui/TBPlaylistsView.h"
+#include "ui/TBResultsPane.h"
 #include "ui/TBResultsTableView.h"
 #include "ui/TBSearchBar.h"
+#include "ui/TBSearchPane.h"
 
 #include <QInputDialog>
 #include <QLineEdit>
@@ -163,15 +165,16 @@ void TestPlaylistsView::standsBehindTheArrow() {
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     TBPlaylistsView *view = window.myPlaylists()->view();
     QVERIFY(!view->isVisible());
-    const QRect table = window.resultsTableView()->geometry();
-    window.searchBar()->clickAltSearchButton();
+    const QRect table = window.resultsPane()->table()->geometry();
+    window.searchPane()->searchBar()->clickAltSearchButton();
     QTRY_VERIFY(view->isVisible());
     const QRect inWindow(view->mapTo(&window, QPoint(0, 0)), view->size());
     QVERIFY(window.rect().contains(inWindow));
     QVERIFY(view->list()->height() >= 60);
-    window.searchBar()->clickAltSearchButton();
+    window.searchPane()->searchBar()->clickAltSearchButton();
     QTRY_VERIFY(!view->isVisible());
-    QTRY_COMPARE(window.resultsTableView()->geometry(), table); // closed, the tables stand where they stood
+    QTRY_COMPARE(window.resultsPane()->table()->geometry(),
+                 table); // closed, the tables stand where they stood
 }
 
 QTEST_MAIN(TestPlaylistsView)

@@ -15,6 +15,7 @@
 #include "ui/TBPlayQueueModel.h"
 #include "ui/TBPlayQueuePane.h"
 #include "ui/TBPlayerPanel.h"
+#include "ui/TBResultsPane.h"
 #include "ui/TBResultsTableView.h"
 
 #include <QAction>
@@ -35,7 +36,7 @@ class TestResultsMenu : public QObject {
     std::unique_ptr<TBMainWindow> m_window;
     QList<TBAudioItemPtr> m_tracks;
 
-    TBResultsTableView *results() const { return m_window->resultsTableView(); }
+    TBResultsTableView *results() const { return m_window->resultsPane()->table(); }
     TBResultsMenu *menu() const { return m_window->resultsMenu(); }
 
     void select(const QList<int> &rows) { TBWindowTestSupport::selectRows(results(), rows); }

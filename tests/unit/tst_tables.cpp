@@ -17,6 +17,7 @@
 #include "ui/TBDownloadsPane.h"
 #include "ui/TBDownloadsTableView.h"
 #include "ui/TBResultsModel.h"
+#include "ui/TBResultsPane.h"
 #include "ui/TBResultsTableView.h"
 #include "ui/TBTableLook.h"
 
@@ -906,7 +907,7 @@ void TestTables::headersFitTheirText() {
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
     int checked = 0;
-    for (QTableView *table : {static_cast<QTableView *>(window.resultsTableView()),
+    for (QTableView *table : {static_cast<QTableView *>(window.resultsPane()->table()),
                               static_cast<QTableView *>(window.downloadsPane()->table())}) {
         QHeaderView *header = table->horizontalHeader();
         // The same header with room to spare.
