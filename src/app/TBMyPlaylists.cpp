@@ -68,7 +68,7 @@ TBMyPlaylists::TBMyPlaylists(TBMainWindow *window)
     });
     connect(m_view, &TBPlaylistsView::followRequested, this, [this] {
         if (m_shownLink)
-            m_playlists->follow(m_shownLink->owner_id, m_shownLink->id, m_shownLink->access_key);
+            m_playlists->follow(m_shownLink->ownerId, m_shownLink->id, m_shownLink->accessKey);
     });
     connect(m_playlists, &TBPlaylists::finished, this, [this](TBPlaylists::Action action, bool succeeded) {
         // A new playlist stands first: it is the one to add to next.
@@ -182,10 +182,10 @@ void TBMyPlaylists::searchStarted(const QString &method, const QMap<QString, QSt
     if (method != QLatin1String("audio.get") || !parameters.contains(QStringLiteral("playlist_id")))
         return;
     TBPlaylist linked;
-    linked.owner_id = parameters.value(QStringLiteral("owner_id"));
+    linked.ownerId = parameters.value(QStringLiteral("owner_id"));
     linked.id = parameters.value(QStringLiteral("playlist_id"));
-    linked.access_key = parameters.value(QStringLiteral("access_key"));
-    if (linked.owner_id != m_app->signIn()->userId())
+    linked.accessKey = parameters.value(QStringLiteral("access_key"));
+    if (linked.ownerId != m_app->signIn()->userId())
         m_linked = linked;
 }
 

@@ -48,11 +48,11 @@ QString idText(const QJsonValue &value) {
 
 std::optional<TBPlaylist> TBPlaylist::fromJson(const QJsonObject &object) {
     TBPlaylist playlist;
-    playlist.owner_id = idText(object.value(QStringLiteral("owner_id")));
+    playlist.ownerId = idText(object.value(QStringLiteral("owner_id")));
     playlist.id = idText(object.value(QStringLiteral("id")));
-    if (playlist.owner_id.isEmpty() || playlist.id.isEmpty())
+    if (playlist.ownerId.isEmpty() || playlist.id.isEmpty())
         return std::nullopt;
-    playlist.access_key = object.value(QStringLiteral("access_key")).toString();
+    playlist.accessKey = object.value(QStringLiteral("access_key")).toString();
     playlist.title = object.value(QStringLiteral("title")).toString();
     playlist.description = object.value(QStringLiteral("description")).toString();
     playlist.count = int(std::clamp<qint64>(object.value(QStringLiteral("count")).toInteger(), 0, INT_MAX));

@@ -8,11 +8,11 @@
 #include <optional>
 
 // One of VK's playlists as audio.getPlaylists lists it: the user's own, one they follow, or an album.
-// Fields that mirror VK's keys are named like them.
+// VK's keys ("owner_id", "access_key", ...) are read in fromJson and go no further.
 struct TBPlaylist {
-    QString owner_id;
+    QString ownerId;
     QString id;
-    QString access_key; // empty when the playlist needs none
+    QString accessKey; // empty when the playlist needs none
     QString title;
     QString description;
     int count = 0;          // tracks, withheld ones included
@@ -23,8 +23,8 @@ struct TBPlaylist {
     // From an item of audio.getPlaylists or the answer of audio.createPlaylist; nullopt without ids.
     static std::optional<TBPlaylist> fromJson(const QJsonObject &object);
     // "OWNER_ID_ID".
-    QString name() const { return owner_id + QLatin1Char('_') + id; }
-    bool isOwnedBy(const QString &userId) const { return !userId.isEmpty() && owner_id == userId; }
+    QString name() const { return ownerId + QLatin1Char('_') + id; }
+    bool isOwnedBy(const QString &userId) const { return !userId.isEmpty() && ownerId == userId; }
     bool operator==(const TBPlaylist &other) const = default;
 };
 

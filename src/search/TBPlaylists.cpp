@@ -33,13 +33,13 @@ bool TBPlaylists::isEditable(const TBPlaylist &playlist) const {
 
 QMap<QString, QString> TBPlaylists::tracksRequest(const TBPlaylist &playlist) const {
     QMap<QString, QString> parameters{
-        {QStringLiteral("owner_id"), playlist.owner_id},
+        {QStringLiteral("owner_id"), playlist.ownerId},
         {QStringLiteral("playlist_id"), playlist.id},
         {QStringLiteral("offset"), QStringLiteral("0")},
         {QStringLiteral("count"), QString::number(TBSettings::myMusicLimit())},
         {QStringLiteral("access_token"), m_session ? m_session().accessToken : QString()}};
-    if (!playlist.access_key.isEmpty())
-        parameters.insert(QStringLiteral("access_key"), playlist.access_key);
+    if (!playlist.accessKey.isEmpty())
+        parameters.insert(QStringLiteral("access_key"), playlist.accessKey);
     return parameters;
 }
 
@@ -49,7 +49,7 @@ QString TBPlaylists::audioName(const TBAudioItem &track) {
 
 TBPlaylist *TBPlaylists::find(const TBPlaylist &playlist) {
     for (TBPlaylist &p : m_playlists) {
-        if (p.owner_id == playlist.owner_id && p.id == playlist.id)
+        if (p.ownerId == playlist.ownerId && p.id == playlist.id)
             return &p;
     }
     return nullptr;
@@ -170,7 +170,7 @@ void TBPlaylists::create(const QString &title, const QString &description) {
 }
 
 void TBPlaylists::rename(const TBPlaylist &playlist, const QString &title) {
-    const QMap<QString, QString> parameters{{QStringLiteral("owner_id"), playlist.owner_id},
+    const QMap<QString, QString> parameters{{QStringLiteral("owner_id"), playlist.ownerId},
                                             {QStringLiteral("playlist_id"), playlist.id},
                                             {QStringLiteral("title"), title.trimmed()}};
     call(Action::Rename, QStringLiteral("audio.editPlaylist"), parameters,
@@ -184,12 +184,12 @@ void TBPlaylists::rename(const TBPlaylist &playlist, const QString &title) {
 }
 
 void TBPlaylists::remove(const TBPlaylist &playlist) {
-    const QMap<QString, QString> parameters{{QStringLiteral("owner_id"), playlist.owner_id},
+    const QMap<QString, QString> parameters{{QStringLiteral("owner_id"), playlist.ownerId},
                                             {QStringLiteral("playlist_id"), playlist.id}};
     call(Action::Delete, QStringLiteral("audio.deletePlaylist"), parameters,
          [this, playlist](const QJsonValue &) {
              m_playlists.removeIf(
-                 [&](const TBPlaylist &p) { return p.owner_id == playlist.owner_id && p.id == playlist.id; });
+                 [&](const TBPlaylist &p) { return p.ownerId == playlist.ownerId && p.id == playlist.id; });
              Q_EMIT playlistsChanged();
              succeed(Action::Delete);
          });
@@ -225,7 +225,7 @@ void TBPlaylists::sendChunks(Action action, const QString &method, const TBPlayl
     }
     const QStringList chunk = names.mid(0, AudioIdsChunk);
     names.remove(0, chunk.size());
-    const QMap<QString, QString> parameters{{QStringLiteral("owner_id"), playlist.owner_id},
+    const QMap<QString, QString> parameters{{QStringLiteral("owner_id"), playlist.ownerId},
                                             {QStringLiteral("playlist_id"), playlist.id},
                                             {QStringLiteral("audio_ids"), chunk.join(QLatin1Char(','))}};
     call(action, method, parameters, [=, this](const QJsonValue &response) {
@@ -246,7 +246,7 @@ void TBPlaylists::moveTrack(const TBPlaylist &playlist, const TBAudioItemPtr &tr
         return;
     }
     const QMap<QString, QString> parameters{
-        {QStringLiteral("owner_id"), playlist.owner_id},
+        {QStringLiteral("owner_id"), playlist.ownerId},
         {QStringLiteral("playlist_id"), playlist.id},
         {QStringLiteral("audio_id"), audioName(*track)},
         {before ? QStringLiteral("before") : QStringLiteral("after"), audioName(*neighbour)}};
@@ -254,11 +254,11 @@ void TBPlaylists::moveTrack(const TBPlaylist &playlist, const TBAudioItemPtr &tr
          [this](const QJsonValue &) { succeed(Action::Reorder); });
 }
 
-void TBPlaylists::follow(const QString &owner_id, const QString &playlist_id, const QString &access_key) {
-    QMap<QString, QString> parameters{{QStringLiteral("owner_id"), owner_id},
-                                      {QStringLiteral("playlist_id"), playlist_id}};
-    if (!access_key.isEmpty())
-        parameters.insert(QStringLiteral("access_key"), access_key);
+void TBPlaylists::follow(const QString &ownerId, const QString &playlistId, const QString &accessKey) {
+    QMap<QString, QString> parameters{{QStringLiteral("owner_id"), ownerId},
+                                      {QStringLiteral("playlist_id"), playlistId}};
+    if (!accessKey.isEmpty())
+        parameters.insert(QStringLiteral("access_key"), accessKey);
     call(Action::Follow, QStringLiteral("audio.followPlaylist"), parameters, [this](const QJsonValue &) {
         if (m_services)
             m_services->post(tbText("PLAYLISTS_FOLLOWED"), TBNotice::Kind::Success, true);

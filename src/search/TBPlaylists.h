@@ -78,7 +78,7 @@ public:
     // Puts `track` just before (or after) `neighbour` in the playlist.
     void moveTrack(const TBPlaylist &playlist, const TBAudioItemPtr &track, const TBAudioItemPtr &neighbour,
                    bool before);
-    void follow(const QString &owner_id, const QString &playlist_id, const QString &access_key);
+    void follow(const QString &ownerId, const QString &playlistId, const QString &accessKey);
     // audio.delete; the notice offers to undo it (TBServices::noticeActionTriggered with
     // UndoDeleteAction), which calls restoreDeleted().
     void deleteFromMyMusic(const TBAudioItemPtr &track);

@@ -109,9 +109,9 @@ std::optional<TBPlaylistRef> TBSearchPlanner::playlistInLink(const QString &rest
     return std::nullopt;
 }
 
-TBSearchRequest TBSearchPlanner::ownerTrackList(const QString &owner_id, const TBSearchContext &context) {
+TBSearchRequest TBSearchPlanner::ownerTrackList(const QString &ownerId, const TBSearchContext &context) {
     return userRequest(QStringLiteral("audio.get"),
-                       {{QStringLiteral("owner_id"), owner_id},
+                       {{QStringLiteral("owner_id"), ownerId},
                         {QStringLiteral("offset"), QStringLiteral("0")},
                         {QStringLiteral("count"), QString::number(context.myMusicLimit)}},
                        kMessageLink, context);
@@ -121,12 +121,12 @@ TBSearchPlan TBSearchPlanner::planLink(const QString &linkRest, const TBSearchCo
     QString rest = linkRest;
 
     if (const std::optional<TBPlaylistRef> playlist = playlistInLink(rest)) {
-        QMap<QString, QString> parameters{{QStringLiteral("owner_id"), playlist->owner_id},
-                                          {QStringLiteral("playlist_id"), playlist->playlist_id},
+        QMap<QString, QString> parameters{{QStringLiteral("owner_id"), playlist->ownerId},
+                                          {QStringLiteral("playlist_id"), playlist->playlistId},
                                           {QStringLiteral("offset"), QStringLiteral("0")},
                                           {QStringLiteral("count"), QString::number(context.myMusicLimit)}};
-        if (!playlist->access_key.isEmpty())
-            parameters.insert(QStringLiteral("access_key"), playlist->access_key);
+        if (!playlist->accessKey.isEmpty())
+            parameters.insert(QStringLiteral("access_key"), playlist->accessKey);
         return searchPlan(
             userRequest(QStringLiteral("audio.get"), std::move(parameters), kMessageLink, context));
     }

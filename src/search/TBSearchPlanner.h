@@ -24,9 +24,9 @@ struct TBSearchContext {
 // A playlist named in a link: owner and id as written, and its access key
 // (empty when the link gives none).
 struct TBPlaylistRef {
-    QString owner_id;
-    QString playlist_id;
-    QString access_key;
+    QString ownerId;
+    QString playlistId;
+    QString accessKey;
 };
 
 // One VK call: the method name (e.g. "audio.get"), its parameters as texts and
@@ -82,7 +82,7 @@ public:
     static TBSearchPlan plan(const QString &phrase, const TBSearchContext &context);
 
     // The track list of an owner whose screen name has been resolved.
-    static TBSearchRequest ownerTrackList(const QString &owner_id, const TBSearchContext &context);
+    static TBSearchRequest ownerTrackList(const QString &ownerId, const TBSearchContext &context);
 
     // The request for the rest of a link (the text after the marker); the
     // outcome is Search, ResolveScreenName or NothingToFind.

@@ -217,9 +217,9 @@ void TestMyPlaylists::refusedPlaylistKeepsTheList() {
 
     // The community's playlist that is shared with the key "k3y".
     TBPlaylist wrongKey;
-    wrongKey.owner_id = QStringLiteral("-2001");
+    wrongKey.ownerId = QStringLiteral("-2001");
     wrongKey.id = QStringLiteral("9");
-    wrongKey.access_key = QStringLiteral("wr0ng");
+    wrongKey.accessKey = QStringLiteral("wr0ng");
     TBPlaylist deleted = playlists->playlists().at(1);
     QSignalSpy finished(playlists, &TBPlaylists::finished);
     playlists->remove(deleted);

@@ -320,9 +320,9 @@ void TestPlaylists::tracksAsResults() {
         QVERIFY(!id.isEmpty());
     }
     TBPlaylist playlist;
-    playlist.owner_id = owner;
+    playlist.ownerId = owner;
     playlist.id = id;
-    playlist.access_key = key;
+    playlist.accessKey = key;
 
     PlaylistsRig rig(m_sandbox.baseUrl(), m_userId, m_token);
     TBSearchRequests search(&rig.player);
@@ -394,7 +394,7 @@ void TestPlaylists::follow() {
                                        [&](const TBPlaylist &p) { return p.name() == owner + "_" + id; });
     QVERIFY(followed != after.cend());
     QVERIFY(followed->following);
-    QCOMPARE(followed->access_key, key);
+    QCOMPARE(followed->accessKey, key);
 }
 
 void TestPlaylists::deleteWithUndo() {
