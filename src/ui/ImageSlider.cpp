@@ -38,13 +38,13 @@ void ImageSlider::setBarFillBeforeKnobImage(const QImage &image) {
     update();
 }
 
-void ImageSlider::setBarLeftAgeImage(const QImage &image) {
-    m_cell.setBarLeftAgeImage(image);
+void ImageSlider::setBarLeftCapImage(const QImage &image) {
+    m_cell.setBarLeftCapImage(image);
     update();
 }
 
-void ImageSlider::setBarRightAgeImage(const QImage &image) {
-    m_cell.setBarRightAgeImage(image);
+void ImageSlider::setBarRightCapImage(const QImage &image) {
+    m_cell.setBarRightCapImage(image);
     update();
 }
 
@@ -53,8 +53,8 @@ void ImageSlider::setBarFillNotCachedImage(const QImage &image) {
     update();
 }
 
-void ImageSlider::setBarRightAgeNotCachedImage(const QImage &image) {
-    m_cell.setBarRightAgeNotCachedImage(image);
+void ImageSlider::setBarRightCapNotCachedImage(const QImage &image) {
+    m_cell.setBarRightCapNotCachedImage(image);
     update();
 }
 

@@ -28,14 +28,14 @@ public:
     void setBarFillImage(const QImage &image);
     QImage barFillBeforeKnobImage() const { return m_cell.barFillBeforeKnobImage(); }
     void setBarFillBeforeKnobImage(const QImage &image);
-    QImage barLeftAgeImage() const { return m_cell.barLeftAgeImage(); }
-    void setBarLeftAgeImage(const QImage &image);
-    QImage barRightAgeImage() const { return m_cell.barRightAgeImage(); }
-    void setBarRightAgeImage(const QImage &image);
+    QImage barLeftCapImage() const { return m_cell.barLeftCapImage(); }
+    void setBarLeftCapImage(const QImage &image);
+    QImage barRightCapImage() const { return m_cell.barRightCapImage(); }
+    void setBarRightCapImage(const QImage &image);
     QImage barFillNotCachedImage() const { return m_cell.barFillNotCachedImage(); }
     void setBarFillNotCachedImage(const QImage &image);
-    QImage barRightAgeNotCachedImage() const { return m_cell.barRightAgeNotCachedImage(); }
-    void setBarRightAgeNotCachedImage(const QImage &image);
+    QImage barRightCapNotCachedImage() const { return m_cell.barRightCapNotCachedImage(); }
+    void setBarRightCapNotCachedImage(const QImage &image);
     bool caching() const { return m_cell.caching(); }
     void setCaching(bool caching);
     float cacheProgress() const { return m_cell.cacheProgress(); }

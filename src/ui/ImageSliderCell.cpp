@@ -41,7 +41,7 @@ QImage turned(const QImage &image) {
 
 ImageSliderCell::ImageSliderCell() = default;
 
-std::optional<ImageSliderCell> ImageSliderCell::initWithKnobImage(const QImage &knob) {
+std::optional<ImageSliderCell> ImageSliderCell::fromImages(const QImage &knob) {
     if (knob.isNull())
         return std::nullopt;
     ImageSliderCell cell;
@@ -49,30 +49,28 @@ std::optional<ImageSliderCell> ImageSliderCell::initWithKnobImage(const QImage &
     return cell;
 }
 
-std::optional<ImageSliderCell> ImageSliderCell::initWithKnobImage(const QImage &knob,
-                                                                  const QImage &barFillImage,
-                                                                  const QImage &barLeftAgeImage,
-                                                                  const QImage &andbarRightAgeImage) {
+std::optional<ImageSliderCell> ImageSliderCell::fromImages(const QImage &knob, const QImage &barFillImage,
+                                                           const QImage &barLeftCapImage,
+                                                           const QImage &barRightCapImage) {
     // The fill before the knob is the same picture as the one after it.
-    return initWithKnobImage(knob, barFillImage, barFillImage, barLeftAgeImage, andbarRightAgeImage);
+    return fromImages(knob, barFillImage, barFillImage, barLeftCapImage, barRightCapImage);
 }
 
-std::optional<ImageSliderCell> ImageSliderCell::initWithKnobImage(const QImage &knob,
-                                                                  const QImage &barFillImage,
-                                                                  const QImage &barFillBeforeKnobImage,
-                                                                  const QImage &barLeftAgeImage,
-                                                                  const QImage &barRightAgeImage) {
+std::optional<ImageSliderCell> ImageSliderCell::fromImages(const QImage &knob, const QImage &barFillImage,
+                                                           const QImage &barFillBeforeKnobImage,
+                                                           const QImage &barLeftCapImage,
+                                                           const QImage &barRightCapImage) {
     if (knob.isNull() && barFillImage.isNull() && barFillBeforeKnobImage.isNull() &&
-        barLeftAgeImage.isNull() && barRightAgeImage.isNull())
+        barLeftCapImage.isNull() && barRightCapImage.isNull())
         return std::nullopt;
     ImageSliderCell cell;
     cell.m_knobImage = knob;
     cell.m_barFillImage = barFillImage;
     cell.m_barFillBeforeKnobImage = barFillBeforeKnobImage;
-    cell.m_barLeftAgeImage = barLeftAgeImage;
-    cell.m_barRightAgeImage = barRightAgeImage;
+    cell.m_barLeftCapImage = barLeftCapImage;
+    cell.m_barRightCapImage = barRightCapImage;
     cell.m_barFillNotCachedImage = barFillImage;
-    cell.m_barRightAgeNotCachedImage = barRightAgeImage;
+    cell.m_barRightCapNotCachedImage = barRightCapImage;
     return cell;
 }
 
@@ -96,24 +94,24 @@ QImage ImageSliderCell::imageNamed(const QString &name, qreal devicePixelRatio) 
 
 ImageSliderCell ImageSliderCell::positionSliderCell() {
     ImageSliderCell cell;
-    cell.setBarLeftAgeImage(imageNamed(QStringLiteral("slider@start")));
+    cell.setBarLeftCapImage(imageNamed(QStringLiteral("slider@start")));
     cell.setBarFillBeforeKnobImage(imageNamed(QStringLiteral("slider@before")));
     cell.setKnobImage(imageNamed(QStringLiteral("slider@button")));
     cell.setBarFillImage(imageNamed(QStringLiteral("slider@after")));
     cell.setBarFillNotCachedImage(imageNamed(QStringLiteral("slider@after_notcached")));
-    cell.setBarRightAgeImage(imageNamed(QStringLiteral("slider@end")));
-    cell.setBarRightAgeNotCachedImage(imageNamed(QStringLiteral("slider@end_notcached")));
+    cell.setBarRightCapImage(imageNamed(QStringLiteral("slider@end")));
+    cell.setBarRightCapNotCachedImage(imageNamed(QStringLiteral("slider@end_notcached")));
     cell.setCaching(true);
     return cell;
 }
 
 ImageSliderCell ImageSliderCell::volumeSliderCell() {
     ImageSliderCell cell;
-    cell.setBarLeftAgeImage(turned(imageNamed(QStringLiteral("slider@end"))));
+    cell.setBarLeftCapImage(turned(imageNamed(QStringLiteral("slider@end"))));
     cell.setBarFillBeforeKnobImage(turned(imageNamed(QStringLiteral("slider@after"))));
     cell.setKnobImage(turned(imageNamed(QStringLiteral("slider@button"))));
     cell.setBarFillImage(turned(imageNamed(QStringLiteral("slider@before"))));
-    cell.setBarRightAgeImage(turned(imageNamed(QStringLiteral("slider@start"))));
+    cell.setBarRightCapImage(turned(imageNamed(QStringLiteral("slider@start"))));
     cell.setCaching(false);
     return cell;
 }
@@ -137,17 +135,17 @@ void ImageSliderCell::setCacheProgress(float progress) {
 const QImage &ImageSliderCell::image(Piece piece) const {
     switch (piece) {
     case Piece::StartCap:
-        return m_barLeftAgeImage;
+        return m_barLeftCapImage;
     case Piece::FillBeforeKnob:
         return m_barFillBeforeKnobImage;
     case Piece::Fill:
         return m_barFillImage;
     case Piece::EndCap:
-        return m_barRightAgeImage;
+        return m_barRightCapImage;
     case Piece::FillNotCached:
         return m_barFillNotCachedImage;
     case Piece::EndCapNotCached:
-        return m_barRightAgeNotCachedImage;
+        return m_barRightCapNotCachedImage;
     }
     return m_barFillImage;
 }
@@ -168,8 +166,8 @@ double ImageSliderCell::thickness(Qt::Orientation orientation) const {
     // Across the slider: the largest bar image, or the plain band.
     double across = 0.0;
     for (const QImage *image :
-         {&m_barFillImage, &m_barFillBeforeKnobImage, &m_barLeftAgeImage, &m_barRightAgeImage,
-          &m_barFillNotCachedImage, &m_barRightAgeNotCachedImage}) {
+         {&m_barFillImage, &m_barFillBeforeKnobImage, &m_barLeftCapImage, &m_barRightCapImage,
+          &m_barFillNotCachedImage, &m_barRightCapNotCachedImage}) {
         const QSizeF size = logicalSize(*image);
         if (!image->isNull())
             across = std::max(across, orientation == Qt::Horizontal ? size.height() : size.width());

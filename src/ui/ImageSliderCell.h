@@ -51,14 +51,14 @@ public:
     // first: when the knob is null). With four images the fill also serves
     // before the knob and as the not-cached fill, the end cap as the
     // not-cached end cap; with five the same holds for the not-cached pair.
-    static std::optional<ImageSliderCell> initWithKnobImage(const QImage &knob);
-    static std::optional<ImageSliderCell> initWithKnobImage(const QImage &knob, const QImage &barFillImage,
-                                                            const QImage &barLeftAgeImage,
-                                                            const QImage &andbarRightAgeImage);
-    static std::optional<ImageSliderCell> initWithKnobImage(const QImage &knob, const QImage &barFillImage,
-                                                            const QImage &barFillBeforeKnobImage,
-                                                            const QImage &barLeftAgeImage,
-                                                            const QImage &barRightAgeImage);
+    static std::optional<ImageSliderCell> fromImages(const QImage &knob);
+    static std::optional<ImageSliderCell> fromImages(const QImage &knob, const QImage &barFillImage,
+                                                     const QImage &barLeftCapImage,
+                                                     const QImage &barRightCapImage);
+    static std::optional<ImageSliderCell> fromImages(const QImage &knob, const QImage &barFillImage,
+                                                     const QImage &barFillBeforeKnobImage,
+                                                     const QImage &barLeftCapImage,
+                                                     const QImage &barRightCapImage);
 
     // The position slider's cell ("slider@start", "slider@before", ...; caching
     // on) and the volume slider's (the same images turned a quarter counter-
@@ -78,14 +78,14 @@ public:
     const QImage &barFillBeforeKnobImage() const { return m_barFillBeforeKnobImage; }
     // Also sets the fill after the knob when that has none.
     void setBarFillBeforeKnobImage(const QImage &image);
-    const QImage &barLeftAgeImage() const { return m_barLeftAgeImage; }
-    void setBarLeftAgeImage(const QImage &image) { m_barLeftAgeImage = image; }
-    const QImage &barRightAgeImage() const { return m_barRightAgeImage; }
-    void setBarRightAgeImage(const QImage &image) { m_barRightAgeImage = image; }
+    const QImage &barLeftCapImage() const { return m_barLeftCapImage; }
+    void setBarLeftCapImage(const QImage &image) { m_barLeftCapImage = image; }
+    const QImage &barRightCapImage() const { return m_barRightCapImage; }
+    void setBarRightCapImage(const QImage &image) { m_barRightCapImage = image; }
     const QImage &barFillNotCachedImage() const { return m_barFillNotCachedImage; }
     void setBarFillNotCachedImage(const QImage &image) { m_barFillNotCachedImage = image; }
-    const QImage &barRightAgeNotCachedImage() const { return m_barRightAgeNotCachedImage; }
-    void setBarRightAgeNotCachedImage(const QImage &image) { m_barRightAgeNotCachedImage = image; }
+    const QImage &barRightCapNotCachedImage() const { return m_barRightCapNotCachedImage; }
+    void setBarRightCapNotCachedImage(const QImage &image) { m_barRightCapNotCachedImage = image; }
 
     bool caching() const { return m_caching; }
     void setCaching(bool caching) { m_caching = caching; }
@@ -119,10 +119,10 @@ private:
     QImage m_knobImage;
     QImage m_barFillImage;
     QImage m_barFillBeforeKnobImage;
-    QImage m_barLeftAgeImage;
-    QImage m_barRightAgeImage;
+    QImage m_barLeftCapImage;
+    QImage m_barRightCapImage;
     QImage m_barFillNotCachedImage;
-    QImage m_barRightAgeNotCachedImage;
+    QImage m_barRightCapNotCachedImage;
     bool m_caching = false;
     float m_cacheProgress = 0.0f;
 };

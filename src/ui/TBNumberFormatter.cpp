@@ -43,10 +43,6 @@ Scan scanLeadingInteger(const QString &text) {
 
 TBNumberFormatter::TBNumberFormatter(qint64 length, QObject *parent) : QValidator(parent), m_length(length) {}
 
-TBNumberFormatter *TBNumberFormatter::initWithLength(qint64 length, QObject *parent) {
-    return new TBNumberFormatter(length, parent);
-}
-
 qint64 TBNumberFormatter::integerValue(const QString &text) {
     const Scan scan = scanLeadingInteger(text);
     return scan.digits && !scan.overflow ? scan.value : 0;

@@ -11,7 +11,6 @@ class TBNumberFormatter : public QValidator {
     Q_OBJECT
 public:
     explicit TBNumberFormatter(qint64 length = 0, QObject *parent = nullptr);
-    static TBNumberFormatter *initWithLength(qint64 length, QObject *parent = nullptr);
 
     qint64 length() const { return m_length; }
     void setLength(qint64 length) { m_length = length; }

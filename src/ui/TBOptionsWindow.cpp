@@ -35,7 +35,7 @@ constexpr int avatarSide = 50;
 
 QLineEdit *makeLimitField(qint64 length, const QString &placeholder, QWidget *parent) {
     auto *field = new QLineEdit(parent);
-    field->setValidator(TBNumberFormatter::initWithLength(length, field));
+    field->setValidator(new TBNumberFormatter(length, field));
     field->setPlaceholderText(placeholder);
     field->setMaximumWidth(80);
     return field;

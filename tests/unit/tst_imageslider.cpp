@@ -45,12 +45,12 @@ QImage TestImageSlider::block(int width, int height, QColor color) {
 ImageSliderCell TestImageSlider::testCell() {
     ImageSliderCell cell;
     cell.setKnobImage(block(20, 20, Qt::white));
-    cell.setBarLeftAgeImage(block(2, 14, Qt::blue));
+    cell.setBarLeftCapImage(block(2, 14, Qt::blue));
     cell.setBarFillBeforeKnobImage(block(2, 14, Qt::blue));
     cell.setBarFillImage(block(2, 14, Qt::gray));
-    cell.setBarRightAgeImage(block(2, 14, Qt::gray));
+    cell.setBarRightCapImage(block(2, 14, Qt::gray));
     cell.setBarFillNotCachedImage(block(2, 14, Qt::lightGray));
-    cell.setBarRightAgeNotCachedImage(block(2, 14, Qt::lightGray));
+    cell.setBarRightCapNotCachedImage(block(2, 14, Qt::lightGray));
     return cell;
 }
 
@@ -224,24 +224,23 @@ void TestImageSlider::constructorsNeedAnImage() {
     const QImage cap = block(2, 14, Qt::blue);
     const QImage end = block(2, 14, Qt::red);
 
-    QVERIFY(!ImageSliderCell::initWithKnobImage(QImage()).has_value());
-    QVERIFY(ImageSliderCell::initWithKnobImage(knob).has_value());
-    QVERIFY(!ImageSliderCell::initWithKnobImage(QImage(), QImage(), QImage(), QImage()).has_value());
-    QVERIFY(
-        !ImageSliderCell::initWithKnobImage(QImage(), QImage(), QImage(), QImage(), QImage()).has_value());
+    QVERIFY(!ImageSliderCell::fromImages(QImage()).has_value());
+    QVERIFY(ImageSliderCell::fromImages(knob).has_value());
+    QVERIFY(!ImageSliderCell::fromImages(QImage(), QImage(), QImage(), QImage()).has_value());
+    QVERIFY(!ImageSliderCell::fromImages(QImage(), QImage(), QImage(), QImage(), QImage()).has_value());
 
-    const auto four = ImageSliderCell::initWithKnobImage(QImage(), fill, cap, end);
+    const auto four = ImageSliderCell::fromImages(QImage(), fill, cap, end);
     QVERIFY(four.has_value());
     QCOMPARE(four->barFillBeforeKnobImage(), fill);
     QCOMPARE(four->barFillNotCachedImage(), fill);
-    QCOMPARE(four->barLeftAgeImage(), cap);
-    QCOMPARE(four->barRightAgeNotCachedImage(), end);
+    QCOMPARE(four->barLeftCapImage(), cap);
+    QCOMPARE(four->barRightCapNotCachedImage(), end);
 
-    const auto five = ImageSliderCell::initWithKnobImage(knob, fill, cap, cap, end);
+    const auto five = ImageSliderCell::fromImages(knob, fill, cap, cap, end);
     QVERIFY(five.has_value());
     QCOMPARE(five->barFillBeforeKnobImage(), cap);
     QCOMPARE(five->barFillNotCachedImage(), fill);
-    QCOMPARE(five->barRightAgeNotCachedImage(), end);
+    QCOMPARE(five->barRightCapNotCachedImage(), end);
 }
 
 void TestImageSlider::resourceCells() {
@@ -255,17 +254,17 @@ void TestImageSlider::resourceCells() {
 
     const ImageSliderCell position = ImageSliderCell::positionSliderCell();
     QVERIFY(position.caching());
-    QCOMPARE(position.barLeftAgeImage().deviceIndependentSize(), QSizeF(2, 14));
-    QVERIFY(!position.barRightAgeNotCachedImage().isNull());
+    QCOMPARE(position.barLeftCapImage().deviceIndependentSize(), QSizeF(2, 14));
+    QVERIFY(!position.barRightCapNotCachedImage().isNull());
 
     // The volume slider's pieces are turned: 14 wide, 2 high; the not-cached pair is not used.
     const ImageSliderCell volume = ImageSliderCell::volumeSliderCell();
     QVERIFY(!volume.caching());
-    QCOMPARE(volume.barLeftAgeImage().deviceIndependentSize(), QSizeF(14, 2));
+    QCOMPARE(volume.barLeftCapImage().deviceIndependentSize(), QSizeF(14, 2));
     QCOMPARE(volume.barFillImage().deviceIndependentSize(), QSizeF(14, 2));
     QVERIFY(volume.barFillNotCachedImage().isNull());
     // Its top cap is the turned end cap: rounded side up, so its top row is the thinner one.
-    const QImage top = volume.barLeftAgeImage();
+    const QImage top = volume.barLeftCapImage();
     const auto opaque = [](const QImage &image, int y) {
         int count = 0;
         for (int x = 0; x < image.width(); ++x)

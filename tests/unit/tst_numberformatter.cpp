@@ -82,7 +82,7 @@ void TestNumberFormatter::typingIntoField() {
     QFETCH(qint64, length);
     QFETCH(QString, typed);
     QLineEdit field;
-    auto *formatter = TBNumberFormatter::initWithLength(length, &field);
+    auto *formatter = new TBNumberFormatter(length, &field);
     QCOMPARE(formatter->length(), length);
     field.setValidator(formatter);
     QSignalSpy refused(formatter, &TBNumberFormatter::refused);
