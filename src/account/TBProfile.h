@@ -11,7 +11,7 @@ class TBServices;
 // shared HTTP client of TBServices.
 //
 // The picture is fetched asynchronously after the name has arrived, so a slow
-// picture server never holds up the window; avatar_50() stays null until it
+// picture server never holds up the window; avatar() stays null until it
 // is there (and when it cannot be read). An answer that arrives after a newer
 // update (for example after sign-out) is dropped.
 class TBProfile : public QObject {
@@ -21,7 +21,7 @@ public:
 
     // "First Last", or the localised "UNKNOWN_USERNAME".
     QString username() const { return m_username; }
-    QImage avatar_50() const { return m_avatar; }
+    QImage avatar() const { return m_avatar; }
 
 public Q_SLOTS:
     // Without a user id: the placeholder name and no picture, at once.

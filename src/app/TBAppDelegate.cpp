@@ -96,7 +96,7 @@ void TBAppDelegate::activateSheet() {
     if (!m_optionsMenuEnabled) {
         return;
     }
-    m_sheet->setUser(m_window->application()->username(), m_window->application()->avatar_50());
+    m_sheet->setUser(m_window->application()->username(), m_window->application()->avatar());
     m_sheet->open();
     m_optionsMenuEnabled = false;
 }

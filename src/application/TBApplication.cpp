@@ -233,8 +233,8 @@ QString TBApplication::username() const {
     return m_profile->username();
 }
 
-QImage TBApplication::avatar_50() const {
-    return m_profile->avatar_50();
+QImage TBApplication::avatar() const {
+    return m_profile->avatar();
 }
 
 void TBApplication::logout() {

@@ -75,7 +75,7 @@ public:
     void setInternetAvailable(bool available);
     bool isUserLoggedIn() const;
     QString username() const;
-    QImage avatar_50() const;
+    QImage avatar() const;
     void logout();
 
     // Whether this results row holds the current track.

@@ -79,7 +79,7 @@ void TestProfile::nameAndPictureArrive() {
     profile.updateUsernameAndAvatar(userId);
     QVERIFY(picture.wait(10000));
     QTEST(profile.username(), "name");
-    QVERIFY(!profile.avatar_50().isNull());
+    QVERIFY(!profile.avatar().isNull());
 
     const QList<QJsonObject> requests = m_sandbox->requests(QStringLiteral("/method/users.get"));
     QCOMPARE(requests.size(), 1);
@@ -95,13 +95,13 @@ void TestProfile::withoutUserIdNothingIsAsked() {
     QSignalSpy picture(&profile, &TBProfile::avatarFetchFinished);
     profile.updateUsernameAndAvatar(QStringLiteral("1001"));
     QVERIFY(picture.wait(10000));
-    QVERIFY(!profile.avatar_50().isNull());
+    QVERIFY(!profile.avatar().isNull());
     m_sandbox->clearLog();
 
     // Sign-out: the placeholder at once, no picture, no request.
     profile.updateUsernameAndAvatar(QString());
     QCOMPARE(profile.username(), qtTrId("UNKNOWN_USERNAME"));
-    QVERIFY(profile.avatar_50().isNull());
+    QVERIFY(profile.avatar().isNull());
     QVERIFY(m_sandbox->requests().isEmpty());
 }
 
@@ -125,7 +125,7 @@ void TestProfile::pictureThatCannotBeReadLeavesNoPicture() {
     profile.updateUsernameAndAvatar(QStringLiteral("1001"));
     QVERIFY(picture.wait(10000));
     QCOMPARE(profile.username(), QStringLiteral("Demo User"));
-    QVERIFY(profile.avatar_50().isNull());
+    QVERIFY(profile.avatar().isNull());
     QVERIFY(m_player->errors.isEmpty());
 }
 
