@@ -128,31 +128,50 @@ class TBAudioDecoder::FastPath {
 public:
     static Fields fieldsOf(simdjson::dom::object item, SharedTexts &texts) {
         Fields fields;
-        fields.shared = true;
+        fields.prepared = true;
         Element album;
         for (const auto field : item) {
+            // By the key's length first: most keys of an item are none of these.
             const std::string_view key = field.key;
-            if (key == "artist") {
-                fields.artist = texts.takeUtf8(viewOf(field.value));
-            } else if (key == "title") {
-                fields.title = textOf(field.value);
-            } else if (key == "duration") {
-                fields.duration = int32Of(field.value);
-            } else if (key == "url") {
-                fields.url = addressOf(field.value);
-            } else if (key == "id") {
-                fields.vkIDIsNumber = field.value.is_int64();
-                if (fields.vkIDIsNumber)
-                    fields.vkNumber = field.value.get_int64().value_unsafe();
-                else
-                    fields.vkID = idOf(field.value);
-            } else if (key == "owner_id") {
-                fields.ownerId = field.value.is_int64()
-                                     ? texts.takeNumber(field.value.get_int64().value_unsafe())
-                                     : texts.take(idOf(field.value));
-            } else if (key == "album") {
-                fields.hasAlbum = true;
-                album = field.value;
+            switch (key.size()) {
+            case 2:
+                if (key == "id") {
+                    int64_t number = 0;
+                    fields.vkIDIsNumber = field.value.get_int64().get(number) == simdjson::SUCCESS;
+                    if (fields.vkIDIsNumber)
+                        fields.vkNumber = number;
+                    else
+                        fields.vkID = idOf(field.value);
+                }
+                break;
+            case 3:
+                if (key == "url")
+                    fields.url = addressOf(field.value);
+                break;
+            case 5:
+                if (key == "title") {
+                    fields.title = textOf(field.value);
+                } else if (key == "album") {
+                    fields.hasAlbum = true;
+                    album = field.value;
+                }
+                break;
+            case 6:
+                if (key == "artist")
+                    fields.artist = texts.takeUtf8(viewOf(field.value));
+                break;
+            case 8:
+                if (key == "duration") {
+                    fields.duration = int32Of(field.value);
+                } else if (key == "owner_id") {
+                    int64_t owner = 0;
+                    fields.ownerId = field.value.get_int64().get(owner) == simdjson::SUCCESS
+                                         ? texts.takeNumber(owner)
+                                         : texts.take(idOf(field.value));
+                }
+                break;
+            default:
+                break;
             }
         }
         if (fields.hasAlbum)
@@ -348,16 +367,16 @@ TBAudioItemPtr TBAudioDecoder::decodeItem(const QJsonObject &item, SharedTexts &
 
 TBAudioItemPtr TBAudioDecoder::makeItem(Fields fields, SharedTexts &texts) {
     QString &url = fields.url;
-    const qsizetype query = url.indexOf(u'?');
-    // An HLS playlist keeps its query: its "extra" is what lets the server hand out the playlist.
-    const bool playlist = query >= 0 && QStringView(url).left(query).endsWith(u".m3u8", Qt::CaseInsensitive);
-    if (query >= 0 && !playlist) {
-        // The query part is usually longer than the address: give its memory back.
-        url.truncate(query);
-        url.squeeze();
-    }
-
-    if (!fields.shared) {
+    if (!fields.prepared) {
+        const qsizetype query = url.indexOf(u'?');
+        // An HLS playlist keeps its query: its "extra" is what lets the server hand out the playlist.
+        const bool playlist =
+            query >= 0 && QStringView(url).left(query).endsWith(u".m3u8", Qt::CaseInsensitive);
+        if (query >= 0 && !playlist) {
+            // The query part is usually longer than the address: give its memory back.
+            url.truncate(query);
+            url.squeeze();
+        }
         fields.artist = texts.take(std::move(fields.artist));
         fields.ownerId = texts.take(std::move(fields.ownerId));
         fields.coverUrl = texts.take(std::move(fields.coverUrl));

@@ -102,7 +102,9 @@ public:
         QString ownerId;
         bool hasAlbum = false;
         QString coverUrl;
-        bool shared = false; // the artist, owner and cover are already shared texts
+        // Read from the bytes: the artist, owner and cover are shared texts
+        // already, and the address is cut as makeItem would cut it.
+        bool prepared = false;
     };
 
 private:
