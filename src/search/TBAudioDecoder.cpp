@@ -4,7 +4,10 @@
 
 #include <QJsonArray>
 
+#include <QSet>
+
 #include <simdjson.h>
+#include <tsl/robin_map.h>
 
 #include <algorithm>
 #include <cmath>
@@ -120,6 +123,25 @@ bool objectOf(Element value, simdjson::dom::object *object) {
 }
 
 } // namespace
+
+class TBAudioDecoder::SharedTexts {
+public:
+    QString take(QString text);
+    // The same for a text as UTF-8 bytes (kept by the caller while this
+    // lives) and for the decimal text of a number.
+    QString takeUtf8(std::string_view text);
+    QString takeNumber(qint64 number);
+    // Room for the texts of this many tracks: the table of texts by their
+    // bytes is made once, not grown (and its old tables freed) as it fills.
+    void reserve(qsizetype tracks) { m_byBytes.reserve(size_t(tracks)); }
+
+private:
+    QSet<QString> m_texts;
+    // Open addressing in one block: a lookup for each track of an answer
+    // costs a fraction of QHash's, whose spans grow their nodes as they fill.
+    tsl::robin_map<std::string_view, QString> m_byBytes;
+    tsl::robin_map<qint64, QString> m_byNumber;
+};
 
 // Decoding from simdjson's elements, as the QJsonObject path reads the same
 // answer. The texts shared between tracks are looked up by their bytes, and
@@ -343,22 +365,17 @@ TBAudioDecoder::Fields TBAudioDecoder::fieldsOf(const QJsonObject &item) {
 QString TBAudioDecoder::SharedTexts::takeUtf8(std::string_view text) {
     if (text.empty())
         return {};
-    const QByteArrayView bytes(text.data(), qsizetype(text.size()));
-    const auto known = m_byBytes.constFind(bytes);
-    if (known != m_byBytes.cend())
-        return *known;
-    const QString decoded = QString::fromUtf8(bytes);
-    m_byBytes.insert(bytes, decoded);
-    return decoded;
+    const auto [entry, added] = m_byBytes.try_emplace(text);
+    if (added)
+        entry.value() = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    return entry->second;
 }
 
 QString TBAudioDecoder::SharedTexts::takeNumber(qint64 number) {
-    const auto known = m_byNumber.constFind(number);
-    if (known != m_byNumber.cend())
-        return *known;
-    const QString text = QString::number(number);
-    m_byNumber.insert(number, text);
-    return text;
+    const auto [entry, added] = m_byNumber.try_emplace(number);
+    if (added)
+        entry.value() = QString::number(number);
+    return entry->second;
 }
 
 TBAudioItemPtr TBAudioDecoder::decodeItem(const QJsonObject &item, SharedTexts &texts) {

@@ -3,11 +3,9 @@
 #include "core/TBAudioItemFwd.h"
 
 #include <QByteArrayView>
-#include <QHash>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
-#include <QSet>
 #include <QString>
 
 #include <string_view>
@@ -110,21 +108,7 @@ public:
 private:
     // One copy of each text that the tracks of an answer share: an artist, an
     // owner, an album's cover.
-    class SharedTexts {
-    public:
-        QString take(QString text);
-        // The same for a text as UTF-8 bytes (kept by the caller while this
-        // lives) and for the decimal text of a number.
-        QString takeUtf8(std::string_view text);
-        QString takeNumber(qint64 number);
-        // Room for the texts of this many tracks.
-        void reserve(qsizetype tracks) { m_byBytes.reserve(tracks); }
-
-    private:
-        QSet<QString> m_texts;
-        QHash<QByteArrayView, QString> m_byBytes;
-        QHash<qint64, QString> m_byNumber;
-    };
+    class SharedTexts;
 
     static Fields fieldsOf(const QJsonObject &item);
     static TBAudioItemPtr decodeItem(const QJsonObject &item, SharedTexts &texts);
