@@ -20,7 +20,12 @@
 //   playing the same address. The part of it in OpenGL libraries is printed
 //   beside it. playing_6000_pss_xvfb_vs_mpv_ratio is the same with the
 //   program on a real X server (an Xvfb the benchmark starts) instead of
-//   Qt's offscreen platform.
+//   Qt's offscreen platform. Beside it, the same pair's private memory
+//   (USS: Private_Clean and Private_Dirty): a library's pages count in PSS
+//   in shares with every process that maps them at that moment, so other
+//   programs on the machine (a test run of Qt's or mpv's libraries) lower
+//   either side's PSS by their own measure; what each owns alone does not
+//   move with them.
 //
 // The child learns that the list is probed from the window itself: as many
 // probeFinished from the result list as it listed tracks (every search,
@@ -219,6 +224,12 @@ qint64 treePssKbOfFiles(qint64 root, const QRegularExpression &files) {
     return total;
 }
 
+// The memory a process tree owns alone.
+qint64 ussKb(qint64 root) {
+    return Bench::treeMemoryKb(root, "smaps_rollup", "Private_Clean:") +
+           Bench::treeMemoryKb(root, "smaps_rollup", "Private_Dirty:");
+}
+
 const QRegularExpression
     kGlLibraries(QStringLiteral("libLLVM|swrast|_dri\\.so|libGL|libEGL|libgallium|libglapi"));
 
@@ -227,6 +238,7 @@ struct ProgramRun {
     double probedMs = 0;
     qint64 heapGrowth = 0;
     qint64 pssKb = 0;
+    qint64 ussKb = 0;
     qint64 glPssKb = 0;
     QString url;
 };
@@ -337,12 +349,18 @@ ProgramRun runProgram(const Home &home, const QString &display = {}) {
     if (program.waitForFinished(kPlayMs))
         fail("the program ended while playing");
     run.pssKb = Bench::treeMemoryKb(program.processId(), "smaps_rollup", "Pss:");
+    run.ussKb = ussKb(program.processId());
     run.glPssKb = treePssKbOfFiles(program.processId(), kGlLibraries);
     stop(program);
     return run;
 }
 
-qint64 mpvPssKb(const QString &url) {
+struct ProcessMemory {
+    qint64 pssKb = 0;
+    qint64 ussKb = 0;
+};
+
+ProcessMemory mpvMemory(const QString &url) {
     QProcess mpv;
     mpv.setStandardErrorFile(QProcess::nullDevice());
     mpv.start(QStringLiteral("mpv"), {QStringLiteral("--no-video"), QStringLiteral("--ao=null"), url});
@@ -356,9 +374,10 @@ qint64 mpvPssKb(const QString &url) {
     }
     if (mpv.waitForFinished(kPlayMs))
         fail("mpv ended while playing");
-    const qint64 pss = Bench::treeMemoryKb(mpv.processId(), "smaps_rollup", "Pss:");
+    const ProcessMemory memory{Bench::treeMemoryKb(mpv.processId(), "smaps_rollup", "Pss:"),
+                               ussKb(mpv.processId())};
     stop(mpv);
-    return pss;
+    return memory;
 }
 
 double curlMs(const QString &configFile) {
@@ -448,14 +467,14 @@ int benchmark() {
     }
 
     std::vector<double> programMs, referenceMs, heapRatio, heapMb, pssMb, glMb, mpvMb, pssRatio, xvfbPssMb,
-        xvfbPssRatio;
+        xvfbPssRatio, xvfbUssMb, mpvUssMb, xvfbUssRatio;
     const XServer xserver;
     for (int run = 0; run < kRuns; ++run) {
         const ProgramRun program = runProgram(home);
         if (program.probed != tracks.size())
             fail(QStringLiteral("the program listed %1 tracks of %2").arg(program.probed).arg(tracks.size()));
         const double curl = curlMs(allConfig);
-        const qint64 mpv = mpvPssKb(program.url);
+        const qint64 mpv = mpvMemory(program.url).pssKb;
         programMs.push_back(program.probedMs);
         referenceMs.push_back(curl);
         heapMb.push_back(program.heapGrowth / 1048576.0);
@@ -469,9 +488,12 @@ int benchmark() {
             fail(QStringLiteral("on X, the program listed %1 tracks of %2")
                      .arg(onX.probed)
                      .arg(tracks.size()));
-        const qint64 mpvAgain = mpvPssKb(onX.url);
+        const ProcessMemory mpvAgain = mpvMemory(onX.url);
         xvfbPssMb.push_back(onX.pssKb / 1024.0);
-        xvfbPssRatio.push_back(double(onX.pssKb) / double(mpvAgain));
+        xvfbPssRatio.push_back(double(onX.pssKb) / double(mpvAgain.pssKb));
+        xvfbUssMb.push_back(onX.ussKb / 1024.0);
+        mpvUssMb.push_back(mpvAgain.ussKb / 1024.0);
+        xvfbUssRatio.push_back(double(onX.ussKb) / double(mpvAgain.ussKb));
     }
     stop(sandbox);
 
@@ -490,6 +512,9 @@ int benchmark() {
     Bench::report("playing_6000_pss_vs_mpv_ratio", median(pssRatio));
     Bench::report("playing_6000_pss_xvfb_mb", median(xvfbPssMb));
     Bench::report("playing_6000_pss_xvfb_vs_mpv_ratio", median(xvfbPssRatio));
+    Bench::report("playing_6000_uss_xvfb_mb", median(xvfbUssMb));
+    Bench::report("mpv_playing_uss_mb", median(mpvUssMb));
+    Bench::report("playing_6000_uss_xvfb_vs_mpv_ratio", median(xvfbUssRatio));
     return 0;
 }
 
