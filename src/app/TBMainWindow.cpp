@@ -1,7 +1,6 @@
 #include "app/TBMainWindow.h"
 
 #include "account/TBSignIn.h"
-#include "app/TBDownloadsMenu.h"
 #include "app/TBMyPlaylists.h"
 #include "app/TBResultsMenu.h"
 #include "app/TBStatusLine.h"
@@ -19,6 +18,7 @@
 #include "search/TBSearchRequests.h"
 #include "ui/TBAboutWindow.h"
 #include "ui/TBAlertView.h"
+#include "ui/TBDownloadsMenu.h"
 #include "ui/TBDownloadsPane.h"
 #include "ui/TBEqualizerWindow.h"
 #include "ui/TBPlayQueuePane.h"
@@ -78,7 +78,6 @@ TBMainWindow::TBMainWindow(TBPlaybackEngine *engine, QWidget *parent)
     m_keyboard = new TBWindowKeyboard(this);
     m_myPlaylists = new TBMyPlaylists(this);
     m_resultsMenu = new TBResultsMenu(this);
-    m_downloadsMenu = new TBDownloadsMenu(this);
     m_statusLine = new TBStatusLine(this);
     TBWindowAccessibility::describe(this);
     resize(1100, 720);
@@ -116,6 +115,8 @@ void TBMainWindow::buildInterface() {
 
     m_splitView = new TBSplitView(central);
     m_downloadsPane = new TBDownloadsPane(m_app->downloadQueue());
+    connect(m_downloadsPane->menu(), &TBDownloadsMenu::fileRevealRequested, m_app,
+            &TBApplication::showFileInFolder);
     // The play queue stands beside the downloads, which keep their place at the left.
     m_playQueuePane = new TBPlayQueuePane(m_app->playQueue());
     connect(m_playQueuePane, &TBPlayQueuePane::playRequested, m_app->playerController(),

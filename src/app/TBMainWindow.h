@@ -16,7 +16,6 @@ class TBAlertView;
 class TBResultsMenu;
 class TBMyPlaylists;
 class TBStatusLine;
-class TBDownloadsMenu;
 class TBDownloadsPane;
 class TBPlaybackEngine;
 class TBPlayQueuePane;
@@ -75,7 +74,6 @@ public:
     TBResultsMenu *resultsMenu() const { return m_resultsMenu; }
     // "My playlists" in the panel behind the arrow.
     TBMyPlaylists *myPlaylists() const { return m_myPlaylists; }
-    TBDownloadsMenu *downloadsMenu() const { return m_downloadsMenu; }
     TBStatusLine *statusLine() const { return m_statusLine; }
     // Puts Tunebox's icon in the desktop's tray when the desktop has one.
     bool showTrayIcon();
@@ -140,7 +138,6 @@ private:
     TBWindowKeyboard *m_keyboard = nullptr;
     TBResultsMenu *m_resultsMenu = nullptr;
     TBMyPlaylists *m_myPlaylists = nullptr;
-    TBDownloadsMenu *m_downloadsMenu = nullptr;
     TBStatusLine *m_statusLine = nullptr;
 
     TBPlayerPanel *m_playerPanel = nullptr;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/TBTableMenu.h"
+#include "ui/TBTableMenu.h"
 #include "core/TBAudioItem.h"
 
 #include <QList>

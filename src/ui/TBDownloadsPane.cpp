@@ -2,6 +2,7 @@
 
 #include "core/TBTranslations.h"
 #include "downloads/TBDownloadQueue.h"
+#include "ui/TBDownloadsMenu.h"
 #include "ui/TBDownloadsModel.h"
 #include "ui/TBDownloadsTableView.h"
 
@@ -62,4 +63,5 @@ TBDownloadsPane::TBDownloadsPane(TBDownloadQueue *queue, QWidget *parent) : QWid
     connect(m_table, &QAbstractItemView::doubleClicked, queue,
             [queue](const QModelIndex &index) { queue->doubleClickOnDownload(index.row()); });
     connect(queue, &TBDownloadQueue::scrollToTopRequested, m_table, [this] { m_table->scrollToTop(); });
+    m_menu = new TBDownloadsMenu(m_table, queue, this);
 }

@@ -4,13 +4,14 @@
 
 class QPushButton;
 class TBDownloadQueue;
+class TBDownloadsMenu;
 class TBDownloadsModel;
 class TBDownloadsTableView;
 
 // The downloads pane: the list of the download queue and its Start, Pause,
 // Remove and Select All buttons below it, which act on the queue and are
-// enabled as it says. Its parts are typed members for the keyboard, the
-// accessibility descriptions and the context menu.
+// enabled as it says, and the list's context menu (TBDownloadsMenu). Its parts
+// are typed members for the keyboard and the accessibility descriptions.
 class TBDownloadsPane : public QWidget {
     Q_OBJECT
 public:
@@ -22,6 +23,7 @@ public:
     QPushButton *pauseButton() const { return m_pause; }
     QPushButton *removeButton() const { return m_remove; }
     QPushButton *selectAllButton() const { return m_selectAll; }
+    TBDownloadsMenu *menu() const { return m_menu; }
 
     // A button of the window's look, disabled until its subsystem enables it.
     static QPushButton *makeButton(const char *textKey, const QString &objectName, QWidget *parent);
@@ -33,4 +35,5 @@ private:
     QPushButton *m_pause = nullptr;
     QPushButton *m_remove = nullptr;
     QPushButton *m_selectAll = nullptr;
+    TBDownloadsMenu *m_menu = nullptr;
 };

@@ -1,12 +1,12 @@
 #include "TBFakePlaybackEngine.h"
 #include "TBUrlCatcher.h"
 #include "TBWindowTestSupport.h"
-#include "app/TBDownloadsMenu.h"
 #include "app/TBMainWindow.h"
 #include "application/TBApplication.h"
 #include "core/TBTranslations.h"
 #include "downloads/TBDownloadItem.h"
 #include "downloads/TBDownloadQueue.h"
+#include "ui/TBDownloadsMenu.h"
 #include "ui/TBDownloadsPane.h"
 #include "ui/TBDownloadsTableView.h"
 
@@ -32,7 +32,7 @@ class TestDownloadsMenu : public QObject {
     QStringList m_paths;
 
     QTableView *table() const { return m_window->downloadsPane()->table(); }
-    TBDownloadsMenu *menu() const { return m_window->downloadsMenu(); }
+    TBDownloadsMenu *menu() const { return m_window->downloadsPane()->menu(); }
 
     void select(const QList<int> &rows) { TBWindowTestSupport::selectRows(table(), rows); }
     void closeMenu() { QVERIFY(TBWindowTestSupport::closeMenu(menu()->menu())); }

@@ -1,11 +1,8 @@
-#include "app/TBDownloadsMenu.h"
+#include "ui/TBDownloadsMenu.h"
 
-#include "app/TBMainWindow.h"
-#include "application/TBApplication.h"
 #include "core/TBTranslations.h"
 #include "downloads/TBDownloadItem.h"
 #include "downloads/TBDownloadQueue.h"
-#include "ui/TBDownloadsPane.h"
 #include "ui/TBDownloadsTableView.h"
 
 #include <QAction>
@@ -20,10 +17,8 @@
 
 #include <algorithm>
 
-TBDownloadsMenu::TBDownloadsMenu(TBMainWindow *window)
-    : TBTableMenu(window->downloadsPane()->table(), QStringLiteral("downloadsContextMenu"), window),
-      m_window(window) {
-    TBDownloadQueue *queue = window->application()->downloadQueue();
+TBDownloadsMenu::TBDownloadsMenu(TBDownloadsTableView *table, TBDownloadQueue *queue, QObject *parent)
+    : TBTableMenu(table, QStringLiteral("downloadsContextMenu"), parent), m_table(table), m_queue(queue) {
     //% "&Start"
     m_start =
         menu()->addAction(qtTrId("DOWNLOADS_MENU_START"), queue, &TBDownloadQueue::clickDownloadsStartButton);
@@ -38,7 +33,7 @@ TBDownloadsMenu::TBDownloadsMenu(TBMainWindow *window)
     m_showInFolder = menu()->addAction(qtTrId("DOWNLOADS_MENU_SHOW_IN_FOLDER"), this, [this] {
         const QStringList files = selectedFiles();
         if (!files.isEmpty())
-            m_window->application()->showFileInFolder(files.first());
+            Q_EMIT fileRevealRequested(files.first());
     });
     //% "&Open"
     m_open = menu()->addAction(qtTrId("DOWNLOADS_MENU_OPEN"), this, [this] {
@@ -53,9 +48,9 @@ TBDownloadsMenu::TBDownloadsMenu(TBMainWindow *window)
 }
 
 QStringList TBDownloadsMenu::selectedFiles() const {
-    const QList<TBDownloadItem *> &downloads = m_window->application()->downloadQueue()->downloads();
+    const QList<TBDownloadItem *> &downloads = m_queue->downloads();
     QList<int> rows;
-    for (const QModelIndex &index : m_window->downloadsPane()->table()->selectionModel()->selectedRows())
+    for (const QModelIndex &index : m_table->selectionModel()->selectedRows())
         rows.append(index.row());
     std::sort(rows.begin(), rows.end());
     QStringList files;
@@ -70,7 +65,7 @@ QStringList TBDownloadsMenu::selectedFiles() const {
 }
 
 void TBDownloadsMenu::updateEntries() {
-    const TBDownloadQueue::ButtonsState buttons = m_window->application()->downloadQueue()->buttonsState();
+    const TBDownloadQueue::ButtonsState buttons = m_queue->buttonsState();
     m_start->setEnabled(buttons.start);
     m_pause->setEnabled(buttons.pause);
     m_remove->setEnabled(buttons.remove);

@@ -1,22 +1,23 @@
 #pragma once
 
-#include "app/TBTableMenu.h"
+#include "ui/TBTableMenu.h"
 
 #include <QList>
 
 class QAction;
-class TBDownloadItem;
-class TBMainWindow;
+class TBDownloadQueue;
+class TBDownloadsTableView;
 
 // The context menu of the download table: by right click, the Menu key or
 // Shift+F10, over the selected entries (a right click on an unselected row
 // selects it first). Start, Pause and Remove do what the buttons under the
 // table do; Show in Folder and Open act on the first selected file that is
 // on disk; Copy Path copies the paths of every selected file on disk.
+// The downloads pane makes it over its table (TBDownloadsPane::menu()).
 class TBDownloadsMenu : public TBTableMenu {
     Q_OBJECT
 public:
-    explicit TBDownloadsMenu(TBMainWindow *window);
+    TBDownloadsMenu(TBDownloadsTableView *table, TBDownloadQueue *queue, QObject *parent);
 
     QAction *startAction() const { return m_start; }
     QAction *pauseAction() const { return m_pause; }
@@ -25,6 +26,10 @@ public:
     QAction *openAction() const { return m_open; }
     QAction *copyPathAction() const { return m_copyPath; }
 
+Q_SIGNALS:
+    // Show in Folder: the file is to be shown in its folder by the desktop.
+    void fileRevealRequested(const QString &filePath);
+
 protected:
     void updateEntries() override;
 
@@ -32,7 +37,8 @@ private:
     // The local paths of the selected entries whose files exist, in row order.
     QStringList selectedFiles() const;
 
-    TBMainWindow *m_window = nullptr;
+    TBDownloadsTableView *m_table = nullptr;
+    TBDownloadQueue *m_queue = nullptr;
     QAction *m_start = nullptr;
     QAction *m_pause = nullptr;
     QAction *m_remove = nullptr;

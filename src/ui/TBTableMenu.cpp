@@ -1,4 +1,4 @@
-#include "app/TBTableMenu.h"
+#include "ui/TBTableMenu.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
