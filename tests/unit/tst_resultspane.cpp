@@ -1,4 +1,4 @@
-#include "TBFakePlaybackEngine.h"
+#include "TBPaneFixture.h"
 #include "application/TBApplication.h"
 #include "core/TBAudioItem.h"
 #include "core/TBSettings.h"
@@ -14,8 +14,6 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QSettings>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -28,12 +26,15 @@ class TestResultsPane : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    std::unique_ptr<TBApplication> m_app;
-    std::unique_ptr<TBResultsPane> m_pane;
+    TBPaneFixture<TBResultsPane> m_fixture;
+
+    TBApplication *app() const { return m_fixture.app(); }
+    TBResultsPane *pane() const { return m_fixture.pane(); }
+
     QList<TBAudioItemPtr> m_tracks;
 
-    TBResultsTableView *table() const { return m_pane->table(); }
-    TBDownloadQueue *queue() const { return m_app->downloadQueue(); }
+    TBResultsTableView *table() const { return pane()->table(); }
+    TBDownloadQueue *queue() const { return app()->downloadQueue(); }
 
     static QList<TBAudioItemPtr> tracks(int count) {
         QList<TBAudioItemPtr> made;
@@ -57,7 +58,7 @@ class TestResultsPane : public QObject {
     // after it.
     void sendAlt(QEvent::Type type, Qt::KeyboardModifiers modifiers) {
         QKeyEvent event(type, Qt::Key_Alt, modifiers);
-        QApplication::sendEvent(m_pane.get(), &event);
+        QApplication::sendEvent(pane(), &event);
     }
 
     QStringList queued() const {
@@ -69,28 +70,20 @@ class TestResultsPane : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        QStandardPaths::setTestModeEnabled(true);
         QVERIFY(m_dir.isValid());
-        QSettings::setPath(QSettings::defaultFormat(), QSettings::UserScope, m_dir.path());
-        TBSettings::registerDefaults();
+        TBPaneFixture<TBResultsPane>::setUp(m_dir.path());
         TBSettings::setValue(TBSettings::DownloadPathSecureBookmark, m_dir.path());
     }
 
     void init() {
-        m_app = std::make_unique<TBApplication>(new TBFakePlaybackEngine);
-        m_app->setInternetAvailable(true);
-        m_pane = std::make_unique<TBResultsPane>(m_app.get());
-        m_pane->resize(900, 400);
-        m_pane->show();
-        m_pane->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_pane.get()));
+        QVERIFY(m_fixture.make());
+        app()->setInternetAvailable(true);
         m_tracks = tracks(3);
-        m_app->resultList()->replaceResults(m_tracks);
+        app()->resultList()->replaceResults(m_tracks);
     }
 
     void cleanup() {
-        m_pane.reset();
-        m_app.reset();
+        m_fixture.reset();
         TBSettings::remove(TBSettings::DownloadOnDoubleClick);
     }
 
@@ -122,17 +115,17 @@ private Q_SLOTS:
         QVERIFY(!table()->isAltHeld());
         if (downloads) {
             QCOMPARE(queued(), QStringList{m_tracks.at(1)->vkID()});
-            QVERIFY(!m_app->playerController()->currentAudioItem());
+            QVERIFY(!app()->playerController()->currentAudioItem());
         } else {
-            QCOMPARE(m_app->playerController()->currentAudioItem(), m_tracks.at(1));
+            QCOMPARE(app()->playerController()->currentAudioItem(), m_tracks.at(1));
             QVERIFY(queue()->downloads().isEmpty());
         }
     }
 
     void aRowOutsideTheListDoesNothing() {
-        m_pane->activateRow(3);
-        m_pane->activateRow(-1);
-        QVERIFY(!m_app->playerController()->currentAudioItem());
+        pane()->activateRow(3);
+        pane()->activateRow(-1);
+        QVERIFY(!app()->playerController()->currentAudioItem());
         QVERIFY(queue()->downloads().isEmpty());
     }
 
@@ -152,15 +145,15 @@ private Q_SLOTS:
         table()->selectionModel()->setCurrentIndex(table()->model()->index(cursor, 0),
                                                    QItemSelectionModel::NoUpdate);
         select(selected);
-        QCOMPARE(m_pane->playRow(), plays);
+        QCOMPARE(pane()->playRow(), plays);
     }
 
     void downloadSelectedQueuesTheListsOrder() {
-        QPushButton *button = m_pane->addListButton();
+        QPushButton *button = pane()->addListButton();
         QVERIFY(!button->isEnabled());
         select({2, 0});
         QVERIFY(button->isEnabled());
-        QCOMPARE(m_pane->selectedTracks(), (QList<TBAudioItemPtr>{m_tracks.at(0), m_tracks.at(2)}));
+        QCOMPARE(pane()->selectedTracks(), (QList<TBAudioItemPtr>{m_tracks.at(0), m_tracks.at(2)}));
         QTest::mouseClick(button, Qt::LeftButton);
         // The table of downloads shows the newest first.
         QCOMPARE(queued(), (QStringList{m_tracks.at(2)->vkID(), m_tracks.at(0)->vkID()}));
@@ -169,10 +162,10 @@ private Q_SLOTS:
     }
 
     void aNewListShowsFromItsFirstRow() {
-        m_app->resultList()->replaceResults(tracks(200));
+        app()->resultList()->replaceResults(tracks(200));
         table()->scrollToBottom();
         QVERIFY(table()->verticalScrollBar()->value() > 0);
-        m_pane->showSearchFinished(QStringLiteral("Artist"));
+        pane()->showSearchFinished(QStringLiteral("Artist"));
         QCOMPARE(table()->verticalScrollBar()->value(), 0);
     }
 };

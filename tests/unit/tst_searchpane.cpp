@@ -1,4 +1,4 @@
-#include "TBFakePlaybackEngine.h"
+#include "TBPaneFixture.h"
 #include "account/TBSignIn.h"
 #include "application/TBApplication.h"
 #include "core/TBSettings.h"
@@ -9,13 +9,10 @@
 #include "ui/TBSearchPane.h"
 
 #include <QLineEdit>
-#include <QSettings>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
-#include <memory>
 
 // What the application or its sign-in tells the window.
 using Tell = std::function<void(TBApplication *)>;
@@ -28,37 +25,27 @@ class TestSearchPane : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    std::unique_ptr<TBApplication> m_app;
-    std::unique_ptr<TBSearchPane> m_pane;
+    TBPaneFixture<TBSearchPane> m_fixture;
 
-    QLineEdit *field() const { return m_pane->searchBar()->searchField(); }
+    TBApplication *app() const { return m_fixture.app(); }
+    TBSearchPane *pane() const { return m_fixture.pane(); }
+
+    QLineEdit *field() const { return pane()->searchBar()->searchField(); }
 
 private Q_SLOTS:
     void initTestCase() {
-        QStandardPaths::setTestModeEnabled(true);
         QVERIFY(m_dir.isValid());
-        QSettings::setPath(QSettings::defaultFormat(), QSettings::UserScope, m_dir.path());
-        TBSettings::registerDefaults();
-        TBTranslations::install(QLocale(QLocale::English));
+        TBPaneFixture<TBSearchPane>::setUp(m_dir.path());
     }
 
-    void init() {
-        m_app = std::make_unique<TBApplication>(new TBFakePlaybackEngine);
-        m_pane = std::make_unique<TBSearchPane>(m_app.get());
-        m_pane->show();
-        m_pane->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_pane.get()));
-    }
+    void init() { QVERIFY(m_fixture.make()); }
 
-    void cleanup() {
-        m_pane.reset();
-        m_app.reset();
-    }
+    void cleanup() { m_fixture.reset(); }
 
     void theFieldWaitsForTheSignIn() {
         QVERIFY(!field()->isEnabled());
-        QVERIFY(m_pane->alternativeView()->isHidden());
-        m_pane->showConnecting();
+        QVERIFY(pane()->alternativeView()->isHidden());
+        pane()->showConnecting();
         QCOMPARE(field()->placeholderText(), tbText("SEARCHFIELD_PLACEHOLDER_CONNECTING"));
     }
 
@@ -100,39 +87,39 @@ private Q_SLOTS:
         QFETCH(QString, text);
         field()->setEnabled(true);
         field()->setText(QStringLiteral("typed"));
-        told(m_app.get());
+        told(app());
         QCOMPARE(field()->isEnabled(), enabled);
         QCOMPARE(field()->placeholderText(), tbText(placeholderKey.toUtf8().constData()));
         QCOMPARE(field()->text(), text);
     }
 
     void signedInTheFieldTakesTheFocus() {
-        Q_EMIT m_app->signedIn();
+        Q_EMIT app()->signedIn();
         QTRY_VERIFY(field()->hasFocus());
     }
 
     void theFieldShowsThePhraseASearchTook() {
-        Q_EMIT m_app->searchRequests()->phraseChanged(QStringLiteral("Nirvana"));
+        Q_EMIT app()->searchRequests()->phraseChanged(QStringLiteral("Nirvana"));
         QCOMPARE(field()->text(), QStringLiteral("Nirvana"));
-        Q_EMIT m_app->outsideSearchStarted(QStringLiteral("https://vk.com/music/album/-2000_1_ab"));
+        Q_EMIT app()->outsideSearchStarted(QStringLiteral("https://vk.com/music/album/-2000_1_ab"));
         QCOMPARE(field()->text(), QStringLiteral("https://vk.com/music/album/-2000_1_ab"));
-        Q_EMIT m_app->searchRequests()->phraseCleared();
+        Q_EMIT app()->searchRequests()->phraseCleared();
         QCOMPARE(field()->text(), QString());
         QCOMPARE(field()->placeholderText(), QString());
     }
 
     void whatWasSoughtIsTheTextElseThePlaceholder() {
         field()->setText(QStringLiteral("cher"));
-        m_pane->searchBar()->setPlaceholder(QStringLiteral("my music"));
-        QCOMPARE(m_pane->soughtText(), QStringLiteral("cher"));
+        pane()->searchBar()->setPlaceholder(QStringLiteral("my music"));
+        QCOMPARE(pane()->soughtText(), QStringLiteral("cher"));
         field()->clear();
-        QCOMPARE(m_pane->soughtText(), QStringLiteral("my music"));
+        QCOMPARE(pane()->soughtText(), QStringLiteral("my music"));
     }
 
     void findSelectsTheField() {
         field()->setEnabled(true);
         field()->setText(QStringLiteral("cher"));
-        m_pane->focusSearchField();
+        pane()->focusSearchField();
         QTRY_VERIFY(field()->hasFocus());
         QCOMPARE(field()->selectedText(), QStringLiteral("cher"));
     }
