@@ -146,6 +146,7 @@ void TBMainWindow::buildMenus() {
     QMenu *app = menuBar()->addMenu(tbText("MENU_TUNEBOX"));
     app->setObjectName(QStringLiteral("tuneboxMenu"));
     QAction *options = app->addAction(tbText("MENU_OPTIONS"), this, &TBMainWindow::optionsRequested);
+    m_optionsAction = options;
     options->setObjectName(QStringLiteral("optionsAction"));
     // Desktops without a standard key for preferences get the usual Ctrl+,.
     const QList<QKeySequence> preferences = QKeySequence::keyBindings(QKeySequence::Preferences);
@@ -155,6 +156,7 @@ void TBMainWindow::buildMenus() {
     app->addAction(tbText("MENU_DONATE"), m_updateChecker, &TBUpdateChecker::sayThanx);
     app->addSeparator();
     QAction *quit = app->addAction(tbText("MENU_QUIT"), this, &TBMainWindow::requestQuit);
+    m_quitAction = quit;
     quit->setObjectName(QStringLiteral("quitAction"));
     const QList<QKeySequence> quitKeys = QKeySequence::keyBindings(QKeySequence::Quit);
     quit->setShortcuts(quitKeys.isEmpty() ? QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Q)}
@@ -207,8 +209,6 @@ QList<TBShortcutsWindow::Entry> TBMainWindow::shortcutEntries() const {
             keys.append(key.toString(QKeySequence::NativeText));
         return keys.join(QStringLiteral(", "));
     };
-    const QAction *options = findChild<QAction *>(QStringLiteral("optionsAction"));
-    const QAction *quit = findChild<QAction *>(QStringLiteral("quitAction"));
     QList<TBShortcutsWindow::Entry> entries{
         {tbText("A11Y_PLAY_PAUSE"), keysOf(m_keyboard->playPauseAction())},
         {tbText("A11Y_NEXT"), keysOf(m_keyboard->nextAction())},
@@ -233,7 +233,7 @@ QList<TBShortcutsWindow::Entry> TBMainWindow::shortcutEntries() const {
          QKeySequence(Qt::CTRL | Qt::Key_Up).toString(QKeySequence::NativeText) + QStringLiteral(", ") +
              QKeySequence(Qt::CTRL | Qt::Key_Down).toString(QKeySequence::NativeText)},
         //% "Options"
-        {qtTrId("SHORTCUT_OPTIONS"), options ? keysOf(options) : QString()},
+        {qtTrId("SHORTCUT_OPTIONS"), keysOf(m_optionsAction)},
         //% "Previous track, play or pause, next track from any application (global hot keys)"
         {qtTrId("SHORTCUT_GLOBAL"), QStringLiteral("F7, F8, F9")},
         //% "Move between the controls"
@@ -243,7 +243,7 @@ QList<TBShortcutsWindow::Entry> TBMainWindow::shortcutEntries() const {
         //% "Open a menu"
         {qtTrId("SHORTCUT_MENU"), qtTrId("SHORTCUT_MENU_KEYS")},
         //% "Quit"
-        {qtTrId("SHORTCUT_QUIT"), quit ? keysOf(quit) : QString()},
+        {qtTrId("SHORTCUT_QUIT"), keysOf(m_quitAction)},
     };
     return entries;
 }

@@ -7,8 +7,8 @@
 
 #include <functional>
 
+class QAction;
 class QMimeData;
-class QPushButton;
 class QWidget;
 class TBAboutWindow;
 class TBApplication;
@@ -129,6 +129,9 @@ private:
     bool m_quitting = false;
     std::function<void(bool)> m_turnGlobalHotKeysTo;
 
+    // Tunebox → Options and Quit, whose keys the shortcuts window lists.
+    QAction *m_optionsAction = nullptr;
+    QAction *m_quitAction = nullptr;
     TBSignInView *m_signInView = nullptr;
     TBTrayIcon *m_tray = nullptr;
     TBUpdateChecker *m_updateChecker = nullptr;
