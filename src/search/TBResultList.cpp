@@ -245,16 +245,16 @@ std::span<const TBAudioItem *const> TBResultList::tracksOf(const QString &vkID) 
 
 qsizetype TBResultList::lastRowOf(const QString &vkID) {
     if (!m_rowIndexValid) {
-        m_rowOfTrack.clear();
-        m_rowOfTrack.reserve(m_results.size());
+        for (Place &place : m_places)
+            place.row = -1;
         for (qsizetype row = 0; row < m_results.size(); ++row)
-            m_rowOfTrack.insert(m_results.at(row).get(), row);
+            m_places[m_results.at(row).get()].row = qint32(row);
         m_rowIndexValid = true;
     }
     // Every track of results is one of the list's, whose tracks of each vkID are known.
     qsizetype last = -1;
     for (const TBAudioItem *track : tracksOf(vkID))
-        last = qMax(last, m_rowOfTrack.value(track, -1));
+        last = qMax<qsizetype>(last, m_places.value(track).row);
     return last;
 }
 
@@ -275,12 +275,13 @@ void TBResultList::replaceResults(const QList<TBAudioItemPtr> &items) {
     QList<TBAudioItemPtr> results = items;
     results.removeAll(nullptr);
     m_unsortedResults = results;
-    m_vkRank.clear();
-    m_vkRank.reserve(results.size());
+    m_places.clear();
+    m_places.reserve(results.size());
+    m_rowIndexValid = false;
     m_tracksByVkID.clear();
     m_tracksByVkID.reserve(size_t(results.size()));
     for (qsizetype rank = 0; rank < results.size(); ++rank)
-        m_vkRank.insert(results.at(rank).get(), rank);
+        m_places.insert(results.at(rank).get(), {qint32(rank), -1});
     for (qsizetype rank = results.size() - 1; rank >= 0; --rank)
         m_tracksByVkID.push_back(results.at(rank).get());
     std::stable_sort(m_tracksByVkID.begin(), m_tracksByVkID.end(), byVkID);
@@ -485,7 +486,7 @@ bool TBResultList::standsBefore(const TBAudioItem &a, const TBAudioItem &b) cons
     const qint64 keyB = bySize ? b.size() : b.kbps();
     if (keyA != keyB)
         return m_sort->ascending ? keyA < keyB : keyA > keyB;
-    return m_vkRank.value(&a, -1) < m_vkRank.value(&b, -1);
+    return m_places.value(&a).rank < m_places.value(&b).rank;
 }
 
 void TBResultList::moveIntoPlace(qsizetype from) {
@@ -568,7 +569,7 @@ void TBResultList::appendResults(const QList<TBAudioItemPtr> &items) {
     for (const TBAudioItemPtr &item : items) {
         if (!item)
             continue;
-        m_vkRank.insert(item.get(), m_vkRank.size());
+        m_places.insert(item.get(), {qint32(m_places.size()), -1});
         added.push_back(item.get());
         m_unsortedResults.append(item);
         // Each at a random place among those already shuffled.
@@ -593,7 +594,7 @@ void TBResultList::setListed(qint64 listed, qint64 total) {
 void TBResultList::clearResults() {
     applyProbeAnswers();
     m_unsortedResults.clear();
-    m_vkRank.clear();
+    m_places.clear();
     m_tracksByVkID = {};
     m_filteredItems.clear();
     m_shuffleResults.clear();

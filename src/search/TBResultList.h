@@ -201,14 +201,19 @@ private:
     qint64 m_total = 0;
 
     TBSort m_sort;
-    // Each track's row in results (for the last row of a vkID); rebuilt after results changed.
-    QHash<const TBAudioItem *, qsizetype> m_rowOfTrack;
+    // For each track of the list: its place in VK's order, which breaks ties
+    // of the sort (set when a list arrives), and its row in results or -1
+    // (for the last row of a vkID; brought up to date after results changed).
+    // One table for both: a pair of 32-bit numbers a track.
+    struct Place {
+        qint32 rank = -1;
+        qint32 row = -1;
+    };
+    QHash<const TBAudioItem *, Place> m_places;
     bool m_rowIndexValid = false;
-    // Each track's place in VK's order, which breaks ties of the sort, and
-    // the tracks of each vkID (both set when a list arrives).
-    QHash<const TBAudioItem *, qsizetype> m_vkRank;
-    // The list's tracks sorted by vkID, the tracks of one vkID last-listed
-    // first. The key is read from each track (a listed track keeps its vkID).
+    // The list's tracks sorted by vkID (set when a list arrives), the tracks
+    // of one vkID last-listed first. The key is read from each track (a
+    // listed track keeps its vkID).
     std::vector<const TBAudioItem *> m_tracksByVkID;
     std::span<const TBAudioItem *const> tracksOf(const QString &vkID) const;
     static bool byVkID(const TBAudioItem *a, const TBAudioItem *b);
