@@ -34,7 +34,6 @@ public:
     // the panel's clickMyMusic / clickRecommendations to the search (after
     // this call, so that the field is prepared first).
     void attachAlternativeView(TBAlternativeSearchView *view);
-    TBAlternativeSearchView *alternativeView() const { return m_altView; }
 
     // Shows (true) or ends (false) the progress state. Ending it gives the
     // field the focus and the "SEARCHFIELD_PLACEHOLDER" text.
