@@ -3,7 +3,6 @@
 #include "app/TBMainWindow.h"
 #include "ui/HoverButtonView.h"
 #include "ui/ImageSlider.h"
-#include "ui/TBAlternativeSearchView.h"
 #include "ui/TBDownloadsPane.h"
 #include "ui/TBDownloadsTableView.h"
 #include "ui/TBPlayQueuePane.h"
@@ -11,7 +10,6 @@
 #include "ui/TBPlayerPanel.h"
 #include "ui/TBResultsPane.h"
 #include "ui/TBResultsTableView.h"
-#include "ui/TBSearchBar.h"
 #include "ui/TBSearchPane.h"
 
 #include <QAbstractButton>
@@ -29,7 +27,6 @@
 #include <QTextEdit>
 #include <QToolButton>
 
-#include <algorithm>
 
 TBWindowKeyboard::TBWindowKeyboard(TBMainWindow *window) : QObject(window), m_window(window) {
     setObjectName(QStringLiteral("windowKeyboard"));
@@ -102,35 +99,11 @@ QList<QWidget *> TBWindowKeyboard::tabChain() const {
 }
 
 void TBWindowKeyboard::setTabChain() {
-    TBSearchBar *search = m_window->searchPane()->searchBar();
-    TBAlternativeSearchView *alternatives = m_window->searchPane()->alternativeView();
-    TBPlayerPanel *panel = m_window->playerPanel();
-    TBDownloadsPane *downloads = m_window->downloadsPane();
-    const QList<QWidget *> chain{search->searchField(),
-                                 search->altSearchButton(),
-                                 alternatives ? alternatives->myMusicButton() : nullptr,
-                                 alternatives ? alternatives->recommendationsButton() : nullptr,
-                                 alternatives ? alternatives->linkInfoButton() : nullptr,
-                                 m_window->resultsPane()->addListButton(),
-                                 m_window->resultsPane()->table(),
-                                 m_window->downloadsPane()->table(),
-                                 downloads->startButton(),
-                                 downloads->pauseButton(),
-                                 downloads->removeButton(),
-                                 downloads->selectAllButton(),
-                                 m_window->playQueuePane()->view(),
-                                 m_window->playQueuePane()->clearButton(),
-                                 panel->playerPrevButton(),
-                                 panel->playerPlayPauseButton(),
-                                 panel->playerNextButton(),
-                                 panel->playerTrackSlider(),
-                                 panel->playNextButton(),
-                                 panel->addToQueueButton(),
-                                 panel->playerShuffleButton(),
-                                 panel->broadcastButton(),
-                                 panel->playerDownloadButton(),
-                                 panel->playerAddToVKButton(),
-                                 panel->playerVolumeSlider()};
+    // The panes from the top down, each in its own order.
+    const QList<QWidget *> chain = m_window->searchPane()->tabOrder() + m_window->resultsPane()->tabOrder() +
+                                   m_window->downloadsPane()->tabOrder() +
+                                   m_window->playQueuePane()->tabOrder() +
+                                   m_window->playerPanel()->tabOrder();
     m_chain.clear();
     for (QWidget *widget : chain) {
         if (widget) {

@@ -19,6 +19,10 @@ QPushButton *TBDownloadsPane::makeButton(const char *textKey, const QString &obj
     return button;
 }
 
+QList<QWidget *> TBDownloadsPane::tabOrder() const {
+    return {m_table, m_start, m_pause, m_remove, m_selectAll};
+}
+
 TBDownloadsPane::TBDownloadsPane(TBDownloadQueue *queue, QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("downloadsView"));
     auto *layout = new QVBoxLayout(this);

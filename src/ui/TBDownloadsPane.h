@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QWidget>
 
 class QPushButton;
@@ -24,6 +25,8 @@ public:
     QPushButton *removeButton() const { return m_remove; }
     QPushButton *selectAllButton() const { return m_selectAll; }
     TBDownloadsMenu *menu() const { return m_menu; }
+    // Its controls in the order Tab visits them.
+    QList<QWidget *> tabOrder() const;
 
     // A button of the window's look, disabled until its subsystem enables it.
     static QPushButton *makeButton(const char *textKey, const QString &objectName, QWidget *parent);

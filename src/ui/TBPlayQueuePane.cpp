@@ -8,6 +8,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+QList<QWidget *> TBPlayQueuePane::tabOrder() const {
+    return {m_view, m_clear};
+}
+
 TBPlayQueuePane::TBPlayQueuePane(TBPlayQueue *queue, QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("playQueuePane"));
     auto *layout = new QVBoxLayout(this);

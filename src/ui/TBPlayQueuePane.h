@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QWidget>
 
 class QPushButton;
@@ -19,6 +20,8 @@ public:
     TBPlayQueueView *view() const { return m_view; }
     TBPlayQueueModel *model() const { return m_model; }
     QPushButton *clearButton() const { return m_clear; }
+    // Its controls in the order Tab visits them.
+    QList<QWidget *> tabOrder() const;
 
 Q_SIGNALS:
     // The waiting track at this index of the queue is to play now.

@@ -300,6 +300,11 @@ void TBPlayerPanel::attach(TBApplication *app) {
     connect(app->nowPlayingCover(), &TBNowPlayingCover::coverChanged, this, &TBPlayerPanel::setCoverFile);
 }
 
+QList<QWidget *> TBPlayerPanel::tabOrder() const {
+    return {m_prev,    m_playPause, m_next,     m_trackSlider, m_playNext,    m_addToQueue,
+            m_shuffle, m_broadcast, m_download, m_add,         m_volumeSlider};
+}
+
 QSize TBPlayerPanel::sizeHint() const {
     return {720, panelHeight};
 }

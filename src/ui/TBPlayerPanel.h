@@ -62,6 +62,8 @@ public:
     QLabel *playerTime2() const { return m_time2; }
     ScrollingTextView *trackTitle() const { return m_title; }
     QLabel *coverView() const { return m_cover; }
+    // Its controls in the order Tab visits them.
+    QList<QWidget *> tabOrder() const;
 
     QSize sizeHint() const override;
 

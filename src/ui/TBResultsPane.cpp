@@ -84,6 +84,10 @@ TBResultsPane::TBResultsPane(TBApplication *app, QWidget *parent) : QWidget(pare
             });
 }
 
+QList<QWidget *> TBResultsPane::tabOrder() const {
+    return {m_addListButton, m_table};
+}
+
 void TBResultsPane::showSearchFinished(const QString &sought) {
     if (!m_app->resultList()->results().isEmpty()) {
         // A new list shows from its first row.

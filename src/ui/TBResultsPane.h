@@ -30,6 +30,8 @@ public:
     TBResultsModel *model() const { return m_model; }
     // Download Selected, beside the search field.
     QPushButton *addListButton() const { return m_addListButton; }
+    // Its controls in the order Tab visits them: Download Selected (in the search row), the table.
+    QList<QWidget *> tabOrder() const;
 
     // A double click or Return on a row: plays or downloads by the setting and the Alt key.
     void activateRow(int row);

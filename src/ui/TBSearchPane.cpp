@@ -9,6 +9,8 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 TBSearchPane::TBSearchPane(TBApplication *app, QWidget *parent) : QWidget(parent), m_app(app) {
@@ -64,6 +66,11 @@ TBSearchPane::TBSearchPane(TBApplication *app, QWidget *parent) : QWidget(parent
             m_bar->setPlaceholder(tbText("SEARCHFIELD_PLACEHOLDER_SIGN_IN"));
     });
     connect(app, &TBApplication::outsideSearchStarted, m_bar, &TBSearchBar::setSearchText);
+}
+
+QList<QWidget *> TBSearchPane::tabOrder() const {
+    return {m_bar->searchField(), m_bar->altSearchButton(), m_alternatives->myMusicButton(),
+            m_alternatives->recommendationsButton(), m_alternatives->linkInfoButton()};
 }
 
 void TBSearchPane::addToSearchRow(QWidget *widget) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QWidget>
 
@@ -23,6 +24,8 @@ public:
 
     TBSearchBar *searchBar() const { return m_bar; }
     TBAlternativeSearchView *alternativeView() const { return m_alternatives; }
+    // Its controls in the order Tab visits them.
+    QList<QWidget *> tabOrder() const;
 
     // Puts a control at the right end of the search row.
     void addToSearchRow(QWidget *widget);
