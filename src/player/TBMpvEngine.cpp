@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <QtDebug>
 
-#include <mpv/client.h>
+#include "player/TBMpvLibrary.h"
 
 #include <algorithm>
 #include <clocale>
@@ -58,24 +58,43 @@ bool nodeFlag(const mpv_node *node) {
 
 } // namespace
 
-TBMpvEngine::TBMpvEngine(QObject *parent) : TBPlaybackEngine(parent), m_periodicTimer(new QTimer(this)) {
+TBMpvEngine::TBMpvEngine(QObject *parent)
+    : TBPlaybackEngine(parent), m_environmentOutput(qgetenv(audioOutputVariable)),
+      m_environmentPcmFile(qgetenv(audioFileVariable)), m_periodicTimer(new QTimer(this)) {
     m_periodicTimer->setInterval(std::chrono::seconds(1));
     connect(m_periodicTimer, &QTimer::timeout, this, &TBMpvEngine::emitPeriodicTime);
-
     // mpv parses numbers with the C library; under a locale with a decimal
     // comma it refuses to start.
     std::setlocale(LC_NUMERIC, "C");
-    m_handle = mpv_create();
+}
+
+mpv_handle *TBMpvEngine::handle() {
+    if (!m_startTried)
+        start();
+    return m_handle;
+}
+
+void TBMpvEngine::start() {
+    m_startTried = true;
+    QString loadError;
+    m_mpv = TBMpvLibrary::load(&loadError);
+    if (!m_mpv) {
+        fail(QStringLiteral("libmpv could not be loaded: %1").arg(loadError));
+        return;
+    }
+    std::setlocale(LC_NUMERIC, "C");
+    m_handle = m_mpv->create();
     if (!m_handle) {
         fail(QStringLiteral("mpv_create failed"));
         return;
     }
 
     const auto option = [this](const char *name, const QByteArray &value) {
-        const int result = mpv_set_option_string(m_handle, name, value.constData());
+        const int result = m_mpv->setOptionString(m_handle, name, value.constData());
         if (result < 0)
-            qWarning("mpv option %s: %s", name, mpv_error_string(result));
+            qWarning("mpv option %s: %s", name, m_mpv->errorString(result));
     };
+
     option("terminal", "no");
     option("config", "no");
     option("load-scripts", "no");
@@ -116,34 +135,32 @@ TBMpvEngine::TBMpvEngine(QObject *parent) : TBPlaybackEngine(parent), m_periodic
     if (!userAgent.isEmpty())
         option("user-agent", userAgent.toUtf8());
 
-    const QByteArray driver = qgetenv(audioOutputVariable);
-    if (!driver.isEmpty())
-        option("ao", driver);
-    const QByteArray pcmFile = qgetenv(audioFileVariable);
-    if (!pcmFile.isEmpty())
-        option("ao-pcm-file", pcmFile);
+    if (!m_environmentOutput.isEmpty())
+        option("ao", m_environmentOutput);
+    if (!m_environmentPcmFile.isEmpty())
+        option("ao-pcm-file", m_environmentPcmFile);
 
-    const int initialized = mpv_initialize(m_handle);
+    const int initialized = m_mpv->initialize(m_handle);
     if (initialized < 0) {
         fail(QStringLiteral("mpv_initialize failed: %1")
-                 .arg(QString::fromUtf8(mpv_error_string(initialized))));
-        mpv_terminate_destroy(m_handle);
+                 .arg(QString::fromUtf8(m_mpv->errorString(initialized))));
+        m_mpv->terminateDestroy(m_handle);
         m_handle = nullptr;
         return;
     }
     // The duration is observed before the position, so that its change is
     // reported first and an item that becomes ready has both.
-    mpv_observe_property(m_handle, pauseReply, "pause", MPV_FORMAT_FLAG);
-    mpv_observe_property(m_handle, eofReply, "eof-reached", MPV_FORMAT_FLAG);
-    mpv_observe_property(m_handle, durationReply, "duration", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(m_handle, timePosReply, "time-pos", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(m_handle, speedReply, "speed", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(m_handle, cacheStateReply, "demuxer-cache-state", MPV_FORMAT_NODE);
+    m_mpv->observeProperty(m_handle, pauseReply, "pause", MPV_FORMAT_FLAG);
+    m_mpv->observeProperty(m_handle, eofReply, "eof-reached", MPV_FORMAT_FLAG);
+    m_mpv->observeProperty(m_handle, durationReply, "duration", MPV_FORMAT_DOUBLE);
+    m_mpv->observeProperty(m_handle, timePosReply, "time-pos", MPV_FORMAT_DOUBLE);
+    m_mpv->observeProperty(m_handle, speedReply, "speed", MPV_FORMAT_DOUBLE);
+    m_mpv->observeProperty(m_handle, cacheStateReply, "demuxer-cache-state", MPV_FORMAT_NODE);
     // Why a file fails is told only in mpv's log (a refused certificate, a
     // refused address): its first error names the cause of a failed item.
-    mpv_request_log_messages(m_handle, "error");
+    m_mpv->requestLogMessages(m_handle, "error");
     m_lastRequest = firstLoadRequest;
-    mpv_set_wakeup_callback(m_handle, &TBMpvEngine::wakeUp, this);
+    m_mpv->setWakeupCallback(m_handle, &TBMpvEngine::wakeUp, this);
     m_status = Status::ReadyToPlay;
 }
 
@@ -151,8 +168,8 @@ TBMpvEngine::~TBMpvEngine() {
     if (m_handle) {
         // Once this returns no wake-up runs any more; calls already queued on
         // this object are dropped with it.
-        mpv_set_wakeup_callback(m_handle, nullptr, nullptr);
-        mpv_terminate_destroy(m_handle);
+        m_mpv->setWakeupCallback(m_handle, nullptr, nullptr);
+        m_mpv->terminateDestroy(m_handle);
         m_handle = nullptr;
     }
 }
@@ -218,7 +235,7 @@ void TBMpvEngine::loadPlayable(TBPlaybackItem *item, QObject *context,
     // mpv learns whether a stream plays only by playing it; what can be told
     // beforehand is whether the address is one we open, and for a local file
     // whether it can be read.
-    bool playable = m_handle && item && !mpvTarget(item->url()).isEmpty();
+    bool playable = handle() && item && !mpvTarget(item->url()).isEmpty();
     if (playable && item->url().isLocalFile())
         playable = QFileInfo(item->url().toLocalFile()).isReadable();
     QMetaObject::invokeMethod(
@@ -235,7 +252,7 @@ void TBMpvEngine::failItemLater(TBPlaybackItem *item, const QString &errorString
 void TBMpvEngine::replaceCurrentItem(TBPlaybackItem *item) {
     if (item == m_currentItem)
         return;
-    if (item && item == m_nextItem && m_handle) {
+    if (item && item == m_nextItem && handle()) {
         // The prepared entry takes over: mpv is on it, or goes there by
         // itself once the current entry has ended; before that, skip to it.
         const bool ended = m_currentEnded;
@@ -266,7 +283,7 @@ void TBMpvEngine::replaceCurrentItem(TBPlaybackItem *item) {
     m_nextRequest = 0;
     m_pendingSeek.reset();
     updatePeriodicTimer();
-    if (!m_handle) {
+    if (!handle()) {
         if (item)
             failItemLater(item, m_errorString);
         return;
@@ -332,10 +349,10 @@ quint64 TBMpvEngine::loadFile(const QString &target, const char *flag, QString *
     arguments.format = MPV_FORMAT_NODE_ARRAY;
     arguments.u.list = &list;
     const quint64 request = ++m_lastRequest;
-    const int sent = mpv_command_node_async(m_handle, request, &arguments);
+    const int sent = m_mpv->commandNodeAsync(m_handle, request, &arguments);
     if (sent < 0) {
         if (error)
-            *error = QString::fromUtf8(mpv_error_string(sent));
+            *error = QString::fromUtf8(m_mpv->errorString(sent));
         return 0;
     }
     return request;
@@ -349,7 +366,7 @@ void TBMpvEngine::setNextItem(TBPlaybackItem *item) {
 }
 
 void TBMpvEngine::queueNextItem() {
-    if (!m_handle)
+    if (!handle())
         return;
     // Everything but the playing entry goes; mpv never advances into a gap.
     const char *clear[] = {"playlist-clear", nullptr};
@@ -382,7 +399,7 @@ void TBMpvEngine::handleLoadReply(const mpv_event &event) {
     m_loadRequest = 0;
     if (event.error < 0) {
         if (m_currentItem)
-            m_currentItem->setStatus(Status::Failed, QString::fromUtf8(mpv_error_string(event.error)));
+            m_currentItem->setStatus(Status::Failed, QString::fromUtf8(m_mpv->errorString(event.error)));
         return;
     }
     m_currentEntry = std::isfinite(entry) ? static_cast<qint64>(entry) : -1;
@@ -394,7 +411,7 @@ void TBMpvEngine::handleLoadReply(const mpv_event &event) {
 void TBMpvEngine::drainEvents() {
     m_drainQueued = false;
     while (m_handle) {
-        const mpv_event *event = mpv_wait_event(m_handle, 0);
+        const mpv_event *event = m_mpv->waitEvent(m_handle, 0);
         if (!event || event->event_id == MPV_EVENT_NONE)
             break;
         handleEvent(*event);
@@ -404,7 +421,7 @@ void TBMpvEngine::drainEvents() {
     if (m_failure) {
         const Failure failure = *std::exchange(m_failure, std::nullopt);
         if (failure.item) {
-            const QString text = QString::fromUtf8(mpv_error_string(failure.error));
+            const QString text = QString::fromUtf8(m_mpv->errorString(failure.error));
             failure.item->setStatus(
                 Status::Failed, failure.cause.isEmpty() ? text : text + QStringLiteral(": ") + failure.cause);
         }
@@ -588,31 +605,31 @@ void TBMpvEngine::forgetFileValues() {
 }
 
 void TBMpvEngine::setFlag(const char *name, bool value) {
-    if (!m_handle)
+    if (!handle())
         return;
     int flag = value ? 1 : 0;
-    mpv_set_property_async(m_handle, 0, name, MPV_FORMAT_FLAG, &flag);
+    m_mpv->setPropertyAsync(m_handle, 0, name, MPV_FORMAT_FLAG, &flag);
 }
 
 void TBMpvEngine::setDouble(const char *name, double value) {
-    if (m_handle)
-        mpv_set_property_async(m_handle, 0, name, MPV_FORMAT_DOUBLE, &value);
+    if (handle())
+        m_mpv->setPropertyAsync(m_handle, 0, name, MPV_FORMAT_DOUBLE, &value);
 }
 
 void TBMpvEngine::setString(const char *name, const QByteArray &value) {
-    if (!m_handle)
+    if (!handle())
         return;
     const char *text = value.constData();
-    mpv_set_property_async(m_handle, 0, name, MPV_FORMAT_STRING, &text);
+    m_mpv->setPropertyAsync(m_handle, 0, name, MPV_FORMAT_STRING, &text);
 }
 
 void TBMpvEngine::command(const char *const *arguments) {
-    if (m_handle)
-        mpv_command_async(m_handle, 0, const_cast<const char **>(arguments));
+    if (handle())
+        m_mpv->commandAsync(m_handle, 0, const_cast<const char **>(arguments));
 }
 
 void TBMpvEngine::play() {
-    if (!m_handle)
+    if (!handle())
         return;
     setFlag("pause", false);
     // The rate answers at once; mpv's own notice of the change follows.
@@ -621,7 +638,7 @@ void TBMpvEngine::play() {
 }
 
 void TBMpvEngine::pause() {
-    if (!m_handle)
+    if (!handle())
         return;
     setFlag("pause", true);
     m_paused = true;
@@ -633,7 +650,7 @@ double TBMpvEngine::rate() const {
 }
 
 void TBMpvEngine::seek(double seconds) {
-    if (!m_handle || !m_currentItem || !std::isfinite(seconds))
+    if (!handle() || !m_currentItem || !std::isfinite(seconds))
         return;
     if (!currentItemIsLoaded()) {
         m_pendingSeek = seconds;
@@ -696,7 +713,7 @@ void TBMpvEngine::saveStream(const QString &file, QObject *context,
     const QByteArray to = QByteArray::number(m_duration + 1.0, 'f', 3);
     const char *arguments[] = {"dump-cache", from.constData(), to.constData(), path.constData(), nullptr};
     const quint64 request = ++m_lastRequest;
-    if (mpv_command_async(m_handle, request, arguments) < 0) {
+    if (m_mpv->commandAsync(m_handle, request, arguments) < 0) {
         QMetaObject::invokeMethod(
             context, [completion = std::move(completion)] { completion(false); }, Qt::QueuedConnection);
         return;

@@ -2,6 +2,7 @@
 
 #include "player/TBPlaybackEngine.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QPointer>
 #include <QString>
@@ -13,6 +14,7 @@
 
 class QTemporaryFile;
 class QTimer;
+class TBMpvLibrary;
 struct mpv_handle;
 struct mpv_event;
 struct mpv_event_property;
@@ -36,6 +38,11 @@ struct mpv_event_property;
 // The audio output is mpv's default unless set here or through the
 // environment variables named below (tests use "null", end-to-end runs "pcm"
 // with a file that receives the samples).
+//
+// libmpv is loaded and mpv started by the first call that talks to it (an
+// item, a setting, a command), not when the engine is made: the program makes
+// its engine at start and its player at the first playback. Until then the
+// status is Unknown; ReadyToPlay once mpv has started, or Failed.
 class TBMpvEngine final : public TBPlaybackEngine {
     Q_OBJECT
 public:
@@ -102,6 +109,10 @@ private:
         std::function<void(bool)> completion;
     };
 
+    // Loads libmpv and starts mpv, the first time only; the handle, or
+    // nullptr when mpv could not start (the status says why).
+    mpv_handle *handle();
+    void start();
     static void wakeUp(void *context);
     void drainEvents();
     void handleEvent(const mpv_event &event);
@@ -128,7 +139,12 @@ private:
     void updatePeriodicTimer();
     void emitPeriodicTime();
 
+    const TBMpvLibrary *m_mpv = nullptr;
     mpv_handle *m_handle = nullptr;
+    bool m_startTried = false;
+    // The audio output the environment names, read when the engine is made.
+    QByteArray m_environmentOutput;
+    QByteArray m_environmentPcmFile;
     Status m_status = Status::Unknown;
     QString m_errorString;
     // The first error mpv logged since the playing file started.
