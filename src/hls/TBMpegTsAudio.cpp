@@ -1,10 +1,6 @@
 #include "hls/TBMpegTsAudio.h"
 
-extern "C" {
-#include <libavformat/avformat.h>
-#include <libavutil/log.h>
-#include <libavutil/mem.h>
-}
+#include "hls/TBAvFormatLibrary.h"
 
 #include <algorithm>
 #include <cstring>
@@ -54,17 +50,20 @@ struct MemoryInput {
 };
 
 struct IoContextFree {
+    const TBAvFormatLibrary *av = nullptr;
     void operator()(AVIOContext *io) const {
         if (io)
-            av_freep(&io->buffer);
-        avio_context_free(&io);
+            av->freep(&io->buffer);
+        av->ioContextFree(&io);
     }
 };
 struct FormatContextClose {
-    void operator()(AVFormatContext *format) const { avformat_close_input(&format); }
+    const TBAvFormatLibrary *av = nullptr;
+    void operator()(AVFormatContext *format) const { av->closeInput(&format); }
 };
 struct PacketFree {
-    void operator()(AVPacket *packet) const { av_packet_free(&packet); }
+    const TBAvFormatLibrary *av = nullptr;
+    void operator()(AVPacket *packet) const { av->packetFree(&packet); }
 };
 
 bool isMpegAudio(AVCodecID id) {
@@ -74,27 +73,29 @@ bool isMpegAudio(AVCodecID id) {
 } // namespace
 
 bool TBMpegTsAudio::extract(const QByteArray &ts, QByteArray *frames, QString *error) {
-    static const bool quiet = [] {
-        av_log_set_level(AV_LOG_QUIET);
-        return true;
-    }();
-    Q_UNUSED(quiet);
     frames->clear();
     // MPEG-TS packets are 188 bytes, each starting with the sync byte 0x47.
     if (ts.size() < 188 || ts.at(0) != 0x47) {
         *error = QStringLiteral("The segment is not MPEG-TS");
         return false;
     }
+    QString loadError;
+    const TBAvFormatLibrary *av = TBAvFormatLibrary::load(&loadError);
+    if (!av) {
+        *error = QStringLiteral("FFmpeg could not be loaded: %1").arg(loadError);
+        return false;
+    }
     MemoryInput input{&ts, 0};
-    auto *buffer = static_cast<unsigned char *>(av_malloc(kIoBufferSize));
-    std::unique_ptr<AVIOContext, IoContextFree> io(avio_alloc_context(
-        buffer, kIoBufferSize, 0, &input, &MemoryInput::read, nullptr, &MemoryInput::seek));
+    auto *buffer = static_cast<unsigned char *>(av->malloc(kIoBufferSize));
+    std::unique_ptr<AVIOContext, IoContextFree> io(
+        av->ioAllocContext(buffer, kIoBufferSize, 0, &input, &MemoryInput::read, nullptr, &MemoryInput::seek),
+        IoContextFree{av});
     if (!io) {
-        av_free(buffer);
+        av->free(buffer);
         *error = QStringLiteral("Out of memory");
         return false;
     }
-    AVFormatContext *raw = avformat_alloc_context();
+    AVFormatContext *raw = av->allocContext();
     if (!raw) {
         *error = QStringLiteral("Out of memory");
         return false;
@@ -103,22 +104,22 @@ bool TBMpegTsAudio::extract(const QByteArray &ts, QByteArray *frames, QString *e
     raw->flags |= AVFMT_FLAG_CUSTOM_IO;
     // On failure avformat_open_input frees the context itself.
     // Looked up once: the lookup walks every demultiplexer's names.
-    static const AVInputFormat *const mpegts = av_find_input_format("mpegts");
-    if (avformat_open_input(&raw, nullptr, mpegts, nullptr) < 0) {
+    static const AVInputFormat *const mpegts = av->findInputFormat("mpegts");
+    if (av->openInput(&raw, nullptr, mpegts, nullptr) < 0) {
         *error = QStringLiteral("The segment is not MPEG-TS");
         return false;
     }
-    const std::unique_ptr<AVFormatContext, FormatContextClose> format(raw);
-    const std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+    const std::unique_ptr<AVFormatContext, FormatContextClose> format(raw, FormatContextClose{av});
+    const std::unique_ptr<AVPacket, PacketFree> packet(av->packetAlloc(), PacketFree{av});
     int audio = -1;
-    while (packet && av_read_frame(format.get(), packet.get()) >= 0) {
+    while (packet && av->readFrame(format.get(), packet.get()) >= 0) {
         const AVStream *stream = format->streams[packet->stream_index];
         if (audio < 0 && stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO &&
             isMpegAudio(stream->codecpar->codec_id))
             audio = packet->stream_index;
         if (packet->stream_index == audio)
             frames->append(reinterpret_cast<const char *>(packet->data), packet->size);
-        av_packet_unref(packet.get());
+        av->packetUnref(packet.get());
     }
     if (audio < 0) {
         *error = QStringLiteral("The segment carries no MPEG audio");
