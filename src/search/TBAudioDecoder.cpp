@@ -52,11 +52,22 @@ bool isDecimalText(const QString &text) {
 using Element = simdjson::dom::element;
 using ElementType = simdjson::dom::element_type;
 
+// A text from its UTF-8 bytes, in a string as long as it. QString::fromUtf8
+// makes room for one UTF-16 unit a byte: a text beyond ASCII (Cyrillic takes
+// two bytes a letter) would keep up to twice the room it needs, for as long
+// as its list lives. Shrinking in place costs no copy.
+QString utf8Text(std::string_view bytes) {
+    QString text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    if (text.size() < qsizetype(bytes.size()))
+        text.squeeze();
+    return text;
+}
+
 QString textOf(Element value) {
     std::string_view text;
     if (value.get_string().get(text) != simdjson::SUCCESS)
         return {};
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    return utf8Text(text);
 }
 
 bool numberOf(Element value, double *number) {
@@ -216,7 +227,7 @@ private:
             if (!path.endsWith(QLatin1StringView(".m3u8"), Qt::CaseInsensitive))
                 url = url.substr(0, query);
         }
-        return QString::fromUtf8(url.data(), qsizetype(url.size()));
+        return utf8Text(url);
     }
 
     // The size a thumb's key names, as bestCover reads it; 0 for none.
@@ -367,7 +378,7 @@ QString TBAudioDecoder::SharedTexts::takeUtf8(std::string_view text) {
         return {};
     const auto [entry, added] = m_byBytes.try_emplace(text);
     if (added)
-        entry.value() = QString::fromUtf8(text.data(), qsizetype(text.size()));
+        entry.value() = utf8Text(text);
     return entry->second;
 }
 

@@ -90,6 +90,7 @@ private Q_SLOTS:
     void coverOfTheAlbum_data();
     void coverOfTheAlbum();
     void tracksShareTheirCommonTexts();
+    void textsBeyondAsciiKeepNoSpareRoom();
     void bytesDecodeAsParsed_data();
     void bytesDecodeAsParsed();
     void keepsAtMostTheTracksAsked_data();
@@ -405,6 +406,27 @@ void TestAudioDecoder::coverOfTheAlbum() {
     QCOMPARE(items.size(), 1);
     QCOMPARE(items.first()->coverUrl(), cover);
     QCOMPARE(items.first()->title(), QStringLiteral("T1"));
+}
+
+void TestAudioDecoder::textsBeyondAsciiKeepNoSpareRoom() {
+    // Two bytes of UTF-8 a Cyrillic letter, one UTF-16 unit: the texts decoded
+    // from the bytes hold the room of their letters, not of their bytes.
+    const QString artist = QString::fromUtf8("Кино");
+    const QString title = QString::fromUtf8("Группа крови");
+    const QString url = QString::fromUtf8("http://cs1/Звезда.mp3");
+    const QByteArray item = "{\"id\":1,\"duration\":1,\"artist\":\"" + artist.toUtf8() + "\",\"title\":\"" +
+                            title.toUtf8() + "\",\"url\":\"" + url.toUtf8() + "?extra=1\"}";
+    QList<TBAudioItemPtr> items;
+    qint32 count = 0;
+    Fixture f;
+    QVERIFY(f.decode(listAnswer(item), &items, &count));
+    QCOMPARE(items.size(), 1);
+    const TBAudioItem &track = *items.first();
+    QCOMPARE(track.artist(), artist);
+    QCOMPARE(track.title(), title);
+    QCOMPARE(track.url(), url);
+    for (const QString &text : {track.artist(), track.title(), track.url()})
+        QVERIFY2(text.capacity() < text.size() + 8, qPrintable(QString::number(text.capacity())));
 }
 
 void TestAudioDecoder::tracksShareTheirCommonTexts() {
