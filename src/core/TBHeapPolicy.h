@@ -3,13 +3,12 @@
 // How the C library's allocator keeps the program's freed memory. Applied
 // once, as the program starts and before any thread.
 //
-// glibc's defaults suit a program that allocates in bursts and exits; a long
-// run that plays for hours keeps what they hold back. The first large block
-// given back (the player's 10 MiB read buffer, an answer's text) raises the
-// size from which blocks get pages of their own to that block's size and the
-// free memory kept at the top of a heap to twice that: from then on, the
-// freed memory of a decoded list or of a track's buffers stays with the
-// process (some 20 MB of PSS while playing a track of a 6,000-track list).
+// With glibc's defaults, the first large block given back (the JSON parser's
+// buffers of a long answer, some 10 MB) raises the size from which blocks get
+// pages of their own to that block's size, and the free memory a heap keeps
+// at its top to twice that. From then on the freed memory of a decoded list
+// or of a track's buffers stays with the process: some 20 MB of PSS while
+// playing a track of a 6,000-track list.
 class TBHeapPolicy {
 public:
     // Blocks of this size and more get pages of their own, returned when freed.
