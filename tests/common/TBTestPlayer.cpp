@@ -17,13 +17,5 @@ void TBTestPlayer::followNotices() {
         m_alertView = std::make_unique<TBAlertView>();
         m_alertView->follow(this);
     }
-    connect(this, &TBServices::errorReported, this, [this](const TBError &error) {
-        errors.append({error});
-        Q_EMIT called(QStringLiteral("showError"));
-    });
-}
-
-void TBTestPlayer::setInternetAvailable(bool available) {
-    TBServices::setInternetAvailable(available);
-    Q_EMIT called(QStringLiteral("setInternetAvailable"));
+    connect(this, &TBServices::errorReported, this, [this](const TBError &error) { errors.append({error}); });
 }

@@ -12,8 +12,7 @@
 
 #include <memory>
 
-// The window side for tests, without a window: the shared services (it is a
-// TBServices).
+// The shared services for tests, without a window (it is a TBServices).
 //
 // - The HTTP client is a real TBNetworkManager, created on first use like the
 //   main window's; its API base is the one given to the constructor, else
@@ -22,8 +21,6 @@
 //   follows its notices, so the banner shows what the main window would show.
 // - Every reported error is recorded in `errors`.
 // - internetAvailable is a plain settable flag (true by default).
-// - Every other operation is only recorded.
-// - Each recorded call also emits called(operation name), for QSignalSpy.
 //
 //     TBTestPlayer player(sandbox.baseUrl());
 //     player.setInternetAvailable(false);
@@ -44,14 +41,9 @@ public:
 
     // The banner that follows the notices (null without a QApplication).
     TBAlertView *alertView() const { return m_alertView.get(); }
-    void setInternetAvailable(bool available);
 
-    // What the code under test asked for, in order.
+    // The failures the code under test reported, in order.
     QList<ErrorCall> errors;
-
-Q_SIGNALS:
-    // The name of each operation as it is called ("showError", "updateAudioItem", ...).
-    void called(const QString &operation);
 
 private:
     void followNotices();
