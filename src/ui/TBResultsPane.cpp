@@ -19,7 +19,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <utility>
 
 TBResultsPane::TBResultsPane(TBApplication *app, QWidget *parent) : QWidget(parent), m_app(app) {
     setObjectName(QStringLiteral("resultsPane"));
