@@ -251,6 +251,8 @@ void TBApplication::showFileInFolder(const QString &filePath) {
 
 void TBApplication::storePlayerState() {
     m_player->storeToSettings();
+    // The track playing joins the history kept with the queue: Previous in the next run goes back to it.
+    m_playQueue->pushPlayed(m_player->currentAudioItem(), m_player->isCurrentFromQueue());
     // Switching the broadcast off clears the status that it set; the run
     // ends after this, so the call is given a moment to be answered.
     m_player->switchBroadcastOffAtQuit(quitBroadcastWait);

@@ -87,7 +87,8 @@ public:
     // signed in, otherwise once the sign-in has finished, in place of my music.
     void searchFromOutside(const QString &phrase);
 
-    // Stores volume, shuffle and broadcast at quit, then ends the broadcast,
+    // Stores volume, shuffle and broadcast at quit (and the track playing in
+    // the play queue's history), then ends the broadcast,
     // waiting for VK's answer for quitBroadcastWait at most.
     void storePlayerState();
     static constexpr std::chrono::milliseconds quitBroadcastWait{3000};

@@ -111,8 +111,22 @@ void TBPlayQueue::pushPlayed(const TBAudioItemPtr &track, bool fromQueue) {
     m_history.append({track, fromQueue});
     if (m_history.size() > historyLimit)
         m_history.remove(0, m_history.size() - historyLimit);
+    Q_EMIT historyChanged();
 }
 
 TBPlayQueue::Played TBPlayQueue::popPlayed() {
-    return m_history.isEmpty() ? Played{} : m_history.takeLast();
+    if (m_history.isEmpty())
+        return {};
+    const Played last = m_history.takeLast();
+    Q_EMIT historyChanged();
+    return last;
+}
+
+void TBPlayQueue::setHistory(const QList<Played> &history) {
+    m_history.clear();
+    std::copy_if(history.cbegin(), history.cend(), std::back_inserter(m_history),
+                 [](const Played &played) { return played.track != nullptr; });
+    if (m_history.size() > historyLimit)
+        m_history.remove(0, m_history.size() - historyLimit);
+    Q_EMIT historyChanged();
 }

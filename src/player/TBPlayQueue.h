@@ -55,10 +55,14 @@ public:
     void pushPlayed(const TBAudioItemPtr &track, bool fromQueue);
     // The last track played, taken off the history; null track when there is none.
     Played popPlayed();
+    // Replaces the history (a restored one), oldest first; at most historyLimit are kept.
+    void setHistory(const QList<Played> &history);
 
 Q_SIGNALS:
     // The waiting tracks or the playing one changed.
     void changed();
+    // A track joined the history or left it.
+    void historyChanged();
 
 private:
     // The valid indexes among these, each once, ascending.

@@ -34,6 +34,8 @@ const QString kDuration = QStringLiteral("duration");
 const QString kUrl = QStringLiteral("url");
 const QString kCover = QStringLiteral("cover");
 const QString kFetched = QStringLiteral("fetched");
+const QString kHistory = QStringLiteral("history");
+const QString kFromQueue = QStringLiteral("from_queue");
 
 QString idsOf(const TBAudioItem &track) {
     return track.ownerId() + QLatin1Char('_') + track.vkID();
@@ -54,33 +56,55 @@ qint64 TBPlayQueueStore::now() const {
     return QDateTime::currentMSecsSinceEpoch();
 }
 
+TBAudioItemPtr TBPlayQueueStore::trackFrom(const QJsonObject &object) {
+    const QString id = TBAudioDecoder::idText(object.value(kId));
+    const QString owner = TBAudioDecoder::idText(object.value(kOwnerId));
+    // Without its ids a track can be neither played nor asked for again.
+    if (id.isEmpty() || owner.isEmpty())
+        return nullptr;
+    auto track =
+        std::make_shared<TBAudioItem>(object.value(kArtist).toString(), object.value(kTitle).toString(),
+                                      TBAudioDecoder::int32Value(object.value(kDuration)), 0, 0,
+                                      object.value(kUrl).toString(), id, owner, false);
+    track->setCoverUrl(object.value(kCover).toString());
+    m_fetched.insert(track.get(), qint64(object.value(kFetched).toDouble()));
+    return track;
+}
+
+QJsonObject TBPlayQueueStore::objectOf(const TBAudioItem &track, qint64 fetched) const {
+    return QJsonObject{
+        {kId, track.vkID()},        {kOwnerId, track.ownerId()},   {kArtist, track.artist()},
+        {kTitle, track.title()},    {kDuration, track.duration()}, {kUrl, track.url()},
+        {kCover, track.coverUrl()}, {kFetched, fetched},
+    };
+}
+
 void TBPlayQueueStore::load() {
     if (!m_queue)
         return;
     QList<TBAudioItemPtr> tracks;
+    QList<TBPlayQueue::Played> history;
     {
         const QJsonObject stored = TBJsonFile::readObject(
             m_path, maxFileSize,
             QStringLiteral("Play queue: the stored queue could not be read and was moved to"));
         for (const QJsonValue &value : stored.value(kTracks).toArray()) {
-            const QJsonObject object = value.toObject();
-            const QString id = TBAudioDecoder::idText(object.value(kId));
-            const QString owner = TBAudioDecoder::idText(object.value(kOwnerId));
-            // Without its ids a track can be neither played nor asked for again.
-            if (id.isEmpty() || owner.isEmpty())
-                continue;
-            auto track = std::make_shared<TBAudioItem>(object.value(kArtist).toString(),
-                                                       object.value(kTitle).toString(),
-                                                       TBAudioDecoder::int32Value(object.value(kDuration)), 0,
-                                                       0, object.value(kUrl).toString(), id, owner, false);
-            track->setCoverUrl(object.value(kCover).toString());
-            m_fetched.insert(track.get(), qint64(object.value(kFetched).toDouble()));
-            tracks.append(track);
+            if (TBAudioItemPtr track = trackFrom(value.toObject()))
+                tracks.append(track);
+        }
+        // Files of older runs have no history.
+        const QJsonArray played = stored.value(kHistory).toArray();
+        for (qsizetype i = std::max<qsizetype>(0, played.size() - historyStored); i < played.size(); ++i) {
+            const QJsonObject object = played.at(i).toObject();
+            if (TBAudioItemPtr track = trackFrom(object))
+                history.append({track, object.value(kFromQueue).toBool()});
         }
     }
     connect(m_queue, &TBPlayQueue::changed, this, &TBPlayQueueStore::save, Qt::UniqueConnection);
+    connect(m_queue, &TBPlayQueue::historyChanged, this, &TBPlayQueueStore::save, Qt::UniqueConnection);
     m_loading = true;
     m_queue->setTracks(tracks);
+    m_queue->setHistory(history);
     m_loading = false;
 }
 
@@ -89,10 +113,15 @@ QList<TBAudioItemPtr> TBPlayQueueStore::expiredTracks() const {
     if (!m_queue)
         return expired;
     const qint64 oldest = now() - std::chrono::milliseconds(m_lifetime).count();
-    for (const TBAudioItemPtr &track : m_queue->tracks()) {
-        if (track->url().isEmpty() || m_fetched.value(track.get(), 0) < oldest)
+    const auto consider = [&](const TBAudioItemPtr &track) {
+        if ((track->url().isEmpty() || m_fetched.value(track.get(), 0) < oldest) && !expired.contains(track))
             expired.append(track);
-    }
+    };
+    for (const TBAudioItemPtr &track : m_queue->tracks())
+        consider(track);
+    const QList<TBPlayQueue::Played> &history = m_queue->history();
+    for (qsizetype i = history.size() - 1; i >= std::max<qsizetype>(0, history.size() - historyStored); --i)
+        consider(history.at(i).track);
     return expired;
 }
 
@@ -140,6 +169,7 @@ void TBPlayQueueStore::takeAnswer(const QJsonObject &answer, const QList<TBAudio
             given.insert(idsOf(*track), track);
     }
     QList<TBAudioItemPtr> kept = m_queue->tracks();
+    QList<TBPlayQueue::Played> history = m_queue->history();
     const qint64 fetched = now();
     for (const TBAudioItemWeak &weak : asked) {
         const TBAudioItemPtr track = weak.lock();
@@ -150,6 +180,7 @@ void TBPlayQueueStore::takeAnswer(const QJsonObject &answer, const QList<TBAudio
             qInfo().noquote() << "Play queue: VK no longer gives" << idsOf(*track)
                               << "and it leaves the queue";
             kept.removeAll(track);
+            history.removeIf([&](const TBPlayQueue::Played &played) { return played.track == track; });
             continue;
         }
         track->setUrl(fresh->url());
@@ -159,6 +190,8 @@ void TBPlayQueueStore::takeAnswer(const QJsonObject &answer, const QList<TBAudio
         track->setCoverUrl(fresh->coverUrl());
         m_fetched.insert(track.get(), fetched);
     }
+    if (history.size() != m_queue->history().size())
+        m_queue->setHistory(history);
     m_queue->setTracks(kept);
     Q_EMIT refreshed(true);
 }
@@ -166,23 +199,25 @@ void TBPlayQueueStore::takeAnswer(const QJsonObject &answer, const QList<TBAudio
 void TBPlayQueueStore::save() {
     if (m_loading || !m_queue)
         return;
-    QJsonArray tracks;
     QHash<const TBAudioItem *, qint64> fetched;
     const qint64 time = now();
-    for (const TBAudioItemPtr &track : m_queue->tracks()) {
-        // A track queued in this run had its address from a list of this run.
+    const auto objectWithTime = [&](const TBAudioItemPtr &track) {
+        // A track queued or played in this run had its address from a list of this run.
         const qint64 when = m_fetched.value(track.get(), time);
         fetched.insert(track.get(), when);
-        tracks.append(QJsonObject{
-            {kId, track->vkID()},
-            {kOwnerId, track->ownerId()},
-            {kArtist, track->artist()},
-            {kTitle, track->title()},
-            {kDuration, track->duration()},
-            {kUrl, track->url()},
-            {kCover, track->coverUrl()},
-            {kFetched, when},
-        });
+        return objectOf(*track, when);
+    };
+    QJsonArray tracks;
+    for (const TBAudioItemPtr &track : m_queue->tracks())
+        tracks.append(objectWithTime(track));
+    QJsonArray history;
+    const QList<TBPlayQueue::Played> &played = m_queue->history();
+    for (const TBPlayQueue::Played &entry :
+         played.mid(std::max<qsizetype>(0, played.size() - historyStored))) {
+        QJsonObject object = objectWithTime(entry.track);
+        if (entry.fromQueue)
+            object.insert(kFromQueue, true);
+        history.append(object);
     }
     m_fetched = std::move(fetched);
     QDir().mkpath(QFileInfo(m_path).absolutePath());
@@ -190,7 +225,8 @@ void TBPlayQueueStore::save() {
     m_written = false;
     if (file.open(QIODevice::WriteOnly)) {
         file.setPermissions(privateFile);
-        file.write(QJsonDocument(QJsonObject{{kTracks, tracks}}).toJson(QJsonDocument::Compact));
+        file.write(QJsonDocument(QJsonObject{{kTracks, tracks}, {kHistory, history}})
+                       .toJson(QJsonDocument::Compact));
         m_written = file.commit();
     }
     if (!m_written)

@@ -95,6 +95,8 @@ public:
     // The item of the current track, or null before the first track.
     TBPlaybackItem *playerItem() const { return m_playerItem; }
     TBAudioItemPtr currentAudioItem() const { return m_currentAudioItem; }
+    // The current track was taken from the play queue.
+    bool isCurrentFromQueue() const { return m_currentFromQueue; }
     bool isPlaying() const;
     bool isBuffering() const;
 

@@ -60,6 +60,9 @@ private Q_SLOTS:
     void failedRefetchKeepsTheTracks();
     void unreadableFileIsMovedAside();
     void theProgramRestoresItsQueueAndAsksForExpiredOnesAfterSignIn();
+    void historyComesBackAfterARestart();
+    void expiredPlayedTracksAreFetchedAgain();
+    void previousGoesBackIntoTheLastRun();
 
 private:
     // The community's first tracks, decoded from its audio.get answer.
@@ -67,6 +70,8 @@ private:
     // The stored file's tracks, for editing it between runs.
     QJsonArray storedTracks() const;
     void writeStoredTracks(const QJsonArray &tracks) const;
+    QJsonObject stored() const;
+    void writeStored(const QJsonObject &object) const;
 
     TBSandbox m_sandbox;
     QString m_token;
@@ -104,17 +109,26 @@ QList<TBAudioItemPtr> TestPlayQueueStore::communityTracks(int count) {
     return TBAudioDecoder::audioItemsFromJSON(answer);
 }
 
-QJsonArray TestPlayQueueStore::storedTracks() const {
+QJsonObject TestPlayQueueStore::stored() const {
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("tracks")).toArray();
+    return QJsonDocument::fromJson(file.readAll()).object();
 }
 
-void TestPlayQueueStore::writeStoredTracks(const QJsonArray &tracks) const {
+void TestPlayQueueStore::writeStored(const QJsonObject &object) const {
     QFile file(m_path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(QJsonDocument(QJsonObject{{QStringLiteral("tracks"), tracks}}).toJson());
+    file.write(QJsonDocument(object).toJson());
+}
+
+QJsonArray TestPlayQueueStore::storedTracks() const {
+    return stored().value(QStringLiteral("tracks")).toArray();
+}
+
+// As a run before the history was kept wrote it.
+void TestPlayQueueStore::writeStoredTracks(const QJsonArray &tracks) const {
+    writeStored(QJsonObject{{QStringLiteral("tracks"), tracks}});
 }
 
 void TestPlayQueueStore::queueComesBackAfterARestart() {
@@ -268,6 +282,110 @@ void TestPlayQueueStore::theProgramRestoresItsQueueAndAsksForExpiredOnesAfterSig
     QCOMPARE(app.playerController()->currentAudioItem(), app.playQueue()->playing());
     QCOMPARE(idsOf({app.playerController()->currentAudioItem()}), idsOf({tracks.at(0)}));
     QFile::remove(TBCookieJar::defaultFilePath());
+    QFile::remove(m_path);
+}
+
+void TestPlayQueueStore::historyComesBackAfterARestart() {
+    const QList<TBAudioItemPtr> tracks = communityTracks(3);
+    QCOMPARE(tracks.size(), 3);
+    // More played than are kept: the latest come back, those of the queue told from those of a list.
+    const qsizetype played = TBPlayQueueStore::historyStored + 5;
+    {
+        Run first(m_services.get(), m_path);
+        first.queue.add({tracks[2]});
+        for (qsizetype i = 0; i < played; ++i)
+            first.queue.pushPlayed(tracks.at(i % 3), i % 2 == 1);
+        QVERIFY(first.store.written());
+    }
+    Run second(m_services.get(), m_path);
+    QCOMPARE(idsOf(second.queue.tracks()), idsOf({tracks[2]}));
+    const QList<TBPlayQueue::Played> history = second.queue.history();
+    QCOMPARE(history.size(), TBPlayQueueStore::historyStored);
+    for (qsizetype i = 0; i < history.size(); ++i) {
+        const qsizetype was = played - TBPlayQueueStore::historyStored + i;
+        QCOMPARE(idsOf({history.at(i).track}), idsOf({tracks.at(was % 3)}));
+        QCOMPARE(history.at(i).track->url(), tracks.at(was % 3)->url());
+        QCOMPARE(history.at(i).fromQueue, was % 2 == 1);
+    }
+    QVERIFY(second.store.expiredTracks().isEmpty());
+    // Previous takes the last one off, and the file follows.
+    second.queue.popPlayed();
+    QCOMPARE(Run(m_services.get(), m_path).queue.history().size(), TBPlayQueueStore::historyStored - 1);
+
+    // The file of a run that kept no history still gives its queue.
+    writeStoredTracks(storedTracks());
+    Run older(m_services.get(), m_path);
+    QCOMPARE(idsOf(older.queue.tracks()), idsOf({tracks[2]}));
+    QVERIFY(older.queue.history().isEmpty());
+}
+
+void TestPlayQueueStore::expiredPlayedTracksAreFetchedAgain() {
+    const QList<TBAudioItemPtr> tracks = communityTracks(2);
+    QCOMPARE(tracks.size(), 2);
+    {
+        Run first(m_services.get(), m_path);
+        first.queue.pushPlayed(tracks[0], false);
+        first.queue.pushPlayed(tracks[1], true);
+    }
+    // Between the runs the first one's address grew old, and a track VK no longer gives was played last.
+    QJsonObject file = stored();
+    QJsonArray history = file.value(QStringLiteral("history")).toArray();
+    QCOMPARE(history.size(), 2);
+    QJsonObject old = history.at(0).toObject();
+    old.insert(QStringLiteral("fetched"), 1000.0);
+    old.insert(QStringLiteral("url"), QStringLiteral("http://127.0.0.1:9/gone.mp3"));
+    history.replace(0, old);
+    history.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("1")},
+                               {QStringLiteral("owner_id"), QStringLiteral("1")},
+                               {QStringLiteral("from_queue"), true}});
+    file.insert(QStringLiteral("history"), history);
+    writeStored(file);
+
+    Run second(m_services.get(), m_path);
+    QCOMPARE(second.queue.history().size(), 3);
+    QCOMPARE(idsOf(second.store.expiredTracks()),
+             QStringList({QStringLiteral("1_1"), idsOf({tracks[0]}).first()}));
+    QSignalSpy refreshed(&second.store, &TBPlayQueueStore::refreshed);
+    QVERIFY(second.store.refreshExpired(m_token));
+    QVERIFY(refreshed.wait(10000));
+    QVERIFY(refreshed.constFirst().at(0).toBool());
+    QCOMPARE(m_sandbox.requests(QStringLiteral("/method/audio.getById")).size(), 1);
+    QList<TBAudioItemPtr> after;
+    for (const TBPlayQueue::Played &played : second.queue.history())
+        after.append(played.track);
+    QCOMPARE(idsOf(after), idsOf(tracks));
+    QCOMPARE(after.at(0)->url(), tracks.at(0)->url());
+    QVERIFY(second.store.expiredTracks().isEmpty());
+    QCOMPARE(Run(m_services.get(), m_path).queue.history().size(), 2);
+}
+
+void TestPlayQueueStore::previousGoesBackIntoTheLastRun() {
+    const QList<TBAudioItemPtr> tracks = communityTracks(3);
+    QCOMPARE(tracks.size(), 3);
+    m_path = TBPlayQueueStore::defaultPath();
+    QFile::remove(m_path);
+    {
+        // A run plays two queued tracks and quits while the second plays.
+        TBApplication app(new TBFakePlaybackEngine);
+        app.setInternetAvailable(true);
+        app.playQueue()->add(tracks);
+        app.playerController()->clickPlayerNext();
+        app.playerController()->clickPlayerNext();
+        QVERIFY(app.playerController()->currentAudioItem());
+        QCOMPARE(idsOf({app.playerController()->currentAudioItem()}), idsOf({tracks[1]}));
+        app.storePlayerState();
+    }
+    TBApplication app(new TBFakePlaybackEngine);
+    app.setInternetAvailable(true);
+    QCOMPARE(idsOf(app.playQueue()->tracks()), idsOf({tracks[2]}));
+    app.playerController()->clickPlayerNext();
+    QVERIFY(app.playerController()->currentAudioItem());
+    QCOMPARE(idsOf({app.playerController()->currentAudioItem()}), idsOf({tracks[2]}));
+    // Previous goes back through what the last run played, the one playing at its end first.
+    app.playerController()->clickPlayerPrev();
+    QCOMPARE(idsOf({app.playerController()->currentAudioItem()}), idsOf({tracks[1]}));
+    app.playerController()->clickPlayerPrev();
+    QCOMPARE(idsOf({app.playerController()->currentAudioItem()}), idsOf({tracks[0]}));
     QFile::remove(m_path);
 }
 
