@@ -1253,6 +1253,10 @@
         <source>Add to P&amp;laylist</source>
         <translation>Add to P&amp;laylist</translation>
     </message>
+    <message id="RESULTS_MENU_PLAYLISTS_LOADING">
+        <source>Loading…</source>
+        <translation>Loading…</translation>
+    </message>
     <message id="RESULTS_MENU_REMOVE_FROM_PLAYLIST">
         <source>Remove from &amp;This Playlist</source>
         <translation>Remove from &amp;This Playlist</translation>

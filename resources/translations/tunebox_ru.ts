@@ -1253,6 +1253,10 @@
         <source>Add to P&amp;laylist</source>
         <translation>Добавить в &amp;плейлист</translation>
     </message>
+    <message id="RESULTS_MENU_PLAYLISTS_LOADING">
+        <source>Loading…</source>
+        <translation>Загрузка…</translation>
+    </message>
     <message id="RESULTS_MENU_REMOVE_FROM_PLAYLIST">
         <source>Remove from &amp;This Playlist</source>
         <translation>Убрать из &amp;этого плейлиста</translation>

@@ -27,11 +27,7 @@ TBMyPlaylists::TBMyPlaylists(TBMainWindow *window)
       m_view(new TBPlaylistsView) {
     window->searchPane()->alternativeView()->addSection(m_view);
 
-    // Fetched when first shown after a sign-in.
-    connect(m_view, &TBPlaylistsView::shown, m_playlists, [this] {
-        if (m_app->isUserLoggedIn() && !std::exchange(m_fetched, true))
-            m_playlists->refresh();
-    });
+    connect(m_view, &TBPlaylistsView::shown, this, &TBMyPlaylists::fetchOnce);
     connect(m_app, &TBApplication::signedIn, this, [this] { m_fetched = false; });
     connect(m_app, &TBApplication::signedOut, this, [this] { m_fetched = false; });
     connect(m_playlists, &TBPlaylists::playlistsChanged, this, &TBMyPlaylists::showList);
@@ -71,6 +67,13 @@ TBMyPlaylists::TBMyPlaylists(TBMainWindow *window)
             m_playlists->follow(m_shownLink->ownerId, m_shownLink->id, m_shownLink->accessKey);
     });
     connect(m_playlists, &TBPlaylists::finished, this, [this](TBPlaylists::Action action, bool succeeded) {
+        if (action == TBPlaylists::Action::List) {
+            m_loading = false;
+            // Asked for again when next wanted.
+            if (!succeeded)
+                m_fetched = false;
+            Q_EMIT listChanged();
+        }
         // A new playlist stands first: it is the one to add to next.
         if (action == TBPlaylists::Action::Create && succeeded)
             m_view->setCurrentRow(0);
@@ -118,6 +121,13 @@ TBMyPlaylists::TBMyPlaylists(TBMainWindow *window)
     });
 }
 
+void TBMyPlaylists::fetchOnce() {
+    if (!m_app->isUserLoggedIn() || std::exchange(m_fetched, true))
+        return;
+    m_loading = true;
+    m_playlists->refresh();
+}
+
 bool TBMyPlaylists::isOwnPlaylistOpen() const {
     return m_open && m_playlists->isEditable(*m_open);
 }
@@ -148,6 +158,7 @@ void TBMyPlaylists::showList() {
         entries.append(entry);
     }
     m_view->setEntries(entries);
+    Q_EMIT listChanged();
 }
 
 void TBMyPlaylists::open(const TBPlaylist &playlist) {

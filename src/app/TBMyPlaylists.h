@@ -20,8 +20,8 @@ class TBPlaylistsView;
 // "My playlists" in the window: the playlists logic (TBPlaylists) and its pane (TBPlaylistsView),
 // which stands in the panel behind the arrow by the search field, joined to the results.
 //
-// - The list is fetched when the pane is first shown after a sign-in; covers come through the
-//   cover cache.
+// - The list is fetched when it is first wanted after a sign-in (the pane shown, the results'
+//   context menu opened), and again after a fetch failed; covers come through the cover cache.
 // - Opening a playlist lists its tracks in the results like any search; while it is open, the rows
 //   of an own playlist can be taken out of it and moved (Ctrl+Up, Ctrl+Down), and the results show
 //   the service's new order once it has taken it.
@@ -38,6 +38,10 @@ public:
     // The playlist whose tracks the results show, if they do.
     std::optional<TBPlaylist> openPlaylist() const { return m_open; }
     bool isOwnPlaylistOpen() const;
+    // Fetches the list unless it has been (or is being) since the sign-in; nothing while signed out.
+    void fetchOnce();
+    // The list is on its way.
+    bool isLoading() const { return m_loading; }
 
     // The selected result rows' tracks, top to bottom.
     QList<TBAudioItemPtr> selectedTracks() const;
@@ -53,6 +57,10 @@ public:
     void moveRow(int from, int to);
     void removeFromMyMusic(const QList<TBAudioItemPtr> &tracks);
 
+Q_SIGNALS:
+    // The playlists changed, or their fetch ended (isLoading()).
+    void listChanged();
+
 private:
     // Runs onSuccess once the next action of that kind has succeeded.
     void whenDone(TBPlaylists::Action action, std::function<void()> onSuccess);
@@ -64,6 +72,7 @@ private:
     TBApplication *m_app;
     TBPlaylists *m_playlists;
     bool m_fetched = false;
+    bool m_loading = false;
     QShortcut *m_moveUp = nullptr;
     QShortcut *m_moveDown = nullptr;
     TBPlaylistsView *m_view;

@@ -76,6 +76,11 @@ TBResultsMenu::TBResultsMenu(TBMainWindow *window)
     //% "Add to P&laylist"
     m_addToPlaylist = menu()->addMenu(qtTrId("RESULTS_MENU_ADD_TO_PLAYLIST"));
     m_addToPlaylist->setObjectName(QStringLiteral("addToPlaylistMenu"));
+    // The playlists may arrive while the menu is open.
+    connect(m_window->myPlaylists(), &TBMyPlaylists::listChanged, this, [this] {
+        if (menu()->isVisible())
+            updatePlaylistEntries(!selectedTracks().isEmpty());
+    });
     //% "Remove from &This Playlist"
     m_removeFromPlaylist = menu()->addAction(qtTrId("RESULTS_MENU_REMOVE_FROM_PLAYLIST"), this, [this] {
         m_window->myPlaylists()->removeFromOpenPlaylist(selectedTracks());
@@ -130,6 +135,15 @@ void TBResultsMenu::updateEntries() {
     m_searchArtist->setEnabled(any && !tracks.first()->artist().isEmpty());
 
     TBMyPlaylists *mine = m_window->myPlaylists();
+    mine->fetchOnce();
+    updatePlaylistEntries(any);
+    m_removeFromPlaylist->setVisible(mine->isOwnPlaylistOpen());
+    m_removeFromPlaylist->setEnabled(any);
+    m_removeFromMyMusic->setEnabled(mine->areOwnTracks(tracks));
+}
+
+void TBResultsMenu::updatePlaylistEntries(bool anySelected) {
+    TBMyPlaylists *mine = m_window->myPlaylists();
     m_addToPlaylist->clear();
     for (const TBPlaylist &playlist : mine->playlists()->playlists()) {
         if (mine->playlists()->isEditable(playlist))
@@ -137,8 +151,11 @@ void TBResultsMenu::updateEntries() {
                 m_window->myPlaylists()->addTracks(playlist, selectedTracks());
             });
     }
-    m_addToPlaylist->setEnabled(any && !m_addToPlaylist->isEmpty());
-    m_removeFromPlaylist->setVisible(mine->isOwnPlaylistOpen());
-    m_removeFromPlaylist->setEnabled(any);
-    m_removeFromMyMusic->setEnabled(mine->areOwnTracks(tracks));
+    if (m_addToPlaylist->isEmpty() && mine->isLoading()) {
+        //% "Loading…"
+        m_addToPlaylist->addAction(qtTrId("RESULTS_MENU_PLAYLISTS_LOADING"))->setEnabled(false);
+        m_addToPlaylist->setEnabled(anySelected);
+        return;
+    }
+    m_addToPlaylist->setEnabled(anySelected && !m_addToPlaylist->isEmpty());
 }

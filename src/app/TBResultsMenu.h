@@ -30,8 +30,9 @@ public:
     QAction *addToVKAction() const { return m_addToVK; }
     QAction *copyLinkAction() const { return m_copyLink; }
     QAction *searchArtistAction() const { return m_searchArtist; }
-    // Add to Playlist (a submenu of the user's own playlists), Remove from This Playlist (an own
-    // playlist is open) and Remove from My Music (the tracks are the user's own).
+    // Add to Playlist (a submenu of the user's own playlists, fetched when the menu first opens after
+    // a sign-in, "Loading…" until they are there), Remove from This Playlist (an own playlist is
+    // open) and Remove from My Music (the tracks are the user's own).
     QMenu *addToPlaylistMenu() const { return m_addToPlaylist; }
     QAction *removeFromPlaylistAction() const { return m_removeFromPlaylist; }
     QAction *removeFromMyMusicAction() const { return m_removeFromMyMusic; }
@@ -46,6 +47,7 @@ private:
     QList<TBAudioItemPtr> selectedTracks() const;
     // The queue entries act whenever rows are selected, from the keys as well.
     void updateQueueEntries();
+    void updatePlaylistEntries(bool anySelected);
     int playRow() const;
 
     TBMainWindow *m_window = nullptr;

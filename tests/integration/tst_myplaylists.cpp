@@ -7,6 +7,7 @@
 
 #include "app/TBMainWindow.h"
 #include "app/TBMyPlaylists.h"
+#include "app/TBResultsMenu.h"
 #include "application/TBApplication.h"
 #include "core/TBAudioItem.h"
 #include "core/TBSettings.h"
@@ -24,6 +25,7 @@
 #include <QItemSelectionModel>
 #include <QJsonArray>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -38,6 +40,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void listedWhenFirstShown();
+    void contextMenuListsThemWithoutThePane();
     void openAndMove();
     void followALink();
     void removeFromMyMusicWithUndo();
@@ -112,6 +115,52 @@ void TestMyPlaylists::listedWhenFirstShown() {
     m_window->searchPane()->searchBar()->clickAltSearchButton();
     m_window->searchPane()->searchBar()->clickAltSearchButton();
     QCOMPARE(m_service.sandbox.requests("/method/audio.getPlaylists").size(), 1);
+}
+
+// Signed in, with no look at My playlists yet: the results' context menu fetches the playlists and
+// shows "Loading…" until they are there; a fetch that failed is asked again on the next opening.
+void TestMyPlaylists::contextMenuListsThemWithoutThePane() {
+    QVERIFY(search([&] { m_window->application()->searchRequests()->startSearchWithPhrase("%mymusic%"); }));
+    QCOMPARE(m_service.sandbox.requests("/method/audio.getPlaylists").size(), 0);
+    TBResultsMenu *menu = m_window->resultsMenu();
+    QMenu *add = menu->addToPlaylistMenu();
+    const auto entries = [add] {
+        QStringList texts;
+        for (const QAction *action : add->actions())
+            texts << action->text() + (action->isEnabled() ? "" : " (off)");
+        return texts;
+    };
+    const QString loading = qtTrId("RESULTS_MENU_PLAYLISTS_LOADING") + " (off)";
+    selectRow(0);
+
+    QVERIFY(m_service.sandbox.control(
+        {{"faults", QJsonArray{QJsonObject{{"path", "/method/audio.getPlaylists"}, {"status", 503}}}}}));
+    menu->popupAtCursorRow();
+    QCOMPARE(entries(), QStringList{loading});
+    QVERIFY(add->isEnabled());
+    QTRY_COMPARE(entries(), QStringList());
+    QVERIFY(!add->isEnabled());
+    menu->menu()->hide();
+
+    QVERIFY(m_service.sandbox.control({{"clear_faults", true}}));
+    menu->popupAtCursorRow();
+    QCOMPARE(entries(), QStringList{loading});
+    // Filled in while the menu is open: the own playlists, not the followed ones or the albums.
+    QTRY_VERIFY(entries() != QStringList{loading});
+    QCOMPARE(entries(), QStringList({"Demo mix", "Road songs"}));
+    QVERIFY(add->isEnabled());
+    QCOMPARE(m_service.sandbox.requests("/method/audio.getPlaylists").size(), 2);
+    menu->menu()->hide();
+
+    // Listed once: the next opening and the pane take the same list.
+    menu->popupAtCursorRow();
+    QCOMPARE(entries(), QStringList({"Demo mix", "Road songs"}));
+    add->actions().first()->trigger();
+    QTRY_COMPARE(m_service.sandbox.requests("/method/audio.addToPlaylist").size(), 1);
+    menu->menu()->hide();
+    m_window->searchPane()->searchBar()->clickAltSearchButton();
+    QTRY_COMPARE(m_window->myPlaylists()->view()->list()->count(), 4);
+    QCOMPARE(m_service.sandbox.requests("/method/audio.getPlaylists").size(), 2);
 }
 
 void TestMyPlaylists::openAndMove() {
