@@ -665,6 +665,10 @@
         <source>Nothing found for “%@”</source>
         <translation>Nothing found for “%@”</translation>
     </message>
+    <message id="EMPTY_RESULTS_PLAYLIST">
+        <source>“%@” holds no tracks yet</source>
+        <translation>“%@” holds no tracks yet</translation>
+    </message>
     <message id="EMPTY_DOWNLOADS">
         <source>No downloads yet. Press the arrow on a track, or select tracks and press Download Selected.</source>
         <translation>No downloads yet. Press the arrow on a track, or select tracks and press Download Selected.</translation>
@@ -1036,6 +1040,10 @@
     <message id="SEARCHFIELD_PLACEHOLDER_SIGN_IN">
         <source>Sign in to VK to search</source>
         <translation>Sign in to VK to search</translation>
+    </message>
+    <message id="SEARCHFIELD_PLACEHOLDER_PLAYLIST">
+        <source>Playlist “%@” — type to search</source>
+        <translation>Playlist “%@” — type to search</translation>
     </message>
     <message id="OPTIONS_SCROBBLING">
         <source>Scrobbling</source>

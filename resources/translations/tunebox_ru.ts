@@ -665,6 +665,10 @@
         <source>Nothing found for “%@”</source>
         <translation>По запросу «%@» ничего не найдено</translation>
     </message>
+    <message id="EMPTY_RESULTS_PLAYLIST">
+        <source>“%@” holds no tracks yet</source>
+        <translation>В плейлисте «%@» пока нет треков</translation>
+    </message>
     <message id="EMPTY_DOWNLOADS">
         <source>No downloads yet. Press the arrow on a track, or select tracks and press Download Selected.</source>
         <translation>Загрузок пока нет. Нажмите стрелку у трека или выберите треки и нажмите «Скачать выбранные».</translation>
@@ -1036,6 +1040,10 @@
     <message id="SEARCHFIELD_PLACEHOLDER_SIGN_IN">
         <source>Sign in to VK to search</source>
         <translation>Войдите в VK, чтобы искать</translation>
+    </message>
+    <message id="SEARCHFIELD_PLACEHOLDER_PLAYLIST">
+        <source>Playlist “%@” — type to search</source>
+        <translation>Плейлист «%@» — введите запрос для поиска</translation>
     </message>
     <message id="OPTIONS_SCROBBLING">
         <source>Scrobbling</source>

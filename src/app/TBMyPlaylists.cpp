@@ -13,6 +13,7 @@
 #include "ui/TBPlaylistsView.h"
 #include "ui/TBResultsPane.h"
 #include "ui/TBResultsTableView.h"
+#include "ui/TBSearchBar.h"
 #include "ui/TBSearchPane.h"
 
 #include <QIcon>
@@ -84,6 +85,11 @@ TBMyPlaylists::TBMyPlaylists(TBMainWindow *window)
     TBSearchRequests *search = m_app->searchRequests();
     connect(search, &TBSearchRequests::searchFinished, this, &TBMyPlaylists::searchFinished);
     connect(search, &TBSearchRequests::searchStarted, this, &TBMyPlaylists::searchStarted);
+    // Return in the empty field that names the playlist lists it again.
+    connect(window->searchPane()->searchBar(), &TBSearchBar::relistRequested, this, [this] {
+        if (m_open)
+            open(*m_open);
+    });
 
     TBResultsTableView *table = window->resultsPane()->table();
     connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, m_view,
@@ -179,6 +185,14 @@ void TBMyPlaylists::searchFinished(bool succeeded) {
     m_removedRows.clear();
     m_open = opening ? opening : linked;
     m_shownLink = linked;
+    if (opening) {
+        // No phrase stands for the list: the field names it instead of keeping the last search.
+        m_window->searchPane()->searchBar()->showListed(opening->title);
+        if (m_app->resultList()->results().isEmpty())
+            //% "“%@” holds no tracks yet"
+            m_window->resultsPane()->table()->setEmptyText(
+                tbFormat("EMPTY_RESULTS_PLAYLIST", opening->title));
+    }
     m_window->resultsPane()->table()->setRowDragging(isOwnPlaylistOpen());
     m_moveUp->setEnabled(isOwnPlaylistOpen());
     m_moveDown->setEnabled(isOwnPlaylistOpen());

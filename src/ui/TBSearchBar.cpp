@@ -1,5 +1,6 @@
 #include "ui/TBSearchBar.h"
 
+#include "core/TBTranslations.h"
 #include "ui/TBAlternativeSearchView.h"
 
 #include <QHBoxLayout>
@@ -72,7 +73,7 @@ void TBSearchBar::attachAlternativeView(TBAlternativeSearchView *view) {
     });
     connect(view, &TBAlternativeSearchView::linkInfoDismissed, this, [this] {
         m_searchField->setFocus(Qt::OtherFocusReason);
-        m_searchField->setPlaceholderText(qtTrId("Just paste the link here"));
+        setPlaceholder(qtTrId("Just paste the link here"));
     });
 }
 
@@ -94,6 +95,10 @@ void TBSearchBar::clickAltSearchButton() {
 }
 
 void TBSearchBar::searchFieldEnterPressed() {
+    if (!m_listedName.isEmpty() && m_searchField->text().trimmed().isEmpty()) {
+        Q_EMIT relistRequested();
+        return;
+    }
     Q_EMIT searchRequested(m_searchField->text());
 }
 
@@ -106,7 +111,7 @@ void TBSearchBar::setSearchProcess(bool flag) {
         startRefreshAnimation();
     } else {
         m_searchField->setFocus(Qt::OtherFocusReason);
-        m_searchField->setPlaceholderText(qtTrId("SEARCHFIELD_PLACEHOLDER"));
+        setPlaceholder(qtTrId("SEARCHFIELD_PLACEHOLDER"));
         m_animation->stop();
         m_angle = 0;
     }
@@ -136,7 +141,15 @@ void TBSearchBar::setSearchText(const QString &text) {
 }
 
 void TBSearchBar::setPlaceholder(const QString &text) {
+    m_listedName.clear();
     m_searchField->setPlaceholderText(text);
+}
+
+void TBSearchBar::showListed(const QString &name) {
+    m_searchField->clear();
+    //% "Playlist “%@” — type to search"
+    setPlaceholder(tbFormat("SEARCHFIELD_PLACEHOLDER_PLAYLIST", name));
+    m_listedName = name;
 }
 
 void TBSearchBar::paintIcon() {

@@ -49,6 +49,12 @@ public:
 
     void setSearchText(const QString &text);
     void setPlaceholder(const QString &text);
+    // A list that no phrase stands for (a playlist) is shown: the field is
+    // emptied and its placeholder names the list; Return in the empty field
+    // then asks for the list again (relistRequested) instead of a search.
+    // Until the placeholder changes (the next search, a sign-in or -out).
+    void showListed(const QString &name);
+    QString listedName() const { return m_listedName; }
 
 public Q_SLOTS:
     // Flips the panel; the field is enabled exactly while the panel is hidden.
@@ -57,6 +63,8 @@ public Q_SLOTS:
 Q_SIGNALS:
     // Return in the field, with the field's text.
     void searchRequested(const QString &phrase);
+    // Return in the empty field while it names a list (showListed).
+    void relistRequested();
 
 private:
     void searchFieldEnterPressed();
@@ -69,6 +77,7 @@ private:
     QLabel *m_icon = nullptr;
     QVariantAnimation *m_animation = nullptr;
     QPointer<TBAlternativeSearchView> m_altView;
+    QString m_listedName;
     QPixmap m_iconPixmap;
     double m_angle = 0;
     int m_turns = 0;

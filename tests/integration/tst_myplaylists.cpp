@@ -24,6 +24,7 @@
 
 #include <QItemSelectionModel>
 #include <QJsonArray>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -42,6 +43,7 @@ private Q_SLOTS:
     void listedWhenFirstShown();
     void contextMenuListsThemWithoutThePane();
     void openAndMove();
+    void fieldNamesTheOpenPlaylist();
     void followALink();
     void removeFromMyMusicWithUndo();
     void refusedPlaylistKeepsTheList();
@@ -207,6 +209,58 @@ void TestMyPlaylists::openAndMove() {
     QCOMPARE(m_window->resultsPane()->table()->currentIndex().row(), 0);
     QCOMPARE(m_window->resultsPane()->table()->selectionModel()->selectedRows().first().row(), 1);
     QCOMPARE(m_service.sandbox.requests("/method/audio.reorder").size(), 0);
+}
+
+// An opened playlist is no search: the field is emptied and names it, and Return there lists it
+// again (not my music, which an empty field lists otherwise); a phrase typed searches as ever; an
+// empty playlist says so rather than "nothing found for" the last phrase.
+void TestMyPlaylists::fieldNamesTheOpenPlaylist() {
+    QLineEdit *field = m_window->searchPane()->searchBar()->searchField();
+    const auto typeAndReturn = [&](const QString &text) {
+        return search([&] {
+            field->setFocus();
+            field->clear();
+            QTest::keyClicks(field, text);
+            QTest::keyClick(field, Qt::Key_Return);
+        });
+    };
+    QVERIFY(typeAndReturn("Midnight"));
+    m_window->searchPane()->searchBar()->clickAltSearchButton();
+    TBPlaylistsView *view = m_window->myPlaylists()->view();
+    QTRY_COMPARE(view->list()->count(), 4);
+    QVERIFY(search([&] { Q_EMIT view->list()->itemActivated(view->list()->item(0)); }));
+    QCOMPARE(rows(), QStringList({"1001_10001", "1001_10002", "1001_10003", "-2002_70001"}));
+    QCOMPARE(field->text(), QString());
+    QCOMPARE(field->placeholderText(), tbFormat("SEARCHFIELD_PLACEHOLDER_PLAYLIST", "Demo mix"));
+
+    // Return in the empty field: the playlist again, fresh from VK.
+    m_service.sandbox.clearLog();
+    QVERIFY(typeAndReturn(QString()));
+    const QList<QJsonObject> listed = m_service.sandbox.requests("/method/audio.get");
+    QCOMPARE(listed.size(), 1);
+    QCOMPARE(listed.first()["form"].toObject()["playlist_id"].toString(), QString("1"));
+    QCOMPARE(rows().size(), 4);
+    QCOMPARE(field->placeholderText(), tbFormat("SEARCHFIELD_PLACEHOLDER_PLAYLIST", "Demo mix"));
+
+    // A phrase searches, and the field is the search's again.
+    QVERIFY(typeAndReturn("Midnight"));
+    QCOMPARE(m_service.sandbox.requests("/method/audio.search").size(), 1);
+    QCOMPARE(field->placeholderText(), tbText("SEARCHFIELD_PLACEHOLDER"));
+    // Emptied after a search, Return lists my music, as it always did.
+    m_service.sandbox.clearLog();
+    QVERIFY(typeAndReturn(QString()));
+    const QList<QJsonObject> mine = m_service.sandbox.requests("/method/audio.get");
+    QCOMPARE(mine.size(), 1);
+    QVERIFY(!mine.first()["form"].toObject().contains("playlist_id"));
+
+    // A new playlist holds nothing: the table says that of it.
+    TBPlaylists *playlists = m_window->application()->playlists();
+    QSignalSpy finished(playlists, &TBPlaylists::finished);
+    playlists->create("Empty one");
+    QVERIFY(finished.wait(20000));
+    QVERIFY(search([&] { m_window->myPlaylists()->open(playlists->playlists().first()); }));
+    QVERIFY(rows().isEmpty());
+    QCOMPARE(m_window->resultsPane()->table()->emptyText(), tbFormat("EMPTY_RESULTS_PLAYLIST", "Empty one"));
 }
 
 void TestMyPlaylists::followALink() {
