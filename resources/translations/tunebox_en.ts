@@ -1117,6 +1117,10 @@
         <source>The track has been removed from your music</source>
         <translation>The track has been removed from your music</translation>
     </message>
+    <message id="PLAYLISTS_TRACKS_DELETED">
+        <source>%@ tracks have been removed from your music</source>
+        <translation>%@ tracks have been removed from your music</translation>
+    </message>
     <message id="PLAYLISTS_UNDO">
         <source>Undo</source>
         <translation>Undo</translation>
@@ -1124,6 +1128,10 @@
     <message id="PLAYLISTS_TRACK_RESTORED">
         <source>The track is back in your music</source>
         <translation>The track is back in your music</translation>
+    </message>
+    <message id="PLAYLISTS_TRACKS_RESTORED">
+        <source>%@ tracks are back in your music</source>
+        <translation>%@ tracks are back in your music</translation>
     </message>
     <message id="A11Y_PLAY_NEXT">
         <source>Play next</source>

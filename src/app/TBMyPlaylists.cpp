@@ -280,8 +280,6 @@ void TBMyPlaylists::moveRow(int from, int to) {
 }
 
 void TBMyPlaylists::removeFromMyMusic(const QList<TBAudioItemPtr> &tracks) {
-    if (!areOwnTracks(tracks))
-        return;
-    for (const TBAudioItemPtr &track : tracks)
-        m_playlists->deleteFromMyMusic(track);
+    if (areOwnTracks(tracks))
+        m_playlists->deleteFromMyMusic(tracks);
 }

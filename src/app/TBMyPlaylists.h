@@ -26,8 +26,8 @@ class TBPlaylistsView;
 //   of an own playlist can be taken out of it and moved (Ctrl+Up, Ctrl+Down), and the results show
 //   the service's new order once it has taken it.
 // - A list opened from a link to someone else's playlist can be followed.
-// - A track of the user's own can be removed from their music; the banner offers Undo, which puts
-//   it back in its row.
+// - Tracks of the user's own can be removed from their music; the banner offers Undo, which puts
+//   every track of the removal back in its row.
 class TBMyPlaylists : public QObject {
     Q_OBJECT
 public:

@@ -9,6 +9,7 @@
 #include "core/TBTranslations.h"
 
 #include <QJsonArray>
+#include <QTimer>
 
 namespace {
 
@@ -19,7 +20,11 @@ constexpr int kAudioAccessDenied = 201;
 
 } // namespace
 
-TBPlaylists::TBPlaylists(TBServices *services, QObject *parent) : QObject(parent), m_services(services) {
+TBPlaylists::TBPlaylists(TBServices *services, QObject *parent)
+    : QObject(parent), m_services(services), m_undoOffer(new QTimer(this)) {
+    m_undoOffer->setSingleShot(true);
+    m_undoOffer->setInterval(DefaultUndoOfferTime);
+    connect(m_undoOffer, &QTimer::timeout, this, [this] { m_deleted.clear(); });
     if (m_services)
         connect(m_services, &TBServices::noticeActionTriggered, this, [this](const QString &action) {
             if (action == QLatin1String(UndoDeleteAction))
@@ -117,7 +122,8 @@ void TBPlaylists::succeed(Action action) {
 void TBPlaylists::clear() {
     ++m_generation;
     m_playlists.clear();
-    m_lastDeleted.reset();
+    m_deleted.clear();
+    m_undoOffer->stop();
     Q_EMIT playlistsChanged();
 }
 
@@ -267,41 +273,72 @@ void TBPlaylists::follow(const QString &ownerId, const QString &playlistId, cons
     });
 }
 
-void TBPlaylists::deleteFromMyMusic(const TBAudioItemPtr &track) {
-    if (!track) {
+void TBPlaylists::setUndoOfferTime(std::chrono::milliseconds time) {
+    m_undoOffer->setInterval(time);
+}
+
+void TBPlaylists::deleteFromMyMusic(const QList<TBAudioItemPtr> &tracks) {
+    QList<TBAudioItemPtr> asked = tracks;
+    asked.removeAll(nullptr);
+    if (asked.isEmpty()) {
         Q_EMIT finished(Action::DeleteTrack, false);
         return;
     }
-    const QMap<QString, QString> parameters{{QStringLiteral("owner_id"), track->ownerId()},
-                                            {QStringLiteral("audio_id"), track->vkID()}};
-    call(Action::DeleteTrack, QStringLiteral("audio.delete"), parameters, [this, track](const QJsonValue &) {
-        m_lastDeleted = track;
+    deleteNext(asked);
+}
+
+void TBPlaylists::deleteNext(QList<TBAudioItemPtr> left) {
+    if (left.isEmpty()) {
         if (m_services) {
-            TBNotice notice{tbText("PLAYLISTS_TRACK_DELETED"), TBNotice::Kind::Information, true};
+            //% "%@ tracks have been removed from your music"
+            TBNotice notice{m_deleted.size() == 1 ? tbText("PLAYLISTS_TRACK_DELETED")
+                                                  : tbFormat("PLAYLISTS_TRACKS_DELETED", m_deleted.size()),
+                            TBNotice::Kind::Information, true};
             notice.action = QString::fromLatin1(UndoDeleteAction);
             notice.actionText = tbText("PLAYLISTS_UNDO");
             m_services->post(notice);
         }
-        Q_EMIT trackDeleted(track);
         succeed(Action::DeleteTrack);
-    });
+        return;
+    }
+    const TBAudioItemPtr track = left.takeFirst();
+    const QMap<QString, QString> parameters{{QStringLiteral("owner_id"), track->ownerId()},
+                                            {QStringLiteral("audio_id"), track->vkID()}};
+    call(Action::DeleteTrack, QStringLiteral("audio.delete"), parameters,
+         [this, track, left](const QJsonValue &) {
+             m_deleted.append(track);
+             m_undoOffer->start();
+             Q_EMIT trackDeleted(track);
+             deleteNext(left);
+         });
 }
 
 void TBPlaylists::restoreDeleted() {
-    const TBAudioItemPtr track = m_lastDeleted;
-    if (!track) {
+    m_undoOffer->stop();
+    const QList<TBAudioItemPtr> tracks = std::exchange(m_deleted, {});
+    if (tracks.isEmpty()) {
         Q_EMIT finished(Action::RestoreTrack, false);
         return;
     }
+    restoreNext(tracks, 0);
+}
+
+void TBPlaylists::restoreNext(QList<TBAudioItemPtr> left, int restored) {
+    if (left.isEmpty()) {
+        if (m_services)
+            //% "%@ tracks are back in your music"
+            m_services->post(restored == 1 ? tbText("PLAYLISTS_TRACK_RESTORED")
+                                           : tbFormat("PLAYLISTS_TRACKS_RESTORED", restored),
+                             TBNotice::Kind::Success, true);
+        succeed(Action::RestoreTrack);
+        return;
+    }
+    const TBAudioItemPtr track = left.takeLast();
     const QMap<QString, QString> parameters{{QStringLiteral("owner_id"), track->ownerId()},
                                             {QStringLiteral("audio_id"), track->vkID()}};
     call(Action::RestoreTrack, QStringLiteral("audio.restore"), parameters,
-         [this, track](const QJsonValue &) {
-             if (m_lastDeleted == track)
-                 m_lastDeleted.reset();
-             if (m_services)
-                 m_services->post(tbText("PLAYLISTS_TRACK_RESTORED"), TBNotice::Kind::Success, true);
+         [this, track, left, restored](const QJsonValue &) {
              Q_EMIT trackRestored(track);
-             succeed(Action::RestoreTrack);
+             restoreNext(left, restored + 1);
          });
 }

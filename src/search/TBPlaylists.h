@@ -10,8 +10,10 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 
+class QTimer;
 class TBServices;
 
 // The user's playlists and the edits of them, without widgets: lists the own playlists, the followed
@@ -79,12 +81,19 @@ public:
     void moveTrack(const TBPlaylist &playlist, const TBAudioItemPtr &track, const TBAudioItemPtr &neighbour,
                    bool before);
     void follow(const QString &ownerId, const QString &playlistId, const QString &accessKey);
-    // audio.delete; the notice offers to undo it (TBServices::noticeActionTriggered with
-    // UndoDeleteAction), which calls restoreDeleted().
-    void deleteFromMyMusic(const TBAudioItemPtr &track);
+    // audio.delete of each track, one after another; the notice offers to undo the removal
+    // (TBServices::noticeActionTriggered with UndoDeleteAction), which calls restoreDeleted().
+    // Removals made while that offer stands (undoOfferTime, as long as the banner shows it) join
+    // it: the notice counts them all and Undo brings all of them back.
+    void deleteFromMyMusic(const QList<TBAudioItemPtr> &tracks);
+    // audio.restore of every track of the removal on offer, the last removed first (so that each
+    // goes back to the place it left).
     void restoreDeleted();
-    TBAudioItemPtr lastDeleted() const { return m_lastDeleted; }
+    // What Undo would bring back, in the order it was removed.
+    const QList<TBAudioItemPtr> &undoable() const { return m_deleted; }
     static constexpr const char *UndoDeleteAction = "undo-delete-track";
+    static constexpr std::chrono::milliseconds DefaultUndoOfferTime{8000};
+    void setUndoOfferTime(std::chrono::milliseconds time);
 
 Q_SIGNALS:
     void playlistsChanged();
@@ -107,6 +116,8 @@ private:
     void sendChunks(Action action, const QString &method, const TBPlaylist &playlist, QStringList names,
                     int changed);
     static QStringList audioNames(const QList<TBAudioItemPtr> &tracks);
+    void deleteNext(QList<TBAudioItemPtr> left);
+    void restoreNext(QList<TBAudioItemPtr> left, int restored);
     TBPlaylist *find(const TBPlaylist &playlist);
 
     TBServices *m_services;
@@ -114,5 +125,7 @@ private:
     int m_pageSize = DefaultPageSize;
     int m_generation = 0;
     QList<TBPlaylist> m_playlists;
-    TBAudioItemPtr m_lastDeleted;
+    // The removal Undo brings back, while m_undoOffer runs.
+    QList<TBAudioItemPtr> m_deleted;
+    QTimer *m_undoOffer;
 };

@@ -46,6 +46,7 @@ private Q_SLOTS:
     void fieldNamesTheOpenPlaylist();
     void followALink();
     void removeFromMyMusicWithUndo();
+    void undoBringsBackSeveralRemoved();
     void refusedPlaylistKeepsTheList();
 
 private:
@@ -305,6 +306,26 @@ void TestMyPlaylists::removeFromMyMusicWithUndo() {
     undo->click();
     QTRY_COMPARE(rows(), before);
     QCOMPARE(m_service.sandbox.requests("/method/audio.restore").size(), 1);
+}
+
+// Two rows removed at once and then a third: one Undo brings all three back, each to its row.
+void TestMyPlaylists::undoBringsBackSeveralRemoved() {
+    QVERIFY(search([&] { m_window->application()->searchRequests()->startSearchWithPhrase("%mymusic%"); }));
+    const QStringList before = rows();
+    QVERIFY(before.size() > 4);
+    const QList<TBAudioItemPtr> results = m_window->application()->resultList()->results();
+    TBMyPlaylists *mine = m_window->myPlaylists();
+    QPushButton *undo = m_window->alertView()->actionButton();
+    mine->removeFromMyMusic({results.at(0), results.at(2)});
+    QTRY_COMPARE(rows().size(), before.size() - 2);
+    QTRY_VERIFY(!undo->isHidden());
+    mine->removeFromMyMusic({results.at(3)});
+    QTRY_COMPARE(rows().size(), before.size() - 3);
+    QTRY_COMPARE(m_window->alertView()->text(), tbFormat("PLAYLISTS_TRACKS_DELETED", 3));
+    QVERIFY(!undo->isHidden());
+    undo->click();
+    QTRY_COMPARE(rows(), before);
+    QCOMPARE(m_service.sandbox.requests("/method/audio.restore").size(), 3);
 }
 
 // A playlist VK refuses to list (a wrong access key, one deleted meanwhile) leaves the list on

@@ -79,6 +79,8 @@ private Q_SLOTS:
     void follow_data();
     void follow();
     void deleteWithUndo();
+    void undoBringsBackTheWholeRemoval_data();
+    void undoBringsBackTheWholeRemoval();
     void failuresKeepTheList_data();
     void failuresKeepTheList();
 
@@ -402,7 +404,7 @@ void TestPlaylists::deleteWithUndo() {
     QSignalSpy deleted(&rig.playlists, &TBPlaylists::trackDeleted);
     QSignalSpy restored(&rig.playlists, &TBPlaylists::trackRestored);
     const auto second = track("1001", 10002);
-    rig.playlists.deleteFromMyMusic(second);
+    rig.playlists.deleteFromMyMusic({second});
     QVERIFY(rig.done(TBPlaylists::Action::DeleteTrack));
     QCOMPARE(deleted.size(), 1);
     const TBNotice offer = rig.notices.last().at(0).value<TBNotice>();
@@ -417,7 +419,7 @@ void TestPlaylists::deleteWithUndo() {
     QVERIFY(rig.done(TBPlaylists::Action::RestoreTrack));
     QCOMPARE(restored.size(), 1);
     QCOMPARE(restored.at(0).at(0).value<TBAudioItemPtr>(), second);
-    QCOMPARE(rig.playlists.lastDeleted(), TBAudioItemPtr());
+    QVERIFY(rig.playlists.undoable().isEmpty());
     const QJsonObject back =
         m_sandbox.api("audio.get", {{"count", "2"}, {"access_token", m_token}, {"v", "5.24"}});
     QCOMPARE(back["response"]["items"][1]["id"].toInteger(), qint64(10002));
@@ -426,6 +428,62 @@ void TestPlaylists::deleteWithUndo() {
     rig.player.triggerNoticeAction(offer.action);
     QVERIFY(!rig.done(TBPlaylists::Action::RestoreTrack));
     QCOMPARE(m_sandbox.requests("/method/audio.restore").size(), 1);
+}
+
+void TestPlaylists::undoBringsBackTheWholeRemoval_data() {
+    QTest::addColumn<QStringList>("removals"); // the ids of each removal, joined by commas
+    QTest::addColumn<bool>("lapse");           // the Undo offer goes between removals
+    QTest::addColumn<QStringList>("stillGone");
+    QTest::newRow("a selection at once") << QStringList{"10002,10003,10005"} << false << QStringList();
+    QTest::newRow("one after another") << QStringList{"10002", "10005", "10003"} << false << QStringList();
+    QTest::newRow("after the offer went") << QStringList{"10002", "10003"} << true << QStringList{"10002"};
+}
+
+void TestPlaylists::undoBringsBackTheWholeRemoval() {
+    QFETCH(QStringList, removals);
+    QFETCH(bool, lapse);
+    QFETCH(QStringList, stillGone);
+    const auto myMusic = [this] {
+        const QJsonObject answer =
+            m_sandbox.api("audio.get", {{"count", "6"}, {"access_token", m_token}, {"v", "5.24"}});
+        QStringList ids;
+        for (const QJsonValue &item : answer["response"]["items"].toArray())
+            ids << QString::number(item["id"].toInteger());
+        return ids;
+    };
+    const QStringList before = myMusic();
+    QVERIFY(before.contains("10005"));
+    PlaylistsRig rig(m_sandbox.baseUrl(), m_userId, m_token);
+    qsizetype offered = 0;
+    for (const QString &removal : removals) {
+        QList<TBAudioItemPtr> tracks;
+        for (const QString &id : removal.split(','))
+            tracks << track("1001", id.toLongLong());
+        if (lapse && !rig.playlists.undoable().isEmpty()) {
+            rig.playlists.setUndoOfferTime(std::chrono::milliseconds(1));
+            QTRY_VERIFY(rig.playlists.undoable().isEmpty());
+            rig.playlists.setUndoOfferTime(TBPlaylists::DefaultUndoOfferTime);
+            offered = 0;
+        }
+        rig.playlists.deleteFromMyMusic(tracks);
+        QVERIFY(rig.done(TBPlaylists::Action::DeleteTrack));
+        offered += tracks.size();
+    }
+    // The last notice counts what its Undo brings back.
+    const TBNotice offer = rig.notices.last().at(0).value<TBNotice>();
+    QCOMPARE(offer.text, offered == 1 ? tbText("PLAYLISTS_TRACK_DELETED")
+                                      : tbFormat("PLAYLISTS_TRACKS_DELETED", offered));
+    QCOMPARE(rig.playlists.undoable().size(), offered);
+    rig.player.triggerNoticeAction(offer.action);
+    QVERIFY(rig.done(TBPlaylists::Action::RestoreTrack));
+    QCOMPARE(rig.lastNotice(), offered == 1 ? tbText("PLAYLISTS_TRACK_RESTORED")
+                                            : tbFormat("PLAYLISTS_TRACKS_RESTORED", offered));
+    QStringList expected = before;
+    for (const QString &id : stillGone)
+        expected.removeOne(id);
+    // Each in its place again (the sandbox keeps a deleted track's place, as VK does).
+    QCOMPARE(myMusic().mid(0, expected.size()), expected);
+    QCOMPARE(m_sandbox.requests("/method/audio.restore").size(), offered);
 }
 
 void TestPlaylists::failuresKeepTheList_data() {
