@@ -1313,5 +1313,13 @@
         <source>Added to “%1”: %2 tracks</source>
         <translation>Added to “%1”: %2 tracks</translation>
     </message>
+    <message id="PLAYLISTS_TRACKS_PUT_BACK">
+        <source>Back in “%1”: %2 tracks</source>
+        <translation>Back in “%1”: %2 tracks</translation>
+    </message>
+    <message id="PLAYLISTS_TRACKS_REMOVED">
+        <source>Removed from “%1”: %2 tracks</source>
+        <translation>Removed from “%1”: %2 tracks</translation>
+    </message>
 </context>
 </TS>

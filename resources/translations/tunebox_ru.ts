@@ -1313,5 +1313,13 @@
         <source>Added to “%1”: %2 tracks</source>
         <translation>Добавлено в «%1»: треков — %2</translation>
     </message>
+    <message id="PLAYLISTS_TRACKS_PUT_BACK">
+        <source>Back in “%1”: %2 tracks</source>
+        <translation>Возвращено в «%1»: треков — %2</translation>
+    </message>
+    <message id="PLAYLISTS_TRACKS_REMOVED">
+        <source>Removed from “%1”: %2 tracks</source>
+        <translation>Убрано из «%1»: треков — %2</translation>
+    </message>
 </context>
 </TS>

@@ -18,6 +18,7 @@
 
 #include <QIcon>
 #include <QItemSelectionModel>
+#include <QSet>
 #include <QShortcut>
 
 #include <algorithm>
@@ -125,6 +126,22 @@ TBMyPlaylists::TBMyPlaylists(TBMainWindow *window)
         m_removedRows.removeAt(entry - m_removedRows.cbegin());
         m_app->resultList()->replaceResults(rows);
     });
+    connect(m_playlists, &TBPlaylists::playlistTracksRestored, this,
+            [this](const TBPlaylist &playlist, const QList<TBAudioItemPtr> &order) {
+                if (!m_open || m_open->name() != playlist.name())
+                    return; // another list is shown now
+                // The order it had, of the tracks it holds; any added since stay after them.
+                TBResultList *list = m_app->resultList();
+                QSet<const TBAudioItem *> inOrder;
+                for (const TBAudioItemPtr &track : order)
+                    inOrder.insert(track.get());
+                QList<TBAudioItemPtr> rows = order;
+                for (const TBAudioItemPtr &track : list->unsortedResults()) {
+                    if (!inOrder.contains(track.get()))
+                        rows.append(track);
+                }
+                list->replaceResults(rows);
+            });
 }
 
 void TBMyPlaylists::fetchOnce() {
@@ -230,7 +247,8 @@ void TBMyPlaylists::removeFromOpenPlaylist(const QList<TBAudioItemPtr> &tracks) 
         rows.removeIf([&](const TBAudioItemPtr &t) { return tracks.contains(t); });
         m_app->resultList()->replaceResults(rows);
     });
-    m_playlists->removeTracks(playlist, tracks);
+    // The rows as VK listed them: the playlist's order, for Undo.
+    m_playlists->removeTracks(playlist, tracks, m_app->resultList()->unsortedResults());
 }
 
 void TBMyPlaylists::whenDone(TBPlaylists::Action action, std::function<void()> onSuccess) {

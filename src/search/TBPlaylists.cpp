@@ -24,11 +24,16 @@ TBPlaylists::TBPlaylists(TBServices *services, QObject *parent)
     : QObject(parent), m_services(services), m_undoOffer(new QTimer(this)) {
     m_undoOffer->setSingleShot(true);
     m_undoOffer->setInterval(DefaultUndoOfferTime);
-    connect(m_undoOffer, &QTimer::timeout, this, [this] { m_deleted.clear(); });
+    connect(m_undoOffer, &QTimer::timeout, this, [this] {
+        m_deleted.clear();
+        m_removed.clear();
+    });
     if (m_services)
         connect(m_services, &TBServices::noticeActionTriggered, this, [this](const QString &action) {
             if (action == QLatin1String(UndoDeleteAction))
                 restoreDeleted();
+            else if (action == QLatin1String(UndoRemoveAction))
+                restoreRemoved();
         });
 }
 
@@ -123,6 +128,7 @@ void TBPlaylists::clear() {
     ++m_generation;
     m_playlists.clear();
     m_deleted.clear();
+    m_removed.clear();
     m_undoOffer->stop();
     Q_EMIT playlistsChanged();
 }
@@ -214,14 +220,101 @@ void TBPlaylists::addTracks(const TBPlaylist &playlist, const QList<TBAudioItemP
     sendChunks(Action::AddTracks, QStringLiteral("audio.addToPlaylist"), playlist, audioNames(tracks), 0);
 }
 
-void TBPlaylists::removeTracks(const TBPlaylist &playlist, const QList<TBAudioItemPtr> &tracks) {
+void TBPlaylists::removeTracks(const TBPlaylist &playlist, const QList<TBAudioItemPtr> &tracks,
+                               const QList<TBAudioItemPtr> &order) {
     sendChunks(Action::RemoveTracks, QStringLiteral("audio.removeFromPlaylist"), playlist, audioNames(tracks),
-               0);
+               0, [this, playlist, tracks, order] {
+                   // Another removal from this playlist while its Undo is offered joins it.
+                   const bool joins =
+                       !m_removed.isEmpty() && m_removedFrom && m_removedFrom->name() == playlist.name();
+                   if (!joins) {
+                       m_removed.clear();
+                       m_removedFrom = playlist;
+                       m_removedOrder = order;
+                   }
+                   m_deleted.clear();
+                   m_removed.append(tracks);
+                   //% "Removed from “%1”: %2 tracks"
+                   offerUndo(tbText("PLAYLISTS_TRACKS_REMOVED").arg(playlist.title).arg(m_removed.size()),
+                             UndoRemoveAction);
+                   succeed(Action::RemoveTracks);
+               });
+}
+
+void TBPlaylists::offerUndo(const QString &text, const char *action) {
+    m_undoOffer->start();
+    if (!m_services)
+        return;
+    TBNotice notice{text, TBNotice::Kind::Information, true};
+    notice.action = QString::fromLatin1(action);
+    notice.actionText = tbText("PLAYLISTS_UNDO");
+    m_services->post(notice);
+}
+
+void TBPlaylists::restoreRemoved() {
+    m_undoOffer->stop();
+    const QList<TBAudioItemPtr> tracks = std::exchange(m_removed, {});
+    if (tracks.isEmpty() || !m_removedFrom) {
+        Q_EMIT finished(Action::RestoreToPlaylist, false);
+        return;
+    }
+    const TBPlaylist playlist = *m_removedFrom;
+    QList<TBAudioItemPtr> order = m_removedOrder;
+    // In the order they stood, so that the last of them is last again; without an order, as removed.
+    if (order.isEmpty())
+        order = tracks;
+    QList<TBAudioItemPtr> back;
+    for (const TBAudioItemPtr &track : order) {
+        if (tracks.contains(track))
+            back.append(track);
+    }
+    // Those that ended the playlist end it again once added back; the others are moved.
+    qsizetype tail = order.size();
+    while (tail > 0 && back.contains(order.at(tail - 1)))
+        --tail;
+    QList<TBAudioItemPtr> moving;
+    for (const TBAudioItemPtr &track : back) {
+        if (order.indexOf(track) < tail)
+            moving.append(track);
+    }
+    sendChunks(Action::RestoreToPlaylist, QStringLiteral("audio.addToPlaylist"), playlist, audioNames(back),
+               0, [this, playlist, moving, order, count = back.size()] {
+                   putBackNext(playlist, moving, order, count);
+               });
+}
+
+void TBPlaylists::putBackNext(const TBPlaylist &playlist, QList<TBAudioItemPtr> left,
+                              const QList<TBAudioItemPtr> &order, qsizetype count) {
+    // Added back at the end in their order: from the last on, each goes before the track that
+    // followed it, which stands in its place by then (one never removed, or one put back already).
+    if (left.isEmpty()) {
+        if (m_services)
+            //% "Back in “%1”: %2 tracks"
+            m_services->post(tbText("PLAYLISTS_TRACKS_PUT_BACK").arg(playlist.title).arg(count),
+                             TBNotice::Kind::Success, true);
+        Q_EMIT playlistTracksRestored(playlist, order);
+        succeed(Action::RestoreToPlaylist);
+        return;
+    }
+    const TBAudioItemPtr track = left.takeLast();
+    const TBAudioItemPtr next = order.at(order.indexOf(track) + 1);
+    const QMap<QString, QString> parameters{{QStringLiteral("owner_id"), playlist.ownerId},
+                                            {QStringLiteral("playlist_id"), playlist.id},
+                                            {QStringLiteral("audio_id"), audioName(*track)},
+                                            {QStringLiteral("before"), audioName(*next)}};
+    call(Action::RestoreToPlaylist, QStringLiteral("audio.reorder"), parameters,
+         [this, playlist, left, order, count](const QJsonValue &) {
+             putBackNext(playlist, left, order, count);
+         });
 }
 
 void TBPlaylists::sendChunks(Action action, const QString &method, const TBPlaylist &playlist,
-                             QStringList names, int changed) {
+                             QStringList names, int changed, std::function<void()> then) {
     if (names.isEmpty()) {
+        if (then) {
+            then();
+            return;
+        }
         // Said, since the list of playlists may not be in view (the results' context menu).
         if (action == Action::AddTracks && m_services)
             m_services->post(tbText("PLAYLISTS_TRACKS_ADDED").arg(playlist.title).arg(changed),
@@ -236,12 +329,13 @@ void TBPlaylists::sendChunks(Action action, const QString &method, const TBPlayl
                                             {QStringLiteral("audio_ids"), chunk.join(QLatin1Char(','))}};
     call(action, method, parameters, [=, this](const QJsonValue &response) {
         // addToPlaylist names what it added (not what the playlist held already); removal says 1.
-        const int done = action == Action::AddTracks ? int(response.toArray().size()) : int(chunk.size());
+        const bool adding = action != Action::RemoveTracks;
+        const int done = adding ? int(response.toArray().size()) : int(chunk.size());
         if (TBPlaylist *kept = find(playlist)) {
-            kept->count = qMax(0, kept->count + (action == Action::AddTracks ? done : -done));
+            kept->count = qMax(0, kept->count + (adding ? done : -done));
             Q_EMIT playlistsChanged();
         }
-        sendChunks(action, method, playlist, names, changed + done);
+        sendChunks(action, method, playlist, names, changed + done, then);
     });
 }
 
@@ -284,20 +378,17 @@ void TBPlaylists::deleteFromMyMusic(const QList<TBAudioItemPtr> &tracks) {
         Q_EMIT finished(Action::DeleteTrack, false);
         return;
     }
+    // The banner offers this removal's Undo from now on, not one from a playlist.
+    m_removed.clear();
     deleteNext(asked);
 }
 
 void TBPlaylists::deleteNext(QList<TBAudioItemPtr> left) {
     if (left.isEmpty()) {
-        if (m_services) {
-            //% "%@ tracks have been removed from your music"
-            TBNotice notice{m_deleted.size() == 1 ? tbText("PLAYLISTS_TRACK_DELETED")
-                                                  : tbFormat("PLAYLISTS_TRACKS_DELETED", m_deleted.size()),
-                            TBNotice::Kind::Information, true};
-            notice.action = QString::fromLatin1(UndoDeleteAction);
-            notice.actionText = tbText("PLAYLISTS_UNDO");
-            m_services->post(notice);
-        }
+        //% "%@ tracks have been removed from your music"
+        offerUndo(m_deleted.size() == 1 ? tbText("PLAYLISTS_TRACK_DELETED")
+                                        : tbFormat("PLAYLISTS_TRACKS_DELETED", m_deleted.size()),
+                  UndoDeleteAction);
         succeed(Action::DeleteTrack);
         return;
     }

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 class QTimer;
 class TBServices;
@@ -41,7 +42,8 @@ public:
         Reorder,
         Follow,
         DeleteTrack,
-        RestoreTrack
+        RestoreTrack,
+        RestoreToPlaylist
     };
     Q_ENUM(Action)
 
@@ -76,7 +78,15 @@ public:
     void rename(const TBPlaylist &playlist, const QString &title);
     void remove(const TBPlaylist &playlist);
     void addTracks(const TBPlaylist &playlist, const QList<TBAudioItemPtr> &tracks);
-    void removeTracks(const TBPlaylist &playlist, const QList<TBAudioItemPtr> &tracks);
+    // audio.removeFromPlaylist; the notice offers to undo it (UndoRemoveAction), which calls
+    // restoreRemoved(). `order` is the playlist's tracks as they stood before, for Undo to put each
+    // back in its place. Removals from the same playlist while the offer stands join it.
+    void removeTracks(const TBPlaylist &playlist, const QList<TBAudioItemPtr> &tracks,
+                      const QList<TBAudioItemPtr> &order = {});
+    // Adds the tracks of the removal on offer back (audio.addToPlaylist, which puts them at the end),
+    // then moves each to where it stood (audio.reorder, before the track that followed it).
+    void restoreRemoved();
+    static constexpr const char *UndoRemoveAction = "undo-remove-from-playlist";
     // Puts `track` just before (or after) `neighbour` in the playlist.
     void moveTrack(const TBPlaylist &playlist, const TBAudioItemPtr &track, const TBAudioItemPtr &neighbour,
                    bool before);
@@ -101,6 +111,8 @@ Q_SIGNALS:
     // A track left the user's music, or came back to it.
     void trackDeleted(const TBAudioItemPtr &track);
     void trackRestored(const TBAudioItemPtr &track);
+    // Removed tracks are back in the playlist, which holds `order` again.
+    void playlistTracksRestored(const TBPlaylist &playlist, const QList<TBAudioItemPtr> &order);
 
 private:
     using Answer = std::function<void(const QJsonValue &response)>;
@@ -113,8 +125,13 @@ private:
     void succeed(Action action);
     void fetchPage(int generation, int offset, QList<TBPlaylist> collected);
     // Sends the names a chunk at a time, one after another; `changed` counts the tracks taken so far.
+    // `then` runs once all are sent (instead of the success).
     void sendChunks(Action action, const QString &method, const TBPlaylist &playlist, QStringList names,
-                    int changed);
+                    int changed, std::function<void()> then = {});
+    // Moves the removed tracks back to their places, the last of them in `order` first.
+    void putBackNext(const TBPlaylist &playlist, QList<TBAudioItemPtr> left,
+                     const QList<TBAudioItemPtr> &order, qsizetype count);
+    void offerUndo(const QString &text, const char *action);
     static QStringList audioNames(const QList<TBAudioItemPtr> &tracks);
     void deleteNext(QList<TBAudioItemPtr> left);
     void restoreNext(QList<TBAudioItemPtr> left, int restored);
@@ -125,7 +142,11 @@ private:
     int m_pageSize = DefaultPageSize;
     int m_generation = 0;
     QList<TBPlaylist> m_playlists;
-    // The removal Undo brings back, while m_undoOffer runs.
+    // The removal Undo brings back, while m_undoOffer runs: from my music, or from m_removedFrom
+    // (whose tracks stood in m_removedOrder).
     QList<TBAudioItemPtr> m_deleted;
+    QList<TBAudioItemPtr> m_removed;
+    std::optional<TBPlaylist> m_removedFrom;
+    QList<TBAudioItemPtr> m_removedOrder;
     QTimer *m_undoOffer;
 };

@@ -47,6 +47,7 @@ private Q_SLOTS:
     void followALink();
     void removeFromMyMusicWithUndo();
     void undoBringsBackSeveralRemoved();
+    void undoPutsRowsBackInTheOpenPlaylist();
     void refusedPlaylistKeepsTheList();
 
 private:
@@ -326,6 +327,25 @@ void TestMyPlaylists::undoBringsBackSeveralRemoved() {
     undo->click();
     QTRY_COMPARE(rows(), before);
     QCOMPARE(m_service.sandbox.requests("/method/audio.restore").size(), 3);
+}
+
+// Rows taken out of an open own playlist come back with the banner's Undo, in their places, in the
+// results and at the service.
+void TestMyPlaylists::undoPutsRowsBackInTheOpenPlaylist() {
+    m_window->searchPane()->searchBar()->clickAltSearchButton();
+    TBPlaylistsView *view = m_window->myPlaylists()->view();
+    QTRY_COMPARE(view->list()->count(), 4);
+    QVERIFY(search([&] { Q_EMIT view->list()->itemActivated(view->list()->item(0)); }));
+    const QStringList before = rows();
+    QCOMPARE(before.size(), 4);
+    const QList<TBAudioItemPtr> results = m_window->application()->resultList()->results();
+    m_window->myPlaylists()->removeFromOpenPlaylist({results.at(0), results.at(2)});
+    QTRY_COMPARE(rows(), QStringList({before.at(1), before.at(3)}));
+    QPushButton *undo = m_window->alertView()->actionButton();
+    QTRY_VERIFY(!undo->isHidden());
+    undo->click();
+    QTRY_COMPARE(rows(), before);
+    QCOMPARE(m_service.sandbox.playlistTracks(m_service.token, "1001", "1"), before);
 }
 
 // A playlist VK refuses to list (a wrong access key, one deleted meanwhile) leaves the list on

@@ -81,6 +81,8 @@ private Q_SLOTS:
     void deleteWithUndo();
     void undoBringsBackTheWholeRemoval_data();
     void undoBringsBackTheWholeRemoval();
+    void undoPutsTracksBackInTheirPlaylist_data();
+    void undoPutsTracksBackInTheirPlaylist();
     void failuresKeepTheList_data();
     void failuresKeepTheList();
 
@@ -484,6 +486,59 @@ void TestPlaylists::undoBringsBackTheWholeRemoval() {
     // Each in its place again (the sandbox keeps a deleted track's place, as VK does).
     QCOMPARE(myMusic().mid(0, expected.size()), expected);
     QCOMPARE(m_sandbox.requests("/method/audio.restore").size(), offered);
+}
+
+void TestPlaylists::undoPutsTracksBackInTheirPlaylist_data() {
+    QTest::addColumn<QStringList>("removals"); // the tracks of each removal, joined by commas
+    QTest::addColumn<int>("moves");            // audio.reorder calls that Undo needs
+    QTest::newRow("one in the middle") << QStringList{"1001_10002"} << 1;
+    QTest::newRow("the last two") << QStringList{"1001_10003,-2002_70001"} << 0;
+    QTest::newRow("first and last") << QStringList{"1001_10001,-2002_70001"} << 1;
+    QTest::newRow("one after another") << QStringList{"1001_10003", "1001_10001"} << 2;
+}
+
+void TestPlaylists::undoPutsTracksBackInTheirPlaylist() {
+    QFETCH(QStringList, removals);
+    QFETCH(int, moves);
+    PlaylistsRig rig(m_sandbox.baseUrl(), m_userId, m_token);
+    listFirst(rig);
+    const TBPlaylist mix = rig.playlists.playlists().at(0);
+    const QStringList before = m_sandbox.playlistTracks(m_token, "1001", "1");
+    QCOMPARE(before.size(), 4);
+    QList<TBAudioItemPtr> order;
+    for (const QString &name : before)
+        order << track(name.section('_', 0, 0), name.section('_', 1).toLongLong());
+    QList<TBAudioItemPtr> listed = order;
+    qsizetype removed = 0;
+    for (const QString &removal : removals) {
+        QList<TBAudioItemPtr> tracks;
+        for (const QString &name : removal.split(','))
+            tracks << order.at(before.indexOf(name));
+        rig.playlists.removeTracks(mix, tracks, listed);
+        QVERIFY(rig.done(TBPlaylists::Action::RemoveTracks));
+        listed.removeIf([&](const TBAudioItemPtr &t) { return tracks.contains(t); });
+        removed += tracks.size();
+    }
+    QCOMPARE(m_sandbox.playlistTracks(m_token, "1001", "1").size(), 4 - removed);
+    const TBNotice offer = rig.notices.last().at(0).value<TBNotice>();
+    QCOMPARE(offer.text, tbText("PLAYLISTS_TRACKS_REMOVED").arg("Demo mix").arg(removed));
+    QCOMPARE(offer.actionText, tbText("PLAYLISTS_UNDO"));
+
+    QSignalSpy restored(&rig.playlists, &TBPlaylists::playlistTracksRestored);
+    m_sandbox.clearLog();
+    rig.player.triggerNoticeAction(offer.action);
+    QVERIFY(rig.done(TBPlaylists::Action::RestoreToPlaylist));
+    // Added back in one call, then each moved to its place.
+    QCOMPARE(m_sandbox.requests("/method/audio.addToPlaylist").size(), 1);
+    QCOMPARE(m_sandbox.requests("/method/audio.reorder").size(), moves);
+    QCOMPARE(m_sandbox.playlistTracks(m_token, "1001", "1"), before);
+    QCOMPARE(rig.playlists.playlists().at(0).count, 4);
+    QCOMPARE(restored.size(), 1);
+    QCOMPARE(restored.first().at(1).value<QList<TBAudioItemPtr>>(), order);
+    QCOMPARE(rig.lastNotice(), tbText("PLAYLISTS_TRACKS_PUT_BACK").arg("Demo mix").arg(removed));
+    // Nothing left to undo.
+    rig.player.triggerNoticeAction(offer.action);
+    QVERIFY(!rig.done(TBPlaylists::Action::RestoreToPlaylist));
 }
 
 void TestPlaylists::failuresKeepTheList_data() {
