@@ -53,6 +53,9 @@ private Q_SLOTS:
 private:
     QStringList rows() const;
     bool search(const std::function<void()> &start);
+    // Opens the pane's playlist at `row` as a user does (the panel, then a double click on it);
+    // whether its tracks were listed.
+    bool openFromThePane(int row);
     void selectRow(int row);
 
     QTemporaryDir m_dir;
@@ -91,6 +94,13 @@ bool TestMyPlaylists::search(const std::function<void()> &start) {
     QSignalSpy finished(m_window->application()->searchRequests(), &TBSearchRequests::searchFinished);
     start();
     return finished.wait(30000) && finished.first().first().toBool();
+}
+
+bool TestMyPlaylists::openFromThePane(int row) {
+    m_window->searchPane()->searchBar()->clickAltSearchButton();
+    QListWidget *list = m_window->myPlaylists()->view()->list();
+    return QTest::qWaitFor([list] { return list->count() == 4; }, 20000) &&
+           search([&] { Q_EMIT list->itemActivated(list->item(row)); });
 }
 
 void TestMyPlaylists::selectRow(int row) {
@@ -168,10 +178,7 @@ void TestMyPlaylists::contextMenuListsThemWithoutThePane() {
 }
 
 void TestMyPlaylists::openAndMove() {
-    m_window->searchPane()->searchBar()->clickAltSearchButton();
-    TBPlaylistsView *view = m_window->myPlaylists()->view();
-    QTRY_COMPARE(view->list()->count(), 4);
-    QVERIFY(search([&] { Q_EMIT view->list()->itemActivated(view->list()->item(0)); }));
+    QVERIFY(openFromThePane(0));
     QVERIFY(!m_window->searchPane()->alternativeView()->isVisible());
     QCOMPARE(rows(), QStringList({"1001_10001", "1001_10002", "1001_10003", "-2002_70001"}));
     QVERIFY(m_window->myPlaylists()->isOwnPlaylistOpen());
@@ -227,10 +234,7 @@ void TestMyPlaylists::fieldNamesTheOpenPlaylist() {
         });
     };
     QVERIFY(typeAndReturn("Midnight"));
-    m_window->searchPane()->searchBar()->clickAltSearchButton();
-    TBPlaylistsView *view = m_window->myPlaylists()->view();
-    QTRY_COMPARE(view->list()->count(), 4);
-    QVERIFY(search([&] { Q_EMIT view->list()->itemActivated(view->list()->item(0)); }));
+    QVERIFY(openFromThePane(0));
     QCOMPARE(rows(), QStringList({"1001_10001", "1001_10002", "1001_10003", "-2002_70001"}));
     QCOMPARE(field->text(), QString());
     QCOMPARE(field->placeholderText(), tbFormat("SEARCHFIELD_PLACEHOLDER_PLAYLIST", "Demo mix"));
@@ -332,10 +336,7 @@ void TestMyPlaylists::undoBringsBackSeveralRemoved() {
 // Rows taken out of an open own playlist come back with the banner's Undo, in their places, in the
 // results and at the service.
 void TestMyPlaylists::undoPutsRowsBackInTheOpenPlaylist() {
-    m_window->searchPane()->searchBar()->clickAltSearchButton();
-    TBPlaylistsView *view = m_window->myPlaylists()->view();
-    QTRY_COMPARE(view->list()->count(), 4);
-    QVERIFY(search([&] { Q_EMIT view->list()->itemActivated(view->list()->item(0)); }));
+    QVERIFY(openFromThePane(0));
     const QStringList before = rows();
     QCOMPARE(before.size(), 4);
     const QList<TBAudioItemPtr> results = m_window->application()->resultList()->results();
