@@ -1253,9 +1253,12 @@
         <source>Its tracks stay in your music; the playlist cannot be brought back.</source>
         <translation>Its tracks stay in your music; the playlist cannot be brought back.</translation>
     </message>
-    <message id="PLAYLISTS_TRACK_COUNT">
-        <source>%1 tracks</source>
-        <translation>%1 tracks</translation>
+    <message id="PLAYLISTS_TRACK_COUNT" numerus="yes">
+        <source>%n tracks</source>
+        <translation>
+            <numerusform>%n track</numerusform>
+            <numerusform>%n tracks</numerusform>
+        </translation>
     </message>
     <message id="PLAYLISTS_KIND_ALBUM">
         <source>album</source>
@@ -1309,17 +1312,26 @@
         <source>Move the selected track up or down in your playlist</source>
         <translation>Move the selected track up or down in your playlist</translation>
     </message>
-    <message id="PLAYLISTS_TRACKS_ADDED">
-        <source>Added to “%1”: %2 tracks</source>
-        <translation>Added to “%1”: %2 tracks</translation>
+    <message id="PLAYLISTS_TRACKS_ADDED" numerus="yes">
+        <source>Added to “%1”: %n tracks</source>
+        <translation>
+            <numerusform>Added to “%1”: %n track</numerusform>
+            <numerusform>Added to “%1”: %n tracks</numerusform>
+        </translation>
     </message>
-    <message id="PLAYLISTS_TRACKS_PUT_BACK">
-        <source>Back in “%1”: %2 tracks</source>
-        <translation>Back in “%1”: %2 tracks</translation>
+    <message id="PLAYLISTS_TRACKS_PUT_BACK" numerus="yes">
+        <source>Back in “%1”: %n tracks</source>
+        <translation>
+            <numerusform>Back in “%1”: %n track</numerusform>
+            <numerusform>Back in “%1”: %n tracks</numerusform>
+        </translation>
     </message>
-    <message id="PLAYLISTS_TRACKS_REMOVED">
-        <source>Removed from “%1”: %2 tracks</source>
-        <translation>Removed from “%1”: %2 tracks</translation>
+    <message id="PLAYLISTS_TRACKS_REMOVED" numerus="yes">
+        <source>Removed from “%1”: %n tracks</source>
+        <translation>
+            <numerusform>Removed from “%1”: %n track</numerusform>
+            <numerusform>Removed from “%1”: %n tracks</numerusform>
+        </translation>
     </message>
 </context>
 </TS>

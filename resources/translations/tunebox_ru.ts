@@ -1253,9 +1253,13 @@
         <source>Its tracks stay in your music; the playlist cannot be brought back.</source>
         <translation>Его треки останутся в ваших аудиозаписях; плейлист вернуть будет нельзя.</translation>
     </message>
-    <message id="PLAYLISTS_TRACK_COUNT">
-        <source>%1 tracks</source>
-        <translation>треков: %1</translation>
+    <message id="PLAYLISTS_TRACK_COUNT" numerus="yes">
+        <source>%n tracks</source>
+        <translation>
+            <numerusform>%n трек</numerusform>
+            <numerusform>%n трека</numerusform>
+            <numerusform>%n треков</numerusform>
+        </translation>
     </message>
     <message id="PLAYLISTS_KIND_ALBUM">
         <source>album</source>
@@ -1309,17 +1313,29 @@
         <source>Move the selected track up or down in your playlist</source>
         <translation>Передвинуть выбранный трек выше или ниже в вашем плейлисте</translation>
     </message>
-    <message id="PLAYLISTS_TRACKS_ADDED">
-        <source>Added to “%1”: %2 tracks</source>
-        <translation>Добавлено в «%1»: треков — %2</translation>
+    <message id="PLAYLISTS_TRACKS_ADDED" numerus="yes">
+        <source>Added to “%1”: %n tracks</source>
+        <translation>
+            <numerusform>Добавлен в «%1» %n трек</numerusform>
+            <numerusform>Добавлено в «%1» %n трека</numerusform>
+            <numerusform>Добавлено в «%1» %n треков</numerusform>
+        </translation>
     </message>
-    <message id="PLAYLISTS_TRACKS_PUT_BACK">
-        <source>Back in “%1”: %2 tracks</source>
-        <translation>Возвращено в «%1»: треков — %2</translation>
+    <message id="PLAYLISTS_TRACKS_PUT_BACK" numerus="yes">
+        <source>Back in “%1”: %n tracks</source>
+        <translation>
+            <numerusform>Возвращён в «%1» %n трек</numerusform>
+            <numerusform>Возвращено в «%1» %n трека</numerusform>
+            <numerusform>Возвращено в «%1» %n треков</numerusform>
+        </translation>
     </message>
-    <message id="PLAYLISTS_TRACKS_REMOVED">
-        <source>Removed from “%1”: %2 tracks</source>
-        <translation>Убрано из «%1»: треков — %2</translation>
+    <message id="PLAYLISTS_TRACKS_REMOVED" numerus="yes">
+        <source>Removed from “%1”: %n tracks</source>
+        <translation>
+            <numerusform>Убран из «%1» %n трек</numerusform>
+            <numerusform>Убрано из «%1» %n трека</numerusform>
+            <numerusform>Убрано из «%1» %n треков</numerusform>
+        </translation>
     </message>
 </context>
 </TS>

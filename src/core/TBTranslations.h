@@ -43,6 +43,12 @@ inline QString tbText(const char *key) {
     return qtTrId(key);
 }
 
+// The localised text of a key that counts something ("%n tracks"), in the
+// plural form the language takes for the count (numerus forms of the table).
+inline QString tbCount(const char *key, qsizetype count) {
+    return qtTrId(key, int(count));
+}
+
 namespace tbdetail {
 template <typename T> QVariant toFormatArgument(T &&value) {
     using D = std::decay_t<T>;

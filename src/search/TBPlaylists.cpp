@@ -234,8 +234,8 @@ void TBPlaylists::removeTracks(const TBPlaylist &playlist, const QList<TBAudioIt
                    }
                    m_deleted.clear();
                    m_removed.append(tracks);
-                   //% "Removed from “%1”: %2 tracks"
-                   offerUndo(tbText("PLAYLISTS_TRACKS_REMOVED").arg(playlist.title).arg(m_removed.size()),
+                   //% "Removed from “%1”: %n tracks"
+                   offerUndo(tbCount("PLAYLISTS_TRACKS_REMOVED", m_removed.size()).arg(playlist.title),
                              UndoRemoveAction);
                    succeed(Action::RemoveTracks);
                });
@@ -289,8 +289,8 @@ void TBPlaylists::putBackNext(const TBPlaylist &playlist, QList<TBAudioItemPtr> 
     // followed it, which stands in its place by then (one never removed, or one put back already).
     if (left.isEmpty()) {
         if (m_services)
-            //% "Back in “%1”: %2 tracks"
-            m_services->post(tbText("PLAYLISTS_TRACKS_PUT_BACK").arg(playlist.title).arg(count),
+            //% "Back in “%1”: %n tracks"
+            m_services->post(tbCount("PLAYLISTS_TRACKS_PUT_BACK", count).arg(playlist.title),
                              TBNotice::Kind::Success, true);
         Q_EMIT playlistTracksRestored(playlist, order);
         succeed(Action::RestoreToPlaylist);
@@ -317,7 +317,8 @@ void TBPlaylists::sendChunks(Action action, const QString &method, const TBPlayl
         }
         // Said, since the list of playlists may not be in view (the results' context menu).
         if (action == Action::AddTracks && m_services)
-            m_services->post(tbText("PLAYLISTS_TRACKS_ADDED").arg(playlist.title).arg(changed),
+            //% "Added to “%1”: %n tracks"
+            m_services->post(tbCount("PLAYLISTS_TRACKS_ADDED", changed).arg(playlist.title),
                              TBNotice::Kind::Success, true);
         succeed(action);
         return;

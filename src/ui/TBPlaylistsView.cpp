@@ -145,8 +145,8 @@ void TBPlaylistsView::showEvent(QShowEvent *event) {
 }
 
 QString TBPlaylistsView::rowText(const Entry &entry) {
-    //% "%1 tracks"
-    QString detail = qtTrId("PLAYLISTS_TRACK_COUNT").arg(entry.count);
+    //% "%n tracks"
+    QString detail = tbCount("PLAYLISTS_TRACK_COUNT", entry.count);
     if (entry.album)
         //% "album"
         detail += QStringLiteral(" · ") + qtTrId("PLAYLISTS_KIND_ALBUM");

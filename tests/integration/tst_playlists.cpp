@@ -264,7 +264,7 @@ void TestPlaylists::addsInChunks() {
     const int held = 2 + 149 - 9; // 10102, 10119, ..., 10238 withheld
     QCOMPARE(rig.playlists.playlists().at(1).count, held);
     // Told in the banner, with what the service took (not the one it held already, nor the withheld).
-    QCOMPARE(rig.lastNotice(), tbText("PLAYLISTS_TRACKS_ADDED").arg("Road songs").arg(held - 2));
+    QCOMPARE(rig.lastNotice(), tbCount("PLAYLISTS_TRACKS_ADDED", held - 2).arg("Road songs"));
     QCOMPARE(m_sandbox.playlistTracks(m_token, "1001", "2").size(), held);
 }
 
@@ -521,7 +521,7 @@ void TestPlaylists::undoPutsTracksBackInTheirPlaylist() {
     }
     QCOMPARE(m_sandbox.playlistTracks(m_token, "1001", "1").size(), 4 - removed);
     const TBNotice offer = rig.notices.last().at(0).value<TBNotice>();
-    QCOMPARE(offer.text, tbText("PLAYLISTS_TRACKS_REMOVED").arg("Demo mix").arg(removed));
+    QCOMPARE(offer.text, tbCount("PLAYLISTS_TRACKS_REMOVED", removed).arg("Demo mix"));
     QCOMPARE(offer.actionText, tbText("PLAYLISTS_UNDO"));
 
     QSignalSpy restored(&rig.playlists, &TBPlaylists::playlistTracksRestored);
@@ -535,7 +535,7 @@ void TestPlaylists::undoPutsTracksBackInTheirPlaylist() {
     QCOMPARE(rig.playlists.playlists().at(0).count, 4);
     QCOMPARE(restored.size(), 1);
     QCOMPARE(restored.first().at(1).value<QList<TBAudioItemPtr>>(), order);
-    QCOMPARE(rig.lastNotice(), tbText("PLAYLISTS_TRACKS_PUT_BACK").arg("Demo mix").arg(removed));
+    QCOMPARE(rig.lastNotice(), tbCount("PLAYLISTS_TRACKS_PUT_BACK", removed).arg("Demo mix"));
     // Nothing left to undo.
     rig.player.triggerNoticeAction(offer.action);
     QVERIFY(!rig.done(TBPlaylists::Action::RestoreToPlaylist));

@@ -19,6 +19,8 @@ private Q_SLOTS:
     void languageChoice();
     void linkHelpListsPlaylists_data();
     void linkHelpListsPlaylists();
+    void countedTextsTakeTheLanguagesPlural_data();
+    void countedTextsTakeTheLanguagesPlural();
 };
 
 namespace {
@@ -289,6 +291,38 @@ void TestTranslations::linkHelpListsPlaylists() {
     QVERIFY(shown("music/album/-?\\d+_\\d+_\\w+$"));
     QVERIFY(shown("audios\\d+\\?z=audio_playlist-?\\d+_\\d+$"));
     QVERIFY(shown("\\?z=audio_playlist-?\\d+_\\d+/\\w+$"));
+}
+
+void TestTranslations::countedTextsTakeTheLanguagesPlural_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("en 1") << "en" << 1 << "1 track";
+    QTest::newRow("en 0") << "en" << 0 << "0 tracks";
+    QTest::newRow("en 2") << "en" << 2 << "2 tracks";
+    QTest::newRow("en 21") << "en" << 21 << "21 tracks";
+    QTest::newRow("ru 1") << "ru" << 1 << QString::fromUtf8("1 трек");
+    QTest::newRow("ru 3") << "ru" << 3 << QString::fromUtf8("3 трека");
+    QTest::newRow("ru 5") << "ru" << 5 << QString::fromUtf8("5 треков");
+    QTest::newRow("ru 11") << "ru" << 11 << QString::fromUtf8("11 треков");
+    QTest::newRow("ru 21") << "ru" << 21 << QString::fromUtf8("21 трек");
+    QTest::newRow("ru 24") << "ru" << 24 << QString::fromUtf8("24 трека");
+}
+
+// A count in a text agrees with its number in each language ("1 track", not
+// "1 tracks"); the texts around a playlist's name keep their name in place.
+void TestTranslations::countedTextsTakeTheLanguagesPlural() {
+    QFETCH(QString, language);
+    QFETCH(int, count);
+    QFETCH(QString, expected);
+    QVERIFY(TBTranslations::install(QLocale(language)));
+    QCOMPARE(tbCount("PLAYLISTS_TRACK_COUNT", count), expected);
+    for (const char *key :
+         {"PLAYLISTS_TRACKS_ADDED", "PLAYLISTS_TRACKS_PUT_BACK", "PLAYLISTS_TRACKS_REMOVED"}) {
+        const QString text = tbCount(key, count).arg(QStringLiteral("Mix"));
+        QVERIFY2(text.endsWith(expected), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Mix")), qPrintable(text));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestTranslations)
