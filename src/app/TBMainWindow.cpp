@@ -119,8 +119,7 @@ void TBMainWindow::buildInterface() {
             &TBApplication::showFileInFolder);
     // The play queue stands beside the downloads, which keep their place at the left.
     m_playQueuePane = new TBPlayQueuePane(m_app->playQueue());
-    connect(m_playQueuePane, &TBPlayQueuePane::playRequested, m_app->playerController(),
-            &TBPlayerController::playQueued);
+    m_playQueuePane->attach(m_app);
     auto *lower = new QSplitter(Qt::Horizontal);
     lower->setChildrenCollapsible(false);
     lower->addWidget(m_downloadsPane);

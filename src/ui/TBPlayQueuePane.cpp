@@ -1,6 +1,8 @@
 #include "ui/TBPlayQueuePane.h"
 
+#include "application/TBApplication.h"
 #include "player/TBPlayQueue.h"
+#include "player/TBPlayerController.h"
 #include "ui/TBPlayQueueModel.h"
 #include "ui/TBPlayQueueView.h"
 
@@ -44,4 +46,8 @@ TBPlayQueuePane::TBPlayQueuePane(TBPlayQueue *queue, QWidget *parent) : QWidget(
         connect(queue, &TBPlayQueue::changed, this, update);
     }
     update();
+}
+
+void TBPlayQueuePane::attach(TBApplication *app) {
+    connect(this, &TBPlayQueuePane::playRequested, app->playerController(), &TBPlayerController::playQueued);
 }

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class QPushButton;
+class TBApplication;
 class TBPlayQueue;
 class TBPlayQueueModel;
 class TBPlayQueueView;
@@ -11,11 +12,15 @@ class TBPlayQueueView;
 // The pane beside the downloads that shows the play queue: its table
 // (TBPlayQueueView over a TBPlayQueueModel) and a Clear button below it, in
 // the row of the download buttons. A track chosen in it is asked to play with
-// playRequested.
+// playRequested; the window attaches it to the application, whose player
+// plays it.
 class TBPlayQueuePane : public QWidget {
     Q_OBJECT
 public:
     explicit TBPlayQueuePane(TBPlayQueue *queue, QWidget *parent = nullptr);
+
+    // A track chosen in the pane plays through the application's player controller.
+    void attach(TBApplication *app);
 
     TBPlayQueueView *view() const { return m_view; }
     TBPlayQueueModel *model() const { return m_model; }

@@ -1,3 +1,5 @@
+#include "TBFakePlaybackEngine.h"
+#include "application/TBApplication.h"
 #include "core/TBAudioItem.h"
 #include "core/TBTranslations.h"
 #include "player/TBPlayQueue.h"
@@ -8,6 +10,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <memory>
@@ -44,6 +47,7 @@ private Q_SLOTS:
     void keys_data();
     void keys();
     void returnAndDoubleClickPlayAWaitingTrack();
+    void attachedToTheApplicationItsPlayerPlaysTheChosenTrack();
     void dragMovesTheRows();
     void clearButton();
 
@@ -177,6 +181,30 @@ void TestPlayQueuePane::returnAndDoubleClickPlayAWaitingTrack() {
     QTest::mouseDClick(m_view->viewport(), Qt::LeftButton, {}, row1);
     QCOMPARE(play.size(), 1);
     QCOMPARE(play.takeFirst().at(0).value<qsizetype>(), qsizetype(0));
+}
+
+void TestPlayQueuePane::attachedToTheApplicationItsPlayerPlaysTheChosenTrack() {
+    QStandardPaths::setTestModeEnabled(true);
+    TBApplication app(new TBFakePlaybackEngine);
+    // The machine running the test may have no network; the track's address is never fetched.
+    app.setInternetAvailable(true);
+    app.playQueue()->setTracks({track('a'), track('b'), track('c')});
+    TBPlayQueuePane pane(app.playQueue());
+    pane.attach(&app);
+    pane.resize(400, 300);
+    pane.show();
+    pane.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&pane));
+    pane.view()->setFocus();
+    pane.view()->selectionModel()->select(pane.model()->index(1, 0),
+                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    pane.view()->setCurrentIndex(pane.model()->index(1, 0));
+    QSignalSpy play(&pane, &TBPlayQueuePane::playRequested);
+    QTest::keyClick(pane.view(), Qt::Key_Return);
+    QCOMPARE(play.size(), 1);
+    QVERIFY(app.playQueue()->playing());
+    QCOMPARE(app.playQueue()->playing()->artist(), QStringLiteral("b"));
+    QCOMPARE(lettersOf(app.playQueue()->tracks()), QStringLiteral("ac"));
 }
 
 void TestPlayQueuePane::dragMovesTheRows() {
