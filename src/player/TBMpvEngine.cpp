@@ -135,6 +135,7 @@ void TBMpvEngine::start() {
     if (!userAgent.isEmpty())
         option("user-agent", userAgent.toUtf8());
 
+    option("volume", QByteArray::number(static_cast<double>(m_volume) * 100.0, 'f', 1));
     if (!m_environmentOutput.isEmpty())
         option("ao", m_environmentOutput);
     if (!m_environmentPcmFile.isEmpty())
@@ -162,6 +163,10 @@ void TBMpvEngine::start() {
     m_lastRequest = firstLoadRequest;
     m_mpv->setWakeupCallback(m_handle, &TBMpvEngine::wakeUp, this);
     m_status = Status::ReadyToPlay;
+    if (m_currentItem && m_currentItem == m_initialItem) {
+        TBPlaybackItem *initial = std::exchange(m_currentItem, nullptr);
+        replaceCurrentItem(initial);
+    }
 }
 
 TBMpvEngine::~TBMpvEngine() {
@@ -224,6 +229,12 @@ TBPlaybackItem *TBMpvEngine::setInitialItem(const QString &localFile) {
     }
     delete m_initialItem;
     m_initialItem = new TBPlaybackItem(QUrl::fromLocalFile(path), this);
+    if (!m_startTried) {
+        // A new player's silent item waits for mpv to start with the first
+        // call that needs it (start() loads it then, should it still be current).
+        m_currentItem = m_initialItem;
+        return m_initialItem;
+    }
     replaceCurrentItem(m_initialItem);
     return m_initialItem;
 }
@@ -725,7 +736,9 @@ void TBMpvEngine::setVolume(float volume) {
     if (std::isnan(volume))
         volume = 0.0f;
     m_volume = std::clamp(volume, 0.0f, 1.0f);
-    setDouble("volume", static_cast<double>(m_volume) * 100.0);
+    // Before mpv starts, start() gives it the volume.
+    if (m_startTried)
+        setDouble("volume", static_cast<double>(m_volume) * 100.0);
 }
 
 void TBMpvEngine::setSoundFilters(const TBSoundFilters &filters) {

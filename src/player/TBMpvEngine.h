@@ -41,8 +41,9 @@ struct mpv_event_property;
 //
 // libmpv is loaded and mpv started by the first call that talks to it (an
 // item, a setting, a command), not when the engine is made: the program makes
-// its engine at start and its player at the first playback. Until then the
-// status is Unknown; ReadyToPlay once mpv has started, or Failed.
+// its engine and player at start, and a new player's silent item, volume and
+// filters are kept until mpv starts. Until then the status is Unknown;
+// ReadyToPlay once mpv has started, or Failed.
 class TBMpvEngine final : public TBPlaybackEngine {
     Q_OBJECT
 public:

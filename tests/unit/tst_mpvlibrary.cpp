@@ -1,5 +1,6 @@
 #include "player/TBMpvEngine.h"
 #include "player/TBMpvLibrary.h"
+#include "player/TBPlaybackItem.h"
 
 #include <QFile>
 #include <QTest>
@@ -21,12 +22,19 @@ private Q_SLOTS:
     void loadedByTheFirstCallToMpv() {
         QVERIFY(!libmpvMapped());
         TBMpvEngine engine;
+        // What the player controller gives a new engine needs no mpv yet.
+        TBPlaybackItem *initial = engine.setInitialItem(QStringLiteral("/nonexistent/silent.mp3"));
+        engine.setVolume(0.3f);
+        QCOMPARE(engine.currentItem(), initial);
+        QCOMPARE(engine.volume(), 0.3f);
         QCOMPARE(engine.status(), Status::Unknown);
         QCOMPARE(engine.rate(), 0.0);
         QVERIFY(!libmpvMapped());
         engine.setAudioOutput(QStringLiteral("null"));
         QCOMPARE(engine.status(), Status::ReadyToPlay);
         QVERIFY(libmpvMapped());
+        // Once mpv runs, the item that waited is loaded (and this one is missing).
+        QTRY_COMPARE(initial->status(), Status::Failed);
     }
 
     void functionsOfTheBuiltAgainstVersion() {
