@@ -1,8 +1,6 @@
 #include "player/TBMpvLibrary.h"
 
-#include <QLibrary>
-
-#include <type_traits>
+#include "core/TBSharedLibrary.h"
 
 namespace {
 
@@ -15,30 +13,22 @@ struct Loaded {
 
 const TBMpvLibrary *TBMpvLibrary::load(QString *error) {
     static const Loaded loaded = [] {
-        QLibrary file(QStringLiteral("mpv"), int(MPV_CLIENT_API_VERSION >> 16));
-        if (!file.load())
-            return Loaded{nullptr, file.errorString()};
+        TBSharedLibrary file(QStringLiteral("mpv"), int(MPV_CLIENT_API_VERSION >> 16));
         static TBMpvLibrary library;
-        QString missing;
-        const auto resolve = [&file, &missing](auto &function, const char *name) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(file.resolve(name));
-            if (!function && missing.isEmpty())
-                missing = QStringLiteral("%1 has no %2").arg(file.fileName(), QString::fromLatin1(name));
-        };
-        resolve(library.create, "mpv_create");
-        resolve(library.initialize, "mpv_initialize");
-        resolve(library.terminateDestroy, "mpv_terminate_destroy");
-        resolve(library.setOptionString, "mpv_set_option_string");
-        resolve(library.setPropertyAsync, "mpv_set_property_async");
-        resolve(library.observeProperty, "mpv_observe_property");
-        resolve(library.commandAsync, "mpv_command_async");
-        resolve(library.commandNodeAsync, "mpv_command_node_async");
-        resolve(library.requestLogMessages, "mpv_request_log_messages");
-        resolve(library.setWakeupCallback, "mpv_set_wakeup_callback");
-        resolve(library.waitEvent, "mpv_wait_event");
-        resolve(library.errorString, "mpv_error_string");
-        if (!missing.isEmpty())
-            return Loaded{nullptr, missing};
+        file.resolve(library.create, "mpv_create");
+        file.resolve(library.initialize, "mpv_initialize");
+        file.resolve(library.terminateDestroy, "mpv_terminate_destroy");
+        file.resolve(library.setOptionString, "mpv_set_option_string");
+        file.resolve(library.setPropertyAsync, "mpv_set_property_async");
+        file.resolve(library.observeProperty, "mpv_observe_property");
+        file.resolve(library.commandAsync, "mpv_command_async");
+        file.resolve(library.commandNodeAsync, "mpv_command_node_async");
+        file.resolve(library.requestLogMessages, "mpv_request_log_messages");
+        file.resolve(library.setWakeupCallback, "mpv_set_wakeup_callback");
+        file.resolve(library.waitEvent, "mpv_wait_event");
+        file.resolve(library.errorString, "mpv_error_string");
+        if (!file.error().isEmpty())
+            return Loaded{nullptr, file.error()};
         return Loaded{&library, QString()};
     }();
     if (error)
