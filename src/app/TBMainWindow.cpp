@@ -2,7 +2,6 @@
 
 #include "account/TBSignIn.h"
 #include "app/TBMyPlaylists.h"
-#include "app/TBResultsMenu.h"
 #include "app/TBStatusLine.h"
 #include "app/TBWindowAccessibility.h"
 #include "app/TBWindowKeyboard.h"
@@ -24,6 +23,7 @@
 #include "ui/TBPlayQueuePane.h"
 #include "ui/TBPlayQueueView.h"
 #include "ui/TBPlayerPanel.h"
+#include "ui/TBResultsMenu.h"
 #include "ui/TBResultsPane.h"
 #include "ui/TBSearchPane.h"
 #include "ui/TBSignInView.h"
@@ -77,7 +77,8 @@ TBMainWindow::TBMainWindow(TBPlaybackEngine *engine, QWidget *parent)
     wireDesktop();
     m_keyboard = new TBWindowKeyboard(this);
     m_myPlaylists = new TBMyPlaylists(this);
-    m_resultsMenu = new TBResultsMenu(this);
+    // The player panel's queue buttons are the results menu's queue entries.
+    m_resultsPane->menu()->joinQueueButtons(m_playerPanel);
     m_statusLine = new TBStatusLine(this);
     TBWindowAccessibility::describe(this);
     resize(1100, 720);
@@ -219,9 +220,9 @@ QList<TBShortcutsWindow::Entry> TBMainWindow::shortcutEntries() const {
         //% "Remove the selected downloads"
         {qtTrId("SHORTCUT_REMOVE_DOWNLOADS"), keysOf(m_keyboard->removeDownloadsAction())},
         //% "Play the selected tracks next"
-        {qtTrId("SHORTCUT_PLAY_NEXT"), keysOf(m_resultsMenu->playNextAction())},
+        {qtTrId("SHORTCUT_PLAY_NEXT"), keysOf(m_resultsPane->menu()->playNextAction())},
         //% "Add the selected tracks to the play queue"
-        {qtTrId("SHORTCUT_ADD_TO_QUEUE"), keysOf(m_resultsMenu->addToQueueAction())},
+        {qtTrId("SHORTCUT_ADD_TO_QUEUE"), keysOf(m_resultsPane->menu()->addToQueueAction())},
         //% "In the play queue: move the selected tracks up or down, remove them"
         {qtTrId("SHORTCUT_QUEUE_EDIT"),
          keysOf(m_playQueuePane->view()->moveUpAction()) + QStringLiteral(", ") +

@@ -13,7 +13,6 @@ class QWidget;
 class TBAboutWindow;
 class TBApplication;
 class TBAlertView;
-class TBResultsMenu;
 class TBMyPlaylists;
 class TBStatusLine;
 class TBDownloadsPane;
@@ -71,7 +70,6 @@ public:
     TBPlayQueuePane *playQueuePane() const { return m_playQueuePane; }
     TBPlayerPanel *playerPanel() const { return m_playerPanel; }
     TBWindowKeyboard *keyboard() const { return m_keyboard; }
-    TBResultsMenu *resultsMenu() const { return m_resultsMenu; }
     // "My playlists" in the panel behind the arrow.
     TBMyPlaylists *myPlaylists() const { return m_myPlaylists; }
     TBStatusLine *statusLine() const { return m_statusLine; }
@@ -139,7 +137,6 @@ private:
     TBShortcutsWindow *m_shortcutsWindow = nullptr;
     TBAboutWindow *m_aboutWindow = nullptr;
     TBWindowKeyboard *m_keyboard = nullptr;
-    TBResultsMenu *m_resultsMenu = nullptr;
     TBMyPlaylists *m_myPlaylists = nullptr;
     TBStatusLine *m_statusLine = nullptr;
 

@@ -11,6 +11,7 @@
 #include "search/TBSearchRequests.h"
 #include "ui/TBAlternativeSearchView.h"
 #include "ui/TBPlaylistsView.h"
+#include "ui/TBResultsMenu.h"
 #include "ui/TBResultsPane.h"
 #include "ui/TBResultsTableView.h"
 #include "ui/TBSearchBar.h"
@@ -70,11 +71,10 @@ TBMyPlaylists::TBMyPlaylists(TBMainWindow *window)
     });
     connect(m_playlists, &TBPlaylists::finished, this, [this](TBPlaylists::Action action, bool succeeded) {
         if (action == TBPlaylists::Action::List) {
-            m_loading = false;
             // Asked for again when next wanted.
             if (!succeeded)
                 m_fetched = false;
-            Q_EMIT listChanged();
+            m_window->resultsPane()->menu()->setPlaylistsLoading(false);
         }
         // A new playlist stands first: it is the one to add to next.
         if (action == TBPlaylists::Action::Create && succeeded)
@@ -91,6 +91,16 @@ TBMyPlaylists::TBMyPlaylists(TBMainWindow *window)
         if (m_open)
             open(*m_open);
     });
+
+    // The results' context menu: its playlist entries act here.
+    TBResultsMenu *menu = window->resultsPane()->menu();
+    connect(menu, &TBResultsMenu::playlistsWanted, this, [this, menu] {
+        fetchOnce();
+        menu->setOwnPlaylistOpen(isOwnPlaylistOpen());
+    });
+    connect(menu, &TBResultsMenu::addToPlaylistRequested, this, &TBMyPlaylists::addTracks);
+    connect(menu, &TBResultsMenu::removeFromPlaylistRequested, this, &TBMyPlaylists::removeFromOpenPlaylist);
+    connect(menu, &TBResultsMenu::removeFromMyMusicRequested, this, &TBMyPlaylists::removeFromMyMusic);
 
     TBResultsTableView *table = window->resultsPane()->table();
     connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, m_view,
@@ -147,7 +157,7 @@ TBMyPlaylists::TBMyPlaylists(TBMainWindow *window)
 void TBMyPlaylists::fetchOnce() {
     if (!m_app->isUserLoggedIn() || std::exchange(m_fetched, true))
         return;
-    m_loading = true;
+    m_window->resultsPane()->menu()->setPlaylistsLoading(true);
     m_playlists->refresh();
 }
 
@@ -157,13 +167,6 @@ bool TBMyPlaylists::isOwnPlaylistOpen() const {
 
 QList<TBAudioItemPtr> TBMyPlaylists::selectedTracks() const {
     return m_window->resultsPane()->selectedTracks();
-}
-
-bool TBMyPlaylists::areOwnTracks(const QList<TBAudioItemPtr> &tracks) const {
-    const QString user = m_app->signIn()->userId();
-    return !tracks.isEmpty() && !user.isEmpty() &&
-           std::all_of(tracks.cbegin(), tracks.cend(),
-                       [&](const TBAudioItemPtr &t) { return t->ownerId() == user; });
 }
 
 void TBMyPlaylists::showList() {
@@ -181,7 +184,6 @@ void TBMyPlaylists::showList() {
         entries.append(entry);
     }
     m_view->setEntries(entries);
-    Q_EMIT listChanged();
 }
 
 void TBMyPlaylists::open(const TBPlaylist &playlist) {
@@ -298,6 +300,6 @@ void TBMyPlaylists::moveRow(int from, int to) {
 }
 
 void TBMyPlaylists::removeFromMyMusic(const QList<TBAudioItemPtr> &tracks) {
-    if (areOwnTracks(tracks))
+    if (m_app->areOwnTracks(tracks))
         m_playlists->deleteFromMyMusic(tracks);
 }

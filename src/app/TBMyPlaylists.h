@@ -18,7 +18,8 @@ class TBMainWindow;
 class TBPlaylistsView;
 
 // "My playlists" in the window: the playlists logic (TBPlaylists) and its pane (TBPlaylistsView),
-// which stands in the panel behind the arrow by the search field, joined to the results.
+// which stands in the panel behind the arrow by the search field, joined to the results and to
+// their context menu's playlist entries (TBResultsMenu's requests).
 //
 // - The list is fetched when it is first wanted after a sign-in (the pane shown, the results'
 //   context menu opened), and again after a fetch failed; covers come through the cover cache.
@@ -40,14 +41,9 @@ public:
     bool isOwnPlaylistOpen() const;
     // Fetches the list unless it has been (or is being) since the sign-in; nothing while signed out.
     void fetchOnce();
-    // The list is on its way.
-    bool isLoading() const { return m_loading; }
 
     // The selected result rows' tracks, top to bottom.
     QList<TBAudioItemPtr> selectedTracks() const;
-    // Every track given is the user's own (removable from their music).
-    bool areOwnTracks(const QList<TBAudioItemPtr> &tracks) const;
-
     void open(const TBPlaylist &playlist);
     void addTracks(const TBPlaylist &playlist, const QList<TBAudioItemPtr> &tracks);
     void removeFromOpenPlaylist(const QList<TBAudioItemPtr> &tracks);
@@ -56,10 +52,6 @@ public:
     // Moves the result row `from` of an open own playlist to stand at `to` (a drag).
     void moveRow(int from, int to);
     void removeFromMyMusic(const QList<TBAudioItemPtr> &tracks);
-
-Q_SIGNALS:
-    // The playlists changed, or their fetch ended (isLoading()).
-    void listChanged();
 
 private:
     // Runs onSuccess once the next action of that kind has succeeded.
@@ -72,7 +64,6 @@ private:
     TBApplication *m_app;
     TBPlaylists *m_playlists;
     bool m_fetched = false;
-    bool m_loading = false;
     QShortcut *m_moveUp = nullptr;
     QShortcut *m_moveDown = nullptr;
     TBPlaylistsView *m_view;

@@ -3,6 +3,7 @@
 #include "account/TBCookieJar.h"
 #include "account/TBProfile.h"
 #include "account/TBSignIn.h"
+#include "core/TBAudioItem.h"
 #include "core/TBConfiguration.h"
 #include "core/TBDownloadsDirectory.h"
 #include "core/TBLiveSetting.h"
@@ -32,6 +33,7 @@
 #include <QDBusConnection>
 #include <QUrl>
 
+#include <algorithm>
 #include <utility>
 
 TBApplication::TBApplication(TBPlaybackEngine *engine, QObject *parent) : QObject(parent) {
@@ -227,6 +229,13 @@ void TBApplication::setInternetAvailable(bool available) {
 
 bool TBApplication::isUserLoggedIn() const {
     return m_signIn && m_signIn->isUserLoggedIn();
+}
+
+bool TBApplication::areOwnTracks(const QList<TBAudioItemPtr> &tracks) const {
+    const QString user = m_signIn ? m_signIn->userId() : QString();
+    return !tracks.isEmpty() && !user.isEmpty() &&
+           std::all_of(tracks.cbegin(), tracks.cend(),
+                       [&](const TBAudioItemPtr &t) { return t->ownerId() == user; });
 }
 
 QString TBApplication::username() const {

@@ -74,6 +74,8 @@ public:
     // Reachability changed: a sign-in follows when the network comes back.
     void setInternetAvailable(bool available);
     bool isUserLoggedIn() const;
+    // Every track given is the signed-in user's own (removable from their music).
+    bool areOwnTracks(const QList<TBAudioItemPtr> &tracks) const;
     QString username() const;
     QImage avatar() const;
     void logout();

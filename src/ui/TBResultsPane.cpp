@@ -10,6 +10,7 @@
 #include "search/TBResultOrdering.h"
 #include "search/TBSearchRequests.h"
 #include "ui/TBDownloadsPane.h"
+#include "ui/TBResultsMenu.h"
 #include "ui/TBResultsModel.h"
 #include "ui/TBResultsTableView.h"
 
@@ -81,6 +82,7 @@ TBResultsPane::TBResultsPane(TBApplication *app, QWidget *parent) : QWidget(pare
                     m_table->reloadPlayState();
                 }
             });
+    m_menu = new TBResultsMenu(this, app);
 }
 
 QList<QWidget *> TBResultsPane::tabOrder() const {

@@ -7,6 +7,7 @@
 
 class QPushButton;
 class TBApplication;
+class TBResultsMenu;
 class TBResultsModel;
 class TBResultsTableView;
 
@@ -16,7 +17,7 @@ class TBResultsTableView;
 // itself: the rows' play, pause and download buttons, the rows on screen
 // probed first, a new list shown from its first row, what the empty table
 // says, the play state of the rows, and the button enabled while the selection
-// holds tracks to download.
+// holds tracks to download; and the table's context menu (TBResultsMenu).
 //
 // Its typed actions are what the window, the keyboard and the context menus
 // call: activateRow (a double click or Return), playRow and selectedTracks
@@ -30,6 +31,7 @@ public:
     TBResultsModel *model() const { return m_model; }
     // Download Selected, beside the search field.
     QPushButton *addListButton() const { return m_addListButton; }
+    TBResultsMenu *menu() const { return m_menu; }
     // Its controls in the order Tab visits them: Download Selected (in the search row), the table.
     QList<QWidget *> tabOrder() const;
 
@@ -55,4 +57,5 @@ private:
     TBResultsModel *m_model = nullptr;
     TBResultsTableView *m_table = nullptr;
     QPushButton *m_addListButton = nullptr;
+    TBResultsMenu *m_menu = nullptr;
 };

@@ -7,7 +7,6 @@
 
 #include "app/TBMainWindow.h"
 #include "app/TBMyPlaylists.h"
-#include "app/TBResultsMenu.h"
 #include "application/TBApplication.h"
 #include "core/TBAudioItem.h"
 #include "core/TBSettings.h"
@@ -17,6 +16,7 @@
 #include "search/TBSearchRequests.h"
 #include "ui/TBAlertView.h"
 #include "ui/TBPlaylistsView.h"
+#include "ui/TBResultsMenu.h"
 #include "ui/TBResultsPane.h"
 #include "ui/TBResultsTableView.h"
 #include "ui/TBSearchBar.h"
@@ -136,7 +136,7 @@ void TestMyPlaylists::listedWhenFirstShown() {
 void TestMyPlaylists::contextMenuListsThemWithoutThePane() {
     QVERIFY(search([&] { m_window->application()->searchRequests()->startSearchWithPhrase("%mymusic%"); }));
     QCOMPARE(m_service.sandbox.requests("/method/audio.getPlaylists").size(), 0);
-    TBResultsMenu *menu = m_window->resultsMenu();
+    TBResultsMenu *menu = m_window->resultsPane()->menu();
     QMenu *add = menu->addToPlaylistMenu();
     const auto entries = [add] {
         QStringList texts;
@@ -301,7 +301,7 @@ void TestMyPlaylists::removeFromMyMusicWithUndo() {
     QCOMPARE(before.at(1), QString("1001_10002"));
     TBMyPlaylists *mine = m_window->myPlaylists();
     const TBAudioItemPtr second = m_window->application()->resultList()->results().at(1);
-    QVERIFY(mine->areOwnTracks({second}));
+    QVERIFY(m_window->application()->areOwnTracks({second}));
     mine->removeFromMyMusic({second});
     QTRY_COMPARE(rows().size(), before.size() - 1);
     QVERIFY(!rows().contains("1001_10002"));

@@ -1,7 +1,6 @@
 #include "TBFakePlaybackEngine.h"
 #include "TBWindowTestSupport.h"
 #include "app/TBMainWindow.h"
-#include "app/TBResultsMenu.h"
 #include "application/TBApplication.h"
 #include "core/TBAudioItem.h"
 #include "core/TBConfiguration.h"
@@ -15,6 +14,7 @@
 #include "ui/TBPlayQueueModel.h"
 #include "ui/TBPlayQueuePane.h"
 #include "ui/TBPlayerPanel.h"
+#include "ui/TBResultsMenu.h"
 #include "ui/TBResultsPane.h"
 #include "ui/TBResultsTableView.h"
 
@@ -37,7 +37,7 @@ class TestResultsMenu : public QObject {
     QList<TBAudioItemPtr> m_tracks;
 
     TBResultsTableView *results() const { return m_window->resultsPane()->table(); }
-    TBResultsMenu *menu() const { return m_window->resultsMenu(); }
+    TBResultsMenu *menu() const { return m_window->resultsPane()->menu(); }
 
     void select(const QList<int> &rows) { TBWindowTestSupport::selectRows(results(), rows); }
     void rightClick(const QPoint &point) { TBWindowTestSupport::rightClick(results(), point); }

@@ -1,7 +1,5 @@
-#include "app/TBResultsMenu.h"
+#include "ui/TBResultsMenu.h"
 
-#include "app/TBMainWindow.h"
-#include "app/TBMyPlaylists.h"
 #include "application/TBApplication.h"
 #include "core/TBConfiguration.h"
 #include "core/TBTranslations.h"
@@ -24,71 +22,58 @@
 
 #include <algorithm>
 
-TBResultsMenu::TBResultsMenu(TBMainWindow *window)
-    : TBTableMenu(window->resultsPane()->table(), QStringLiteral("resultsMenu"), window), m_window(window) {
+TBResultsMenu::TBResultsMenu(TBResultsPane *pane, TBApplication *app)
+    : TBTableMenu(pane->table(), QStringLiteral("resultsMenu"), pane), m_pane(pane), m_app(app) {
     //% "&Play"
     m_play = menu()->addAction(qtTrId("RESULTS_MENU_PLAY"), this, [this] {
         const int row = playRow();
         if (row >= 0)
-            m_window->application()->playerController()->playFromActionsCell(
-                {row, m_window->application()->resultList()->results().at(row)});
+            m_app->playerController()->playFromActionsCell({row, m_app->resultList()->results().at(row)});
     });
     //% "Play &Next"
-    m_playNext = menu()->addAction(qtTrId("RESULTS_MENU_PLAY_NEXT"), this, [this] {
-        m_window->application()->playQueue()->playNext(selectedTracks());
-    });
+    m_playNext = menu()->addAction(qtTrId("RESULTS_MENU_PLAY_NEXT"), this,
+                                   [this] { m_app->playQueue()->playNext(selectedTracks()); });
     m_playNext->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Return),
                               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Enter)});
     //% "Add to &Queue"
     m_addToQueue = menu()->addAction(qtTrId("RESULTS_MENU_ADD_TO_QUEUE"), this,
-                                     [this] { m_window->application()->playQueue()->add(selectedTracks()); });
+                                     [this] { m_app->playQueue()->add(selectedTracks()); });
     m_addToQueue->setShortcuts(
         {QKeySequence(Qt::SHIFT | Qt::Key_Return), QKeySequence(Qt::SHIFT | Qt::Key_Enter)});
     for (QAction *action : {m_playNext, m_addToQueue}) {
         action->setShortcutContext(Qt::WidgetShortcut);
-        m_window->resultsPane()->table()->addAction(action);
+        m_pane->table()->addAction(action);
     }
-    connect(m_window->resultsPane()->table()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+    connect(m_pane->table()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TBResultsMenu::updateQueueEntries);
-    connect(m_window->resultsPane()->table()->model(), &QAbstractItemModel::modelReset, this,
+    connect(m_pane->table()->model(), &QAbstractItemModel::modelReset, this,
             &TBResultsMenu::updateQueueEntries);
     updateQueueEntries();
-    // The player panel's two queue buttons are these entries.
-    TBPlayerPanel *panel = m_window->playerPanel();
-    connect(panel, &TBPlayerPanel::playNextClicked, m_playNext, &QAction::trigger);
-    connect(panel, &TBPlayerPanel::addToQueueClicked, m_addToQueue, &QAction::trigger);
-    connect(m_playNext, &QAction::changed, panel,
-            [this, panel] { panel->playNextButton()->setEnabled(m_playNext->isEnabled()); });
-    connect(m_addToQueue, &QAction::changed, panel,
-            [this, panel] { panel->addToQueueButton()->setEnabled(m_addToQueue->isEnabled()); });
-    panel->playNextButton()->setEnabled(m_playNext->isEnabled());
-    panel->addToQueueButton()->setEnabled(m_addToQueue->isEnabled());
     //% "&Download"
     m_download = menu()->addAction(qtTrId("RESULTS_MENU_DOWNLOAD"), this, [this] {
         for (const TBAudioItemPtr &track : selectedTracks())
-            m_window->application()->downloadQueue()->addDownloadFromAudioItem(track);
+            m_app->downloadQueue()->addDownloadFromAudioItem(track);
     });
     //% "&Add to My Music"
     m_addToVK = menu()->addAction(qtTrId("RESULTS_MENU_ADD_TO_VK"), this, [this] {
         for (const TBAudioItemPtr &track : selectedTracks())
-            m_window->application()->playerController()->addToVK(track);
+            m_app->playerController()->addToVK(track);
     });
     //% "Add to P&laylist"
     m_addToPlaylist = menu()->addMenu(qtTrId("RESULTS_MENU_ADD_TO_PLAYLIST"));
     m_addToPlaylist->setObjectName(QStringLiteral("addToPlaylistMenu"));
     // The playlists may arrive while the menu is open.
-    connect(m_window->myPlaylists(), &TBMyPlaylists::listChanged, this, [this] {
+    connect(m_app->playlists(), &TBPlaylists::playlistsChanged, this, [this] {
         if (menu()->isVisible())
             updatePlaylistEntries(!selectedTracks().isEmpty());
     });
     //% "Remove from &This Playlist"
     m_removeFromPlaylist = menu()->addAction(qtTrId("RESULTS_MENU_REMOVE_FROM_PLAYLIST"), this, [this] {
-        m_window->myPlaylists()->removeFromOpenPlaylist(selectedTracks());
+        Q_EMIT removeFromPlaylistRequested(selectedTracks());
     });
     //% "&Remove from My Music"
-    m_removeFromMyMusic = menu()->addAction(qtTrId("RESULTS_MENU_REMOVE_FROM_MY_MUSIC"), this, [this] {
-        m_window->myPlaylists()->removeFromMyMusic(selectedTracks());
-    });
+    m_removeFromMyMusic = menu()->addAction(qtTrId("RESULTS_MENU_REMOVE_FROM_MY_MUSIC"), this,
+                                            [this] { Q_EMIT removeFromMyMusicRequested(selectedTracks()); });
     menu()->addSeparator();
     //% "&Copy Link to the Track"
     m_copyLink = menu()->addAction(qtTrId("RESULTS_MENU_COPY_LINK"), this, [this] {
@@ -102,7 +87,7 @@ TBResultsMenu::TBResultsMenu(TBMainWindow *window)
     m_searchArtist = menu()->addAction(qtTrId("RESULTS_MENU_SEARCH_ARTIST"), this, [this] {
         const QList<TBAudioItemPtr> tracks = selectedTracks();
         if (!tracks.isEmpty())
-            m_window->application()->searchRequests()->startSearchWithPhrase(tracks.first()->artist());
+            m_app->searchRequests()->startSearchWithPhrase(tracks.first()->artist());
     });
 }
 
@@ -110,12 +95,29 @@ QString TBResultsMenu::trackLink(const QString &domain, const TBAudioItem &track
     return QStringLiteral("https://%1/audio%2_%3").arg(domain, track.ownerId(), track.vkID());
 }
 
+void TBResultsMenu::joinQueueButtons(TBPlayerPanel *panel) {
+    connect(panel, &TBPlayerPanel::playNextClicked, m_playNext, &QAction::trigger);
+    connect(panel, &TBPlayerPanel::addToQueueClicked, m_addToQueue, &QAction::trigger);
+    connect(m_playNext, &QAction::changed, panel,
+            [this, panel] { panel->playNextButton()->setEnabled(m_playNext->isEnabled()); });
+    connect(m_addToQueue, &QAction::changed, panel,
+            [this, panel] { panel->addToQueueButton()->setEnabled(m_addToQueue->isEnabled()); });
+    panel->playNextButton()->setEnabled(m_playNext->isEnabled());
+    panel->addToQueueButton()->setEnabled(m_addToQueue->isEnabled());
+}
+
+void TBResultsMenu::setPlaylistsLoading(bool loading) {
+    m_loading = loading;
+    if (menu()->isVisible())
+        updatePlaylistEntries(!selectedTracks().isEmpty());
+}
+
 QList<TBAudioItemPtr> TBResultsMenu::selectedTracks() const {
-    return m_window->myPlaylists()->selectedTracks();
+    return m_pane->selectedTracks();
 }
 
 int TBResultsMenu::playRow() const {
-    return m_window->resultsPane()->playRow();
+    return m_pane->playRow();
 }
 
 void TBResultsMenu::updateQueueEntries() {
@@ -130,28 +132,27 @@ void TBResultsMenu::updateEntries() {
     m_play->setEnabled(any);
     updateQueueEntries();
     m_download->setEnabled(any);
-    m_addToVK->setEnabled(any && m_window->application()->isUserLoggedIn());
+    m_addToVK->setEnabled(any && m_app->isUserLoggedIn());
     m_copyLink->setEnabled(any);
     m_searchArtist->setEnabled(any && !tracks.first()->artist().isEmpty());
 
-    TBMyPlaylists *mine = m_window->myPlaylists();
-    mine->fetchOnce();
+    Q_EMIT playlistsWanted();
     updatePlaylistEntries(any);
-    m_removeFromPlaylist->setVisible(mine->isOwnPlaylistOpen());
+    m_removeFromPlaylist->setVisible(m_ownPlaylistOpen);
     m_removeFromPlaylist->setEnabled(any);
-    m_removeFromMyMusic->setEnabled(mine->areOwnTracks(tracks));
+    m_removeFromMyMusic->setEnabled(m_app->areOwnTracks(tracks));
 }
 
 void TBResultsMenu::updatePlaylistEntries(bool anySelected) {
-    TBMyPlaylists *mine = m_window->myPlaylists();
+    const TBPlaylists *playlists = m_app->playlists();
     m_addToPlaylist->clear();
-    for (const TBPlaylist &playlist : mine->playlists()->playlists()) {
-        if (mine->playlists()->isEditable(playlist))
+    for (const TBPlaylist &playlist : playlists->playlists()) {
+        if (playlists->isEditable(playlist))
             m_addToPlaylist->addAction(playlist.title, this, [this, playlist] {
-                m_window->myPlaylists()->addTracks(playlist, selectedTracks());
+                Q_EMIT addToPlaylistRequested(playlist, selectedTracks());
             });
     }
-    if (m_addToPlaylist->isEmpty() && mine->isLoading()) {
+    if (m_addToPlaylist->isEmpty() && m_loading) {
         //% "Loading…"
         m_addToPlaylist->addAction(qtTrId("RESULTS_MENU_PLAYLISTS_LOADING"))->setEnabled(false);
         m_addToPlaylist->setEnabled(anySelected);

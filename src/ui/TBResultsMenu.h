@@ -1,13 +1,16 @@
 #pragma once
 
-#include "ui/TBTableMenu.h"
 #include "core/TBAudioItem.h"
+#include "search/TBPlaylist.h"
+#include "ui/TBTableMenu.h"
 
 #include <QList>
 
 class QAction;
 class QMenu;
-class TBMainWindow;
+class TBApplication;
+class TBPlayerPanel;
+class TBResultsPane;
 
 // The context menu of the results table: by right click, the Menu key or
 // Shift+F10, over the selected rows (a right click on an unselected row
@@ -18,10 +21,24 @@ class TBMainWindow;
 // music act on every selected track;
 // Copy link puts the VK address of the track on the clipboard; Search for
 // this artist searches the artist's name.
+//
+// The results pane makes it over its table (TBResultsPane::menu()). What
+// the playlists' entries do, My playlists does: the menu asks for the
+// playlists as it opens (playlistsWanted), is told whether they are on their
+// way and whether an own playlist is listed, and asks for the edits with its
+// signals.
 class TBResultsMenu : public TBTableMenu {
     Q_OBJECT
 public:
-    explicit TBResultsMenu(TBMainWindow *window);
+    TBResultsMenu(TBResultsPane *pane, TBApplication *app);
+
+    // The player panel's Play next and Add to queue buttons act as these entries and are enabled with them.
+    void joinQueueButtons(TBPlayerPanel *panel);
+    // The user's playlists are on their way ("Loading…" until they are there); an open menu shows them
+    // as they arrive.
+    void setPlaylistsLoading(bool loading);
+    // The results list an own playlist, from which tracks can be removed.
+    void setOwnPlaylistOpen(bool open) { m_ownPlaylistOpen = open; }
 
     QAction *playAction() const { return m_play; }
     QAction *playNextAction() const { return m_playNext; }
@@ -40,6 +57,14 @@ public:
     // The VK address of a track: https://<domain>/audio<owner>_<id>.
     static QString trackLink(const QString &domain, const TBAudioItem &track);
 
+Q_SIGNALS:
+    // The menu opens: the playlists are wanted for Add to Playlist; whoever answers sets their state
+    // (setPlaylistsLoading, setOwnPlaylistOpen) before the entries are set.
+    void playlistsWanted();
+    void addToPlaylistRequested(const TBPlaylist &playlist, const QList<TBAudioItemPtr> &tracks);
+    void removeFromPlaylistRequested(const QList<TBAudioItemPtr> &tracks);
+    void removeFromMyMusicRequested(const QList<TBAudioItemPtr> &tracks);
+
 protected:
     void updateEntries() override;
 
@@ -50,7 +75,10 @@ private:
     void updatePlaylistEntries(bool anySelected);
     int playRow() const;
 
-    TBMainWindow *m_window = nullptr;
+    TBResultsPane *m_pane = nullptr;
+    TBApplication *m_app = nullptr;
+    bool m_loading = false;
+    bool m_ownPlaylistOpen = false;
     QAction *m_play = nullptr;
     QAction *m_playNext = nullptr;
     QAction *m_addToQueue = nullptr;
