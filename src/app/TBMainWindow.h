@@ -48,7 +48,6 @@ public:
     TBApplication *application() const { return m_app; }
     TBAlertView *alertView() const;
     TBSignInView *signInView() const { return m_signInView; }
-    TBUpdateChecker *updateChecker() const { return m_updateChecker; }
     // The equalizer window (Tools → Equalizer…), made the first time it is shown.
     TBEqualizerWindow *equalizerWindow() const { return m_equalizer; }
     void showEqualizer();
