@@ -21,11 +21,12 @@
 //   beside it. playing_6000_pss_xvfb_vs_mpv_ratio is the same with the
 //   program on a real X server (an Xvfb the benchmark starts) instead of
 //   Qt's offscreen platform. Beside it, the same pair's private memory
-//   (USS: Private_Clean and Private_Dirty): a library's pages count in PSS
-//   in shares with every process that maps them at that moment, so other
-//   programs on the machine (a test run of Qt's or mpv's libraries) lower
-//   either side's PSS by their own measure; what each owns alone does not
-//   move with them.
+//   (USS: Private_Clean and Private_Dirty). Both depend on what else runs:
+//   a library's pages count in PSS in shares with every process that maps
+//   them at that moment, and in USS as private when no other process maps
+//   them, so other programs on the machine (a test run of Qt's or mpv's
+//   libraries) lower either side by their own measure. Only the two sides
+//   measured in one run compare.
 //
 // The child learns that the list is probed from the window itself: as many
 // probeFinished from the result list as it listed tracks (every search,
