@@ -1,7 +1,6 @@
 #include "app/TBMainWindow.h"
 
 #include "account/TBSignIn.h"
-#include "app/TBMyPlaylists.h"
 #include "app/TBStatusLine.h"
 #include "app/TBWindowAccessibility.h"
 #include "app/TBWindowKeyboard.h"
@@ -20,6 +19,7 @@
 #include "ui/TBDownloadsMenu.h"
 #include "ui/TBDownloadsPane.h"
 #include "ui/TBEqualizerWindow.h"
+#include "ui/TBMyPlaylists.h"
 #include "ui/TBPlayQueuePane.h"
 #include "ui/TBPlayQueueView.h"
 #include "ui/TBPlayerPanel.h"
@@ -76,7 +76,7 @@ TBMainWindow::TBMainWindow(TBPlaybackEngine *engine, QWidget *parent)
     wirePlayer();
     wireDesktop();
     m_keyboard = new TBWindowKeyboard(this);
-    m_myPlaylists = new TBMyPlaylists(this);
+    m_myPlaylists = new TBMyPlaylists(m_app, m_searchPane, m_resultsPane, this);
     // The player panel's queue buttons are the results menu's queue entries.
     m_resultsPane->menu()->joinQueueButtons(m_playerPanel);
     m_statusLine = new TBStatusLine(this);

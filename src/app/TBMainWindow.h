@@ -69,7 +69,8 @@ public:
     TBPlayQueuePane *playQueuePane() const { return m_playQueuePane; }
     TBPlayerPanel *playerPanel() const { return m_playerPanel; }
     TBWindowKeyboard *keyboard() const { return m_keyboard; }
-    // "My playlists" in the panel behind the arrow.
+    // "My playlists" (ui/TBMyPlaylists) over the search and results panes: its pane stands in the panel
+    // behind the arrow.
     TBMyPlaylists *myPlaylists() const { return m_myPlaylists; }
     TBStatusLine *statusLine() const { return m_statusLine; }
     // Puts Tunebox's icon in the desktop's tray when the desktop has one.

@@ -6,7 +6,6 @@
 #include "TBSandboxSignIn.h"
 
 #include "app/TBMainWindow.h"
-#include "app/TBMyPlaylists.h"
 #include "application/TBApplication.h"
 #include "core/TBAudioItem.h"
 #include "core/TBSettings.h"
@@ -15,6 +14,7 @@
 #include "search/TBResultList.h"
 #include "search/TBSearchRequests.h"
 #include "ui/TBAlertView.h"
+#include "ui/TBMyPlaylists.h"
 #include "ui/TBPlaylistsView.h"
 #include "ui/TBResultsMenu.h"
 #include "ui/TBResultsPane.h"

@@ -14,12 +14,13 @@
 
 class QShortcut;
 class TBApplication;
-class TBMainWindow;
 class TBPlaylistsView;
+class TBResultsPane;
+class TBSearchPane;
 
-// "My playlists" in the window: the playlists logic (TBPlaylists) and its pane (TBPlaylistsView),
-// which stands in the panel behind the arrow by the search field, joined to the results and to
-// their context menu's playlist entries (TBResultsMenu's requests).
+// "My playlists" over the application: the playlists logic (TBPlaylists) and its pane
+// (TBPlaylistsView), which stands in the search pane's panel behind the arrow by the search field,
+// joined to the results pane and to its context menu's playlist entries (TBResultsMenu's requests).
 //
 // - The list is fetched when it is first wanted after a sign-in (the pane shown, the results'
 //   context menu opened), and again after a fetch failed; covers come through the cover cache.
@@ -32,7 +33,8 @@ class TBPlaylistsView;
 class TBMyPlaylists : public QObject {
     Q_OBJECT
 public:
-    explicit TBMyPlaylists(TBMainWindow *window);
+    TBMyPlaylists(TBApplication *app, TBSearchPane *searchPane, TBResultsPane *resultsPane,
+                  QObject *parent = nullptr);
 
     TBPlaylists *playlists() const { return m_playlists; }
     TBPlaylistsView *view() const { return m_view; }
@@ -60,8 +62,9 @@ private:
     void searchFinished(bool succeeded);
     void searchStarted(const QString &method, const QMap<QString, QString> &parameters);
 
-    TBMainWindow *m_window;
     TBApplication *m_app;
+    TBSearchPane *m_searchPane;
+    TBResultsPane *m_resultsPane;
     TBPlaylists *m_playlists;
     bool m_fetched = false;
     QShortcut *m_moveUp = nullptr;

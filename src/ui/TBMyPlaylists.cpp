@@ -1,7 +1,6 @@
-#include "app/TBMyPlaylists.h"
+#include "ui/TBMyPlaylists.h"
 
 #include "account/TBSignIn.h"
-#include "app/TBMainWindow.h"
 #include "application/TBApplication.h"
 #include "core/TBAudioItem.h"
 #include "core/TBTranslations.h"
@@ -25,10 +24,11 @@
 #include <algorithm>
 #include <utility>
 
-TBMyPlaylists::TBMyPlaylists(TBMainWindow *window)
-    : QObject(window), m_window(window), m_app(window->application()), m_playlists(m_app->playlists()),
-      m_view(new TBPlaylistsView) {
-    window->searchPane()->alternativeView()->addSection(m_view);
+TBMyPlaylists::TBMyPlaylists(TBApplication *app, TBSearchPane *searchPane, TBResultsPane *resultsPane,
+                             QObject *parent)
+    : QObject(parent), m_app(app), m_searchPane(searchPane), m_resultsPane(resultsPane),
+      m_playlists(app->playlists()), m_view(new TBPlaylistsView) {
+    searchPane->alternativeView()->addSection(m_view);
 
     connect(m_view, &TBPlaylistsView::shown, this, &TBMyPlaylists::fetchOnce);
     connect(m_app, &TBApplication::signedIn, this, [this] { m_fetched = false; });
@@ -74,7 +74,7 @@ TBMyPlaylists::TBMyPlaylists(TBMainWindow *window)
             // Asked for again when next wanted.
             if (!succeeded)
                 m_fetched = false;
-            m_window->resultsPane()->menu()->setPlaylistsLoading(false);
+            m_resultsPane->menu()->setPlaylistsLoading(false);
         }
         // A new playlist stands first: it is the one to add to next.
         if (action == TBPlaylists::Action::Create && succeeded)
@@ -87,13 +87,13 @@ TBMyPlaylists::TBMyPlaylists(TBMainWindow *window)
     connect(search, &TBSearchRequests::searchFinished, this, &TBMyPlaylists::searchFinished);
     connect(search, &TBSearchRequests::searchStarted, this, &TBMyPlaylists::searchStarted);
     // Return in the empty field that names the playlist lists it again.
-    connect(window->searchPane()->searchBar(), &TBSearchBar::relistRequested, this, [this] {
+    connect(searchPane->searchBar(), &TBSearchBar::relistRequested, this, [this] {
         if (m_open)
             open(*m_open);
     });
 
     // The results' context menu: its playlist entries act here.
-    TBResultsMenu *menu = window->resultsPane()->menu();
+    TBResultsMenu *menu = resultsPane->menu();
     connect(menu, &TBResultsMenu::playlistsWanted, this, [this, menu] {
         fetchOnce();
         menu->setOwnPlaylistOpen(isOwnPlaylistOpen());
@@ -102,7 +102,7 @@ TBMyPlaylists::TBMyPlaylists(TBMainWindow *window)
     connect(menu, &TBResultsMenu::removeFromPlaylistRequested, this, &TBMyPlaylists::removeFromOpenPlaylist);
     connect(menu, &TBResultsMenu::removeFromMyMusicRequested, this, &TBMyPlaylists::removeFromMyMusic);
 
-    TBResultsTableView *table = window->resultsPane()->table();
+    TBResultsTableView *table = resultsPane->table();
     connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, m_view,
             [this] { m_view->setTracksSelected(!selectedTracks().isEmpty()); });
     // Only while an own playlist is listed; otherwise Ctrl+Up and Ctrl+Down move the table's current row.
@@ -157,7 +157,7 @@ TBMyPlaylists::TBMyPlaylists(TBMainWindow *window)
 void TBMyPlaylists::fetchOnce() {
     if (!m_app->isUserLoggedIn() || std::exchange(m_fetched, true))
         return;
-    m_window->resultsPane()->menu()->setPlaylistsLoading(true);
+    m_resultsPane->menu()->setPlaylistsLoading(true);
     m_playlists->refresh();
 }
 
@@ -166,7 +166,7 @@ bool TBMyPlaylists::isOwnPlaylistOpen() const {
 }
 
 QList<TBAudioItemPtr> TBMyPlaylists::selectedTracks() const {
-    return m_window->resultsPane()->selectedTracks();
+    return m_resultsPane->selectedTracks();
 }
 
 void TBMyPlaylists::showList() {
@@ -188,7 +188,7 @@ void TBMyPlaylists::showList() {
 
 void TBMyPlaylists::open(const TBPlaylist &playlist) {
     m_opening = playlist;
-    if (TBAlternativeSearchView *panel = m_window->searchPane()->alternativeView())
+    if (TBAlternativeSearchView *panel = m_searchPane->alternativeView())
         panel->hide();
     m_app->searchRequests()->startSearchMethod(
         QStringLiteral("audio.get"), m_playlists->tracksRequest(playlist),
@@ -206,13 +206,12 @@ void TBMyPlaylists::searchFinished(bool succeeded) {
     m_shownLink = linked;
     if (opening) {
         // No phrase stands for the list: the field names it instead of keeping the last search.
-        m_window->searchPane()->searchBar()->showListed(opening->title);
+        m_searchPane->searchBar()->showListed(opening->title);
         if (m_app->resultList()->results().isEmpty())
             //% "“%@” holds no tracks yet"
-            m_window->resultsPane()->table()->setEmptyText(
-                tbFormat("EMPTY_RESULTS_PLAYLIST", opening->title));
+            m_resultsPane->table()->setEmptyText(tbFormat("EMPTY_RESULTS_PLAYLIST", opening->title));
     }
-    m_window->resultsPane()->table()->setRowDragging(isOwnPlaylistOpen());
+    m_resultsPane->table()->setRowDragging(isOwnPlaylistOpen());
     m_moveUp->setEnabled(isOwnPlaylistOpen());
     m_moveDown->setEnabled(isOwnPlaylistOpen());
     const bool followed =
@@ -266,7 +265,7 @@ void TBMyPlaylists::whenDone(TBPlaylists::Action action, std::function<void()> o
 }
 
 void TBMyPlaylists::moveSelected(int delta) {
-    const QModelIndexList rows = m_window->resultsPane()->table()->selectionModel()->selectedRows();
+    const QModelIndexList rows = m_resultsPane->table()->selectionModel()->selectedRows();
     if (rows.size() == 1)
         moveRow(rows.first().row(), rows.first().row() + delta);
 }
@@ -292,7 +291,7 @@ void TBMyPlaylists::moveRow(int from, int to) {
         rows.insert(before ? at : at + 1, track);
         list->replaceResults(rows);
         const int row = int(list->results().indexOf(track));
-        TBResultsTableView *table = m_window->resultsPane()->table();
+        TBResultsTableView *table = m_resultsPane->table();
         table->selectRow(row);
         table->setCurrentIndex(table->model()->index(row, 0));
     });
