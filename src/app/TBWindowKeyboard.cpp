@@ -27,7 +27,6 @@
 #include <QTextEdit>
 #include <QToolButton>
 
-
 TBWindowKeyboard::TBWindowKeyboard(TBMainWindow *window) : QObject(window), m_window(window) {
     setObjectName(QStringLiteral("windowKeyboard"));
     buildActions();
